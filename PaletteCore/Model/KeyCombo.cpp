@@ -1,0 +1,14 @@
+#include "PaletteCore/Model/KeyCombo.hpp"
+
+namespace vexmoor {
+
+Json JSONCodec<KeyCombo>::encode(const KeyCombo& combo) {
+    return JSONObjectWriter().set("keyCode", combo.keyCode).set("modifiers", combo.modifiers).take();
+}
+
+KeyCombo JSONCodec<KeyCombo>::decode(const Json& json) {
+    JSONObjectReader r(json);
+    return {.keyCode = r.required<std::uint16_t>("keyCode"), .modifiers = r.required<KeyModifiers>("modifiers")};
+}
+
+}  // namespace vexmoor

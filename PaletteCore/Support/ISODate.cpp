@@ -1,0 +1,52 @@
+#include "PaletteCore/Support/ISODate.hpp"
+
+#include <cstdio>
+
+namespace vexmoor {
+
+using namespace std::chrono;
+
+Date floorToSecond(Date date) { return floor<seconds>(date); }
+
+std::string formatISODate(Date date) {
+    const auto secs = floor<seconds>(date);
+    const auto day = floor<days>(secs);
+    const year_month_day ymd{day};
+    const hh_mm_ss hms{secs - day};
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                  static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                  static_cast<int>(hms.seconds().count()));
+    return buffer;
+}
+
+std::optional<Date> parseISODate(std::string_view text) {
+    // YYYY-MM-DDTHH:MM:SSZ
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text[19] != 'Z')
+        return std::nullopt;
+    const auto number = [&](std::size_t at, std::size_t width) -> int {
+        int value = 0;
+        for (std::size_t i = at; i < at + width; ++i) {
+            if (text[i] < '0' || text[i] > '9') return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    int y = number(0, 4), mo = number(5, 2), d = number(8, 2);
+    int h = number(11, 2), mi = number(14, 2), s = number(17, 2);
+    if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || s < 0) return std::nullopt;
+    if (h > 23 || mi > 59 || s > 59) return std::nullopt;
+    const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
+    if (!ymd.ok()) return std::nullopt;
+    return sys_days{ymd} + hours{h} + minutes{mi} + seconds{s};
+}
+
+Date JSONCodec<Date>::decode(const Json& json) {
+    const auto text = fromJSON<std::string>(json);
+    if (auto date = parseISODate(text)) return *date;
+    throw DecodingError(DecodingError::Kind::dataCorrupted, "Expected date string to be ISO8601-formatted.");
+}
+
+}  // namespace vexmoor

@@ -1,0 +1,49 @@
+#include "PaletteCore/Support/UUID.hpp"
+
+#include <uuid/uuid.h>
+
+namespace vexmoor {
+
+UUID UUID::random() {
+    UUID id;
+    uuid_generate_random(id.bytes.data());
+    return id;
+}
+
+std::optional<UUID> UUID::parse(std::string_view text) {
+    if (text.size() != 36) return std::nullopt;
+    UUID id;
+    std::size_t byte = 0;
+    for (std::size_t i = 0; i < 36;) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i] != '-') return std::nullopt;
+            ++i;
+            continue;
+        }
+        const auto nibble = [](char c) -> int {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            return -1;
+        };
+        int hi = nibble(text[i]), lo = nibble(text[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        id.bytes[byte++] = static_cast<std::uint8_t>(hi << 4 | lo);
+        i += 2;
+    }
+    return id;
+}
+
+std::string UUID::string() const {
+    char buffer[37];
+    uuid_unparse_upper(bytes.data(), buffer);
+    return buffer;
+}
+
+UUID JSONCodec<UUID>::decode(const Json& json) {
+    const auto text = fromJSON<std::string>(json);
+    if (auto id = UUID::parse(text)) return *id;
+    throw DecodingError(DecodingError::Kind::dataCorrupted, "Attempted to decode UUID from invalid UUID string.");
+}
+
+}  // namespace vexmoor

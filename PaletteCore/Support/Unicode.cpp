@@ -1,0 +1,369 @@
+#include "PaletteCore/Support/Unicode.hpp"
+
+#include <unicode/ubrk.h>
+#include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utext.h>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace vexmoor::unicode {
+namespace {
+
+std::u16string toUTF16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t c = decodeScalar(text, pos);
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+std::string toUTF8(const char16_t* text, std::size_t length) {
+    std::string out;
+    out.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        appendScalar(out, c);
+    }
+    return out;
+}
+
+const UNormalizer2* normalizer(bool compose) {
+    UErrorCode err = U_ZERO_ERROR;
+    const UNormalizer2* n = compose ? unorm2_getNFCInstance(&err) : unorm2_getNFDInstance(&err);
+    if (U_FAILURE(err)) throw std::runtime_error("ICU normalizer unavailable");
+    return n;
+}
+
+std::u16string normalized(const std::u16string& in, bool compose) {
+    const UNormalizer2* n = normalizer(compose);
+    UErrorCode err = U_ZERO_ERROR;
+    if (unorm2_isNormalized(n, reinterpret_cast<const UChar*>(in.data()), static_cast<int32_t>(in.size()), &err) &&
+        U_SUCCESS(err))
+        return in;
+    std::u16string out(in.size() * 3 + 16, u'\0');
+    err = U_ZERO_ERROR;
+    int32_t length = unorm2_normalize(n, reinterpret_cast<const UChar*>(in.data()), static_cast<int32_t>(in.size()),
+                                      reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR) {
+        out.assign(static_cast<std::size_t>(length), u'\0');
+        err = U_ZERO_ERROR;
+        length = unorm2_normalize(n, reinterpret_cast<const UChar*>(in.data()), static_cast<int32_t>(in.size()),
+                                  reinterpret_cast<UChar*>(out.data()), length, &err);
+    }
+    if (U_FAILURE(err)) throw std::runtime_error("ICU normalization failed");
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+UCaseMap* rootCaseMap() {
+    thread_local struct Holder {
+        UCaseMap* map = nullptr;
+        Holder() {
+            UErrorCode err = U_ZERO_ERROR;
+            map = ucasemap_open("", 0, &err);
+            if (U_FAILURE(err)) map = nullptr;
+        }
+        ~Holder() { ucasemap_close(map); }
+    } holder;
+    if (!holder.map) throw std::runtime_error("ICU case map unavailable");
+    return holder.map;
+}
+
+using CaseFunction = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t, UErrorCode*);
+
+std::string mapCase(std::string_view text, CaseFunction fn) {
+    std::string out(text.size() + text.size() / 2 + 8, '\0');
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t length = fn(rootCaseMap(), out.data(), static_cast<int32_t>(out.size()), text.data(),
+                        static_cast<int32_t>(text.size()), &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR) {
+        out.assign(static_cast<std::size_t>(length), '\0');
+        err = U_ZERO_ERROR;
+        length = fn(rootCaseMap(), out.data(), length, text.data(), static_cast<int32_t>(text.size()), &err);
+    }
+    if (U_FAILURE(err)) throw std::runtime_error("ICU case mapping failed");
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+// ucasemap_utf8FoldCase has a different signature from the other two.
+int32_t foldCase(const UCaseMap* map, char* dest, int32_t cap, const char* src, int32_t length, UErrorCode* err) {
+    return ucasemap_utf8FoldCase(map, dest, cap, src, length, err);
+}
+
+UBreakIterator* characterBreaker() {
+    thread_local struct Holder {
+        UBreakIterator* prototype = nullptr;
+        Holder() {
+            UErrorCode err = U_ZERO_ERROR;
+            prototype = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &err);
+            if (U_FAILURE(err)) prototype = nullptr;
+        }
+        ~Holder() { ubrk_close(prototype); }
+    } holder;
+    if (!holder.prototype) throw std::runtime_error("ICU break iterator unavailable");
+    UErrorCode err = U_ZERO_ERROR;
+    UBreakIterator* copy = ubrk_clone(holder.prototype, &err);
+    if (U_FAILURE(err)) throw std::runtime_error("ICU break iterator unavailable");
+    return copy;
+}
+
+}  // namespace
+
+bool isASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char32_t decodeScalar(std::string_view text, std::size_t& pos) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char b0 = byte(pos);
+    if (b0 < 0x80) {
+        ++pos;
+        return b0;
+    }
+    int extra = b0 >= 0xF0 && b0 <= 0xF4 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC2 && b0 < 0xE0 ? 1 : -1;
+    if (extra < 0 || pos + static_cast<std::size_t>(extra) >= text.size()) {
+        ++pos;
+        return 0xFFFD;
+    }
+    char32_t c = b0 & (0x3F >> extra);
+    for (int i = 1; i <= extra; ++i) {
+        unsigned char b = byte(pos + static_cast<std::size_t>(i));
+        if ((b & 0xC0) != 0x80) {
+            ++pos;
+            return 0xFFFD;
+        }
+        c = (c << 6) | (b & 0x3F);
+    }
+    const char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
+    if (c < minimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+        ++pos;
+        return 0xFFFD;
+    }
+    pos += static_cast<std::size_t>(extra) + 1;
+    return c;
+}
+
+void appendScalar(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::size_t utf16Width(char32_t scalar) { return scalar >= 0x10000 ? 2 : 1; }
+
+std::size_t utf16Length(std::string_view text) {
+    std::size_t length = 0, pos = 0;
+    while (pos < text.size()) length += utf16Width(decodeScalar(text, pos));
+    return length;
+}
+
+std::size_t scalarCount(std::string_view text) {
+    std::size_t count = 0, pos = 0;
+    while (pos < text.size()) {
+        decodeScalar(text, pos);
+        ++count;
+    }
+    return count;
+}
+
+std::string nfc(std::string_view text) {
+    if (isASCII(text)) return std::string(text);
+    std::u16string composed = normalized(toUTF16(text), true);
+    return toUTF8(composed.data(), composed.size());
+}
+
+bool equal(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    if (isASCII(a) && isASCII(b)) return false;
+    return nfc(a) == nfc(b);
+}
+
+int compare(std::string_view a, std::string_view b) {
+    // UTF-8 byte order is code point order.
+    if (isASCII(a) && isASCII(b)) return a.compare(b) < 0 ? -1 : a == b ? 0 : 1;
+    std::string na = nfc(a), nb = nfc(b);
+    return na.compare(nb) < 0 ? -1 : na == nb ? 0 : 1;
+}
+
+std::size_t hash(std::string_view text) {
+    if (isASCII(text)) return std::hash<std::string_view>{}(text);
+    return std::hash<std::string>{}(nfc(text));
+}
+
+std::string uppercased(std::string_view text) {
+    if (isASCII(text)) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return out;
+    }
+    return mapCase(text, ucasemap_utf8ToUpper);
+}
+
+std::string lowercased(std::string_view text) {
+    if (isASCII(text)) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
+    return mapCase(text, ucasemap_utf8ToLower);
+}
+
+std::string caseFolded(std::string_view text) {
+    if (isASCII(text)) return lowercased(text);
+    return mapCase(text, foldCase);
+}
+
+std::string foldCaseAndDiacritics(std::string_view text) {
+    if (isASCII(text)) return lowercased(text);
+    std::u16string decomposed = normalized(toUTF16(caseFolded(text)), false);
+    std::u16string kept;
+    kept.reserve(decomposed.size());
+    for (std::size_t i = 0; i < decomposed.size(); ++i) {
+        char32_t c = decomposed[i];
+        bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < decomposed.size();
+        if (pair) c = 0x10000 + ((c - 0xD800) << 10) + (decomposed[i + 1] - 0xDC00);
+        if (u_charType(static_cast<UChar32>(c)) != U_NON_SPACING_MARK) {
+            kept.push_back(decomposed[i]);
+            if (pair) kept.push_back(decomposed[i + 1]);
+        }
+        if (pair) ++i;
+    }
+    std::u16string composed = normalized(kept, true);
+    return toUTF8(composed.data(), composed.size());
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() == b.size() && isASCII(a) && isASCII(b)) return lowercased(a) == lowercased(b);
+    return nfc(caseFolded(a)) == nfc(caseFolded(b));
+}
+
+bool isAlphabetic(char32_t c) {
+    if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
+
+bool isNumeric(char32_t c) {
+    if (c < 0x80) return c >= '0' && c <= '9';
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+bool isUppercase(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z';
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+}
+
+bool isLowercase(char32_t c) {
+    if (c < 0x80) return c >= 'a' && c <= 'z';
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
+}
+
+bool isWhitespaceOrNewline(char32_t c) {
+    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    if (c == 0x85) return true;
+    int8_t type = u_charType(static_cast<UChar32>(c));
+    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+std::string_view trimmedWhitespaceAndNewlines(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t next = begin;
+        if (!isWhitespaceOrNewline(decodeScalar(text, next))) break;
+        begin = next;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        std::size_t pos = start;
+        if (!isWhitespaceOrNewline(decodeScalar(text, pos))) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+GraphemeCursor::GraphemeCursor(std::string_view text) : text_(text), ascii_(isASCII(text)) {
+    if (ascii_) return;
+    UErrorCode err = U_ZERO_ERROR;
+    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &err);
+    if (U_FAILURE(err)) throw std::runtime_error("ICU text unavailable");
+    UBreakIterator* breaker = characterBreaker();
+    ubrk_setUText(breaker, ut, &err);
+    if (U_FAILURE(err)) {
+        ubrk_close(breaker);
+        utext_close(ut);
+        throw std::runtime_error("ICU break iterator failed");
+    }
+    ubrk_first(breaker);
+    breaker_ = breaker;
+    utext_ = ut;
+}
+
+GraphemeCursor::~GraphemeCursor() {
+    if (breaker_) ubrk_close(static_cast<UBreakIterator*>(breaker_));
+    if (utext_) utext_close(static_cast<UText*>(utext_));
+}
+
+bool GraphemeCursor::next(Grapheme& out) {
+    if (byte_ >= text_.size()) return false;
+    std::size_t end;
+    if (ascii_) {
+        end = byte_ + 1;
+        if (text_[byte_] == '\r' && end < text_.size() && text_[end] == '\n') ++end;
+    } else {
+        int32_t boundary = ubrk_following(static_cast<UBreakIterator*>(breaker_), static_cast<int32_t>(byte_));
+        end = boundary == UBRK_DONE ? text_.size() : static_cast<std::size_t>(boundary);
+        if (end <= byte_) end = text_.size();
+    }
+    out.text = text_.substr(byte_, end - byte_);
+    out.byteOffset = byte_;
+    out.utf16Offset = utf16_;
+    out.utf16Width = ascii_ ? out.text.size() : utf16Length(out.text);
+    utf16_ += out.utf16Width;
+    byte_ = end;
+    return true;
+}
+
+std::size_t characterCount(std::string_view text) {
+    GraphemeCursor cursor(text);
+    Grapheme g;
+    std::size_t count = 0;
+    while (cursor.next(g)) ++count;
+    return count;
+}
+
+}  // namespace vexmoor::unicode

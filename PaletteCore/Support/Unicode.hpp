@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Unicode text operations on UTF-8 strings, with ASCII fast paths: the
+// search runs most of these per keystroke. Invalid UTF-8 is read as U+FFFD.
+namespace vexmoor::unicode {
+
+bool isASCII(std::string_view text);
+
+// Decodes the scalar at `pos` and advances past it.
+char32_t decodeScalar(std::string_view text, std::size_t& pos);
+void appendScalar(std::string& out, char32_t scalar);
+std::size_t utf16Width(char32_t scalar);
+std::size_t utf16Length(std::string_view text);
+std::size_t scalarCount(std::string_view text);
+
+// Canonical composition; texts that are already NFC come back unchanged.
+std::string nfc(std::string_view text);
+// Canonical equivalence.
+bool equal(std::string_view a, std::string_view b);
+// Order by the code points of the NFC forms; <0, 0, >0.
+int compare(std::string_view a, std::string_view b);
+inline bool less(std::string_view a, std::string_view b) { return compare(a, b) < 0; }
+// Hash consistent with `equal`.
+std::size_t hash(std::string_view text);
+
+// Full case mappings of the root locale (ß upper-cases to SS).
+std::string uppercased(std::string_view text);
+std::string lowercased(std::string_view text);
+std::string caseFolded(std::string_view text);
+// Case folding plus removal of diacritics, no locale, width kept (É → e).
+std::string foldCaseAndDiacritics(std::string_view text);
+// Full-text comparison ignoring case (by case folding).
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
+bool isAlphabetic(char32_t scalar);
+// Any numeric type: decimal digit, digit or numeric.
+bool isNumeric(char32_t scalar);
+bool isUppercase(char32_t scalar);
+bool isLowercase(char32_t scalar);
+// White space and line breaks (general categories Zs, Zl, Zp and the
+// control characters U+0009...U+000D, U+0085).
+bool isWhitespaceOrNewline(char32_t scalar);
+
+std::string_view trimmedWhitespaceAndNewlines(std::string_view text);
+
+// One user-perceived character (extended grapheme cluster).
+struct Grapheme {
+    std::string_view text;
+    std::size_t byteOffset = 0;
+    std::size_t utf16Offset = 0;
+    std::size_t utf16Width = 0;
+};
+
+// Walks the grapheme clusters of a text in order. Stateless apart from a
+// per-thread break iterator; ASCII texts never reach it.
+class GraphemeCursor {
+public:
+    explicit GraphemeCursor(std::string_view text);
+    ~GraphemeCursor();
+    GraphemeCursor(const GraphemeCursor&) = delete;
+    GraphemeCursor& operator=(const GraphemeCursor&) = delete;
+
+    // The next cluster, or false at the end.
+    bool next(Grapheme& out);
+
+private:
+    std::string_view text_;
+    std::size_t byte_ = 0;
+    std::size_t utf16_ = 0;
+    bool ascii_ = true;
+    void* breaker_ = nullptr;
+    void* utext_ = nullptr;
+};
+
+// Number of grapheme clusters.
+std::size_t characterCount(std::string_view text);
+
+}  // namespace vexmoor::unicode

@@ -1,0 +1,35 @@
+# Each library sees only its own layer and the layers below it: the include
+# roots are folders of symbolic links, one per layer, so an include that
+# crosses a layer upward does not compile.
+
+# Designated initializers leave fields at their defaults on purpose.
+set(VEXMOOR_WARNINGS -Wall -Wextra -Wpedantic -Wfloat-conversion -Wno-missing-field-initializers)
+if(VEXMOOR_WERROR)
+    list(APPEND VEXMOOR_WARNINGS -Werror)
+endif()
+
+# vexmoor_layer_root(<layer> <folder>...): an include root holding links to
+# the given source folders.
+function(vexmoor_layer_root layer)
+    set(root "${CMAKE_BINARY_DIR}/include/${layer}")
+    file(MAKE_DIRECTORY "${root}")
+    foreach(folder IN LISTS ARGN)
+        if(NOT EXISTS "${root}/${folder}")
+            file(CREATE_LINK "${CMAKE_SOURCE_DIR}/${folder}" "${root}/${folder}" SYMBOLIC)
+        endif()
+    endforeach()
+endfunction()
+
+# vexmoor_library(<target> <folder> [LINKS ...]): a static library of every
+# source below <folder>.
+function(vexmoor_library target folder)
+    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${folder}/*.cpp")
+    # Platform backends are chosen per platform: only linux/ is built here.
+    list(FILTER sources EXCLUDE REGEX "/macos/")
+    add_library(${target} STATIC ${sources})
+    vexmoor_layer_root(${folder} ${folder})
+    target_include_directories(${target} PUBLIC "${CMAKE_BINARY_DIR}/include/${folder}")
+    target_compile_options(${target} PRIVATE ${VEXMOOR_WARNINGS})
+    target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+endfunction()

@@ -1,0 +1,79 @@
+#include "PaletteCore/Support/Unicode.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vexmoor {
+namespace {
+
+TEST(UnicodeTest, CaseMappingsAreFullAndLocaleFree) {
+    EXPECT_EQ(unicode::uppercased("stra\u00dfe"), "STRASSE");
+    EXPECT_EQ(unicode::uppercased("i"), "I");  // no Turkish dotted I
+    EXPECT_EQ(unicode::lowercased("\u00c9COLE"), "\u00e9cole");
+    EXPECT_EQ(unicode::caseFolded("Stra\u00dfe"), "strasse");
+    EXPECT_TRUE(unicode::equalIgnoringCase("INSTRUMENT", "instrument"));
+    EXPECT_FALSE(unicode::equalIgnoringCase("Instruments", "instrument"));
+}
+
+TEST(UnicodeTest, FoldingDropsDiacriticsButNotWidth) {
+    EXPECT_EQ(unicode::foldCaseAndDiacritics("\u00c9xito"), "exito");
+    EXPECT_EQ(unicode::foldCaseAndDiacritics("Cafe\u0301"), "cafe");
+    EXPECT_EQ(unicode::foldCaseAndDiacritics("\uff21"), "\uff41");  // full-width A stays full-width
+}
+
+TEST(UnicodeTest, CanonicalEquivalenceAndOrder) {
+    EXPECT_TRUE(unicode::equal("caf\u00e9", "cafe\u0301"));
+    EXPECT_FALSE(unicode::equal("cafe", "caf\u00e9"));
+    EXPECT_EQ(unicode::compare("caf\u00e9", "cafe\u0301"), 0);
+    EXPECT_LT(unicode::compare("Z", "a"), 0);
+    EXPECT_LT(unicode::compare("a", "\u00e9"), 0);
+    EXPECT_EQ(unicode::nfc("cafe\u0301"), "caf\u00e9");
+}
+
+TEST(UnicodeTest, Properties) {
+    EXPECT_TRUE(unicode::isAlphabetic(U'\u00e9'));
+    EXPECT_FALSE(unicode::isAlphabetic(U'1'));
+    EXPECT_TRUE(unicode::isNumeric(U'\uff11'));  // full-width one
+    EXPECT_TRUE(unicode::isNumeric(U'\u00bd'));  // one half
+    EXPECT_FALSE(unicode::isNumeric(U'x'));
+    EXPECT_TRUE(unicode::isUppercase(U'\u00c9'));
+    EXPECT_TRUE(unicode::isLowercase(U'\u00df'));
+    EXPECT_EQ(unicode::trimmedWhitespaceAndNewlines("\u00a0 x y\n\u2029"), "x y");
+    EXPECT_EQ(unicode::trimmedWhitespaceAndNewlines(" \t "), "");
+}
+
+TEST(UnicodeTest, GraphemesCarryUTF16Offsets) {
+    struct Expected {
+        std::string text;
+        std::size_t offset, width;
+    };
+    const std::string input = "\U0001F600 a\u0301\r\nb";
+    std::vector<Expected> expected = {
+        {"\U0001F600", 0, 2}, {" ", 2, 1}, {"a\u0301", 3, 2}, {"\r\n", 5, 2}, {"b", 7, 1}};
+    unicode::GraphemeCursor cursor(input);
+    unicode::Grapheme g;
+    std::size_t i = 0;
+    while (cursor.next(g)) {
+        ASSERT_LT(i, expected.size());
+        EXPECT_EQ(g.text, expected[i].text);
+        EXPECT_EQ(g.utf16Offset, expected[i].offset);
+        EXPECT_EQ(g.utf16Width, expected[i].width);
+        ++i;
+    }
+    EXPECT_EQ(i, expected.size());
+    EXPECT_EQ(unicode::characterCount("a\r\nb"), 3u);
+    EXPECT_EQ(unicode::utf16Length(input), 8u);
+}
+
+TEST(UnicodeTest, InvalidUTF8ReadsAsReplacementCharacters) {
+    const std::string bad = "a\xff\xc3";
+    std::size_t pos = 0;
+    std::vector<char32_t> scalars;
+    while (pos < bad.size()) scalars.push_back(unicode::decodeScalar(bad, pos));
+    EXPECT_EQ(scalars, (std::vector<char32_t>{U'a', 0xFFFD, 0xFFFD}));
+    EXPECT_EQ(unicode::uppercased(bad).substr(0, 1), "A");
+}
+
+}  // namespace
+}  // namespace vexmoor
