@@ -1,17 +1,13 @@
 #include "PaletteCore/Model/ItemRef.hpp"
 
 #include "PaletteCore/Support/Hashing.hpp"
+#include "PaletteCore/Support/Overloaded.hpp"
 
 #include <charconv>
 #include <vector>
 
 namespace vexmoor {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 // An optional sign, then ASCII digits only, within the signed 64-bit range.
 std::optional<std::int64_t> parseSignedDecimal(std::string_view text) {
