@@ -74,7 +74,7 @@ TEST(JSONCodingTest, ObjectReader) {
     } catch (const DecodingError& e) {
         EXPECT_EQ(e.kind(), DecodingError::Kind::valueNotFound);
     }
-    EXPECT_THROW(JSONObjectReader(Json::array()), DecodingError);
+    EXPECT_THROW((void)JSONObjectReader(Json::array()), DecodingError);
 }
 
 TEST(JSONCodingTest, WriterSortsKeysAndEscapesSlashesOnlyWhenAsked) {
