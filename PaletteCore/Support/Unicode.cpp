@@ -316,6 +316,42 @@ std::string_view trimmedWhitespaceAndNewlines(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
+bool isHorizontalWhitespace(char32_t c) {
+    if (c < 0x80) return c == ' ' || c == '\t';
+    return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
+
+std::string_view trimmedHorizontalWhitespace(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t next = begin;
+        if (!isHorizontalWhitespace(decodeScalar(text, next))) break;
+        begin = next;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        std::size_t pos = start;
+        if (!isHorizontalWhitespace(decodeScalar(text, pos))) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+bool hasOtherGeneralCategory(char32_t c) {
+    switch (u_charType(static_cast<UChar32>(c))) {
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_SURROGATE:
+        case U_PRIVATE_USE_CHAR:
+        case U_UNASSIGNED:
+            return true;
+        default:
+            return false;
+    }
+}
+
 GraphemeCursor::GraphemeCursor(std::string_view text) : text_(text), ascii_(isASCII(text)) {
     if (ascii_) return;
     UErrorCode err = U_ZERO_ERROR;
@@ -364,6 +400,35 @@ std::size_t characterCount(std::string_view text) {
     std::size_t count = 0;
     while (cursor.next(g)) ++count;
     return count;
+}
+
+std::string_view firstCharacter(std::string_view text) {
+    if (text.empty()) return {};
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    // A lone ASCII character ends where the next byte is ASCII too, unless
+    // that byte completes CR LF.
+    if (byte(0) < 0x80 && (text.size() == 1 || (byte(1) < 0x80 && !(text[0] == '\r' && text[1] == '\n'))))
+        return text.substr(0, 1);
+    GraphemeCursor cursor(text);
+    Grapheme g;
+    cursor.next(g);
+    return g.text;
+}
+
+bool isSingleCharacter(std::string_view text) { return !text.empty() && firstCharacter(text).size() == text.size(); }
+
+bool hasCharacterPrefix(std::string_view text, std::string_view prefix) {
+    if (!text.starts_with(prefix)) return false;
+    if (prefix.empty() || prefix.size() == text.size()) return true;
+    const unsigned char next = static_cast<unsigned char>(text[prefix.size()]);
+    if (next < 0x80 && !(prefix.back() == '\r' && next == '\n')) return true;
+    GraphemeCursor cursor(text);
+    Grapheme g;
+    while (cursor.next(g)) {
+        if (g.byteOffset == prefix.size()) return true;
+        if (g.byteOffset > prefix.size()) return false;
+    }
+    return false;
 }
 
 }  // namespace vexmoor::unicode

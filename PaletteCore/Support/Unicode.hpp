@@ -48,6 +48,13 @@ bool isWhitespaceOrNewline(char32_t scalar);
 
 std::string_view trimmedWhitespaceAndNewlines(std::string_view text);
 
+// Tab and the space separators (general category Zs); no line breaks.
+bool isHorizontalWhitespace(char32_t scalar);
+std::string_view trimmedHorizontalWhitespace(std::string_view text);
+
+// General category C: control, format, surrogate, private use, unassigned.
+bool hasOtherGeneralCategory(char32_t scalar);
+
 // One user-perceived character (extended grapheme cluster).
 struct Grapheme {
     std::string_view text;
@@ -79,5 +86,13 @@ private:
 
 // Number of grapheme clusters.
 std::size_t characterCount(std::string_view text);
+
+// The first grapheme cluster; empty for the empty text.
+std::string_view firstCharacter(std::string_view text);
+// Exactly one grapheme cluster.
+bool isSingleCharacter(std::string_view text);
+// `text` begins with the characters of `prefix`: the bytes match and the
+// prefix ends on a character boundary ("e" is no prefix of "e\u0301").
+bool hasCharacterPrefix(std::string_view text, std::string_view prefix);
 
 }  // namespace vexmoor::unicode

@@ -66,6 +66,40 @@ TEST(UnicodeTest, GraphemesCarryUTF16Offsets) {
     EXPECT_EQ(unicode::utf16Length(input), 8u);
 }
 
+TEST(UnicodeTest, HorizontalWhitespaceLeavesLineBreaks) {
+    EXPECT_EQ(unicode::trimmedHorizontalWhitespace("\t\u00a0 x y\u3000 "), "x y");
+    EXPECT_EQ(unicode::trimmedHorizontalWhitespace("\nx\n"), "\nx\n");
+    EXPECT_EQ(unicode::trimmedHorizontalWhitespace(" \t "), "");
+    EXPECT_FALSE(unicode::isHorizontalWhitespace(U'\u2028'));
+}
+
+TEST(UnicodeTest, OtherGeneralCategory) {
+    for (char32_t c : {U'\u0001', U'\u007f', U'\u200b', U'\ue000', U'\u0378'}) {
+        SCOPED_TRACE(static_cast<unsigned>(c));
+        EXPECT_TRUE(unicode::hasOtherGeneralCategory(c));
+    }
+    for (char32_t c : {U'a', U' ', U'\u00a7', U'\u2318', U'\u0301'}) {
+        SCOPED_TRACE(static_cast<unsigned>(c));
+        EXPECT_FALSE(unicode::hasOtherGeneralCategory(c));
+    }
+}
+
+TEST(UnicodeTest, CharacterPrefixesEndOnABoundary) {
+    EXPECT_EQ(unicode::firstCharacter("e\u0301x"), "e\u0301");
+    EXPECT_EQ(unicode::firstCharacter("\r\nx"), "\r\n");
+    EXPECT_EQ(unicode::firstCharacter("ab"), "a");
+    EXPECT_EQ(unicode::firstCharacter(""), "");
+    EXPECT_TRUE(unicode::isSingleCharacter("\U0001F1EB\U0001F1F7"));  // one flag
+    EXPECT_FALSE(unicode::isSingleCharacter(""));
+    EXPECT_FALSE(unicode::isSingleCharacter("ab"));
+    EXPECT_TRUE(unicode::hasCharacterPrefix("Shift+A", "Shift+"));
+    EXPECT_TRUE(unicode::hasCharacterPrefix("Shift+", "Shift+"));
+    EXPECT_TRUE(unicode::hasCharacterPrefix("Shift+\u00e9", "Shift+"));
+    EXPECT_FALSE(unicode::hasCharacterPrefix("Shift+\u0301", "Shift+"));  // "+" takes the accent
+    EXPECT_FALSE(unicode::hasCharacterPrefix("a\r\n", "a\r"));
+    EXPECT_FALSE(unicode::hasCharacterPrefix("Shift", "Shift+"));
+}
+
 TEST(UnicodeTest, InvalidUTF8ReadsAsReplacementCharacters) {
     const std::string bad = "a\xff\xc3";
     std::size_t pos = 0;
