@@ -93,14 +93,21 @@ void flush(Tokenizer& t, std::size_t end) {
     t.currentRanges.clear();
 }
 
-void consume(Tokenizer& t, const Character& c, const Character* previous, const Character* next) {
+// What the sign rule needs to know of the characters around one.
+struct Neighbours {
+    bool previousIsLetter = false;
+    bool previousIsNumber = false;
+    bool nextIsASCIIDigit = false;  // false at the end
+};
+
+void consume(Tokenizer& t, const Character& c, const Neighbours& around) {
     if (c.text == "+" || c.text == "-") {
         flush(t, c.offset);
         t.joinsPrevious = false;
         // After a letter a sign only separates ("x-5" is x and an unsigned
         // 5); between numbers it is an operator ("5-3").
-        if (previous && previous->isLetter) return;
-        if (!next || !next->isASCIIDigit || (previous && previous->isNumber)) return;
+        if (around.previousIsLetter) return;
+        if (!around.nextIsASCIIDigit || around.previousIsNumber) return;
         t.sign = c.text == "+" ? Sign::plus : Sign::minus;
         t.start = c.offset;
         t.isDigitRun = true;
@@ -131,6 +138,34 @@ void consume(Tokenizer& t, const Character& c, const Character* previous, const 
     t.joinsPrevious = false;
 }
 
+// Feeds every character to `consume` with its neighbours, then flushes at
+// the end of the text. `next` fills in the following character or answers
+// false; two slots alternate so no character is copied.
+template <class Next>
+void runPass(Tokenizer& t, Next&& next) {
+    Character slots[2];
+    std::size_t current = 0;
+    bool hasCurrent = next(slots[0]);
+    bool previousIsLetter = false;
+    bool previousIsNumber = false;
+    std::size_t end = 0;
+    while (hasCurrent) {
+        const Character& c = slots[current];
+        Character& following = slots[current ^ 1];
+        const bool hasNext = next(following);
+        consume(t, c,
+                {.previousIsLetter = previousIsLetter,
+                 .previousIsNumber = previousIsNumber,
+                 .nextIsASCIIDigit = hasNext && following.isASCIIDigit});
+        end = c.offset + c.width;
+        previousIsLetter = c.isLetter;
+        previousIsNumber = c.isNumber;
+        hasCurrent = hasNext;
+        current ^= 1;
+    }
+    flush(t, end);
+}
+
 WordSet makeSet(std::initializer_list<const char*> words) { return WordSet(words.begin(), words.end()); }
 
 }  // namespace
@@ -151,19 +186,35 @@ std::optional<NormalizedWord::Sign> NormalizedWord::signFromRawValue(std::int8_t
 Tokenizer TextNormalizer::tokenize(std::string_view text, bool recordsRanges) {
     Tokenizer t;
     t.recordsRanges = recordsRanges;
-    unicode::GraphemeCursor cursor(text);
-    unicode::Grapheme g;
-    std::optional<Character> previous, current, next;
-    if (cursor.next(g)) current = classify(g);
-    std::size_t end = 0;
-    while (current) {
-        next = cursor.next(g) ? std::optional(classify(g)) : std::nullopt;
-        consume(t, *current, previous ? &*previous : nullptr, next ? &*next : nullptr);
-        end = current->offset + current->width;
-        previous = current;
-        current = next;
+    if (text.empty()) return t;
+    t.words.reserve(4);
+    if (unicode::isASCII(text)) {
+        // Bytes are characters and UTF-16 units here (CR LF is the one
+        // two-byte character); no grapheme segmentation needed.
+        std::size_t pos = 0;
+        runPass(t, [&](Character& c) {
+            if (pos >= text.size()) return false;
+            const char b = text[pos];
+            const std::size_t width = b == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : 1;
+            const bool digit = b >= '0' && b <= '9';
+            c.text = text.substr(pos, width);
+            c.offset = pos;
+            c.width = width;
+            c.isLetter = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+            c.isNumber = digit;
+            c.isASCIIDigit = digit;
+            pos += width;
+            return true;
+        });
+    } else {
+        unicode::GraphemeCursor cursor(text);
+        unicode::Grapheme g;
+        runPass(t, [&](Character& c) {
+            if (!cursor.next(g)) return false;
+            c = classify(g);
+            return true;
+        });
     }
-    flush(t, end);
     return t;
 }
 
@@ -174,6 +225,7 @@ std::vector<NormalizedWord> TextNormalizer::words(std::string_view text) {
 std::string TextNormalizer::normalize(std::string_view text) {
     const Tokenizer t = tokenize(text, false);
     std::string out;
+    out.reserve(text.size());
     for (const NormalizedWord& word : t.words) {
         if (!out.empty()) out.push_back(' ');
         out.append(word.text);
