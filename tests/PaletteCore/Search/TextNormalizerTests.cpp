@@ -87,6 +87,17 @@ TEST(TextNormalizerTest, WordsFollowTheTokenRules) {
         SCOPED_TRACE(row.name);
         const auto words = TextNormalizer::words(row.input);
         EXPECT_EQ(words, row.expected) << describe(words);
+
+        // ASCII texts take a fast path; after a non-ASCII prefix the same
+        // characters take the general one and must give the same words.
+        if (row.input.empty() || !unicode::isASCII(row.input)) continue;
+        std::vector<NormalizedWord> shifted = {word("e", 0, 1)};
+        for (NormalizedWord w : row.expected) {
+            w.sourceRange = {w.sourceRange.lowerBound + 2, w.sourceRange.upperBound + 2};
+            shifted.push_back(w);
+        }
+        const auto general = TextNormalizer::words("\u00c9 " + row.input);
+        EXPECT_EQ(general, shifted) << describe(general);
     }
 }
 
