@@ -134,10 +134,13 @@ TEST(SchemaJSONTest, ConcurrentMovesAsideLoseNoFile) {
             for (int r = 0; r < rounds; ++r) {
                 const fs::path mine = dir / ("staged-" + std::to_string(p));
                 writeFile(mine, std::to_string(p) + ":" + std::to_string(r));
-                // Place it only where no other file stands, then move it aside.
-                while (::link(mine.c_str(), url.c_str()) != 0) ::sched_yield();
+                // Each process places its file only where none stands, but
+                // moves aside whatever it finds: several move at once.
+                for (bool placed = false; !placed;) {
+                    placed = ::link(mine.c_str(), url.c_str()) == 0;
+                    SchemaJSON::moveAside(url);
+                }
                 ::unlink(mine.c_str());
-                SchemaJSON::moveAside(url);
             }
             return 0;
         }));
