@@ -1,3 +1,4 @@
+#include "PaletteCore/Persistence/AtomicFile.hpp"
 #include "PaletteCore/Persistence/DocumentStore.hpp"
 
 #include "PersistenceTestSupport.hpp"
@@ -27,7 +28,7 @@ TestDocument documentOf(const std::string& prefix) {
 
 // Kills a process that is saving a document at points spread over the
 // whole save; afterwards the file must hold the old or the new document,
-// whole, and read back as loaded.
+// byte for byte.
 TEST(CrashSafetyTest, AKilledSaveLeavesTheOldOrTheNewDocument) {
     TempDir dir;
     const fs::path url = dir / "settings.json";
@@ -42,14 +43,18 @@ TEST(CrashSafetyTest, AKilledSaveLeavesTheOldOrTheNewDocument) {
     // A few seconds at most, however slow the disk.
     const int rounds = static_cast<int>(std::clamp<std::int64_t>(std::chrono::seconds(2) / saveTime, 20, 60));
 
+    // The store is opened once; each forked writer inherits it and saves.
+    SchemaJSON::write(oldDocument, url, true);
+    DocumentStore<TestDocument> store(url);
+    ASSERT_EQ(store.outcome(), DocumentLoadOutcome::loaded());
+    store.document() = newDocument;
+
     std::mt19937 random(20260214);
     int sawOld = 0, sawNew = 0, leftTemporary = 0;
     for (int round = 0; round < rounds; ++round) {
-        SchemaJSON::write(oldDocument, url, true);
+        AtomicFile::write(oldText, url, 0600);
         ProcessSignal ready;
         ChildProcess writer([&] {
-            DocumentStore<TestDocument> store(url);
-            store.document() = newDocument;
             ready.notify();
             store.save();
             ::pause();  // so the kill always finds it alive
@@ -65,7 +70,6 @@ TEST(CrashSafetyTest, AKilledSaveLeavesTheOldOrTheNewDocument) {
         const std::string text = readFile(url);
         ASSERT_TRUE(text == oldText || text == newText) << "round " << round << ": " << text.size() << " bytes";
         (text == oldText ? sawOld : sawNew)++;
-        EXPECT_EQ(DocumentStore<TestDocument>(url).outcome(), DocumentLoadOutcome::loaded());
         // A temporary file may stay after a kill; it never takes the
         // document's place.
         for (const auto& name : namesIn(dir.path()))
