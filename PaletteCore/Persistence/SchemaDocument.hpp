@@ -13,8 +13,7 @@ namespace vexmoor {
 //     `decode` reads the members and ignores "schema" (the frame has probed
 //     it already). A decoding failure makes the file corrupt.
 template <class T>
-concept SchemaDocument = std::movable<T> && std::copy_constructible<T> &&
-    requires(const T& document, const Json& json) {
+concept SchemaDocument = std::movable<T> && requires(const T& document, const Json& json) {
     { T::empty() } -> std::same_as<T>;
     { JSONCodec<T>::encode(document) } -> std::same_as<Json>;
     { JSONCodec<T>::decode(json) } -> std::same_as<T>;
