@@ -1,5 +1,10 @@
 #include "support/TestSupport.hpp"
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -42,6 +47,71 @@ void writeFile(const std::filesystem::path& path, std::string_view contents) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
     if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+ChildProcess::ChildProcess(const std::function<int()>& body) {
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        int status = 100;
+        try {
+            status = body();
+        } catch (...) {
+        }
+        ::_exit(status);
+    }
+}
+
+ChildProcess::~ChildProcess() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        wait();
+    }
+}
+
+void ChildProcess::kill(int signal) {
+    if (pid_ > 0) ::kill(pid_, signal);
+}
+
+int ChildProcess::wait() {
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+ProcessSignal::ProcessSignal() {
+    if (::pipe(fds_) != 0) throw std::runtime_error("pipe failed");
+}
+
+ProcessSignal::~ProcessSignal() {
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+}
+
+void ProcessSignal::notify() {
+    const char byte = 1;
+    while (::write(fds_[1], &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+bool ProcessSignal::wait() {
+    char byte = 0;
+    for (;;) {
+        const ssize_t n = ::read(fds_[0], &byte, 1);
+        if (n == 1) return true;
+        if (n < 0 && errno == EINTR) continue;
+        return false;
+    }
+}
+
+void dropPrivileges() {
+    if (::geteuid() != 0) return;
+    constexpr uid_t nobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+        throw std::runtime_error("cannot drop privileges");
 }
 
 }  // namespace vexmoor::test

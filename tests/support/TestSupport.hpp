@@ -1,6 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -32,6 +34,46 @@ std::filesystem::path testFixture(const std::string& relative);
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view contents);
+
+// A forked child running `body`; its result is the exit status. The child
+// leaves with _exit, so nothing of the test program runs after it; an
+// exception in it exits with 100. A child still running when the value goes
+// away is killed and reaped. Fork only from a single-threaded test.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::function<int()>& body);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    void kill(int signal);
+    // The exit status, or 128 + the signal that ended it.
+    int wait();
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A one-way pipe for "ready" and "go" between a test and its child.
+class ProcessSignal {
+public:
+    ProcessSignal();
+    ~ProcessSignal();
+    ProcessSignal(const ProcessSignal&) = delete;
+    ProcessSignal& operator=(const ProcessSignal&) = delete;
+
+    void notify();
+    // Blocks until notified; false on a read error.
+    bool wait();
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
+// In a child: gives up root (to "nobody"), so permission checks apply. A
+// process that is not root has nothing to give up.
+void dropPrivileges();
 
 }  // namespace vexmoor::test
 

@@ -1,0 +1,100 @@
+#include "PaletteCore/Persistence/FileIO.hpp"
+
+#include "PaletteCore/Persistence/PersistenceError.hpp"
+#include "PaletteCore/Support/FileDescriptor.hpp"
+#include "PaletteCore/Support/UUID.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+namespace vexmoor::fileio {
+namespace {
+
+constexpr mode_t folderMode = 0700;
+
+[[noreturn]] void throwFileError(const char* what, const std::filesystem::path& path, int errorNumber) {
+    throw std::filesystem::filesystem_error(what, path, std::error_code(errorNumber, std::generic_category()));
+}
+
+}  // namespace
+
+void createFolders(const std::filesystem::path& folder) {
+    // Walk up to the first folder that exists, then create downwards, so
+    // that only the folders made here get mode 0700.
+    std::vector<std::filesystem::path> missing;
+    for (auto p = folder.lexically_normal(); !p.empty(); p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) throwFileError("cannot create folder", p, ENOTDIR);
+            break;
+        }
+        if (errno != ENOENT) throwFileError("cannot create folder", p, errno);
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), folderMode) != 0) {
+            // Another process may have made it in the meantime.
+            struct stat st {};
+            if (errno == EEXIST && ::stat(it->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+            throwFileError("cannot create folder", *it, errno);
+        }
+        // mkdir's mode goes through the creation mask; the folder must end up 0700.
+        if (::chmod(it->c_str(), folderMode) != 0) throwFileError("cannot set folder permissions", *it, errno);
+    }
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+    auto folder = file.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+std::filesystem::path hiddenSibling(const std::filesystem::path& file, std::string_view suffix) {
+    std::string name = ".";
+    name += file.filename().string();
+    name += '.';
+    name += UUID::random().string();
+    name += '.';
+    name += suffix;
+    return file.parent_path() / name;
+}
+
+void writeAll(int fd, std::string_view data, const std::string& path) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            throw PersistenceError::io("write", path, errno);
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+FileContents readWholeFile(const std::filesystem::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return {.errorNumber = errno};
+    FileContents result;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) result.data.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return {.errorNumber = errno};
+        }
+        if (n == 0) break;
+        result.data.append(buffer, static_cast<std::size_t>(n));
+    }
+    return result;
+}
+
+void throwReadError(const std::filesystem::path& path, int errorNumber) {
+    throwFileError("cannot read file", path, errorNumber);
+}
+
+}  // namespace vexmoor::fileio

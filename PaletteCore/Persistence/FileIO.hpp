@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// POSIX helpers shared by the writers and readers of the data folder.
+namespace vexmoor::fileio {
+
+// Creates `folder` and every missing parent, each with mode 0700. An existing
+// folder is left as it is. Fails with the platform's file error.
+void createFolders(const std::filesystem::path& folder);
+
+// The folder that holds `file` ("." for a bare name).
+std::filesystem::path folderOf(const std::filesystem::path& file);
+
+// ".<name>.<UUID>.<suffix>" beside `file`: a fresh hidden sibling name.
+std::filesystem::path hiddenSibling(const std::filesystem::path& file, std::string_view suffix);
+
+// Writes every byte, retrying EINTR and short writes. Fails with
+// PersistenceError io("write", path, errno).
+void writeAll(int fd, std::string_view data, const std::string& path);
+
+// The whole content of a file, or the errno that stopped reading it.
+struct FileContents {
+    std::string data;
+    int errorNumber = 0;  // 0 when read
+};
+FileContents readWholeFile(const std::filesystem::path& path);
+
+// The platform's file error for a failed read, as the readers pass it on.
+[[noreturn]] void throwReadError(const std::filesystem::path& path, int errorNumber);
+
+}  // namespace vexmoor::fileio
