@@ -53,17 +53,24 @@ TEST(CrashSafetyTest, AKilledSaveLeavesTheOldOrTheNewDocument) {
     int sawOld = 0, sawNew = 0, leftTemporary = 0;
     for (int round = 0; round < rounds; ++round) {
         AtomicFile::write(oldText, url, 0600);
-        ProcessSignal ready;
+        ProcessSignal ready, saved;
         ChildProcess writer([&] {
             ready.notify();
             store.save();
+            saved.notify();
             ::pause();  // so the kill always finds it alive
             return 0;
         });
         ready.wait();
-        // Sweep from "before the save" to "after it", with jitter.
-        const double at = (round + std::uniform_real_distribution<double>(0, 1)(random)) / rounds * 1.3;
-        std::this_thread::sleep_for(std::chrono::duration_cast<Clock::duration>(saveTime * at));
+        if (round == rounds - 1) {
+            // A loaded machine can stretch the saves past the sweep; the
+            // last round always kills after the save.
+            saved.wait();
+        } else {
+            // Sweep from "before the save" to "after it", with jitter.
+            const double at = (round + std::uniform_real_distribution<double>(0, 1)(random)) / rounds * 1.3;
+            std::this_thread::sleep_for(std::chrono::duration_cast<Clock::duration>(saveTime * at));
+        }
         writer.kill(SIGKILL);
         EXPECT_EQ(writer.wait(), 128 + SIGKILL);
 
