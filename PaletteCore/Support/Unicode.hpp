@@ -28,6 +28,13 @@ inline bool less(std::string_view a, std::string_view b) { return compare(a, b) 
 // Hash consistent with `equal`.
 std::size_t hash(std::string_view text);
 
+// `less` as an ordered-container comparator: canonically equivalent keys
+// are one key, and lookups take any string view.
+struct CanonicalLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return compare(a, b) < 0; }
+};
+
 // Full case mappings of the root locale (ß upper-cases to SS).
 std::string uppercased(std::string_view text);
 std::string lowercased(std::string_view text);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 namespace vexmoor {
@@ -29,6 +31,14 @@ TEST(UnicodeTest, CanonicalEquivalenceAndOrder) {
     EXPECT_LT(unicode::compare("Z", "a"), 0);
     EXPECT_LT(unicode::compare("a", "\u00e9"), 0);
     EXPECT_EQ(unicode::nfc("cafe\u0301"), "caf\u00e9");
+}
+
+TEST(UnicodeTest, CanonicalKeysInOrderedContainers) {
+    std::set<std::string, unicode::CanonicalLess> keys = {"caf\u00e9", "Zebra", "apple"};
+    EXPECT_FALSE(keys.insert("cafe\u0301").second);  // the first spelling stays
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.end()),
+              (std::vector<std::string>{"Zebra", "apple", "caf\u00e9"}));
+    EXPECT_TRUE(keys.contains(std::string_view("cafe\u0301")));
 }
 
 TEST(UnicodeTest, Properties) {
