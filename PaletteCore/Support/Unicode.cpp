@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -125,6 +126,37 @@ UBreakIterator* characterBreaker() {
     UBreakIterator* copy = ubrk_clone(holder.prototype, &err);
     if (U_FAILURE(err)) throw std::runtime_error("ICU break iterator unavailable");
     return copy;
+}
+
+// Whether the full upper- (or lower-) case mapping of a character differs
+// from it. Stack buffers cover every ordinary cluster without allocating.
+bool caseMappingChanges(std::string_view character, bool toUpper) {
+    constexpr int32_t capacity = 32;
+    if (character.size() > static_cast<std::size_t>(capacity)) {
+        std::string mapped = mapCase(character, toUpper ? ucasemap_utf8ToUpper : ucasemap_utf8ToLower);
+        return mapped != character;
+    }
+    UChar in[capacity];
+    int32_t inLength = 0;
+    UErrorCode err = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(in, capacity, &inLength, character.data(), static_cast<int32_t>(character.size()), 0xFFFD,
+                         nullptr, &err);
+    if (U_FAILURE(err)) throw std::runtime_error("ICU conversion failed");
+    UChar out[capacity * 3];
+    const int32_t outLength = toUpper ? u_strToUpper(out, capacity * 3, in, inLength, "", &err)
+                                      : u_strToLower(out, capacity * 3, in, inLength, "", &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR) return true;  // longer than the input, so changed
+    if (U_FAILURE(err)) throw std::runtime_error("ICU case mapping failed");
+    return outLength != inLength || !std::equal(out, out + outLength, in);
+}
+
+// A character of one scalar, or none.
+std::optional<char32_t> singleScalar(std::string_view character) {
+    if (character.empty()) return std::nullopt;
+    std::size_t pos = 0;
+    char32_t c = decodeScalar(character, pos);
+    if (pos != character.size()) return std::nullopt;
+    return c;
 }
 
 }  // namespace
@@ -289,6 +321,18 @@ bool isUppercase(char32_t c) {
 bool isLowercase(char32_t c) {
     if (c < 0x80) return c >= 'a' && c <= 'z';
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
+}
+
+bool isUppercaseCharacter(std::string_view character) {
+    if (isASCII(character)) return character.size() == 1 && isUppercase(static_cast<char32_t>(character[0]));
+    if (auto c = singleScalar(character); c && isUppercase(*c)) return true;
+    return !caseMappingChanges(character, true) && caseMappingChanges(character, false);
+}
+
+bool isLowercaseCharacter(std::string_view character) {
+    if (isASCII(character)) return character.size() == 1 && isLowercase(static_cast<char32_t>(character[0]));
+    if (auto c = singleScalar(character); c && isLowercase(*c)) return true;
+    return !caseMappingChanges(character, false) && caseMappingChanges(character, true);
 }
 
 bool isWhitespaceOrNewline(char32_t c) {

@@ -49,6 +49,12 @@ bool isAlphabetic(char32_t scalar);
 bool isNumeric(char32_t scalar);
 bool isUppercase(char32_t scalar);
 bool isLowercase(char32_t scalar);
+// Case of one character (extended grapheme cluster): a single scalar with
+// the Uppercase (Lowercase) property, or else a character that upper-casing
+// (lower-casing) leaves unchanged while the other mapping changes it, so a
+// decomposed "E" + U+0301 is upper case. Full mappings, no locale.
+bool isUppercaseCharacter(std::string_view character);
+bool isLowercaseCharacter(std::string_view character);
 // White space and line breaks (general categories Zs, Zl, Zp and the
 // control characters U+0009...U+000D, U+0085).
 bool isWhitespaceOrNewline(char32_t scalar);

@@ -53,6 +53,31 @@ TEST(UnicodeTest, Properties) {
     EXPECT_EQ(unicode::trimmedWhitespaceAndNewlines(" \t "), "");
 }
 
+TEST(UnicodeTest, CaseOfWholeCharacters) {
+    struct Row {
+        const char* name;
+        std::string character;
+        bool upper, lower;
+    };
+    const Row rows[] = {
+        {"ASCII capital", "A", true, false},
+        {"ASCII small", "a", false, true},
+        {"digit", "1", false, false},
+        {"CR LF", "\r\n", false, false},
+        {"precomposed capital", "\u00c9", true, false},
+        {"decomposed capital", "E\u0301", true, false},
+        {"decomposed small", "e\u0301", false, true},
+        {"uncased letter", "\u65e5", false, false},
+        {"title case", "\u01c5", false, false},  // Dz with caron: both mappings change it
+        {"sharp s", "\u00df", false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(unicode::isUppercaseCharacter(row.character), row.upper);
+        EXPECT_EQ(unicode::isLowercaseCharacter(row.character), row.lower);
+    }
+}
+
 TEST(UnicodeTest, GraphemesCarryUTF16Offsets) {
     struct Expected {
         std::string text;
