@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <unordered_set>
 
 namespace vexmoor {
 namespace {
@@ -122,8 +123,10 @@ LearningModel::CounterMap LearningModel::keepingStrongest(const CounterMap& coun
     auto ranked = rankedByStrength(counters, at);
     const auto end = ranked.begin() + static_cast<std::ptrdiff_t>(limit);
     std::nth_element(ranked.begin(), end, ranked.end(), stronger<CounterMap::const_iterator>);
+    // Back into key order, so every insertion goes at the end.
+    std::sort(ranked.begin(), end, [](const auto& a, const auto& b) { return a.position < b.position; });
     CounterMap kept;
-    for (auto it = ranked.begin(); it != end; ++it) kept.emplace(it->entry->first, it->entry->second);
+    for (auto it = ranked.begin(); it != end; ++it) kept.emplace_hint(kept.end(), it->entry->first, it->entry->second);
     return kept;
 }
 
@@ -137,7 +140,7 @@ void LearningModel::prune() {
 
     pruneQueries();
 
-    std::set<std::string_view, unicode::CanonicalLess> counted;
+    std::unordered_set<std::string_view, unicode::CanonicalHash, unicode::CanonicalEqual> counted;
     for (const auto& [bucket, counters] : buckets_)
         for (const auto& [item, counter] : counters) counted.insert(item);
     std::erase_if(lastRuns_, [&](const auto& entry) { return !counted.contains(entry.first); });

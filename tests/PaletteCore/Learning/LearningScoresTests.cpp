@@ -59,6 +59,24 @@ TEST(LearningScoresTest, WorkedExample) {
     EXPECT_FALSE(memory.elevates(cmd("C")));
 }
 
+TEST(LearningScoresTest, AnItemScoresAlikeWhereverAndHoweverItIsListed) {
+    const LearningModel model = workedExample();
+    const std::vector<ItemRef> items = {cmd("B"), cmd("A"), cmd("E"), cmd("A"), ItemRef::command("E\u0301dit", "A")};
+    const auto scores = model.scores(items, {}, UsageContext::unknown(), now);
+    for (const auto* part : {&scores.contextual, &scores.sequence, &scores.recency}) {
+        EXPECT_EQ((*part)[1], (*part)[3]);
+        EXPECT_GT((*part)[1], (*part)[0]);
+    }
+    EXPECT_EQ(scores.sequence[2], 0);
+
+    Json members = {{"seq", 1}};
+    members["buckets"]["*|*|*"] = {{"cmd:\u00c9dit/A", counter(1, 1)}};
+    members["lastRuns"] = {{"cmd:\u00c9dit/A", lastRun(nowMs)}};
+    const auto composed = modelFrom(members).scores(items, {}, UsageContext::unknown(), now);
+    EXPECT_GT(composed.contextual[4], composed.contextual[0]);
+    EXPECT_EQ(composed.recency[4], 4);
+}
+
 TEST(LearningScoresTest, EmptyModelSharesEquallyOrByPriors) {
     struct Row {
         std::size_t items;
