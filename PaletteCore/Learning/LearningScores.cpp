@@ -111,8 +111,10 @@ LearningScores LearningModel::scores(std::span<const ItemRef> items, std::span<c
         const double total = decayedTotal(bucket->second, seq_);
         const auto distinct = static_cast<double>(bucket->second.size());
         std::fill(hits.begin(), hits.end(), 0.0);
-        for (const auto& [item, counter] : bucket->second)
-            positions.forEach(item, [&](std::size_t i) { hits[i] = counter.decayed(seq_); });
+        for (const auto& [item, counter] : bucket->second) {
+            const double strength = counter.decayed(seq_);
+            positions.forEach(item, [&](std::size_t i) { hits[i] = strength; });
+        }
         for (std::size_t i = 0; i < n; ++i) share[i] = (share[i] * distinct + hits[i]) / (total + distinct);
     }
     for (std::size_t i = 0; i < n; ++i)
