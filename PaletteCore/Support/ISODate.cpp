@@ -1,12 +1,61 @@
 #include "PaletteCore/Support/ISODate.hpp"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace vexmoor {
 
 using namespace std::chrono;
 
 Date floorToSecond(Date date) { return floor<seconds>(date); }
+
+namespace {
+constexpr std::int64_t nanosPerSecond = 1'000'000'000;
+constexpr std::int64_t nanosPerMilli = 1'000'000;
+
+std::int64_t nanosSince1970(Date date) { return duration_cast<nanoseconds>(date.time_since_epoch()).count(); }
+}  // namespace
+
+double secondsSince1970(Date date) {
+    // Whole seconds and the fraction apart: the nanosecond count itself has
+    // more digits than a double holds.
+    const std::int64_t ns = nanosSince1970(date);
+    return static_cast<double>(ns / nanosPerSecond) + static_cast<double>(ns % nanosPerSecond) / 1e9;
+}
+
+std::optional<Date> dateFromSecondsSince1970(double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    const double whole = std::floor(value);
+    constexpr double limit = static_cast<double>(std::numeric_limits<std::int64_t>::max() / nanosPerSecond);
+    if (whole < -limit || whole > limit) return std::nullopt;
+    const auto fraction = static_cast<std::int64_t>(std::llround((value - whole) * 1e9));
+    std::int64_t ns = 0;
+    if (__builtin_mul_overflow(static_cast<std::int64_t>(whole), nanosPerSecond, &ns) ||
+        __builtin_add_overflow(ns, fraction, &ns))
+        return std::nullopt;
+    const nanoseconds since{ns};
+    if (since < duration_cast<nanoseconds>(Date::duration::min()) ||
+        since > duration_cast<nanoseconds>(Date::duration::max()))
+        return std::nullopt;
+    return Date{duration_cast<Date::duration>(since)};
+}
+
+std::int64_t millisecondsSince1970(Date date) {
+    const std::int64_t ns = nanosSince1970(date);
+    std::int64_t ms = ns / nanosPerMilli;
+    const std::int64_t rest = ns % nanosPerMilli;
+    if (rest >= nanosPerMilli / 2) ++ms;
+    if (rest <= -nanosPerMilli / 2) --ms;
+    return ms;
+}
+
+Date dateFromMillisecondsSince1970(std::int64_t ms) {
+    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / nanosPerMilli;
+    if (ms > limit) return Date::max();
+    if (ms < -limit) return Date::min();
+    return Date{duration_cast<Date::duration>(nanoseconds{ms * nanosPerMilli})};
+}
 
 std::string formatISODate(Date date) {
     const auto secs = floor<seconds>(date);

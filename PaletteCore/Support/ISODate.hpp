@@ -3,6 +3,7 @@
 #include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,16 @@ std::string formatISODate(Date date);
 std::optional<Date> parseISODate(std::string_view text);
 // The whole second at or before `date`.
 Date floorToSecond(Date date);
+
+// Seconds since 1970 as a double, the time form of the usage log. A value
+// read back converts to the same double again.
+double secondsSince1970(Date date);
+// Nothing for a value that is not finite or lies outside the range of Date.
+std::optional<Date> dateFromSecondsSince1970(double seconds);
+// Whole milliseconds since 1970, halves rounded away from zero.
+std::int64_t millisecondsSince1970(Date date);
+// Saturates at the ends of the range of Date.
+Date dateFromMillisecondsSince1970(std::int64_t milliseconds);
 
 template <>
 struct JSONCodec<Date> {

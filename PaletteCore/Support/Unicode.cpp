@@ -8,6 +8,8 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -236,6 +238,28 @@ std::string nfc(std::string_view text) {
     return toUTF8(composed.data(), composed.size());
 }
 
+namespace {
+
+// Where two texts first differ (the shorter length when one is a prefix of
+// the other), eight bytes at a time.
+std::size_t mismatch(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t m = 0;
+    for (; m + 8 <= common; m += 8) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a.data() + m, 8);
+        std::memcpy(&y, b.data() + m, 8);
+        if (x == y) continue;
+        const std::uint64_t diff = x ^ y;
+        const int bit = std::endian::native == std::endian::little ? std::countr_zero(diff) : std::countl_zero(diff);
+        return m + static_cast<std::size_t>(bit / 8);
+    }
+    while (m < common && a[m] == b[m]) ++m;
+    return m;
+}
+
+}  // namespace
+
 bool equal(std::string_view a, std::string_view b) {
     if (a == b) return true;
     if (isASCII(a) && isASCII(b)) return false;
@@ -243,8 +267,23 @@ bool equal(std::string_view a, std::string_view b) {
 }
 
 int compare(std::string_view a, std::string_view b) {
-    // UTF-8 byte order is code point order.
-    if (isASCII(a) && isASCII(b)) return a.compare(b) < 0 ? -1 : a == b ? 0 : 1;
+    // UTF-8 byte order is code point order. Composition cannot reach across
+    // an ASCII character, so when the texts differ first at ASCII
+    // characters (or the end) that no combining mark follows, the bytes
+    // decide as the composed forms would; ordered containers compare keys
+    // this way all the time.
+    const std::size_t m = mismatch(a, b);
+    const std::size_t common = std::min(a.size(), b.size());
+    const auto plainAt = [m](std::string_view text) {
+        const auto ascii = [&](std::size_t i) {
+            return i >= text.size() || static_cast<unsigned char>(text[i]) < 0x80;
+        };
+        return ascii(m) && ascii(m + 1);
+    };
+    if (plainAt(a) && plainAt(b)) {
+        if (m == common) return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+        return static_cast<unsigned char>(a[m]) < static_cast<unsigned char>(b[m]) ? -1 : 1;
+    }
     std::string na = nfc(a), nb = nfc(b);
     return na.compare(nb) < 0 ? -1 : na == nb ? 0 : 1;
 }

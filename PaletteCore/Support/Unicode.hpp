@@ -28,6 +28,21 @@ inline bool less(std::string_view a, std::string_view b) { return compare(a, b) 
 // Hash consistent with `equal`.
 std::size_t hash(std::string_view text);
 
+// `less`, `hash` and `equal` for containers: canonically equivalent keys
+// are one key, and lookups take any string view.
+struct CanonicalLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return compare(a, b) < 0; }
+};
+struct CanonicalHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return hash(text); }
+};
+struct CanonicalEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return equal(a, b); }
+};
+
 // Full case mappings of the root locale (ß upper-cases to SS).
 std::string uppercased(std::string_view text);
 std::string lowercased(std::string_view text);

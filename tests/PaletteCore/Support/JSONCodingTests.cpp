@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace vexmoor {
 namespace {
@@ -96,6 +97,39 @@ TEST(ISODateTest, FormatsAndParsesWholeSeconds) {
         EXPECT_EQ(parseISODate(bad), std::nullopt);
     }
     EXPECT_THROW(fromJSON<Date>(Json("yesterday")), DecodingError);
+}
+
+TEST(ISODateTest, NumericTimesSince1970) {
+    using namespace std::chrono;
+    const Date quarter = Date{} + 1718000000s + 250ms;
+    EXPECT_EQ(secondsSince1970(quarter), 1718000000.25);
+    EXPECT_EQ(dateFromSecondsSince1970(1718000000.25), quarter);
+    EXPECT_EQ(dateFromSecondsSince1970(-0.5), Date{} - 500ms);
+    // A time read from a number writes back the same number.
+    for (double seconds : {1718000000.123456789, 1.0e-9, -1234.000001, 9.0e9}) {
+        SCOPED_TRACE(seconds);
+        const auto date = dateFromSecondsSince1970(seconds);
+        ASSERT_TRUE(date);
+        EXPECT_EQ(secondsSince1970(*date), seconds);
+    }
+    for (double bad :
+         {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1.0e10, -1.0e300}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(dateFromSecondsSince1970(bad), std::nullopt);
+    }
+
+    struct Row {
+        Date date;
+        std::int64_t milliseconds;
+    };
+    for (const Row& row : {Row{Date{} + 1500us, 2}, Row{Date{} + 1499999ns, 1}, Row{Date{} - 1500us, -2},
+                           Row{Date{} - 1499999ns, -1}, Row{quarter, 1718000000250}}) {
+        SCOPED_TRACE(row.milliseconds);
+        EXPECT_EQ(millisecondsSince1970(row.date), row.milliseconds);
+    }
+    EXPECT_EQ(dateFromMillisecondsSince1970(1718000000250), quarter);
+    EXPECT_EQ(dateFromMillisecondsSince1970(std::numeric_limits<std::int64_t>::max()), Date::max());
+    EXPECT_EQ(dateFromMillisecondsSince1970(std::numeric_limits<std::int64_t>::min()), Date::min());
 }
 
 TEST(UUIDTest, ParsesEitherCaseAndWritesUpperCase) {

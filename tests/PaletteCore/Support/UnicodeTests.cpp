@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 namespace vexmoor {
@@ -29,6 +31,39 @@ TEST(UnicodeTest, CanonicalEquivalenceAndOrder) {
     EXPECT_LT(unicode::compare("Z", "a"), 0);
     EXPECT_LT(unicode::compare("a", "\u00e9"), 0);
     EXPECT_EQ(unicode::nfc("cafe\u0301"), "caf\u00e9");
+}
+
+TEST(UnicodeTest, OrderIsThatOfTheComposedForms) {
+    struct Row {
+        const char* a;
+        const char* b;
+        int order;
+    };
+    const Row rows[] = {
+        {"cmd:Edit/Undo", "cmd:Edit/Undo", 0},
+        {"cmd:Edit/Redo", "cmd:Edit/Undo", -1},
+        {"cmd:Edit/Undo", "cmd:Edit/Undo 2", -1},
+        {"a\u0301", "b", 1},          // composes to U+00E1, after "b"
+        {"xa\u0301y", "xbz", 1},      // the same past a common prefix
+        {"e", "e\u0301", -1},         // a combining mark after the shared part
+        {"e\u0301x", "\u00e9x", 0},   // equivalent spellings
+        {"\u00e9a", "e\u0301b", -1},  // equal up to the ASCII characters that differ
+        {"\u00e9", "f", 1},
+        {"Z", "\u00c0", -1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.a) + " / " + row.b);
+        EXPECT_EQ(unicode::compare(row.a, row.b), row.order);
+        EXPECT_EQ(unicode::compare(row.b, row.a), -row.order);
+    }
+}
+
+TEST(UnicodeTest, CanonicalKeysInOrderedContainers) {
+    std::set<std::string, unicode::CanonicalLess> keys = {"caf\u00e9", "Zebra", "apple"};
+    EXPECT_FALSE(keys.insert("cafe\u0301").second);  // the first spelling stays
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.end()),
+              (std::vector<std::string>{"Zebra", "apple", "caf\u00e9"}));
+    EXPECT_TRUE(keys.contains(std::string_view("cafe\u0301")));
 }
 
 TEST(UnicodeTest, Properties) {

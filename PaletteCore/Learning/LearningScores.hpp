@@ -1,0 +1,48 @@
+#pragma once
+
+#include "PaletteCore/Model/ItemRef.hpp"
+#include "PaletteCore/Support/Unicode.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vexmoor {
+
+// Learned points of every item of one list (entry i belongs to item i), as
+// of one model and one moment.
+struct LearningScores {
+    std::vector<double> contextual;  // 0 up to 10: use in the current context
+    std::vector<double> sequence;    // 0 up to 6: follows the item run last
+    std::vector<double> recency;     // 0 to 4: ran lately
+
+    static constexpr double maxTotal = 20;
+
+    // The three added, capped at `maxTotal`.
+    double total(std::size_t i) const;
+
+    friend bool operator==(const LearningScores&, const LearningScores&) = default;
+};
+
+// What was picked after typing one query.
+struct QueryMemoryScores {
+    std::map<std::string, std::int64_t, unicode::CanonicalLess> picks;  // item storage key → picks
+    std::int64_t total = 0;                                             // sum of `picks`
+
+    static constexpr double maxScore = 12.0;
+    static constexpr std::int64_t minPicksForExact = 2;
+    static constexpr double exactShare = 0.6;
+    static const QueryMemoryScores& empty();
+
+    // 12 × picks / (total + 1).
+    double score(const ItemRef& item) const;
+    // At least 2 picks making at least 0.6 of all: the item counts as an
+    // exact match of the query.
+    bool elevates(const ItemRef& item) const;
+
+    friend bool operator==(const QueryMemoryScores&, const QueryMemoryScores&) = default;
+};
+
+}  // namespace vexmoor
