@@ -77,3 +77,31 @@ TEST(SettingsTest, NaNPositionCannotBeSaved) {
 
 }  // namespace
 }  // namespace vexmoor
+
+#include "PaletteCore/Persistence/DocumentStore.hpp"
+#include "PaletteCore/Persistence/Library.hpp"
+#include "support/TestSupport.hpp"
+
+namespace vexmoor {
+namespace {
+
+TEST(UserDocumentStoreTest, WrongContentIsMovedAsideAndDefaultsUsed) {
+    test::TempDir dir;
+    const auto url = dir / "settings.json";
+    test::writeFile(url, R"({"schema":1,"palette":{"theme":"Dark"}})");
+    DocumentStore<Settings> store(url);
+    EXPECT_EQ(store.outcome(), DocumentLoadOutcome::recoveredFromCorrupt(dir / "settings.json.corrupt"));
+    EXPECT_EQ(store.document(), Settings::empty());
+    store.document().palette.rows = 4;
+    store.save();
+    EXPECT_EQ(DocumentStore<Settings>(url).document().palette.rows, 4);
+
+    const auto library = dir / "library.json";
+    test::writeFile(library, R"({"schema":1,"favorites":["Category:Edit"]})");
+    DocumentStore<Library> libraryStore(library);
+    EXPECT_FALSE(libraryStore.isReadOnly());
+    EXPECT_TRUE(std::filesystem::exists(dir / "library.json.corrupt"));
+}
+
+}  // namespace
+}  // namespace vexmoor
