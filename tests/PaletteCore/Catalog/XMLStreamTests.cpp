@@ -106,7 +106,8 @@ TEST(XMLStreamTest, WrongRootFailsBeforeAnyEvent) {
         SCOPED_TRACE(xml);
         Recorder recorder;
         const std::string root = found == "plugin" ? "plugins" : "KeyCommands";
-        EXPECT_EQ(parseError(xml, root, recorder), CatalogError::unexpectedRoot("test.xml", found, root));
+        EXPECT_EQ(parseError(xml, root, recorder).description(),
+                  CatalogError::unexpectedRoot("test.xml", found, root).description());
         EXPECT_TRUE(recorder.events.empty());
     }
 }
@@ -137,7 +138,8 @@ TEST(XMLStreamTest, MalformedInputGivesLineAndReason) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Recorder recorder;
-        EXPECT_EQ(parseError(c.xml, "r", recorder), CatalogError::malformedXML("test.xml", c.line, c.reason));
+        EXPECT_EQ(parseError(c.xml, "r", recorder).description(),
+                  CatalogError::malformedXML("test.xml", c.line, c.reason).description());
         EXPECT_EQ(recorder.events, c.events);
     }
 }
