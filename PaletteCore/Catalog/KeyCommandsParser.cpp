@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Catalog/XMLStream.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -131,6 +132,9 @@ private:
 
 KeyCommandsDocument parse(std::string_view data) {
     Handler handler;
+    // Cubase writes about 130 bytes per command; growing the list instead
+    // costs more than the parse itself. Capped: the bytes may be anything.
+    handler.document.commands.reserve(std::min<std::size_t>(data.size() / 128, 16384));
     XMLStream::parse(data, "Key Commands.xml", "KeyCommands", handler);
     return std::move(handler.document);
 }
