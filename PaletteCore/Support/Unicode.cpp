@@ -381,11 +381,18 @@ bool isWhitespaceOrNewline(char32_t c) {
     return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
 }
 
-std::string_view trimmedWhitespaceAndNewlines(std::string_view text) {
+bool isSeparatorControlOrFormat(char32_t c) {
+    if (c < 0x80) return c == ' ' || c < 0x20 || c == 0x7F;
+    int8_t type = u_charType(static_cast<UChar32>(c));
+    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR ||
+           type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
+}
+
+std::string_view trimmed(std::string_view text, bool (*isTrimmed)(char32_t)) {
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t next = begin;
-        if (!isWhitespaceOrNewline(decodeScalar(text, next))) break;
+        if (!isTrimmed(decodeScalar(text, next))) break;
         begin = next;
     }
     std::size_t end = text.size();
@@ -393,7 +400,7 @@ std::string_view trimmedWhitespaceAndNewlines(std::string_view text) {
         std::size_t start = end - 1;
         while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
         std::size_t pos = start;
-        if (!isWhitespaceOrNewline(decodeScalar(text, pos))) break;
+        if (!isTrimmed(decodeScalar(text, pos))) break;
         end = start;
     }
     return text.substr(begin, end - begin);
@@ -404,23 +411,7 @@ bool isHorizontalWhitespace(char32_t c) {
     return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
 }
 
-std::string_view trimmedHorizontalWhitespace(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t next = begin;
-        if (!isHorizontalWhitespace(decodeScalar(text, next))) break;
-        begin = next;
-    }
-    std::size_t end = text.size();
-    while (end > begin) {
-        std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-        std::size_t pos = start;
-        if (!isHorizontalWhitespace(decodeScalar(text, pos))) break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
-}
+std::string_view trimmedHorizontalWhitespace(std::string_view text) { return trimmed(text, isHorizontalWhitespace); }
 
 bool hasOtherGeneralCategory(char32_t c) {
     switch (u_charType(static_cast<UChar32>(c))) {
@@ -433,6 +424,17 @@ bool hasOtherGeneralCategory(char32_t c) {
         default:
             return false;
     }
+}
+
+std::string_view trimmedWhitespaceAndNewlines(std::string_view text) { return trimmed(text, isWhitespaceOrNewline); }
+
+std::string validUTF8(std::string_view text) {
+    if (isASCII(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) appendScalar(out, decodeScalar(text, pos));
+    return out;
 }
 
 GraphemeCursor::GraphemeCursor(std::string_view text) : text_(text), ascii_(isASCII(text)) {

@@ -66,7 +66,12 @@ bool isLowercaseCharacter(std::string_view character);
 // White space and line breaks (general categories Zs, Zl, Zp and the
 // control characters U+0009...U+000D, U+0085).
 bool isWhitespaceOrNewline(char32_t scalar);
+// Separators, control and format characters (general categories Zs, Zl,
+// Zp, Cc and Cf): what surrounds a value in a hand-edited one-line file.
+bool isSeparatorControlOrFormat(char32_t scalar);
 
+// The text without the scalars at either end for which `isTrimmed` holds.
+std::string_view trimmed(std::string_view text, bool (*isTrimmed)(char32_t));
 std::string_view trimmedWhitespaceAndNewlines(std::string_view text);
 
 // Tab and the space separators (general category Zs); no line breaks.
@@ -75,6 +80,9 @@ std::string_view trimmedHorizontalWhitespace(std::string_view text);
 
 // General category C: control, format, surrogate, private use, unassigned.
 bool hasOtherGeneralCategory(char32_t scalar);
+
+// The text with every ill-formed UTF-8 sequence replaced by U+FFFD.
+std::string validUTF8(std::string_view text);
 
 // One user-perceived character (extended grapheme cluster).
 struct Grapheme {

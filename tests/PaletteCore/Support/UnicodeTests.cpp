@@ -171,3 +171,26 @@ TEST(UnicodeTest, InvalidUTF8ReadsAsReplacementCharacters) {
 
 }  // namespace
 }  // namespace vexmoor
+
+namespace vexmoor {
+namespace {
+
+TEST(UnicodeTest, TrimsByPredicate) {
+    EXPECT_EQ(unicode::trimmed("\ufeff\u00a0x\u200by\x01\u2029", unicode::isSeparatorControlOrFormat), "x\u200by");
+    EXPECT_EQ(unicode::trimmed("\x7f\t\n", unicode::isSeparatorControlOrFormat), "");
+    EXPECT_EQ(unicode::trimmed("\u00e9\u0301", unicode::isSeparatorControlOrFormat), "\u00e9\u0301");
+    EXPECT_FALSE(unicode::isSeparatorControlOrFormat(U'a'));
+    EXPECT_FALSE(unicode::isSeparatorControlOrFormat(U'\u00e9'));
+}
+
+TEST(UnicodeTest, ValidUTF8ReplacesIllFormedBytes) {
+    EXPECT_EQ(unicode::validUTF8("a\xff"
+                                 "b\xc3"),
+              "a\ufffdb\ufffd");
+    // A surrogate is not a scalar: each byte is its own ill-formed piece.
+    EXPECT_EQ(unicode::validUTF8("\xed\xa0\x80"), "\ufffd\ufffd\ufffd");
+    EXPECT_EQ(unicode::validUTF8("caf\u00e9"), "caf\u00e9");
+}
+
+}  // namespace
+}  // namespace vexmoor
