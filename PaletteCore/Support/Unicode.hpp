@@ -28,6 +28,18 @@ inline bool less(std::string_view a, std::string_view b) { return compare(a, b) 
 // Hash consistent with `equal`.
 std::size_t hash(std::string_view text);
 
+// `hash` and `equal` as functors, for maps and sets keyed by raw text where
+// canonically equivalent keys are one key. Both take views, so a map keyed
+// by std::string can be probed without a copy.
+struct CanonicalHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return hash(text); }
+};
+struct CanonicalEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return equal(a, b); }
+};
+
 // Full case mappings of the root locale (ß upper-cases to SS).
 std::string uppercased(std::string_view text);
 std::string lowercased(std::string_view text);

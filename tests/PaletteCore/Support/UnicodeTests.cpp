@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vexmoor {
@@ -29,6 +31,17 @@ TEST(UnicodeTest, CanonicalEquivalenceAndOrder) {
     EXPECT_LT(unicode::compare("Z", "a"), 0);
     EXPECT_LT(unicode::compare("a", "\u00e9"), 0);
     EXPECT_EQ(unicode::nfc("cafe\u0301"), "caf\u00e9");
+}
+
+TEST(UnicodeTest, CanonicalKeysMeetInOneEntry) {
+    std::unordered_map<std::string, int, unicode::CanonicalHash, unicode::CanonicalEqual> map;
+    map["caf\u00e9"] = 1;
+    map["cafe\u0301"] += 1;
+    map["\u212a"] = 5;  // the Kelvin sign composes to a plain K
+    EXPECT_EQ(map.size(), 2u);
+    EXPECT_EQ(map.find(std::string_view("caf\u00e9"))->second, 2);
+    EXPECT_EQ(map.count(std::string_view("K")), 1u);
+    EXPECT_EQ(map.count(std::string_view("cafe")), 0u);
 }
 
 TEST(UnicodeTest, Properties) {
