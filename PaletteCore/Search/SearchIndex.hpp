@@ -3,7 +3,9 @@
 #include "PaletteCore/Model/ItemRef.hpp"
 #include "PaletteCore/Search/CommandFamily.hpp"
 #include "PaletteCore/Search/SearchItem.hpp"
+#include "PaletteCore/Search/SearchScope.hpp"
 #include "PaletteCore/Search/Synonyms.hpp"
+#include "PaletteCore/Search/TextMatch.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 

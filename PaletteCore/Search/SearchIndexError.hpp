@@ -31,12 +31,9 @@ template <>
 struct EnumTraits<SearchIndexError::Column> {
     static constexpr std::string_view typeName = "SearchIndexError.Column";
     static constexpr EnumCase<SearchIndexError::Column> cases[] = {
-        {SearchIndexError::Column::items, "items"},
-        {SearchIndexError::Column::fields, "fields"},
-        {SearchIndexError::Column::fieldWords, "fieldWords"},
-        {SearchIndexError::Column::vocabulary, "vocabulary"},
-        {SearchIndexError::Column::vocabChars, "vocabChars"},
-        {SearchIndexError::Column::titleLength, "titleLength"},
+        {SearchIndexError::Column::items, "items"},           {SearchIndexError::Column::fields, "fields"},
+        {SearchIndexError::Column::fieldWords, "fieldWords"}, {SearchIndexError::Column::vocabulary, "vocabulary"},
+        {SearchIndexError::Column::vocabChars, "vocabChars"}, {SearchIndexError::Column::titleLength, "titleLength"},
     };
 };
 

@@ -48,15 +48,24 @@ SearchIndex SearchIndexFactory::make(const Catalog& catalog, const Library& libr
 
 std::string SearchIndexFactory::title(AppAction action) {
     switch (action) {
-        case AppAction::openSettings: return L("Vexmoor Settings");
-        case AppAction::regenerate: return L("Regenerate Catalog and Script");
-        case AppAction::startRecording: return L("Record Macro");
-        case AppAction::stopRecording: return L("Stop Recording Macro");
-        case AppAction::showHelp: return L("Vexmoor Help");
-        case AppAction::buildMenuMap: return L("Build Menu Map");
-        case AppAction::openDataFolder: return L("Open Vexmoor Data Folder");
-        case AppAction::openLog: return L("Open Vexmoor Diagnostics");
-        case AppAction::quit: return L("Quit Vexmoor");
+        case AppAction::openSettings:
+            return L("Vexmoor Settings");
+        case AppAction::regenerate:
+            return L("Regenerate Catalog and Script");
+        case AppAction::startRecording:
+            return L("Record Macro");
+        case AppAction::stopRecording:
+            return L("Stop Recording Macro");
+        case AppAction::showHelp:
+            return L("Vexmoor Help");
+        case AppAction::buildMenuMap:
+            return L("Build Menu Map");
+        case AppAction::openDataFolder:
+            return L("Open Vexmoor Data Folder");
+        case AppAction::openLog:
+            return L("Open Vexmoor Diagnostics");
+        case AppAction::quit:
+            return L("Quit Vexmoor");
     }
     return {};
 }

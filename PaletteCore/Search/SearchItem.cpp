@@ -10,9 +10,12 @@ int SearchItem::Kind::sortOrder() const {
     return std::visit(Overloaded{
                           [](const CommandCase& c) {
                               switch (c.kind) {
-                                  case CommandKind::cubaseMacro: return 1;
-                                  case CommandKind::processPlugin: return 3;
-                                  default: return 0;
+                                  case CommandKind::cubaseMacro:
+                                      return 1;
+                                  case CommandKind::processPlugin:
+                                      return 3;
+                                  default:
+                                      return 0;
                               }
                           },
                           [](const PluginCase&) { return 2; },
@@ -44,7 +47,8 @@ SearchItem SearchItem::plugin(const Plugin& plugin, std::vector<std::string> ali
 }
 
 SearchItem SearchItem::macro(const UserMacro& macro, std::vector<std::string> aliases) {
-    return {.ref = ItemRef::macro(macro.id), .kind = Kind::userMacro(), .title = macro.name, .aliases = std::move(aliases)};
+    return {
+        .ref = ItemRef::macro(macro.id), .kind = Kind::userMacro(), .title = macro.name, .aliases = std::move(aliases)};
 }
 
 SearchItem SearchItem::chain(const PluginChain& chain, std::vector<std::string> aliases) {
@@ -52,7 +56,10 @@ SearchItem SearchItem::chain(const PluginChain& chain, std::vector<std::string> 
 }
 
 SearchItem SearchItem::app(AppAction action, std::string title, std::vector<std::string> aliases) {
-    return {.ref = ItemRef::app(action), .kind = Kind::app(action), .title = std::move(title), .aliases = std::move(aliases)};
+    return {.ref = ItemRef::app(action),
+            .kind = Kind::app(action),
+            .title = std::move(title),
+            .aliases = std::move(aliases)};
 }
 
 bool SearchItem::isFXPlugin() const {

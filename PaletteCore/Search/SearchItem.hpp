@@ -78,8 +78,8 @@ struct SearchItem {
     Kind kind;
     std::string title;
     std::optional<std::string> category;  // commands only
-    std::vector<std::string> aliases;      // the user's, in stored order
-    std::optional<std::string> vendor;     // plug-ins only, present even when empty
+    std::vector<std::string> aliases;     // the user's, in stored order
+    std::optional<std::string> vendor;    // plug-ins only, present even when empty
     std::vector<std::string> subCategories;
     std::vector<std::string> collections;
     std::vector<std::string> menuPath;

@@ -38,8 +38,7 @@ public:
     SearchScope() = default;
     SearchScope(Value value) : value_(std::move(value)) {}  // NOLINT: implicit by design
     template <class Case>
-    requires(std::is_constructible_v<Value, Case> && !std::is_same_v<std::decay_t<Case>, Value>)
-        SearchScope(Case value)
+    requires(std::is_constructible_v<Value, Case> && !std::is_same_v<std::decay_t<Case>, Value>) SearchScope(Case value)
         : value_(std::move(value)) {}  // NOLINT: implicit by design
 
     static SearchScope all() { return All{}; }
