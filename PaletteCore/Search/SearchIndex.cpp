@@ -174,6 +174,8 @@ SearchIndex::SearchIndex(std::vector<SearchItem> items, Synonyms synonyms, std::
     itemFieldStart_.reserve(n);
     itemFieldEnd_.reserve(n);
     itemTitleLength_.reserve(n);
+    refIndex_.reserve(n);
+    exactKeys_.reserve(n);
     Builder builder(*this, limit);
     for (std::size_t i = 0; i < n; ++i) builder.addItem(static_cast<std::int32_t>(i));
 
