@@ -6,6 +6,9 @@
 
 namespace vexmoor {
 
+// Out of line: the cases are complete only after SearchItem is.
+SearchItem::Kind::Kind() : value_(CommandCase{}) {}
+
 int SearchItem::Kind::sortOrder() const {
     return std::visit(Overloaded{
                           [](const CommandCase& c) {

@@ -44,7 +44,7 @@ struct SearchItem {
         enum class Case { command, plugin, userMacro, chain, app };
 
         // A plain key command.
-        Kind() = default;
+        Kind();
         Kind(Value value) : value_(value) {}  // NOLINT: implicit by design
         template <class Case>
         requires(std::is_constructible_v<Value, Case> && !std::is_same_v<std::decay_t<Case>, Value>) Kind(Case value)
