@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vexmoor {
@@ -64,6 +65,17 @@ TEST(UnicodeTest, CanonicalKeysInOrderedContainers) {
     EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.end()),
               (std::vector<std::string>{"Zebra", "apple", "caf\u00e9"}));
     EXPECT_TRUE(keys.contains(std::string_view("cafe\u0301")));
+}
+
+TEST(UnicodeTest, CanonicalKeysMeetInOneEntry) {
+    std::unordered_map<std::string, int, unicode::CanonicalHash, unicode::CanonicalEqual> map;
+    map["caf\u00e9"] = 1;
+    map["cafe\u0301"] += 1;
+    map["\u212a"] = 5;  // the Kelvin sign composes to a plain K
+    EXPECT_EQ(map.size(), 2u);
+    EXPECT_EQ(map.find(std::string_view("caf\u00e9"))->second, 2);
+    EXPECT_EQ(map.count(std::string_view("K")), 1u);
+    EXPECT_EQ(map.count(std::string_view("cafe")), 0u);
 }
 
 TEST(UnicodeTest, Properties) {

@@ -1,0 +1,219 @@
+#include "PaletteCore/Search/SearchIndex.hpp"
+
+#include "PaletteCore/Search/SearchIndexError.hpp"
+#include "PaletteCore/Search/TextNormalizer.hpp"
+
+#include <algorithm>
+
+namespace vexmoor {
+
+using Column = SearchIndexError::Column;
+
+std::uint64_t characterMask(std::span<const char32_t> scalars) {
+    std::uint64_t mask = 0;
+    for (char32_t c : scalars) {
+        unsigned bit;
+        if (c >= 97 && c <= 122)
+            bit = c - 97;
+        else if (c >= 48 && c <= 57)
+            bit = c - 22;
+        else
+            bit = c % 27 + 36;
+        mask |= std::uint64_t{1} << bit;
+    }
+    return mask;
+}
+
+std::optional<SearchIndex::FieldKind> SearchIndex::fieldKindFromRawValue(std::uint8_t raw) {
+    if (raw > static_cast<std::uint8_t>(FieldKind::collection)) return std::nullopt;
+    return static_cast<FieldKind>(raw);
+}
+
+// The working state of one construction: the text → id map of the
+// vocabulary and scratch buffers, dropped when the index is built.
+class SearchIndex::Builder {
+public:
+    Builder(SearchIndex& index, std::size_t limit) : index_(index), limit_(limit) {}
+
+    void addItem(std::int32_t i) {
+        const SearchItem& item = index_.items_[static_cast<std::size_t>(i)];
+        index_.itemFieldStart_.push_back(static_cast<std::int32_t>(index_.fieldKind_.size()));
+        addField(FieldKind::title, item.title, i);
+        for (const std::string& alias : item.aliases) addField(FieldKind::alias, alias, i);
+        for (const std::string& type : item.subCategories) addField(FieldKind::pluginType, type, i);
+        if (item.vendor) addField(FieldKind::vendor, *item.vendor, i);
+        if (!item.menuPath.empty()) {
+            std::string path = item.menuPath.front();
+            for (std::size_t e = 1; e < item.menuPath.size(); ++e) path.append(" ").append(item.menuPath[e]);
+            addField(FieldKind::menuPath, path, i);
+        }
+        if (item.category) {
+            addField(FieldKind::category, *item.category, i);
+            // Listed even when the category yields no words.
+            index_.categoryItems_[*item.category].push_back(i);
+        }
+        for (const std::string& collection : item.collections) addField(FieldKind::collection, collection, i);
+        index_.itemFieldEnd_.push_back(static_cast<std::int32_t>(index_.fieldKind_.size()));
+        index_.refIndex_.try_emplace(item.ref, i);
+        index_.itemTitleLength_.push_back(checked(unicode::characterCount(item.title), Column::titleLength));
+    }
+
+private:
+    void addField(FieldKind kind, std::string_view text, std::int32_t item) {
+        const std::vector<NormalizedWord> words = TextNormalizer::words(text);
+        if (words.empty()) return;
+        SearchIndex& x = index_;
+        checked(x.fieldKind_.size() + 1, Column::fields);
+        checked(x.fieldWords_.size() + words.size(), Column::fieldWords);
+        x.fieldKind_.push_back(kind);
+        x.fieldWordStart_.push_back(static_cast<std::int32_t>(x.fieldWords_.size()));
+        x.fieldCompoundStart_.push_back(static_cast<std::int32_t>(x.compoundVocab_.size()));
+
+        for (const NormalizedWord& word : words)
+            x.fieldWords_.push_back(vocabularyId(word.text, word.number, static_cast<std::int8_t>(word.sign)));
+
+        // A run of words split from one source word also counts as the whole.
+        // Each compound spans at least two words, so their count stays within
+        // that of fieldWords.
+        std::size_t s = 0;
+        for (std::size_t e = 1; e <= words.size(); ++e) {
+            if (e < words.size() && words[e].joinsPrevious) continue;
+            if (e - s >= 2) {
+                joined_.clear();
+                for (std::size_t w = s; w < e; ++w) joined_.append(words[w].text);
+                x.compoundVocab_.push_back(vocabularyId(joined_, std::nullopt, 0));
+                x.compoundFirst_.push_back(static_cast<std::int32_t>(s));
+                x.compoundCount_.push_back(static_cast<std::int32_t>(e - s));
+            }
+            s = e;
+        }
+
+        x.fieldWordEnd_.push_back(static_cast<std::int32_t>(x.fieldWords_.size()));
+        x.fieldCompoundEnd_.push_back(static_cast<std::int32_t>(x.compoundVocab_.size()));
+
+        if (kind == FieldKind::title || kind == FieldKind::alias) {
+            x.maxNameWords_ = std::max(x.maxNameWords_, static_cast<std::int32_t>(words.size()));
+            joined_ = words.front().text;
+            for (std::size_t w = 1; w < words.size(); ++w) joined_.append(" ").append(words[w].text);
+            auto it = x.exactKeys_.find(std::string_view(joined_));
+            if (it == x.exactKeys_.end()) it = x.exactKeys_.emplace(joined_, ItemList{}).first;
+            it->second.push_back(item);
+        }
+    }
+
+    // The id of a text, added with this number and sign when new: a text
+    // keeps what it had when first met.
+    std::int32_t vocabularyId(const std::string& text, const std::optional<std::int64_t>& number, std::int8_t sign) {
+        if (auto it = ids_.find(std::string_view(text)); it != ids_.end()) return it->second;
+        SearchIndex& x = index_;
+        const std::int32_t id = checked(x.vocabStart_.size() + 1, Column::vocabulary) - 1;
+        scalars_.clear();
+        for (std::size_t pos = 0; pos < text.size();) scalars_.push_back(unicode::decodeScalar(text, pos));
+        checked(x.vocabChars_.size() + scalars_.size(), Column::vocabChars);
+        ids_.emplace(text, id);
+        x.vocabStart_.push_back(static_cast<std::int32_t>(x.vocabChars_.size()));
+        x.vocabLength_.push_back(static_cast<std::int32_t>(scalars_.size()));
+        x.vocabChars_.insert(x.vocabChars_.end(), scalars_.begin(), scalars_.end());
+        x.vocabMask_.push_back(characterMask(scalars_));
+        x.vocabNumber_.push_back(number);
+        x.vocabSign_.push_back(sign);
+        x.vocabIsStopWord_.push_back(TextNormalizer::stopWords().contains(std::string_view(text)));
+        return id;
+    }
+
+    std::int32_t checked(std::size_t count, Column column) const {
+        if (count > limit_) throw SearchIndexError(column, count, limit_);
+        return static_cast<std::int32_t>(count);
+    }
+
+    SearchIndex& index_;
+    std::size_t limit_;
+    std::unordered_map<std::string, std::int32_t, StringHash, std::equal_to<>> ids_;
+    std::vector<char32_t> scalars_;
+    std::string joined_;
+};
+
+namespace {
+
+// Gives each "Process Plug-in" command whose plug-in is also an item what
+// it lacks of that plug-in, and marks it so the `all` scope shows the
+// plug-in only once.
+std::vector<bool> mergeProcessPlugins(std::vector<SearchItem>& items) {
+    std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> pluginOfUID;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (const auto* plugin = items[i].ref.as<ItemRef::PluginRef>())
+            pluginOfUID.insert_or_assign(unicode::uppercased(plugin->uid), i);
+
+    std::vector<bool> merged(items.size(), false);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::optional<std::string> uid = items[i].processPluginUID();
+        if (!uid) continue;
+        auto found = pluginOfUID.find(std::string_view(*uid));
+        if (found == pluginOfUID.end()) continue;
+        merged[i] = true;
+        const SearchItem& plugin = items[found->second];
+        SearchItem& command = items[i];
+        if (!command.vendor) command.vendor = plugin.vendor;
+        if (command.subCategories.empty()) command.subCategories = plugin.subCategories;
+    }
+    return merged;
+}
+
+}  // namespace
+
+SearchIndex::SearchIndex() : SearchIndex({}, Synonyms()) {}
+
+SearchIndex::SearchIndex(std::vector<SearchItem> items, Synonyms synonyms, std::size_t columnLimit)
+    : items_(std::move(items)), synonyms_(std::move(synonyms)) {
+    const std::size_t limit = std::min(columnLimit, maxColumnValue);
+    if (items_.size() > limit) throw SearchIndexError(Column::items, items_.size(), limit);
+
+    itemIsMergedProcessPlugin_ = mergeProcessPlugins(items_);
+
+    const std::size_t n = items_.size();
+    itemFieldStart_.reserve(n);
+    itemFieldEnd_.reserve(n);
+    itemTitleLength_.reserve(n);
+    refIndex_.reserve(n);
+    exactKeys_.reserve(n);
+    Builder builder(*this, limit);
+    for (std::size_t i = 0; i < n; ++i) builder.addItem(static_cast<std::int32_t>(i));
+
+    families_ = CommandFamily::detect(items_);
+    itemFamily_.assign(n, -1);
+    for (std::size_t f = 0; f < families_.size(); ++f)
+        for (std::int32_t member : families_[f].members)
+            itemFamily_[static_cast<std::size_t>(member)] = static_cast<std::int32_t>(f);
+
+    for (std::size_t id = 0; id < vocabNumber_.size(); ++id)
+        if (vocabNumber_[id]) numericVocab_.push_back(static_cast<std::int32_t>(id));
+
+    categories_.reserve(categoryItems_.size());
+    for (const auto& [name, list] : categoryItems_) categories_.push_back(name);
+    std::sort(categories_.begin(), categories_.end(), unicode::less);
+}
+
+std::optional<std::int32_t> SearchIndex::indexOf(const ItemRef& ref) const {
+    auto it = refIndex_.find(ref);
+    if (it == refIndex_.end()) return std::nullopt;
+    return it->second;
+}
+
+const SearchItem* SearchIndex::item(const ItemRef& ref) const {
+    auto it = refIndex_.find(ref);
+    return it == refIndex_.end() ? nullptr : &items_[static_cast<std::size_t>(it->second)];
+}
+
+const SearchIndex::ItemList& SearchIndex::itemsInCategory(std::string_view category) const {
+    static const ItemList none;
+    auto it = categoryItems_.find(category);
+    return it == categoryItems_.end() ? none : it->second;
+}
+
+const CommandFamily* SearchIndex::familyOf(std::int32_t item) const {
+    if (item < 0 || static_cast<std::size_t>(item) >= itemFamily_.size()) return nullptr;
+    const std::int32_t family = itemFamily_[static_cast<std::size_t>(item)];
+    return family < 0 ? nullptr : &families_[static_cast<std::size_t>(family)];
+}
+
+}  // namespace vexmoor

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "PaletteCore/Model/ItemRef.hpp"
+#include "PaletteCore/Search/CommandFamily.hpp"
+#include "PaletteCore/Search/SearchItem.hpp"
+#include "PaletteCore/Search/SearchScope.hpp"
+#include "PaletteCore/Search/Synonyms.hpp"
+#include "PaletteCore/Search/TextMatch.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
+#include "PaletteCore/Support/Unicode.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vexmoor {
+
+// One bit per character class: a to z bits 0-25, 0 to 9 bits 26-35, any
+// other scalar bit (c mod 27) + 36. A query word needing a bit that a
+// vocabulary word lacks cannot be found in it, which one AND tells.
+std::uint64_t characterMask(std::span<const char32_t> scalars);
+
+// Every item the palette can offer, compiled once into flat columns that
+// each keystroke scans: each distinct normalized word is stored and scored
+// once, and items, fields, words and compounds are linked by 32-bit offsets.
+// Immutable once built; concurrent reads need no lock.
+class SearchIndex {
+public:
+    // Which text of an item a field was made from; one byte.
+    enum class FieldKind : std::uint8_t {
+        title = 0,
+        alias = 1,
+        pluginType = 2,  // a sub-category
+        vendor = 3,
+        menuPath = 4,  // all entries joined by one blank
+        category = 5,
+        collection = 6,
+    };
+    static std::optional<FieldKind> fieldKindFromRawValue(std::uint8_t raw);
+
+    using ItemList = std::vector<std::int32_t>;
+    // Normalized title or alias text → items, ascending, once per text
+    // yielding the key.
+    using ExactKeyMap = std::unordered_map<std::string, ItemList, StringHash, std::equal_to<>>;
+    // Raw category text → items, ascending.
+    using CategoryMap = std::unordered_map<std::string, ItemList, unicode::CanonicalHash, unicode::CanonicalEqual>;
+
+    // The largest count any column may reach, so that every position, id,
+    // offset and end offset fits a signed 32-bit value.
+    static constexpr std::size_t maxColumnValue = std::numeric_limits<std::int32_t>::max();
+
+    // No items and no synonyms.
+    SearchIndex();
+    // Items in the order given. Throws SearchIndexError when a count would
+    // pass `columnLimit` (never more than maxColumnValue; tests lower it).
+    SearchIndex(std::vector<SearchItem> items, Synonyms synonyms, std::size_t columnLimit = maxColumnValue);
+
+    // Merged "Process Plug-in" commands carry the vendor and sub-categories
+    // they inherited from their plug-in.
+    const std::vector<SearchItem>& items() const { return items_; }
+    const std::vector<CommandFamily>& families() const { return families_; }
+    const Synonyms& synonyms() const { return synonyms_; }
+
+    // Vocabulary, one entry per id: scalars of all texts in id order.
+    const std::vector<char32_t>& vocabChars() const { return vocabChars_; }
+    const std::vector<std::int32_t>& vocabStart() const { return vocabStart_; }
+    const std::vector<std::int32_t>& vocabLength() const { return vocabLength_; }
+    const std::vector<std::uint64_t>& vocabMask() const { return vocabMask_; }
+    // The number the word carries; none for words without digits and compounds.
+    const std::vector<std::optional<std::int64_t>>& vocabNumber() const { return vocabNumber_; }
+    // Raw NormalizedWord::Sign; 0 for compounds.
+    const std::vector<std::int8_t>& vocabSign() const { return vocabSign_; }
+    const std::vector<bool>& vocabIsStopWord() const { return vocabIsStopWord_; }
+    // Ids carrying a number, ascending.
+    const std::vector<std::int32_t>& numericVocab() const { return numericVocab_; }
+    std::int32_t vocabCount() const { return static_cast<std::int32_t>(vocabStart_.size()); }
+
+    // Fields, one entry per field; every field has at least one word.
+    const std::vector<FieldKind>& fieldKind() const { return fieldKind_; }
+    const std::vector<std::int32_t>& fieldWordStart() const { return fieldWordStart_; }
+    const std::vector<std::int32_t>& fieldWordEnd() const { return fieldWordEnd_; }
+    const std::vector<std::int32_t>& fieldCompoundStart() const { return fieldCompoundStart_; }
+    const std::vector<std::int32_t>& fieldCompoundEnd() const { return fieldCompoundEnd_; }
+    // Vocabulary ids of each field's words, field after field.
+    const std::vector<std::int32_t>& fieldWords() const { return fieldWords_; }
+
+    // Compounds: words split from one source word, joined again.
+    const std::vector<std::int32_t>& compoundVocab() const { return compoundVocab_; }
+    // Word position within its own field, not within fieldWords.
+    const std::vector<std::int32_t>& compoundFirst() const { return compoundFirst_; }
+    const std::vector<std::int32_t>& compoundCount() const { return compoundCount_; }
+
+    // Per item.
+    const std::vector<std::int32_t>& itemFieldStart() const { return itemFieldStart_; }
+    const std::vector<std::int32_t>& itemFieldEnd() const { return itemFieldEnd_; }
+    // Index in families, or -1.
+    const std::vector<std::int32_t>& itemFamily() const { return itemFamily_; }
+    const std::vector<bool>& itemIsMergedProcessPlugin() const { return itemIsMergedProcessPlugin_; }
+    // Characters (grapheme clusters) of the title as given.
+    const std::vector<std::int32_t>& itemTitleLength() const { return itemTitleLength_; }
+
+    const ExactKeyMap& exactKeys() const { return exactKeys_; }
+    const std::unordered_map<ItemRef, std::int32_t>& refIndex() const { return refIndex_; }
+    const CategoryMap& categoryItems() const { return categoryItems_; }
+    // Largest word count of a title or alias field; at least 1.
+    std::int32_t maxNameWords() const { return maxNameWords_; }
+
+    std::int32_t count() const { return static_cast<std::int32_t>(items_.size()); }
+    // The first item with this reference.
+    std::optional<std::int32_t> indexOf(const ItemRef& ref) const;
+    // nullptr when absent; valid as long as this index.
+    const SearchItem* item(const ItemRef& ref) const;
+    // Exactly this category text, case-sensitive and not folded; empty for
+    // an unknown one.
+    const ItemList& itemsInCategory(std::string_view category) const;
+    // The category texts, ascending by code points.
+    const std::vector<std::string>& categories() const { return categories_; }
+    // The family of an item, or nullptr for an item without one (or an
+    // index out of range).
+    const CommandFamily* familyOf(std::int32_t item) const;
+
+private:
+    class Builder;
+
+    std::vector<SearchItem> items_;
+    std::vector<CommandFamily> families_;
+    Synonyms synonyms_;
+    std::vector<char32_t> vocabChars_;
+    std::vector<std::int32_t> vocabStart_;
+    std::vector<std::int32_t> vocabLength_;
+    std::vector<std::uint64_t> vocabMask_;
+    std::vector<std::optional<std::int64_t>> vocabNumber_;
+    std::vector<std::int8_t> vocabSign_;
+    std::vector<bool> vocabIsStopWord_;
+    std::vector<std::int32_t> numericVocab_;
+    std::vector<FieldKind> fieldKind_;
+    std::vector<std::int32_t> fieldWordStart_;
+    std::vector<std::int32_t> fieldWordEnd_;
+    std::vector<std::int32_t> fieldCompoundStart_;
+    std::vector<std::int32_t> fieldCompoundEnd_;
+    std::vector<std::int32_t> fieldWords_;
+    std::vector<std::int32_t> compoundVocab_;
+    std::vector<std::int32_t> compoundFirst_;
+    std::vector<std::int32_t> compoundCount_;
+    std::vector<std::int32_t> itemFieldStart_;
+    std::vector<std::int32_t> itemFieldEnd_;
+    std::vector<std::int32_t> itemFamily_;
+    std::vector<bool> itemIsMergedProcessPlugin_;
+    std::vector<std::int32_t> itemTitleLength_;
+    ExactKeyMap exactKeys_;
+    std::unordered_map<ItemRef, std::int32_t> refIndex_;
+    CategoryMap categoryItems_;
+    std::int32_t maxNameWords_ = 1;
+    std::vector<std::string> categories_;  // sorted keys of categoryItems_
+};
+
+}  // namespace vexmoor
