@@ -40,6 +40,7 @@ struct CommandManifest {
                                 Date createdAt);
 
     std::optional<std::int64_t> resolve(const CommandKey& key) const;
+    // nullptr when the id is not in this manifest.
     const CommandKey* key(std::int64_t id) const;
 
     // Compact, sorted keys, "/" escaped, no final line feed.

@@ -13,14 +13,14 @@ const Date january31 = sys_days{2025y / January / 31} + 9h + 5min;
 const CommandKey undo{"Edit", "Undo"};
 const CommandKey redo{"Edit", "Redo"};
 
-// A registry file with the given entries (objects without braces' dates
-// filled in) and nextId.
+// One entry object of a registry file, with fixed dates; `extra` goes inside it.
 std::string entry(std::int64_t id, const std::string& category, const std::string& name,
                   const std::string& status = "active", const std::string& extra = "") {
     return R"({"category":")" + category + R"(","firstSeen":"2025-01-31T09:05:00Z","id":)" + std::to_string(id) +
            R"(,"lastSeen":"2025-02-01T10:00:00Z","name":")" + name + R"(","status":")" + status + "\"" + extra + "}";
 }
 
+// A registry file of these entry objects.
 std::string file(const std::vector<std::string>& entries, std::int64_t nextId, const std::string& product = "Cubase") {
     std::string list;
     for (const auto& e : entries) list += (list.empty() ? "" : ",") + e;
