@@ -1,11 +1,19 @@
+#include "PaletteCore/Catalog/CatalogBuilder.hpp"
+#include "PaletteCore/Catalog/KeyCommandsParser.hpp"
+#include "PaletteCore/Catalog/PluginCacheParser.hpp"
 #include "PaletteCore/Search/CommandFamily.hpp"
 #include "PaletteCore/Search/SearchIndexFactory.hpp"
+
+#include "BenchSupport.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,5 +121,34 @@ void BM_DetectFamiliesOfSyntheticIndex(benchmark::State& state) {
     state.counters["families"] = static_cast<double>(index.families().size());
 }
 BENCHMARK(BM_DetectFamiliesOfSyntheticIndex)->Unit(benchmark::kMillisecond);
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The index the palette searches for the real Cubase 14 folder: 2,058
+// commands, no plug-in caches, no user content.
+void BM_BuildCubase14Index(benchmark::State& state) {
+    const auto fixtures = bench::realFixtures();
+    if (!fixtures) {
+        state.SkipWithError("real Cubase fixtures not present");
+        return;
+    }
+    const auto folder = *fixtures / "cubase/Cubase 14";
+    const auto document = KeyCommandsParser::parse(readFile(folder / "Key Commands.xml"));
+    const PluginSources plugins{.collections =
+                                    PluginCacheParser::parsePluginManager(readFile(folder / "PluginManager.xml"))};
+    CommandRegistry registry(CubaseProduct::cubase);
+    registry.reconcile(document, std::chrono::system_clock::now());
+    const Catalog catalog = CatalogBuilder::build(document, plugins, registry);
+    const Library library;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SearchIndexFactory::make(catalog, library, {}, {}, {}, Synonyms::standard()));
+    state.counters["items"] = static_cast<double>(catalog.commands.size() + catalog.plugins.size() + 9);
+}
+BENCHMARK(BM_BuildCubase14Index)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "PaletteCore/Catalog/Catalog.hpp"
 
+#include "PaletteCore/Catalog/CatalogFingerprint.hpp"
+
 namespace vexmoor {
 
 const Catalog& Catalog::empty() {
-    // The FNV-1a offset basis: the fingerprint of an empty command map.
-    static const Catalog catalog{.fingerprint = "811c9dc5"};
+    static const Catalog catalog{.fingerprint = CatalogFingerprint::make({})};
     return catalog;
 }
 
