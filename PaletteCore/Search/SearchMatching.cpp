@@ -10,8 +10,8 @@ namespace {
 
 std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
 
-// 0.9 × the mean of a phrase's cells with its words placed from `first` in
-// a field; 0 when some word does not match.
+// 0.9 × the mean of a phrase's cells against the field words from `words`
+// on; 0 when some word does not match.
 float phraseScore(const PreparedQuery& q, const PreparedQuery::Phrase& phrase, const std::int32_t* words) {
     float sum = 0;
     for (std::size_t k = 0; k < phrase.unitRows.size(); ++k) {

@@ -1,5 +1,8 @@
 #include "PaletteCore/Search/SearchMatching.hpp"
 
+#include "PaletteCore/Catalog/KeyCommandsParser.hpp"
+#include "support/TestSupport.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -301,6 +304,42 @@ TEST(SearchMatchingTest, ReusedBuffersGiveTheSameResults) {
             EXPECT_EQ(ranges, highlights(index, text, item)) << item;
         }
     }
+}
+
+// Typing a real command's whole name finds a command of that name first,
+// as an exact match, and its highlights stay inside the name.
+TEST(RealDataSearchMatchingTest, EveryCubaseCommandFindsItselfByName) {
+    VEXMOOR_REQUIRE_REAL_FIXTURES(dir);
+    const auto document = KeyCommandsParser::parse(test::readFile(dir / "cubase/Cubase 14/Key Commands.xml"));
+    std::vector<SearchItem> items;
+    for (const KeyCommandEntry& entry : document.commands)
+        items.push_back(SearchItem::command(Command::make(0, entry.key, entry.key.name, {}), {}, {}));
+    const SearchIndex index(std::move(items), Synonyms::standard());
+
+    PreparedQuery query;
+    std::size_t searched = 0;
+    for (std::int32_t i = 0; i < index.count(); ++i) {
+        const std::string& title = index.items()[static_cast<std::size_t>(i)].title;
+        const std::string normalized = TextNormalizer::normalize(title);
+        if (normalized.empty()) continue;
+        SCOPED_TRACE(title);
+        const std::vector<TextMatch> found = index.search(title, SearchScope::all());
+        ASSERT_FALSE(found.empty());
+        EXPECT_TRUE(found.front().isExact);
+        EXPECT_EQ(TextNormalizer::normalize(index.items()[static_cast<std::size_t>(found.front().item)].title),
+                  normalized);
+
+        index.prepare(title, query);
+        const Ranges ranges = index.highlights(i, query);
+        ASSERT_FALSE(ranges.empty());
+        for (std::size_t r = 0; r < ranges.size(); ++r) {
+            EXPECT_LT(ranges[r].lowerBound, ranges[r].upperBound);
+            EXPECT_TRUE(r == 0 || ranges[r].lowerBound > ranges[r - 1].upperBound);
+        }
+        EXPECT_LE(ranges.back().upperBound, unicode::utf16Length(title));
+        ++searched;
+    }
+    EXPECT_GT(searched, 2000u);
 }
 
 }  // namespace
