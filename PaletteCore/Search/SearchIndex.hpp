@@ -138,7 +138,8 @@ public:
     // Every item within the scope that all required query words match, in
     // item order. Unless the query names a number or the scope is `items`,
     // a family shows only through its representative. A query without
-    // tokens lists every admitted item with score 0.
+    // tokens lists every admitted item with score 0. The query must come
+    // from this index; one whose tables have another width matches nothing.
     std::vector<TextMatch> match(const PreparedQuery& query, const SearchScope& scope) const;
     std::vector<TextMatch> match(std::string_view text, const SearchScope& scope) const;
     // The same into `out`, with a matcher kept between calls for its buffers.
@@ -168,6 +169,8 @@ public:
 
 private:
     class Builder;
+
+    bool fitsTables(const PreparedQuery& query) const;
 
     std::vector<SearchItem> items_;
     std::vector<CommandFamily> families_;

@@ -332,6 +332,12 @@ void Matcher::markCharacters(const Choice& choice, std::size_t token, std::int32
 
 // The index's side: whole queries over all items.
 
+// A query prepared by another index (one built before this one, say) would
+// read past its tables.
+bool SearchIndex::fitsTables(const PreparedQuery& query) const {
+    return query.isEmpty() || query.vocabCount() == vocabCount();
+}
+
 std::vector<TextMatch> SearchIndex::match(const PreparedQuery& query, const SearchScope& scope) const {
     Matcher matcher;
     std::vector<TextMatch> out;
@@ -346,6 +352,7 @@ std::vector<TextMatch> SearchIndex::match(std::string_view text, const SearchSco
 void SearchIndex::match(const PreparedQuery& query, const SearchScope& scope, Matcher& matcher,
                         std::vector<TextMatch>& out) const {
     out.clear();
+    if (!fitsTables(query)) return;
     matcher.reset(*this, query);
     const std::size_t n = items_.size();
     const bool collapse = scope.tag() != SearchScope::Case::items && !query.hasNumberToken();
@@ -444,7 +451,7 @@ std::vector<UTF16Range> SearchIndex::highlights(std::int32_t item, const Prepare
 void SearchIndex::highlights(std::int32_t item, const PreparedQuery& query, Matcher& matcher,
                              std::vector<UTF16Range>& out) const {
     out.clear();
-    if (query.isEmpty() || item < 0 || at(item) >= items_.size()) return;
+    if (query.isEmpty() || !fitsTables(query) || item < 0 || at(item) >= items_.size()) return;
     const std::int32_t title = itemFieldStart_[at(item)];
     if (title == itemFieldEnd_[at(item)] || fieldKind_[at(title)] != FieldKind::title) return;
 

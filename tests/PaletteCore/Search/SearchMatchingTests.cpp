@@ -283,6 +283,16 @@ TEST(SearchMatchingTest, HighlightsFollowHowTheWordMatched) {
     EXPECT_TRUE(highlights(untitled, "reverb").empty());
 }
 
+TEST(SearchMatchingTest, AQueryOfAnotherIndexMatchesNothing) {
+    const SearchIndex small = build({titled("Add")});
+    const SearchIndex large = build({titled("Add Track"), titled("Mute All Tracks"), titled("Add Bus")});
+    const PreparedQuery stale = small.prepare("add");
+    EXPECT_TRUE(large.match(stale, SearchScope::all()).empty());
+    EXPECT_TRUE(large.highlights(0, stale).empty());
+    // Without tokens it lists the admitted items as ever.
+    EXPECT_EQ(large.match(small.prepare(""), SearchScope::all()).size(), 3u);
+}
+
 // The buffer-reusing forms give what the value forms give, whatever ran
 // through the same buffers before.
 TEST(SearchMatchingTest, ReusedBuffersGiveTheSameResults) {
