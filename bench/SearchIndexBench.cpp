@@ -1,104 +1,15 @@
-#include "PaletteCore/Catalog/CatalogBuilder.hpp"
-#include "PaletteCore/Catalog/KeyCommandsParser.hpp"
-#include "PaletteCore/Catalog/PluginCacheParser.hpp"
 #include "PaletteCore/Search/CommandFamily.hpp"
 #include "PaletteCore/Search/SearchIndexFactory.hpp"
-
-#include "BenchSupport.hpp"
+#include "RealCatalog.hpp"
+#include "SyntheticContent.hpp"
 
 #include <benchmark/benchmark.h>
-
-#include <array>
-#include <chrono>
-#include <cstdint>
-#include <fstream>
-#include <random>
-#include <sstream>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace {
 
 using namespace vexmoor;
-
-constexpr std::array<std::string_view, 96> words = {
-    "Add",        "Track",    "Audio",  "MIDI",   "Instrument", "Group",     "Channel",   "Mixer",     "Insert",
-    "Send",       "Bypass",   "Solo",   "Mute",   "Record",     "Enable",    "Monitor",   "Quantize",  "Length",
-    "Velocity",   "Note",     "Event",  "Part",   "Clip",       "Region",    "Select",    "All",       "None",
-    "Next",       "Previous", "Left",   "Right",  "Locator",    "Marker",    "Cycle",     "Loop",      "Zoom",
-    "In",         "Out",      "Full",   "Window", "Editor",     "Key",       "Drum",      "Score",     "List",
-    "Sample",     "Project",  "Window", "Open",   "Close",      "Toggle",    "Show",      "Hide",      "Lane",
-    "Automation", "Read",     "Write",  "Fade",   "Crossfade",  "Normalize", "Reverse",   "Pitch",     "Shift",
-    "Time",       "Stretch",  "Warp",   "Snap",   "Grid",       "Tempo",     "Signature", "Export",    "Import",
-    "Mixdown",    "Render",   "Bounce", "Freeze", "Unfreeze",   "Duplicate", "Repeat",    "Split",     "Glue",
-    "Delete",     "Cut",      "Copy",   "Paste",  "Undo",       "Redo",      "Nudge",     "Transpose", "Legato",
-    "Chord",      "Scale",    "Reverb", "Delay",  "Compressor", "Limiter",
-};
-
-constexpr std::array<std::string_view, 12> pluginTypes = {"Fx",         "Reverb", "Delay",      "Dynamics",
-                                                          "EQ",         "Filter", "Distortion", "Modulation",
-                                                          "Instrument", "Synth",  "Sampler",    "Analyzer"};
-
-constexpr std::array<std::string_view, 8> vendors = {"Steinberg Media", "Acme Audio", "Blue Cat",   "Soundforge",
-                                                     "Northern Labs",   "Quiet Room", "Kilohearts", "Tesk"};
-
-// A fixed sequence, the same on every platform: raw engine output only.
-class Words {
-public:
-    std::uint32_t next(std::uint32_t bound) { return static_cast<std::uint32_t>(engine_() % bound); }
-    std::string_view word() { return words[next(words.size())]; }
-    std::string phrase(std::uint32_t count) {
-        std::string text(word());
-        for (std::uint32_t i = 1; i < count; ++i) text.append(" ").append(word());
-        return text;
-    }
-
-private:
-    std::mt19937 engine_{20240611};
-};
-
-struct Content {
-    Catalog catalog;
-    std::vector<UserMacro> macros;
-};
-
-// 10,000 items: 7,000 commands (one in ten numbered in runs of 8, like
-// Cubase's "Set Level 1" ... "Set Level 8"), 2,500 plug-ins and 500 macros.
-const Content& syntheticContent() {
-    static const Content content = [] {
-        Content c;
-        Words w;
-        std::int64_t id = 0;
-        while (c.catalog.commands.size() < 7000) {
-            const std::string category = std::string(w.word()) + (w.next(3) == 0 ? std::string(w.word()) : "");
-            if (w.next(10) == 0) {
-                const std::string stem = w.phrase(2);
-                for (int n = 1; n <= 8; ++n) {
-                    const std::string name = stem + " " + std::to_string(n);
-                    c.catalog.commands.push_back(Command::make(++id, {category, name}, name, {}));
-                }
-                continue;
-            }
-            const std::string name = w.phrase(1 + w.next(4));
-            c.catalog.commands.push_back(Command::make(++id, {category, name}, name, {}));
-        }
-        for (int i = 0; i < 2500; ++i) {
-            std::vector<std::string> types = {std::string(pluginTypes[w.next(pluginTypes.size())])};
-            if (w.next(2) == 0) types.emplace_back(pluginTypes[w.next(pluginTypes.size())]);
-            c.catalog.plugins.push_back(Plugin::make("565354" + std::to_string(100000 + i), w.phrase(1 + w.next(2)),
-                                                     std::string(vendors[w.next(vendors.size())]), types,
-                                                     PluginFormat::vst3));
-        }
-        for (int i = 0; i < 500; ++i) {
-            UUID uuid{};
-            for (auto& byte : uuid.bytes) byte = static_cast<std::uint8_t>(w.next(256));
-            c.macros.push_back(UserMacro{.id = uuid, .name = w.phrase(2 + w.next(2))});
-        }
-        return c;
-    }();
-    return content;
-}
+using bench::Content;
+using bench::syntheticContent;
 
 void BM_BuildSyntheticIndex(benchmark::State& state) {
     const Content& content = syntheticContent();
@@ -122,28 +33,15 @@ void BM_DetectFamiliesOfSyntheticIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_DetectFamiliesOfSyntheticIndex)->Unit(benchmark::kMillisecond);
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // The index the palette searches for the real Cubase 14 folder: 2,058
 // commands, no plug-in caches, no user content.
 void BM_BuildCubase14Index(benchmark::State& state) {
-    const auto fixtures = bench::realFixtures();
-    if (!fixtures) {
+    const auto real = bench::realCubase14Catalog();
+    if (!real) {
         state.SkipWithError("real Cubase fixtures not present");
         return;
     }
-    const auto folder = *fixtures / "cubase/Cubase 14";
-    const auto document = KeyCommandsParser::parse(readFile(folder / "Key Commands.xml"));
-    const PluginSources plugins{.collections =
-                                    PluginCacheParser::parsePluginManager(readFile(folder / "PluginManager.xml"))};
-    CommandRegistry registry(CubaseProduct::cubase);
-    registry.reconcile(document, std::chrono::system_clock::now());
-    const Catalog catalog = CatalogBuilder::build(document, plugins, registry);
+    const Catalog& catalog = *real;
     const Library library;
     for (auto _ : state)
         benchmark::DoNotOptimize(SearchIndexFactory::make(catalog, library, {}, {}, {}, Synonyms::standard()));

@@ -31,5 +31,8 @@ function(vexmoor_library target folder)
     vexmoor_layer_root(${folder} ${folder})
     target_include_directories(${target} PUBLIC "${CMAKE_BINARY_DIR}/include/${folder}")
     target_compile_options(${target} PRIVATE ${VEXMOOR_WARNINGS})
+    # Scores are compared to the last digit: no fused multiply-add may round
+    # differently from the written operations on any target.
+    target_compile_options(${target} PRIVATE -ffp-contract=off)
     target_link_libraries(${target} PUBLIC ${ARG_LINKS})
 endfunction()

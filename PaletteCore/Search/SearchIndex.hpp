@@ -2,11 +2,13 @@
 
 #include "PaletteCore/Model/ItemRef.hpp"
 #include "PaletteCore/Search/CommandFamily.hpp"
+#include "PaletteCore/Search/PreparedQuery.hpp"
 #include "PaletteCore/Search/SearchItem.hpp"
 #include "PaletteCore/Search/SearchScope.hpp"
 #include "PaletteCore/Search/Synonyms.hpp"
 #include "PaletteCore/Search/TextMatch.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
+#include "PaletteCore/Support/UTF16Range.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
 #include <cstdint>
@@ -24,6 +26,8 @@ namespace vexmoor {
 // other scalar bit (c mod 27) + 36. A query word needing a bit that a
 // vocabulary word lacks cannot be found in it, which one AND tells.
 std::uint64_t characterMask(std::span<const char32_t> scalars);
+
+class Matcher;
 
 // Every item the palette can offer, compiled once into flat columns that
 // each keystroke scans: each distinct normalized word is stored and scored
@@ -124,8 +128,49 @@ public:
     // index out of range).
     const CommandFamily* familyOf(std::int32_t item) const;
 
+    // The query compiled against this index's vocabulary. Never fails; a
+    // text without words gives a query without tokens.
+    PreparedQuery prepare(std::string_view text) const;
+    // The same into a query prepared before, reusing its buffers: what runs
+    // on every keystroke.
+    void prepare(std::string_view text, PreparedQuery& into) const;
+
+    // Every item within the scope that all required query words match, in
+    // item order. Unless the query names a number or the scope is `items`,
+    // a family shows only through its representative. A query without
+    // tokens lists every admitted item with score 0. The query must come
+    // from this index; one whose tables have another width matches nothing.
+    std::vector<TextMatch> match(const PreparedQuery& query, const SearchScope& scope) const;
+    std::vector<TextMatch> match(std::string_view text, const SearchScope& scope) const;
+    // The same into `out`, with a matcher kept between calls for its buffers.
+    void match(const PreparedQuery& query, const SearchScope& scope, Matcher& matcher,
+               std::vector<TextMatch>& out) const;
+    // Exact matches first, then higher score, then lower item.
+    std::vector<TextMatch> search(std::string_view text, const SearchScope& scope) const;
+
+    // The ranges of the item's title the query matched: sorted, merged,
+    // empty when the item's first field is not its title.
+    std::vector<UTF16Range> highlights(std::int32_t item, const PreparedQuery& query) const;
+    void highlights(std::int32_t item, const PreparedQuery& query, Matcher& matcher,
+                    std::vector<UTF16Range>& out) const;
+
+    // The categories the leading words of a text name, and the text after
+    // the words that named them.
+    struct CategoryFilter {
+        SearchScope::CategorySet categories;
+        std::string text;
+
+        friend bool operator==(const CategoryFilter&, const CategoryFilter&) = default;
+    };
+    // The longest run of leading words that spells a category (blanks and
+    // case aside) wins; otherwise the first word is taken as the start of
+    // category names, and consumed even when it starts none.
+    CategoryFilter categoryFilter(std::string_view text) const;
+
 private:
     class Builder;
+
+    bool fitsTables(const PreparedQuery& query) const;
 
     std::vector<SearchItem> items_;
     std::vector<CommandFamily> families_;

@@ -71,10 +71,23 @@ std::int64_t decimalValue(std::string_view digits) {
     return value;
 }
 
+// The last element of `spare` moved to the end of `into`, or a new one.
+template <class T>
+T& appendReusing(std::vector<T>& into, std::vector<T>& spare) {
+    if (spare.empty()) return into.emplace_back();
+    into.push_back(std::move(spare.back()));
+    spare.pop_back();
+    return into.back();
+}
+
 void flush(Tokenizer& t, std::size_t end) {
     if (!t.text.empty()) {
-        if (t.recordsRanges) t.scalarRanges.push_back(t.currentRanges);
-        NormalizedWord word{.sourceRange = {t.start, end}, .joinsPrevious = t.joinsPrevious};
+        if (t.recordsRanges)
+            appendReusing(t.scalarRanges, t.spareRanges).assign(t.currentRanges.begin(), t.currentRanges.end());
+        NormalizedWord& word = appendReusing(t.words, t.spareWords);
+        word.sourceRange = {t.start, end};
+        word.joinsPrevious = t.joinsPrevious;
+        word.text.clear();
         if (t.isDigitRun) {
             word.number = decimalValue(t.text);
             if (t.sign == Sign::plus) word.text.push_back('+');
@@ -82,9 +95,10 @@ void flush(Tokenizer& t, std::size_t end) {
             word.text.append(t.text);
             word.sign = t.sign;
         } else {
-            word.text = t.text;
+            word.number.reset();
+            word.sign = Sign::none;
+            word.text.append(t.text);
         }
-        t.words.push_back(std::move(word));
     }
     // The buffers keep their capacity for the next word.
     t.text.clear();
@@ -185,9 +199,25 @@ std::optional<NormalizedWord::Sign> NormalizedWord::signFromRawValue(std::int8_t
 
 Tokenizer TextNormalizer::tokenize(std::string_view text, bool recordsRanges) {
     Tokenizer t;
+    if (!text.empty()) t.words.reserve(4);
+    tokenize(text, recordsRanges, t);
+    return t;
+}
+
+void TextNormalizer::tokenize(std::string_view text, bool recordsRanges, Tokenizer& t) {
+    for (NormalizedWord& word : t.words) t.spareWords.push_back(std::move(word));
+    for (std::vector<UTF16Range>& ranges : t.scalarRanges) t.spareRanges.push_back(std::move(ranges));
+    t.words.clear();
+    t.scalarRanges.clear();
+    t.text.clear();
+    t.start = 0;
+    t.sign = Sign::none;
+    t.isDigitRun = false;
+    t.lastWasLowercase = false;
+    t.joinsPrevious = false;
     t.recordsRanges = recordsRanges;
-    if (text.empty()) return t;
-    t.words.reserve(4);
+    t.currentRanges.clear();
+    if (text.empty()) return;
     if (unicode::isASCII(text)) {
         // Bytes are characters and UTF-16 units here (CR LF is the one
         // two-byte character); no grapheme segmentation needed.
@@ -215,7 +245,6 @@ Tokenizer TextNormalizer::tokenize(std::string_view text, bool recordsRanges) {
             return true;
         });
     }
-    return t;
 }
 
 std::vector<NormalizedWord> TextNormalizer::words(std::string_view text) {

@@ -56,6 +56,10 @@ struct Tokenizer {
     // Per word: the source range of every scalar of its text, in order (a
     // sign included), so highlights can map folded text back to the input.
     std::vector<std::vector<UTF16Range>> scalarRanges;
+    // Words and range lists of an earlier pass, kept for their buffers so a
+    // tokenizer used again does not allocate.
+    std::vector<NormalizedWord> spareWords;
+    std::vector<std::vector<UTF16Range>> spareRanges;
 };
 
 // The one normalizer of search and learning: both sides of every comparison
@@ -70,6 +74,8 @@ public:
     // The folded form of one character (extended grapheme cluster).
     static std::string fold(std::string_view character);
     static Tokenizer tokenize(std::string_view text, bool recordsRanges);
+    // The same pass into a tokenizer used before, reusing its buffers.
+    static void tokenize(std::string_view text, bool recordsRanges, Tokenizer& into);
 
     static const WordSet& stopWords();
     static const WordSet& spanishFunctionWords();

@@ -3,7 +3,7 @@
 #include "PaletteCore/Catalog/KeyCommandsParser.hpp"
 #include "PaletteCore/Catalog/PluginCacheParser.hpp"
 
-#include "support/TestSupport.hpp"
+#include "support/RealCatalog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +19,8 @@ const Date now = sys_days{2025y / March / 1} + 12h;
 
 TEST(RealDataCatalog, BuildsTheCubase14Catalog) {
     VEXMOOR_REQUIRE_REAL_FIXTURES(dir);
-    const auto folder = dir / "cubase/Cubase 14";
-    const auto document = KeyCommandsParser::parse(test::readFile(folder / "Key Commands.xml"));
-    const PluginSources plugins{
-        .collections = PluginCacheParser::parsePluginManager(test::readFile(folder / "PluginManager.xml"))};
-    CommandRegistry registry(CubaseProduct::cubase);
-    const auto changes = registry.reconcile(document, now);
-    const auto catalog = CatalogBuilder::build(document, plugins, registry);
+    const test::RealCatalog real(dir / "cubase/Cubase 14", now);
+    const auto& [document, registry, changes, catalog] = real;
 
     // Every command of the file, once, with an id of its own.
     std::unordered_set<CommandKey> keys;
@@ -58,10 +53,7 @@ TEST(RealDataCatalog, BuildsTheCubase14Catalog) {
     EXPECT_EQ(titleOf({"Edit", "Open/Close Editor"}), "Open/Close Editor");
 
     // Read twice, the same file names the same catalog.
-    const auto again = KeyCommandsParser::parse(test::readFile(folder / "Key Commands.xml"));
-    CommandRegistry fresh(CubaseProduct::cubase);
-    fresh.reconcile(again, now + 1h);
-    EXPECT_EQ(CatalogBuilder::build(again, plugins, fresh).fingerprint, catalog.fingerprint);
+    EXPECT_EQ(test::RealCatalog(dir / "cubase/Cubase 14", now + 1h).catalog.fingerprint, catalog.fingerprint);
     EXPECT_EQ(catalog.fingerprint, registry.fingerprint());
 
     // The catalog survives its cache file, the registry its own.

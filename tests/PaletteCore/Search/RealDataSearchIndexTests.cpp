@@ -1,9 +1,6 @@
-#include "PaletteCore/Catalog/CatalogBuilder.hpp"
-#include "PaletteCore/Catalog/KeyCommandsParser.hpp"
-#include "PaletteCore/Catalog/PluginCacheParser.hpp"
 #include "PaletteCore/Search/SearchIndexFactory.hpp"
 
-#include "support/TestSupport.hpp"
+#include "support/RealCatalog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +11,7 @@ namespace {
 
 TEST(RealDataSearchIndex, IndexesTheCubase14Catalog) {
     VEXMOOR_REQUIRE_REAL_FIXTURES(dir);
-    const auto folder = dir / "cubase/Cubase 14";
-    const auto document = KeyCommandsParser::parse(test::readFile(folder / "Key Commands.xml"));
-    const PluginSources plugins{
-        .collections = PluginCacheParser::parsePluginManager(test::readFile(folder / "PluginManager.xml"))};
-    CommandRegistry registry(CubaseProduct::cubase);
-    registry.reconcile(document, std::chrono::system_clock::now());
-    const Catalog catalog = CatalogBuilder::build(document, plugins, registry);
+    const Catalog catalog = test::RealCatalog(dir / "cubase/Cubase 14").catalog;
 
     const SearchIndex index = SearchIndexFactory::make(catalog, Library(), {}, {}, {}, Synonyms::standard());
     // Every command, no plug-ins without caches, then the nine app actions.

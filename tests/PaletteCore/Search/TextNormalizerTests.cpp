@@ -137,6 +137,21 @@ TEST(TextNormalizerTest, ScalarRangesMapFoldedTextBackToTheSource) {
         EXPECT_EQ(t.scalarRanges[i].size(), unicode::scalarCount(t.words[i].text));
 }
 
+// A tokenizer used again forgets its last text: no word, number, sign or
+// range carries over, whatever the earlier texts were.
+TEST(TextNormalizerTest, TokenizingAgainEqualsTokenizingAfresh) {
+    Tokenizer reused;
+    for (const char* text : {"Nudge -12 MixWindow", "Stra\u00dfe x", "", "a", "+3 Set Level 8 of 10", "open"}) {
+        for (bool ranges : {true, false}) {
+            SCOPED_TRACE(std::string(text) + (ranges ? " with ranges" : ""));
+            TextNormalizer::tokenize(text, ranges, reused);
+            const Tokenizer fresh = TextNormalizer::tokenize(text, ranges);
+            EXPECT_EQ(reused.words, fresh.words);
+            EXPECT_EQ(reused.scalarRanges, fresh.scalarRanges);
+        }
+    }
+}
+
 TEST(TextNormalizerTest, WordSets) {
     EXPECT_EQ(TextNormalizer::stopWords().size(), 10u);
     EXPECT_EQ(TextNormalizer::spanishFunctionWords().size(), 15u);
