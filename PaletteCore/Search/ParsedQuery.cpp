@@ -10,7 +10,7 @@ std::size_t std::hash<vexmoor::ParsedQuery>::operator()(const vexmoor::ParsedQue
                    [&](const Q::Text& t) { vexmoor::hashAppend(seed, t.text); },
                    [&](const Q::SlashList& l) {
                        vexmoor::hashAppend(seed, l.typed);
-                       for (const auto& spec : l.matches) vexmoor::hashAppend(seed, spec);
+                       for (const auto& entry : l.matches) vexmoor::hashAppend(seed, entry);
                    },
                    [&](const Q::Command& c) {
                        vexmoor::hashAppend(seed, c.command);

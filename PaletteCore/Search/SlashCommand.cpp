@@ -48,10 +48,10 @@ std::size_t std::hash<vexmoor::SlashCommand>::operator()(const vexmoor::SlashCom
     return seed;
 }
 
-std::size_t std::hash<vexmoor::SlashCommandSpec>::operator()(const vexmoor::SlashCommandSpec& spec) const noexcept {
-    std::size_t seed = std::hash<std::string>{}(spec.token);
-    vexmoor::hashAppend(seed, spec.command.has_value());
-    if (spec.command) vexmoor::hashAppend(seed, *spec.command);
-    vexmoor::hashAppend(seed, spec.takesArgument);
+std::size_t std::hash<vexmoor::SlashCommandSpec>::operator()(const vexmoor::SlashCommandSpec& entry) const noexcept {
+    std::size_t seed = std::hash<std::string>{}(entry.token);
+    vexmoor::hashAppend(seed, entry.command.has_value());
+    if (entry.command) vexmoor::hashAppend(seed, *entry.command);
+    vexmoor::hashAppend(seed, entry.takesArgument);
     return seed;
 }

@@ -117,5 +117,5 @@ struct std::hash<vexmoor::SlashCommand> {
 
 template <>
 struct std::hash<vexmoor::SlashCommandSpec> {
-    std::size_t operator()(const vexmoor::SlashCommandSpec& spec) const noexcept;
+    std::size_t operator()(const vexmoor::SlashCommandSpec& entry) const noexcept;
 };

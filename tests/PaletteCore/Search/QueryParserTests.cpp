@@ -16,21 +16,21 @@ void PrintTo(const SlashCommand& command, std::ostream* out) {
     if (command.appAction()) *out << "(" << toString(*command.appAction()) << ")";
 }
 
-void PrintTo(const SlashCommandSpec& spec, std::ostream* out) {
-    *out << spec.token << " ";
-    if (spec.command)
-        PrintTo(*spec.command, out);
+void PrintTo(const SlashCommandSpec& entry, std::ostream* out) {
+    *out << entry.token << " ";
+    if (entry.command)
+        PrintTo(*entry.command, out);
     else
         *out << "placeholder";
-    *out << (spec.takesArgument ? " +arg" : "");
+    *out << (entry.takesArgument ? " +arg" : "");
 }
 
 void PrintTo(const ParsedQuery& query, std::ostream* out) {
     if (const auto* t = query.as<ParsedQuery::Text>()) *out << "text \"" << t->text << "\"";
     if (const auto* l = query.as<ParsedQuery::SlashList>()) {
         *out << "slashList \"" << l->typed << "\" [";
-        for (const SlashCommandSpec& spec : l->matches) {
-            PrintTo(spec, out);
+        for (const SlashCommandSpec& entry : l->matches) {
+            PrintTo(entry, out);
             *out << "; ";
         }
         *out << "]";
@@ -50,7 +50,7 @@ using Specs = std::vector<SlashCommandSpec>;
 
 const QueryParser slash(QueryParser::Prefixes{"/"});
 
-SlashCommandSpec spec(std::string token, std::optional<SlashCommand> command, bool takesArgument) {
+SlashCommandSpec entry(std::string token, std::optional<SlashCommand> command, bool takesArgument) {
     return {std::move(token), command, takesArgument};
 }
 
@@ -70,14 +70,14 @@ TEST(QueryParserTest, SlashAloneListsEveryCommandInTableOrder) {
     EXPECT_EQ(list->typed, "/");
     Specs expected;
     for (const auto& row : QueryParser::exactCommands())
-        expected.push_back(spec(std::string("/").append(row.token), row.command, row.takesArgument));
+        expected.push_back(entry(std::string("/").append(row.token), row.command, row.takesArgument));
     for (const char* placeholder : {"/p<N>", "/b<N>", "/o<N>", "/x<N>", "/r<N>"})
-        expected.push_back(spec(placeholder, std::nullopt, placeholder[1] == 'p' || placeholder[1] == 'r'));
+        expected.push_back(entry(placeholder, std::nullopt, placeholder[1] == 'p' || placeholder[1] == 'r'));
     EXPECT_EQ(list->matches, expected);
     ASSERT_EQ(list->matches.size(), 25u);
-    EXPECT_EQ(list->matches[0], spec("/c", SlashCommand::category(), true));
-    EXPECT_EQ(list->matches[6], spec("/macro", SlashCommand::macros(), true));
-    EXPECT_EQ(list->matches[19], spec("/quit", SlashCommand::app(AppAction::quit), false));
+    EXPECT_EQ(list->matches[0], entry("/c", SlashCommand::category(), true));
+    EXPECT_EQ(list->matches[6], entry("/macro", SlashCommand::macros(), true));
+    EXPECT_EQ(list->matches[19], entry("/quit", SlashCommand::app(AppAction::quit), false));
 }
 
 TEST(QueryParserTest, Completions) {
@@ -87,20 +87,20 @@ TEST(QueryParserTest, Completions) {
     };
     const Row rows[] = {
         {"/p",
-         ParsedQuery::SlashList{"/p", {spec("/p", SlashCommand::plugins(), true), spec("/p<N>", std::nullopt, true)}}},
+         ParsedQuery::SlashList{"/p", {entry("/p", SlashCommand::plugins(), true), entry("/p<N>", std::nullopt, true)}}},
         {"/r", ParsedQuery::SlashList{"/r",
-                                      {spec("/rec", SlashCommand::app(AppAction::startRecording), false),
-                                       spec("/regenerate", SlashCommand::app(AppAction::regenerate), false),
-                                       spec("/r<N>", std::nullopt, true)}}},
+                                      {entry("/rec", SlashCommand::app(AppAction::startRecording), false),
+                                       entry("/regenerate", SlashCommand::app(AppAction::regenerate), false),
+                                       entry("/r<N>", std::nullopt, true)}}},
         {"/M",
          ParsedQuery::SlashList{
-             "/m", {spec("/m", SlashCommand::macros(), true), spec("/macro", SlashCommand::macros(), true)}}},
-        {"/p3", ParsedQuery::SlashList{"/p3", {spec("/p3", SlashCommand::pluginSlot(3), true)}}},
-        {"/X12", ParsedQuery::SlashList{"/x12", {spec("/x12", SlashCommand::removeSlot(12), false)}}},
+             "/m", {entry("/m", SlashCommand::macros(), true), entry("/macro", SlashCommand::macros(), true)}}},
+        {"/p3", ParsedQuery::SlashList{"/p3", {entry("/p3", SlashCommand::pluginSlot(3), true)}}},
+        {"/X12", ParsedQuery::SlashList{"/x12", {entry("/x12", SlashCommand::removeSlot(12), false)}}},
         {"/s", ParsedQuery::SlashList{"/s",
-                                      {spec("/s", SlashCommand::slots(), false),
-                                       spec("/stop", SlashCommand::app(AppAction::stopRecording), false),
-                                       spec("/settings", SlashCommand::app(AppAction::openSettings), false)}}},
+                                      {entry("/s", SlashCommand::slots(), false),
+                                       entry("/stop", SlashCommand::app(AppAction::stopRecording), false),
+                                       entry("/settings", SlashCommand::app(AppAction::openSettings), false)}}},
         {"/r0", ParsedQuery::SlashList{"/r0", {}}},
         {"/p123", ParsedQuery::SlashList{"/p123", {}}},
         {"/zz", ParsedQuery::SlashList{"/zz", {}}},
@@ -146,8 +146,8 @@ TEST(QueryParserTest, PrefixCharactersComeFromTheSettings) {
     EXPECT_EQ(bang.parse("!p x"), command(SlashCommand::plugins(), "x"));
     // A decomposed é is the same character as the composed prefix.
     EXPECT_EQ(bang.parse("e\u0301h"),
-              slashList("e\u0301h", {spec("e\u0301h", SlashCommand::history(), false),
-                                     spec("e\u0301help", SlashCommand::app(AppAction::showHelp), false)}));
+              slashList("e\u0301h", {entry("e\u0301h", SlashCommand::history(), false),
+                                     entry("e\u0301help", SlashCommand::app(AppAction::showHelp), false)}));
     // e followed by another mark is another character.
     EXPECT_EQ(bang.parse("e\u0300h"), text("e\u0300h"));
     EXPECT_EQ(QueryParser(QueryParser::Prefixes{}).parse("/p"), text("/p"));
