@@ -20,7 +20,10 @@ const Date now = sys_days{2025y / March / 1} + 12h;
 TEST(RealDataCatalog, BuildsTheCubase14Catalog) {
     VEXMOOR_REQUIRE_REAL_FIXTURES(dir);
     const test::RealCatalog real(dir / "cubase/Cubase 14", now);
-    const auto& [document, registry, changes, catalog] = real;
+    const auto& document = real.document;
+    const auto& registry = real.registry;
+    const auto& changes = real.changes;
+    const auto& catalog = real.catalog;
 
     // Every command of the file, once, with an id of its own.
     std::unordered_set<CommandKey> keys;
