@@ -216,4 +216,17 @@ const CommandFamily* SearchIndex::familyOf(std::int32_t item) const {
     return family < 0 ? nullptr : &families_[static_cast<std::size_t>(family)];
 }
 
+bool SearchIndex::precedesOnTie(std::int32_t a, std::int32_t b) const {
+    const SearchItem& x = items_[static_cast<std::size_t>(a)];
+    const SearchItem& y = items_[static_cast<std::size_t>(b)];
+    const int orderX = x.kind.sortOrder(), orderY = y.kind.sortOrder();
+    if (orderX != orderY) return orderX < orderY;
+    const std::int32_t lengthX = itemTitleLength_[static_cast<std::size_t>(a)];
+    const std::int32_t lengthY = itemTitleLength_[static_cast<std::size_t>(b)];
+    if (lengthX != lengthY) return lengthX < lengthY;
+    // Canonically equivalent titles are equal strings, though their bytes differ.
+    if (x.title != y.title && !unicode::equal(x.title, y.title)) return x.title < y.title;
+    return x.ref.storageKey() < y.ref.storageKey();
+}
+
 }  // namespace vexmoor
