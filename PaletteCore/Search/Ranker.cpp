@@ -158,7 +158,10 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
         if (a.isExact != b.isExact) return a.isExact;
         if (a.quantizedScore != b.quantizedScore) return a.quantizedScore > b.quantizedScore;
         if (a.quantizedText != b.quantizedText) return a.quantizedText > b.quantizedText;
-        return x.precedesOnTie(a.item, b.item);
+        if (x.precedesOnTie(a.item, b.item)) return true;
+        // Only an index holding one reference twice gets here: the earlier
+        // item first keeps the order total.
+        return !x.precedesOnTie(b.item, a.item) && a.item < b.item;
     };
     // Only the first `limit` rows are needed. The order is total, so this
     // is the head of the fully sorted list; a heap also stays within
