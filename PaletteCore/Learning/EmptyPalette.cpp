@@ -73,7 +73,17 @@ std::vector<ItemRef> Ranker::suggestions(const std::unordered_set<ItemRef>& excl
     };
     const SearchIndex& x = *index_;
     const Tables& t = *tables_;
-    const auto buckets = bucketMaps(*model_, UsageContext::from(context_).specificBuckets());
+    // Which items ran often enough here: each bucket's counters are walked
+    // once rather than searched once per item.
+    std::vector<std::uint8_t> observedHere(static_cast<std::size_t>(x.count()), 0);
+    for (const auto* counters : bucketMaps(*model_, UsageContext::from(context_).specificBuckets()))
+        for (const auto& [key, counter] : *counters) {
+            if (counter.count < minObservedExecutions) continue;
+            auto first = t.firstWithKey.find(std::string_view(key));
+            if (first == t.firstWithKey.end()) continue;
+            for (std::int32_t i = first->second; i >= 0; i = t.nextWithKey[static_cast<std::size_t>(i)])
+                observedHere[static_cast<std::size_t>(i)] = 1;
+        }
     const auto refOf = [&x](const Candidate& c) -> const ItemRef& {
         return x.items()[static_cast<std::size_t>(c.item)].ref;
     };
@@ -83,7 +93,7 @@ std::vector<ItemRef> Ranker::suggestions(const std::unordered_set<ItemRef>& excl
     for (std::int32_t i = 0; i < x.count(); ++i) {
         const auto at = static_cast<std::size_t>(i);
         if (dimmed_[at]) continue;
-        if (!(t.curatedWeights[at] > 0) && !observed(t.storageKeys[at], buckets)) continue;
+        if (!(t.curatedWeights[at] > 0) && !observedHere[at]) continue;
         const ItemRef& ref = x.items()[at].ref;
         if (excluding.contains(ref)) continue;
         candidates.push_back({i, suggestionScore(i)});

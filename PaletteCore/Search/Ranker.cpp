@@ -43,11 +43,25 @@ Ranker::Ranker(std::shared_ptr<const SearchIndex> index, RankingContext context,
     t.coldStart = std::move(coldStart);
     t.contextScores = rules.scores(x, context_);
 
-    t.priorScores.resize(n);
+    // A prior depends on the category alone: one per category, and 0 for
+    // the items without one.
+    t.priorScores.assign(n, 0.0);
+    for (const auto& [category, items] : x.categoryItems()) {
+        const double prior =
+            priors.score(x.items()[static_cast<std::size_t>(items.front())], context_.window, model_->usedCategories());
+        for (std::int32_t i : items) t.priorScores[static_cast<std::size_t>(i)] = prior;
+    }
     t.storageKeys.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        t.priorScores[i] = priors.score(x.items()[i], context_.window, model_->usedCategories());
-        t.storageKeys.push_back(x.items()[i].ref.storageKey());
+    for (std::size_t i = 0; i < n; ++i) t.storageKeys.push_back(x.items()[i].ref.storageKey());
+
+    t.nextWithKey.assign(n, -1);
+    t.firstWithKey.reserve(n);
+    for (std::size_t i = n; i-- > 0;) {
+        auto [it, inserted] = t.firstWithKey.try_emplace(t.storageKeys[i], static_cast<std::int32_t>(i));
+        if (!inserted) {
+            t.nextWithKey[i] = it->second;
+            it->second = static_cast<std::int32_t>(i);
+        }
     }
 
     t.curatedWeights.assign(n, 0.0);
@@ -71,8 +85,14 @@ Ranker::Ranker(std::shared_ptr<const SearchIndex> index, RankingContext context,
     }
 
     t.favoriteSet.insert(t.favorites.begin(), t.favorites.end());
-    t.isFavorite.resize(n);
-    for (std::size_t i = 0; i < n; ++i) t.isFavorite[i] = t.favoriteSet.contains(x.items()[i].ref) ? 1 : 0;
+    // Only items with a favorite's storage key can be that favorite.
+    t.isFavorite.assign(n, 0);
+    for (const ItemRef& favorite : t.favoriteSet) {
+        auto first = t.firstWithKey.find(std::string_view(favorite.storageKey()));
+        if (first == t.firstWithKey.end()) continue;
+        for (std::int32_t i = first->second; i >= 0; i = t.nextWithKey[static_cast<std::size_t>(i)])
+            if (x.items()[static_cast<std::size_t>(i)].ref == favorite) t.isFavorite[static_cast<std::size_t>(i)] = 1;
+    }
 
     tables_ = std::move(tables);
     dimmed_ = dimmedItems(x, availability_);
@@ -122,9 +142,23 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
         out.clear();
         return;
     }
-    const QueryMemoryScores memory =
-        prepared.isEmpty() ? QueryMemoryScores::empty() : model_->queryMemory(prepared.normalized());
-    const bool hasMemory = !memory.picks.empty();
+    // The items the query memory names, looked up once rather than per match.
+    std::vector<Remembered>& remembered = scratch_.remembered;
+    remembered.clear();
+    if (!prepared.isEmpty()) {
+        const QueryMemoryScores memory = model_->queryMemory(prepared.normalized());
+        for (const auto& [key, picks] : memory.picks) {
+            auto first = t.firstWithKey.find(std::string_view(key));
+            if (first == t.firstWithKey.end()) continue;
+            const double score = memory.score(std::string_view(key));
+            const bool elevates = memory.elevates(std::string_view(key));
+            for (std::int32_t i = first->second; i >= 0; i = t.nextWithKey[static_cast<std::size_t>(i)])
+                remembered.push_back({i, score, elevates});
+        }
+        std::sort(remembered.begin(), remembered.end(),
+                  [](const Remembered& a, const Remembered& b) { return a.item < b.item; });
+    }
+    std::size_t nextRemembered = 0;
 
     std::vector<TextMatch>& matches = scratch_.matches;
     x.match(prepared, scope, scratch_.matcher, matches);
@@ -136,11 +170,13 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
     for (const TextMatch& match : matches) {
         ScoreBreakdown b = breakdown(match.item, match.textScore, asFamily);
         bool isExact = match.isExact;
+        // Matches come in ascending item order, as the remembered items do.
+        while (nextRemembered < remembered.size() && remembered[nextRemembered].item < match.item) ++nextRemembered;
         // Query memory only for items the text matched at all.
-        if (match.textScore > 0 && hasMemory) {
-            const std::string& key = t.storageKeys[static_cast<std::size_t>(match.item)];
-            b.queryMemory = memory.score(std::string_view(key));
-            isExact = isExact || memory.elevates(std::string_view(key));
+        if (match.textScore > 0 && nextRemembered < remembered.size() &&
+            remembered[nextRemembered].item == match.item) {
+            b.queryMemory = remembered[nextRemembered].score;
+            isExact = isExact || remembered[nextRemembered].elevates;
         }
         const double score = b.total();
         scored.push_back({.item = match.item,
@@ -153,15 +189,16 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
                           .queryMemory = b.queryMemory});
     }
 
-    const auto before = [&x](const Scored& a, const Scored& b) {
+    const std::span<const std::string> keys = t.storageKeys;
+    const auto before = [&x, keys](const Scored& a, const Scored& b) {
         if (a.isDimmed != b.isDimmed) return !a.isDimmed;
         if (a.isExact != b.isExact) return a.isExact;
         if (a.quantizedScore != b.quantizedScore) return a.quantizedScore > b.quantizedScore;
         if (a.quantizedText != b.quantizedText) return a.quantizedText > b.quantizedText;
-        if (x.precedesOnTie(a.item, b.item)) return true;
+        if (x.precedesOnTie(a.item, b.item, keys)) return true;
         // Only an index holding one reference twice gets here: the earlier
         // item first keeps the order total.
-        return !x.precedesOnTie(b.item, a.item) && a.item < b.item;
+        return !x.precedesOnTie(b.item, a.item, keys) && a.item < b.item;
     };
     // Only the first `limit` rows are needed. The order is total, so this
     // is the head of the fully sorted list; a heap also stays within

@@ -14,6 +14,7 @@
 #include "PaletteCore/Search/TextMatch.hpp"
 #include "PaletteCore/Support/ISODate.hpp"
 #include "PaletteCore/Support/UTF16Range.hpp"
+#include "PaletteCore/Support/Unicode.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -164,7 +166,20 @@ private:
         std::vector<double> curatedWeights;
         std::unordered_set<ItemRef> favoriteSet;
         std::vector<std::string> storageKeys;
+        // The first item of each storage key and the next item with the
+        // same key (-1 for none): the few items a query memory names are
+        // found without a lookup per match.
+        std::unordered_map<std::string_view, std::int32_t, unicode::CanonicalHash, unicode::CanonicalEqual>
+            firstWithKey;
+        std::vector<std::int32_t> nextWithKey;
         std::vector<std::uint8_t> isFavorite;
+    };
+
+    // What the query memory gives one item.
+    struct Remembered {
+        std::int32_t item = 0;
+        double score = 0;
+        bool elevates = false;
     };
 
     // One match while `rank` orders them.
@@ -185,6 +200,7 @@ private:
         Matcher matcher;
         std::vector<TextMatch> matches;
         std::vector<Scored> scored;
+        std::vector<Remembered> remembered;  // ascending by item
 
         Scratch() = default;
         Scratch(const Scratch&) {}

@@ -152,6 +152,8 @@ public:
     // goes first: the kind's sort order, then the shorter title, then the
     // title's UTF-8 bytes, then, for equal titles, the storage key's bytes.
     bool precedesOnTie(std::int32_t a, std::int32_t b) const;
+    // The same with every item's storage key computed before, in item order.
+    bool precedesOnTie(std::int32_t a, std::int32_t b, std::span<const std::string> storageKeys) const;
 
     // The ranges of the item's title the query matched: sorted, merged,
     // empty when the item's first field is not its title.
