@@ -196,8 +196,8 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
         if (a.quantizedScore != b.quantizedScore) return a.quantizedScore > b.quantizedScore;
         if (a.quantizedText != b.quantizedText) return a.quantizedText > b.quantizedText;
         if (x.precedesOnTie(a.item, b.item, keys)) return true;
-        // Only an index holding one reference twice gets here: the earlier
-        // item first keeps the order total.
+        // Neither goes first only in an index holding one reference twice;
+        // the earlier item first keeps the order total there too.
         return !x.precedesOnTie(b.item, a.item, keys) && a.item < b.item;
     };
     // Only the first `limit` rows are needed. The order is total, so this
