@@ -127,6 +127,10 @@ public:
     // ranking context's usage context.
     LearningScores scores(std::span<const ItemRef> items, std::span<const double> priors, const UsageContext& context,
                           Date now) const;
+    // The same for items given by their storage keys, which a caller that
+    // keeps them spares computing again.
+    LearningScores scoresOfKeys(std::span<const std::string> itemKeys, std::span<const double> priors,
+                                const UsageContext& context, Date now) const;
     QueryMemoryScores queryMemory(std::string_view query) const;
 
     std::int64_t seq() const { return seq_; }

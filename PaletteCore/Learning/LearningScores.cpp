@@ -19,14 +19,18 @@ const QueryMemoryScores& QueryMemoryScores::empty() {
     return scores;
 }
 
-double QueryMemoryScores::score(const ItemRef& item) const {
-    auto it = picks.find(item.storageKey());
+double QueryMemoryScores::score(const ItemRef& item) const { return score(std::string_view(item.storageKey())); }
+
+bool QueryMemoryScores::elevates(const ItemRef& item) const { return elevates(std::string_view(item.storageKey())); }
+
+double QueryMemoryScores::score(std::string_view storageKey) const {
+    auto it = picks.find(storageKey);
     if (it == picks.end()) return 0;
     return maxScore * static_cast<double>(it->second) / (static_cast<double>(total) + 1);
 }
 
-bool QueryMemoryScores::elevates(const ItemRef& item) const {
-    auto it = picks.find(item.storageKey());
+bool QueryMemoryScores::elevates(std::string_view storageKey) const {
+    auto it = picks.find(storageKey);
     if (it == picks.end()) return false;
     return it->second >= minPicksForExact && static_cast<double>(it->second) >= exactShare * static_cast<double>(total);
 }
@@ -50,7 +54,7 @@ double decayedTotal(const LearningModel::CounterMap& counters, std::int64_t at) 
 // is walked once instead of being searched once per item.
 class ItemPositions {
 public:
-    explicit ItemPositions(const std::vector<std::string>& keys) : next_(keys.size(), none) {
+    explicit ItemPositions(std::span<const std::string> keys) : next_(keys.size(), none) {
         first_.reserve(keys.size());
         for (std::size_t i = keys.size(); i-- > 0;) {
             auto [it, inserted] = first_.try_emplace(keys[i], i);
@@ -79,15 +83,20 @@ private:
 
 LearningScores LearningModel::scores(std::span<const ItemRef> items, std::span<const double> priors,
                                      const UsageContext& context, Date now) const {
-    const std::size_t n = items.size();
+    std::vector<std::string> keys;
+    keys.reserve(items.size());
+    for (const auto& item : items) keys.push_back(item.storageKey());
+    return scoresOfKeys(keys, priors, context, now);
+}
+
+LearningScores LearningModel::scoresOfKeys(std::span<const std::string> keys, std::span<const double> priors,
+                                           const UsageContext& context, Date now) const {
+    const std::size_t n = keys.size();
     LearningScores out{.contextual = std::vector<double>(n, 0.0),
                        .sequence = std::vector<double>(n, 0.0),
                        .recency = std::vector<double>(n, 0.0)};
     if (n == 0) return out;
 
-    std::vector<std::string> keys;
-    keys.reserve(n);
-    for (const auto& item : items) keys.push_back(item.storageKey());
     const ItemPositions positions(keys);
 
     // Contextual: from the prior estimate, each bucket from the most general

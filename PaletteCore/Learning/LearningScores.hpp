@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vexmoor {
@@ -41,6 +42,9 @@ struct QueryMemoryScores {
     // At least 2 picks making at least 0.6 of all: the item counts as an
     // exact match of the query.
     bool elevates(const ItemRef& item) const;
+    // The same by the item's storage key.
+    double score(std::string_view storageKey) const;
+    bool elevates(std::string_view storageKey) const;
 
     friend bool operator==(const QueryMemoryScores&, const QueryMemoryScores&) = default;
 };

@@ -216,4 +216,32 @@ const CommandFamily* SearchIndex::familyOf(std::int32_t item) const {
     return family < 0 ? nullptr : &families_[static_cast<std::size_t>(family)];
 }
 
+namespace {
+
+// Kind order, title length, title bytes; 0 when the titles are equal strings.
+int tieOrder(const SearchItem& x, const SearchItem& y, std::int32_t lengthX, std::int32_t lengthY) {
+    const int orderX = x.kind.sortOrder(), orderY = y.kind.sortOrder();
+    if (orderX != orderY) return orderX < orderY ? -1 : 1;
+    if (lengthX != lengthY) return lengthX < lengthY ? -1 : 1;
+    // Canonically equivalent titles are equal strings, though their bytes differ.
+    if (x.title == y.title || unicode::equal(x.title, y.title)) return 0;
+    return x.title < y.title ? -1 : 1;
+}
+
+}  // namespace
+
+bool SearchIndex::precedesOnTie(std::int32_t a, std::int32_t b) const {
+    const SearchItem& x = items_[static_cast<std::size_t>(a)];
+    const SearchItem& y = items_[static_cast<std::size_t>(b)];
+    const int order =
+        tieOrder(x, y, itemTitleLength_[static_cast<std::size_t>(a)], itemTitleLength_[static_cast<std::size_t>(b)]);
+    return order != 0 ? order < 0 : x.ref.storageKey() < y.ref.storageKey();
+}
+
+bool SearchIndex::precedesOnTie(std::int32_t a, std::int32_t b, std::span<const std::string> storageKeys) const {
+    const auto i = static_cast<std::size_t>(a), j = static_cast<std::size_t>(b);
+    const int order = tieOrder(items_[i], items_[j], itemTitleLength_[i], itemTitleLength_[j]);
+    return order != 0 ? order < 0 : storageKeys[i] < storageKeys[j];
+}
+
 }  // namespace vexmoor

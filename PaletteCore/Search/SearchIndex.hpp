@@ -148,6 +148,13 @@ public:
     // Exact matches first, then higher score, then lower item.
     std::vector<TextMatch> search(std::string_view text, const SearchScope& scope) const;
 
+    // The last word of ranking between two different items, true when `a`
+    // goes first: the kind's sort order, then the shorter title, then the
+    // title's UTF-8 bytes, then, for equal titles, the storage key's bytes.
+    bool precedesOnTie(std::int32_t a, std::int32_t b) const;
+    // The same with every item's storage key computed before, in item order.
+    bool precedesOnTie(std::int32_t a, std::int32_t b, std::span<const std::string> storageKeys) const;
+
     // The ranges of the item's title the query matched: sorted, merged,
     // empty when the item's first field is not its title.
     std::vector<UTF16Range> highlights(std::int32_t item, const PreparedQuery& query) const;

@@ -47,8 +47,9 @@ TEST(RealDataCatalog, BuildsTheCubase14Catalog) {
     }
     EXPECT_EQ(processPlugins, 225u);
 
-    const auto titleOf = [&](const CommandKey& key) -> std::string {
-        for (const auto& c : catalog.commands)
+    // Through `real`: clang 14 cannot capture a structured binding.
+    const auto titleOf = [&real](const CommandKey& key) -> std::string {
+        for (const auto& c : real.catalog.commands)
             if (c.key == key) return c.title;
         return "(absent)";
     };

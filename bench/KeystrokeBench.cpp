@@ -1,0 +1,188 @@
+// One keystroke as the palette handles it: parse the input, prepare and
+// match the text, rank with a learning model of 20,000 events, keep the
+// top 50 rows with their highlights. Each query is typed letter by letter;
+// "per_key" is the time of one keystroke.
+
+#include "PaletteCore/Search/QueryParser.hpp"
+#include "PaletteCore/Search/Ranker.hpp"
+#include "PaletteCore/Search/SearchIndexFactory.hpp"
+#include "RealCatalog.hpp"
+#include "SyntheticContent.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vexmoor;
+
+constexpr std::size_t rows = 50;
+constexpr std::size_t historyLength = 20000;
+
+// A user's history over the index's items: a few hundred items run most
+// of the time, in changing contexts, each after the one before, a third of
+// them picked through a typed prefix of their title.
+std::vector<UsageEvent> history(const SearchIndex& index) {
+    const UsageContext contexts[] = {
+        {SelectionKind::audio, WindowKind::project, TrackKind::audio},
+        {SelectionKind::midi, WindowKind::keyEditor, TrackKind::instrument},
+        {SelectionKind::nothing, WindowKind::project},
+        {SelectionKind::unknown, WindowKind::mixConsole, TrackKind::group},
+        {SelectionKind::other},
+    };
+    std::vector<UsageEvent> events;
+    events.reserve(historyLength);
+    std::uint64_t state = 42;
+    const auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state >> 33;
+    };
+    const auto n = static_cast<std::uint64_t>(index.count());
+    const Date start = *dateFromSecondsSince1970(1718000000);
+    for (std::size_t i = 0; i < historyLength; ++i) {
+        const std::uint64_t pick = next() % 4 == 0 ? next() % n : (next() % 300) * 7 % n;
+        const SearchItem& item = index.items()[pick];
+        UsageEvent e{.seq = static_cast<std::int64_t>(i + 1),
+                     .t = start + std::chrono::seconds(i * 20),
+                     .item = item.ref,
+                     .ctx = contexts[next() % 5]};
+        if (!events.empty()) e.prev = events.back().item;
+        if (next() % 3 == 0) e.query = item.title.substr(0, 2 + next() % 5);
+        events.push_back(std::move(e));
+    }
+    return events;
+}
+
+struct Palette {
+    std::shared_ptr<const SearchIndex> index;
+    std::shared_ptr<const LearningModel> model;
+    Date now;
+    QueryParser parser{{"/"}};
+
+    Palette(SearchIndex built) : index(std::make_shared<const SearchIndex>(std::move(built))) {
+        const auto events = history(*index);
+        model = std::make_shared<const LearningModel>(events);
+        now = events.back().t + std::chrono::seconds(30);
+    }
+
+    // Made when the palette opens: MIDI selected in the Key Editor on an
+    // instrument track, two favorites, nothing known to be unavailable.
+    Ranker open() const {
+        const RankingContext context{
+            .selection = SelectionKind::midi, .window = WindowKind::keyEditor, .track = TrackKind::instrument};
+        return Ranker(index, context, model, {index->items()[0].ref, index->items()[7].ref}, Availability::unknown(),
+                      now, ContextRules::standard(), StaticPriors::standard(), ColdStartTable::standard());
+    }
+};
+
+const Palette* synthetic() {
+    static const Palette palette = [] {
+        const bench::Content& content = bench::syntheticContent();
+        return Palette(
+            SearchIndexFactory::make(content.catalog, Library(), content.macros, {}, {}, Synonyms::standard()));
+    }();
+    return &palette;
+}
+
+const Palette* real() {
+    static const std::unique_ptr<Palette> palette = []() -> std::unique_ptr<Palette> {
+        auto catalog = bench::realCubase14Catalog();
+        if (!catalog) return nullptr;
+        return std::make_unique<Palette>(
+            SearchIndexFactory::make(*catalog, Library(), {}, {}, {}, Synonyms::standard()));
+    }();
+    return palette.get();
+}
+
+// What the palette does with one input: text is ranked in the `all` scope,
+// a command with a search scope ranks its argument there, anything else
+// (a command being typed, an unknown one) shows no ranked rows.
+std::size_t keystroke(const Palette& palette, const Ranker& ranker, const std::string& input,
+                      std::vector<RankedResult>& out) {
+    const ParsedQuery parsed = palette.parser.parse(input);
+    if (const auto* text = parsed.as<ParsedQuery::Text>()) {
+        ranker.rank(text->text, SearchScope::all(), rows, out);
+        return out.size();
+    }
+    if (const auto* command = parsed.as<ParsedQuery::Command>())
+        if (auto scope = command->command.searchScope()) {
+            ranker.rank(command->argument, *scope, rows, out);
+            return out.size();
+        }
+    return 0;
+}
+
+void typeQuery(benchmark::State& state, const Palette* (*which)(), const std::string& query) {
+    const Palette* palette = which();
+    if (!palette) {
+        state.SkipWithError("the real Cubase files are absent");
+        return;
+    }
+    const Ranker ranker = palette->open();
+    std::vector<std::string> inputs;
+    for (std::size_t n = 1; n <= query.size(); ++n) inputs.push_back(query.substr(0, n));
+    std::vector<RankedResult> out;
+    std::size_t shown = 0;
+    for (auto _ : state)
+        for (const std::string& input : inputs) {
+            shown += keystroke(*palette, ranker, input, out);
+            benchmark::DoNotOptimize(out.data());
+        }
+    const auto keys = static_cast<double>(inputs.size());
+    state.counters["per_key"] =
+        benchmark::Counter(keys, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["rows/key"] = static_cast<double>(shown) / (keys * static_cast<double>(state.iterations()));
+    state.counters["items"] = static_cast<double>(palette->index->count());
+}
+
+#define KEYSTROKE_CASES(catalog)                                                                             \
+    BENCHMARK_CAPTURE(typeQuery, catalog / quantize, catalog, "quantize")->Unit(benchmark::kMillisecond);    \
+    BENCHMARK_CAPTURE(typeQuery, catalog / add_audio_track, catalog, "add audio track")                      \
+        ->Unit(benchmark::kMillisecond);                                                                     \
+    BENCHMARK_CAPTURE(typeQuery, catalog / rev, catalog, "rev")->Unit(benchmark::kMillisecond);              \
+    BENCHMARK_CAPTURE(typeQuery, catalog / eq_hi, catalog, "eq hi")->Unit(benchmark::kMillisecond);          \
+    BENCHMARK_CAPTURE(typeQuery, catalog / p3_reverb, catalog, "/p3 reverb")->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(typeQuery, catalog / mixcon, catalog, "mixcon")->Unit(benchmark::kMillisecond);        \
+    BENCHMARK_CAPTURE(typeQuery, catalog / qunatize, catalog, "qunatize")->Unit(benchmark::kMillisecond)
+
+KEYSTROKE_CASES(synthetic);
+KEYSTROKE_CASES(real);
+
+// Opening the palette: the ranker's per-item tables (context rules,
+// priors, cold start, learning scores, families), then the empty palette.
+void openPalette(benchmark::State& state, const Palette* (*which)()) {
+    const Palette* palette = which();
+    if (!palette) {
+        state.SkipWithError("the real Cubase files are absent");
+        return;
+    }
+    for (auto _ : state) {
+        const Ranker ranker = palette->open();
+        benchmark::DoNotOptimize(ranker.learningTotals().data());
+    }
+}
+BENCHMARK_CAPTURE(openPalette, synthetic, synthetic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openPalette, real, real)->Unit(benchmark::kMillisecond);
+
+void emptyPalette(benchmark::State& state, const Palette* (*which)()) {
+    const Palette* palette = which();
+    if (!palette) {
+        state.SkipWithError("the real Cubase files are absent");
+        return;
+    }
+    const Ranker ranker = palette->open();
+    std::vector<ItemRef> previous;
+    for (auto _ : state) {
+        const EmptyPalette rows = ranker.emptyPalette(std::nullopt, previous, 20);
+        previous = rows.suggestions;
+        benchmark::DoNotOptimize(previous.data());
+    }
+}
+BENCHMARK_CAPTURE(emptyPalette, synthetic, synthetic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(emptyPalette, real, real)->Unit(benchmark::kMillisecond);
+
+}  // namespace
