@@ -1,6 +1,7 @@
 #include "PaletteCore/Search/PreparedQuery.hpp"
 
 #include "PaletteCore/Search/SearchIndex.hpp"
+#include "PaletteCore/Support/BufferReuse.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
 #include <algorithm>
@@ -66,15 +67,6 @@ bool operator==(const PreparedQuery& a, const PreparedQuery& b) {
 }
 
 namespace {
-
-// The last element of `spare` moved to the end of `into`, or a new one.
-template <class T>
-T& appendReusing(std::vector<T>& into, std::vector<T>& spare) {
-    if (spare.empty()) return into.emplace_back();
-    into.push_back(std::move(spare.back()));
-    spare.pop_back();
-    return into.back();
-}
 
 // Element `i`, made when the vector has not been that long before.
 template <class T>

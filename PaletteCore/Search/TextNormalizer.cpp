@@ -1,5 +1,6 @@
 #include "PaletteCore/Search/TextNormalizer.hpp"
 
+#include "PaletteCore/Support/BufferReuse.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
 #include <limits>
@@ -69,15 +70,6 @@ std::int64_t decimalValue(std::string_view digits) {
         value = value * 10 + digit;
     }
     return value;
-}
-
-// The last element of `spare` moved to the end of `into`, or a new one.
-template <class T>
-T& appendReusing(std::vector<T>& into, std::vector<T>& spare) {
-    if (spare.empty()) return into.emplace_back();
-    into.push_back(std::move(spare.back()));
-    spare.pop_back();
-    return into.back();
 }
 
 void flush(Tokenizer& t, std::size_t end) {
