@@ -197,6 +197,11 @@ TEST(PluginCacheParserTest, XMLErrorsNameTheFile) {
         {"plug info", [](auto d) { PluginCacheParser::parsePlugInfoV4(d); }, "VstPlugInfoV4.xml", "VstPlugInfo"},
         {"plug-in manager", [](auto d) { PluginCacheParser::parsePluginManager(d); }, "PluginManager.xml",
          "PluginManager"},
+        {"VST2 infos", [](auto d) { PluginCacheParser::parseVST2Infos(d); }, "Vst2xPlugin Infos.xml", "Vst2xPlugins"},
+        {"VST2 blacklist", [](auto d) { PluginCacheParser::parseVST2Blacklist(d); }, "Vst2xPlugin Blacklist.xml",
+         "Vst2xBlacklist"},
+        {"VST3 cache", [](auto d) { PluginCacheParser::parseVST3Cache(d); }, "vst3plugins.xml", "plugins"},
+        {"VST3 block list", [](auto d) { PluginCacheParser::parseVST3Blocklist(d); }, "vst3blocklist.xml", "plugins"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,6 +218,13 @@ TEST(PluginCacheParserTest, XMLErrorsNameTheFile) {
             ASSERT_EQ(e.kind(), CatalogError::Kind::malformedXML);
             EXPECT_EQ(e.as<CatalogError::MalformedXML>()->source, c.source);
             EXPECT_EQ(e.as<CatalogError::MalformedXML>()->line, 3);
+        }
+        try {
+            c.parse("");
+            ADD_FAILURE() << "parsed an empty file";
+        } catch (const CatalogError& e) {
+            ASSERT_EQ(e.kind(), CatalogError::Kind::malformedXML);
+            EXPECT_EQ(e.as<CatalogError::MalformedXML>()->source, c.source);
         }
     }
 }

@@ -148,37 +148,5 @@ TEST(VST3BlocklistParserTest, CollectsTrimmedModulePaths) {
     EXPECT_EQ(paths, (PluginEntrySet{"/Library/Audio/Plug-Ins/VST3/Bad.vst3/", "/Users/me/Worse.vst3"}));
 }
 
-TEST(VSTCacheParserTest, XMLErrorsNameTheFile) {
-    struct Case {
-        const char* name;
-        std::function<void(std::string_view)> parse;
-        const char* source;
-        const char* root;
-    };
-    const Case cases[] = {
-        {"VST2 infos", [](auto d) { PluginCacheParser::parseVST2Infos(d); }, "Vst2xPlugin Infos.xml", "Vst2xPlugins"},
-        {"VST2 blacklist", [](auto d) { PluginCacheParser::parseVST2Blacklist(d); }, "Vst2xPlugin Blacklist.xml",
-         "Vst2xBlacklist"},
-        {"VST3 cache", [](auto d) { PluginCacheParser::parseVST3Cache(d); }, "vst3plugins.xml", "plugins"},
-        {"VST3 block list", [](auto d) { PluginCacheParser::parseVST3Blocklist(d); }, "vst3blocklist.xml", "plugins"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            c.parse("<Plugins><plugin/></Plugins>");
-            ADD_FAILURE() << "parsed a wrong root";
-        } catch (const CatalogError& e) {
-            EXPECT_EQ(e, CatalogError::unexpectedRoot(c.source, "Plugins", c.root));
-        }
-        try {
-            c.parse("");
-            ADD_FAILURE() << "parsed an empty file";
-        } catch (const CatalogError& e) {
-            ASSERT_EQ(e.kind(), CatalogError::Kind::malformedXML);
-            EXPECT_EQ(e.as<CatalogError::MalformedXML>()->source, c.source);
-        }
-    }
-}
-
 }  // namespace
 }  // namespace vexmoor
