@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexmoor::testing {
 
@@ -33,6 +34,15 @@ void expectRoundTrip(const T& value) {
     EXPECT_EQ(back, value);
     EXPECT_EQ(wire(back), text);
     EXPECT_EQ(JSONValue::encoding(value).template decode<T>(), value);
+}
+
+// The keys an encoded record writes, in ascending order.
+template <class T>
+std::vector<std::string> keysOf(const T& value) {
+    const Json json = toJSON(value);
+    std::vector<std::string> keys;
+    for (const auto& member : json.items()) keys.push_back(member.key());
+    return keys;
 }
 
 }  // namespace vexmoor::testing
