@@ -99,8 +99,8 @@ std::vector<std::uint8_t> ScriptRequest::sysex(ScriptTag tag) const {
                    [](const Context&) {},
                    [](const Slots&) {},
                    [&](const PluginSet& r) {
-                       // The uid is checked before the slot although it is written
-                       // last: a bad uid is the first fault a caller should hear of.
+                       // Checked uid, slot, guard: the uid first although it is
+                       // written last, so a bad uid is reported before a bad slot.
                        if (!isHex(r.uid, 32)) throw ScriptRequestError::invalidPluginUID(r.uid);
                        out.push_back(placementCode(r.placement.kind));
                        appendSlot(out, r.placement.slot().value_or(0));
