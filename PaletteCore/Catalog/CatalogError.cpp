@@ -1,59 +1,30 @@
 #include "PaletteCore/Catalog/CatalogError.hpp"
 
+#include "PaletteCore/Support/CaseText.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/Overloaded.hpp"
-
-#include <cstdio>
 
 namespace vexmoor {
 namespace {
 
-// A text value in double quotes, escaped so that the form stays on one line.
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                    char escaped[10];
-                    std::snprintf(escaped, sizeof escaped, "\\u{%X}", static_cast<unsigned>(c));
-                    out += escaped;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out + "\"";
-}
-
 std::string describe(const CatalogError::Value& value) {
     return std::visit(Overloaded{
                           [](const CatalogError::CatalogTooLarge& e) {
-                              return "catalogTooLarge(needed: " + std::to_string(e.needed) +
-                                     ", limit: " + std::to_string(e.limit) + ")";
+                              return CaseText("catalogTooLarge").add("needed", e.needed).add("limit", e.limit).str();
                           },
                           [](const CatalogError::MalformedXML& e) {
-                              return "malformedXML(source: " + quoted(e.source) + ", line: " + std::to_string(e.line) +
-                                     ", reason: " + quoted(e.reason) + ")";
+                              return CaseText("malformedXML")
+                                  .add("source", e.source)
+                                  .add("line", e.line)
+                                  .add("reason", e.reason)
+                                  .str();
                           },
                           [](const CatalogError::UnexpectedRoot& e) {
-                              return "unexpectedRoot(source: " + quoted(e.source) + ", found: " + quoted(e.found) +
-                                     ", expected: " + quoted(e.expected) + ")";
+                              return CaseText("unexpectedRoot")
+                                  .add("source", e.source)
+                                  .add("found", e.found)
+                                  .add("expected", e.expected)
+                                  .str();
                           },
                       },
                       value);
