@@ -2,44 +2,10 @@
 
 #include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/Overloaded.hpp"
-
-#include <cstdio>
+#include "PaletteCore/Support/QuotedText.hpp"
 
 namespace vexmoor {
 namespace {
-
-// A text value in double quotes, escaped so that the form stays on one line.
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                    char escaped[10];
-                    std::snprintf(escaped, sizeof escaped, "\\u{%X}", static_cast<unsigned>(c));
-                    out += escaped;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out + "\"";
-}
 
 std::string describe(const CatalogError::Value& value) {
     return std::visit(Overloaded{
@@ -48,12 +14,12 @@ std::string describe(const CatalogError::Value& value) {
                                      ", limit: " + std::to_string(e.limit) + ")";
                           },
                           [](const CatalogError::MalformedXML& e) {
-                              return "malformedXML(source: " + quoted(e.source) + ", line: " + std::to_string(e.line) +
-                                     ", reason: " + quoted(e.reason) + ")";
+                              return "malformedXML(source: " + quotedText(e.source) +
+                                     ", line: " + std::to_string(e.line) + ", reason: " + quotedText(e.reason) + ")";
                           },
                           [](const CatalogError::UnexpectedRoot& e) {
-                              return "unexpectedRoot(source: " + quoted(e.source) + ", found: " + quoted(e.found) +
-                                     ", expected: " + quoted(e.expected) + ")";
+                              return "unexpectedRoot(source: " + quotedText(e.source) +
+                                     ", found: " + quotedText(e.found) + ", expected: " + quotedText(e.expected) + ")";
                           },
                       },
                       value);
