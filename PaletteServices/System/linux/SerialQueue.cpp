@@ -28,7 +28,10 @@ std::string threadName(const std::string& label) {
 SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
     std::promise<RunLoop*> ready;
     auto loop = ready.get_future();
-    thread_ = std::thread([this, name = threadName(label_), &ready] { work(name, ready); });
+    // The thread owns the promise: it may still be inside set_value() when
+    // this constructor returns.
+    thread_ = std::thread(
+        [this, name = threadName(label_), ready = std::move(ready)]() mutable { work(std::move(name), ready); });
     try {
         loop_ = loop.get();
     } catch (...) {

@@ -290,6 +290,7 @@ TEST(RunLoopTest, AThrowingFunctionLeavesTheRestQueued) {
 
 // Posts once more when destroyed, as a task being unwound may.
 struct PostsWhenDestroyed {
+    PostsWhenDestroyed(RunLoop& loop, std::vector<std::string>& log) : loop(loop), log(log) {}
     RunLoop& loop;
     std::vector<std::string>& log;
     ~PostsWhenDestroyed() {
