@@ -30,8 +30,12 @@ void appendNumber(std::string& out, std::int64_t value) {
 void appendJavaScriptString(std::string& out, std::string_view text) {
     const auto appendUnit = [&out](char32_t unit) {
         static constexpr char digits[] = "0123456789abcdef";
-        const char escaped[6] = {'\\', 'u', digits[(unit >> 12) & 0xF], digits[(unit >> 8) & 0xF],
-                                 digits[(unit >> 4) & 0xF], digits[unit & 0xF]};
+        const char escaped[6] = {'\\',
+                                 'u',
+                                 digits[(unit >> 12) & 0xF],
+                                 digits[(unit >> 8) & 0xF],
+                                 digits[(unit >> 4) & 0xF],
+                                 digits[unit & 0xF]};
         out.append(escaped, sizeof escaped);
     };
     out += '"';
@@ -114,7 +118,8 @@ void validate(std::string_view text) {
         start = pos;
     }
     if (!hasProto)
-        throw Failure::templateMismatch("the template does not declare PROTO = " + std::to_string(ScriptProtocol::proto));
+        throw Failure::templateMismatch("the template does not declare PROTO = " +
+                                        std::to_string(ScriptProtocol::proto));
     if (!hasRevision)
         throw Failure::templateMismatch("the template does not declare SCRIPT_REV = " +
                                         std::to_string(ScriptProtocol::scriptRev));

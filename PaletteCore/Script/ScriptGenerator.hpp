@@ -79,7 +79,13 @@ public:
         // Alternatives in declaration order: the index is the case.
         using Value =
             std::variant<CatalogTooLarge, NegativeCommandID, DuplicateCommandID, InvalidCatalogHash, TemplateMismatch>;
-        enum class Kind { catalogTooLarge, negativeCommandID, duplicateCommandID, invalidCatalogHash, templateMismatch };
+        enum class Kind {
+            catalogTooLarge,
+            negativeCommandID,
+            duplicateCommandID,
+            invalidCatalogHash,
+            templateMismatch
+        };
 
         explicit Failure(Value value);
 
