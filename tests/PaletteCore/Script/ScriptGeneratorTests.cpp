@@ -74,9 +74,8 @@ TEST(ScriptGeneratorTest, TemplateChecksInTheirOrder) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         // A bad hash and a negative id as well: the template is checked first.
-        const auto failure = failureOf({.templateText = row.templateText,
-                                        .commands = {command(-1, "Edit", "Undo")},
-                                        .catalogHash = "nothex"});
+        const auto failure = failureOf(
+            {.templateText = row.templateText, .commands = {command(-1, "Edit", "Undo")}, .catalogHash = "nothex"});
         if (row.failure)
             EXPECT_EQ(failure, Failure::templateMismatch(*row.failure));
         else
@@ -181,7 +180,8 @@ TEST(ScriptGeneratorTest, EmptyCatalogForTheDevelopmentBuild) {
 
 TEST(ScriptGeneratorTest, HotSetPinsTwoCommandsAndTakesTwentyFourCandidates) {
     Input in;
-    for (std::int64_t id = 0; id < 40; ++id) in.commands.push_back(command(id, "Edit", "Command " + std::to_string(id)));
+    for (std::int64_t id = 0; id < 40; ++id)
+        in.commands.push_back(command(id, "Edit", "Command " + std::to_string(id)));
     in.commands.push_back(command(100, "Project", "Select Track: Next"));
     in.commands.push_back(command(50, "Project", "Select Track: Prev"));
     // 30 candidates, best first: one absent, one hidden, one repeated, one pinned.
@@ -233,10 +233,19 @@ TEST(ScriptGeneratorTest, OutsideTextIsEscapedAndStaysJSON) {
         {"other controls and DEL", std::string("\x01\x1f\x7f", 3), R"("\u0001\u001f\u007f")",
          std::string("\x01\x1f\x7f", 3)},
         {"accented letter", "Bässe", R"("B\u00e4sse")", "Bässe"},
-        {"line and paragraph separators", "a\xE2\x80\xA8" "b\xE2\x80\xA9", R"("a\u2028b\u2029")",
-         "a\xE2\x80\xA8" "b\xE2\x80\xA9"},
+        {"line and paragraph separators",
+         "a\xE2\x80\xA8"
+         "b\xE2\x80\xA9",
+         R"("a\u2028b\u2029")",
+         "a\xE2\x80\xA8"
+         "b\xE2\x80\xA9"},
         {"astral character as two surrogates", "\xF0\x9F\x98\x80", R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
-        {"ill-formed UTF-8", "a\xFF" "b", R"("a\ufffdb")", "a\xEF\xBF\xBD" "b"},
+        {"ill-formed UTF-8",
+         "a\xFF"
+         "b",
+         R"("a\ufffdb")",
+         "a\xEF\xBF\xBD"
+         "b"},
         {"a regex replacement pattern stays literal", "$& $1 $$", R"("$& $1 $$")", "$& $1 $$"},
     };
     for (const auto& row : rows) {
@@ -265,8 +274,7 @@ TEST(ScriptGeneratorTest, BanksAndMaxId) {
 }
 
 TEST(ScriptGeneratorTest, SameInputsSameScript) {
-    const Input in{.commands = {command(1, "Edit", "Undo"), command(2, "Project", "Select Track: Next")},
-                   .hot = {1}};
+    const Input in{.commands = {command(1, "Edit", "Undo"), command(2, "Project", "Select Track: Next")}, .hot = {1}};
     const auto a = generate(in);
     EXPECT_EQ(a, generate(in));
     EXPECT_EQ(std::hash<ScriptGenerator::Script>{}(a), std::hash<ScriptGenerator::Script>{}(generate(in)));
