@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -77,12 +78,24 @@ HostSimulator::~HostSimulator() {
     }
 }
 
+// Reads what the simulator wrote while writing to it: a simulator blocked
+// on a full output pipe stops reading, and a long exchange would deadlock.
 void HostSimulator::sendLine(std::string_view line) {
     std::string text(line);
     text += '\n';
     std::size_t written = 0;
     while (written < text.size()) {
-        const ssize_t n = ::write(in_, text.data() + written, text.size() - written);
+        pollfd fds[2] = {{.fd = in_, .events = POLLOUT, .revents = 0}, {.fd = out_, .events = POLLIN, .revents = 0}};
+        const int ready = ::poll(fds, 2, 20000);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) throw std::runtime_error("the host simulator does not read its input");
+        if (fds[1].revents & POLLIN) {
+            char chunk[65536];
+            const ssize_t n = ::read(out_, chunk, sizeof chunk);
+            if (n > 0) buffered_.append(chunk, static_cast<std::size_t>(n));
+        }
+        if (!(fds[0].revents & (POLLOUT | POLLERR | POLLHUP))) continue;
+        const ssize_t n = ::write(in_, text.data() + written, std::min<std::size_t>(text.size() - written, 4096));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw std::runtime_error("the host simulator does not read its input");
         written += static_cast<std::size_t>(n);
