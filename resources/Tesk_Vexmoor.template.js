@@ -48,17 +48,20 @@
 //   Under the selected channel DirectAccess shows a child titled "Inserts"
 //   whose children are the insert slots, in order, and on instrument tracks
 //   a child titled "Instrument" holding the instrument slot; a slot's title
-//   is its plug-in's name, empty when the slot is empty. Inserting and removing plug-ins needs the plug-in manager
-//   (Cubase 15.0.20); plug-in lists come from the slot's active collection.
-//   Switching a slot on, off, bypass or its editor needs slot viewers.
+//   is its plug-in's name, empty when the slot is empty. Without
+//   DirectAccess the slot list comes from the slot viewers. Inserting and
+//   removing plug-ins needs the plug-in manager (Cubase 15.0.20); plug-in
+//   lists come from the slot's active collection. Switching a slot on,
+//   off, bypass or its editor needs slot viewers.
 // - Error codes: hashMismatch (run with another catalog's hash), unknownId
 //   (an id this script does not carry), bindFailed (Cubase refused the
 //   binding at load), obsoleteOp (an op or a request this script cannot
 //   read), noTrack, trackChanged, noInserts (no insert slots, or a slot
 //   beyond them), noInstrumentSlot, slotOccupied, noFreeSlot, pluginUnknown
 //   (the uid is in none of the slot's collections), apiUnavailable (this
-//   Cubase lacks what the request needs), queueFull. A done with ok false
-//   only when Cubase refused to load a plug-in.
+//   Cubase lacks what the request needs, a host call failed, or the answer
+//   would not fit one reply), queueFull. A done with ok false only when
+//   Cubase refused to load a plug-in.
 //
 // Written for the host's JavaScript engine: ES5 only.
 
