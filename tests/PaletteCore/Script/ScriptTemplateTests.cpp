@@ -37,6 +37,7 @@ TEST(ScriptTemplateTest, GeneratedScriptReadsBack) {
     const auto script =
         ScriptGenerator::generate(templateText(), commands, {}, {0}, "0BADC0DE", AppVariant::release, {});
 
+    EXPECT_EQ(linesStartingWith(script.text, "var PROTO = "), 1u);
     EXPECT_EQ(linesStartingWith(script.text, "var SCRIPT_REV = "), 1u);
     EXPECT_EQ(linesStartingWith(script.text, "var SCRIPT_REV = 3"), 1u);
     EXPECT_EQ(linesStartingWith(script.text, "\"hash\": \""), 1u);
