@@ -35,6 +35,10 @@ std::filesystem::path testFixture(const std::string& relative) {
     return std::filesystem::path(VEXMOOR_TEST_FIXTURES_DIR) / relative;
 }
 
+std::filesystem::path sourcePath(const std::string& relative) {
+    return std::filesystem::path(VEXMOOR_SOURCE_DIR) / relative;
+}
+
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path.string());

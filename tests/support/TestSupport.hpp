@@ -32,6 +32,9 @@ std::optional<std::filesystem::path> realFixtures();
 // The project's own small fixtures (tests/fixtures).
 std::filesystem::path testFixture(const std::string& relative);
 
+// A file of the source tree, such as "resources/Tesk_Vexmoor.template.js".
+std::filesystem::path sourcePath(const std::string& relative);
+
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view contents);
 
