@@ -6,6 +6,10 @@
 
 namespace vexmoor {
 
+ExecutionOutcome ExecutionOutcome::failed(PaletteErrorCode code, std::optional<std::string> detail) {
+    return Failed{code, std::move(detail)};
+}
+
 std::string ExecutionOutcome::description() const {
     return std::visit(Overloaded{
                           [](const Done& d) {

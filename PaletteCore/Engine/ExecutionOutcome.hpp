@@ -40,9 +40,7 @@ public:
         : value_(std::move(value)) {}  // NOLINT: implicit by design
 
     static ExecutionOutcome done(std::optional<std::int64_t> slot = std::nullopt) { return Done{slot}; }
-    static ExecutionOutcome failed(PaletteErrorCode code, std::optional<std::string> detail = std::nullopt) {
-        return Failed{code, std::move(detail)};
-    }
+    static ExecutionOutcome failed(PaletteErrorCode code, std::optional<std::string> detail = std::nullopt);
     static ExecutionOutcome cancelled() { return Cancelled{}; }
 
     Kind kind() const { return static_cast<Kind>(value_.index()); }

@@ -6,6 +6,10 @@
 
 namespace vexmoor {
 
+ExecutionRequest::Origin ExecutionRequest::Origin::palette(std::optional<std::string> query, UsageContext context) {
+    return Palette{std::move(query), context};
+}
+
 std::int64_t ExecutionRequest::clampedTimes(std::int64_t times) { return std::clamp(times, minTimes, maxTimes); }
 
 }  // namespace vexmoor

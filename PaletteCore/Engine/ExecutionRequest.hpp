@@ -43,9 +43,7 @@ struct ExecutionRequest {
         requires(std::is_constructible_v<Value, Case> && !std::is_same_v<std::decay_t<Case>, Value>) Origin(Case value)
             : value_(std::move(value)) {}  // NOLINT: implicit by design
 
-        static Origin palette(std::optional<std::string> query, UsageContext context) {
-            return Palette{std::move(query), context};
-        }
+        static Origin palette(std::optional<std::string> query, UsageContext context);
         static Origin runAgain() { return RunAgain{}; }
         static Origin quickAction() { return QuickAction{}; }
         static Origin cli() { return CLI{}; }
