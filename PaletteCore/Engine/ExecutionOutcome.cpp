@@ -11,16 +11,13 @@ ExecutionOutcome ExecutionOutcome::failed(PaletteErrorCode code, std::optional<s
 }
 
 std::string ExecutionOutcome::description() const {
-    return std::visit(Overloaded{
-                          [](const Done& d) {
-                              return CaseText("done").raw("slot", d.slot ? std::to_string(*d.slot) : "nil").str();
-                          },
-                          [](const Failed& f) {
-                              return CaseText("failed").raw({}, toString(f.code)).add("detail", f.detail).str();
-                          },
-                          [](const Cancelled&) { return CaseText("cancelled").str(); },
-                      },
-                      value_);
+    return std::visit(
+        Overloaded{
+            [](const Done& d) { return CaseText("done").raw("slot", d.slot ? std::to_string(*d.slot) : "nil").str(); },
+            [](const Failed& f) { return CaseText("failed").raw({}, toString(f.code)).add("detail", f.detail).str(); },
+            [](const Cancelled&) { return CaseText("cancelled").str(); },
+        },
+        value_);
 }
 
 }  // namespace vexmoor

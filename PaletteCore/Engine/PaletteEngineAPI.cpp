@@ -4,7 +4,7 @@
 
 namespace vexmoor {
 
-std::int64_t PaletteEngineAPI::insertSlotCount(std::optional<std::int64_t> reported) {
+std::int64_t PaletteEngineAPI::effectiveInsertSlotCount(std::optional<std::int64_t> reported) {
     if (!reported || *reported < 1) return defaultInsertSlotCount;
     return std::min(*reported, maxInsertSlotCount);
 }

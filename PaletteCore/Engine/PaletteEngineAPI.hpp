@@ -87,7 +87,7 @@ public:
     static constexpr std::chrono::milliseconds requestTimeoutPerQueued{400};
 
     // The insert-slot count for the value a hello reports.
-    static std::int64_t insertSlotCount(std::optional<std::int64_t> reported);
+    static std::int64_t effectiveInsertSlotCount(std::optional<std::int64_t> reported);
     // How long a script request may take: the longer of the caller's
     // time-out and the queue's allowance.
     static Duration requestTimeout(Duration requested, std::size_t queuedBefore);
@@ -130,7 +130,7 @@ public:
     virtual const Library& library() const = 0;
     virtual const std::vector<UserMacro>& macros() const = 0;
     virtual const std::vector<PluginChain>& chains() const = 0;
-    // `insertSlotCount(reported)` of the last hello; a change is notified
+    // `effectiveInsertSlotCount` of the last hello; a change is notified
     // as `context`.
     virtual std::int64_t insertSlotCount() const = 0;
     // The last successful run that can be repeated.

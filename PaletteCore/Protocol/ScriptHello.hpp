@@ -43,7 +43,7 @@ struct ScriptHello {
 template <>
 struct std::hash<vexmoor::ScriptHello> {
     std::size_t operator()(const vexmoor::ScriptHello& h) const noexcept {
-        return vexmoor::hashFields(h.proto, h.scriptRev, h.hash, h.hot, h.commands, h.maxId, h.bankSize,
-                                   h.insertSlots, h.features, h.app, h.version, h.bindErrors);
+        return vexmoor::hashFields(h.proto, h.scriptRev, h.hash, h.hot, h.commands, h.maxId, h.bankSize, h.insertSlots,
+                                   h.features, h.app, h.version, h.bindErrors);
     }
 };

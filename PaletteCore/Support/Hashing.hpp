@@ -26,7 +26,9 @@ template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
 template <class T>
-concept StdHashable = requires(const T& value) { std::hash<T>{}(value); };
+concept StdHashable = requires(const T& value) {
+    std::hash<T>{}(value);
+};
 
 template <class T>
 concept Sequence = requires(const T& value) {

@@ -34,7 +34,8 @@ TEST(CLIRunOutcomeFromEngine, CarriesTheCodeAndSlotButNeverTheDetail) {
         {ExecutionOutcome::failed(PaletteErrorCode::timeout), R"({"code":"timeout","status":"failed"})"},
         {ExecutionOutcome::cancelled(), R"({"status":"cancelled"})"},
     };
-    for (const auto& [outcome, json] : rows) EXPECT_EQ(wire(CLIRunOutcome::from(outcome)), json) << outcome.description();
+    for (const auto& [outcome, json] : rows)
+        EXPECT_EQ(wire(CLIRunOutcome::from(outcome)), json) << outcome.description();
 }
 
 EngineStatus fullEngineStatus() {
@@ -79,9 +80,8 @@ EngineStatus fullEngineStatus() {
                     {.purpose = HotkeyStatus::Purpose::quickAction(quickAction),
                      .combo = {47, KeyModifiers::command()},
                      .errorStatus = -9878}},
-        .menuMap = MenuMapStatus{.mappedCommands = 1800,
-                                 .totalCommands = 2401,
-                                 .builtAt = dateOf("2025-03-02T08:00:00Z")},
+        .menuMap =
+            MenuMapStatus{.mappedCommands = 1800, .totalCommands = 2401, .builtAt = dateOf("2025-03-02T08:00:00Z")},
         .launchAtLogin = LaunchAtLoginStatus::notInstalled,
     };
 }
@@ -149,8 +149,8 @@ TEST(CLIStatusReportFromEngine, AbsentPartsLeaveTheirFieldsOut) {
          [](const auto& r) {
              EXPECT_EQ(r.connection, "multipleInstances");
              EXPECT_FALSE(r.cubaseProduct || r.cubaseVersion || r.cubaseBundleIdentifier || r.cubasePID ||
-                          r.cubaseArchitecture || r.cubaseFrontmost || r.cubaseLanguage ||
-                          r.cubaseLanguageSupported || r.preferencesDirectory || r.scriptDirectory);
+                          r.cubaseArchitecture || r.cubaseFrontmost || r.cubaseLanguage || r.cubaseLanguageSupported ||
+                          r.preferencesDirectory || r.scriptDirectory);
          }},
         {"no version text, no language",
          [](auto& s) {
@@ -176,10 +176,7 @@ TEST(CLIStatusReportFromEngine, AbsentPartsLeaveTheirFieldsOut) {
              EXPECT_EQ(r.catalog, "failed");
              EXPECT_EQ(r.catalogError, "Key Commands.xml: line 3");
          }},
-        {"catalog loading",
-         [](auto& s) {
-             s.catalog = {};
-         },
+        {"catalog loading", [](auto& s) { s.catalog = {}; },
          [](const auto& r) {
              EXPECT_EQ(r.catalog, "loading");
              EXPECT_FALSE(r.catalogError || r.fingerprint || r.catalogBuiltAt);
@@ -242,10 +239,9 @@ TEST(CLIStatsResultFromEngine, FourSeriesInOrderAgainstTheirTargets) {
     const CLIStatsResult result = CLIStatsResult::from(stats);
 
     ASSERT_EQ(result.series.size(), 4u);
-    EXPECT_EQ(result.series[0], (CLIStatsResult::Series{.name = "hotkeyToKeyWindow",
-                                                        .count = 0,
-                                                        .targetMs = 10,
-                                                        .targetStatistic = "p99"}));
+    EXPECT_EQ(
+        result.series[0],
+        (CLIStatsResult::Series{.name = "hotkeyToKeyWindow", .count = 0, .targetMs = 10, .targetStatistic = "p99"}));
     EXPECT_EQ(result.series[1], (CLIStatsResult::Series{.name = "hotkeyToResults",
                                                         .count = 20,
                                                         .p50 = 10,

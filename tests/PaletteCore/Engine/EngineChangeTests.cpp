@@ -16,9 +16,9 @@ TEST(EngineChange, MembersHaveTheirFixedBits) {
         EngineChange member;
         std::int64_t raw;
     } rows[] = {
-        {"status", C::status(), 1},       {"context", C::context(), 2},       {"catalog", C::catalog(), 4},
-        {"settings", C::settings(), 8},   {"library", C::library(), 16},      {"content", C::content(), 32},
-        {"learning", C::learning(), 64},  {"execution", C::execution(), 128}, {"recording", C::recording(), 256},
+        {"status", C::status(), 1},      {"context", C::context(), 2},       {"catalog", C::catalog(), 4},
+        {"settings", C::settings(), 8},  {"library", C::library(), 16},      {"content", C::content(), 32},
+        {"learning", C::learning(), 64}, {"execution", C::execution(), 128}, {"recording", C::recording(), 256},
         {"all", C::all(), -1},
     };
     for (const auto& row : rows) {

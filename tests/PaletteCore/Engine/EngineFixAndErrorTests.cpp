@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -83,16 +83,15 @@ TEST_F(EngineErrorTest, EveryCaseHasItsTextAndFix) {
          std::nullopt},
         {EngineError::tagInUse(5), "tagInUse(5)", "Tag 5 belongs to a request in flight. Use another tag.",
          std::nullopt},
-        {EngineError::scriptNotInstalledYet(), "scriptNotInstalledYet", "Install the script from the setup window first.",
-         EngineFix::installScript()},
+        {EngineError::scriptNotInstalledYet(), "scriptNotInstalledYet",
+         "Install the script from the setup window first.", EngineFix::installScript()},
         {EngineError::noCatalog(), "noCatalog",
          "There is no command catalog yet. Open and quit Cubase once to create Key Commands.xml.", std::nullopt},
         {EngineError::cubaseNotRunning(), "cubaseNotRunning", "Cubase is not running.", std::nullopt},
         {EngineError::transportRunning(), "transportRunning", "Stop the transport in Cubase to build the menu map.",
          std::nullopt},
         {EngineError::transportUnknown(), "transportUnknown",
-         "Connect the MIDI Remote script first, so the palette can check that the transport is stopped.",
-         std::nullopt},
+         "Connect the MIDI Remote script first, so the palette can check that the transport is stopped.", std::nullopt},
         {EngineError::paletteVisible(), "paletteVisible", "Close the palette to build the menu map.", std::nullopt},
         {EngineError::accessibilityNotGranted(), "accessibilityNotGranted",
          "Vexmoor needs Accessibility access for this.", EngineFix::grantAccessibility()},

@@ -85,11 +85,10 @@ TEST(EngineObservers, AHandlerThatRemovesItselfFinishesItsCall) {
     // The handler's captured text is read after the removal: the handler
     // must outlive its own call.
     auto token = std::make_shared<ObserverToken>();
-    *token = observers.addChangeObserver(
-        [&observers, &seen, token, text = std::string(64, 'x')](EngineChange) {
-            observers.remove(*token);
-            seen.push_back(text);
-        });
+    *token = observers.addChangeObserver([&observers, &seen, token, text = std::string(64, 'x')](EngineChange) {
+        observers.remove(*token);
+        seen.push_back(text);
+    });
     observers.addChangeObserver([&](EngineChange) { seen.push_back("second"); });
 
     observers.notify(EngineChange::content());

@@ -94,11 +94,17 @@ TEST(PaletteExchange, EachInputDrawsAsTheExchangeSays) {
         {"the field's echo of the query", false, PaletteInput::textChanged("und"), {}, {}},
         {"typed text keeps the revision", false, PaletteInput::textChanged("undo"), {"update \"undo\" r3 sel a"}, {}},
         {"text emptied", false, PaletteInput::textChanged(""), {"update \"\" r3 sel a"}, {}},
-        {"a key", false, PaletteInput::key(PaletteKey::of(PaletteKey::Kind::tab)), {"update \"und\" r3 sel a"},
+        {"a key",
+         false,
+         PaletteInput::key(PaletteKey::of(PaletteKey::Kind::tab)),
+         {"update \"und\" r3 sel a"},
          {"key ⇥"}},
         {"click on a row", false, PaletteInput::rowClicked("b"), {"update \"und\" r3 sel b"}, {}},
         {"click on an unknown row", false, PaletteInput::rowClicked("gone"), {"update \"und\" r3 sel a"}, {}},
-        {"double click runs plainly", false, PaletteInput::rowDoubleClicked("b"), {"update \"und\" r3 sel b"},
+        {"double click runs plainly",
+         false,
+         PaletteInput::rowDoubleClicked("b"),
+         {"update \"und\" r3 sel b"},
          {"run b 0"}},
         {"double click on an unknown row", false, PaletteInput::rowDoubleClicked("gone"), {}, {}},
         {"a toast's button", false, PaletteInput::toastAction("result"), {}, {}},
@@ -118,8 +124,8 @@ TEST(PaletteExchange, EachInputDrawsAsTheExchangeSays) {
 
 TEST(PaletteExchange, NothingHappensWhileClosedOrStopped) {
     const PaletteInput inputs[] = {
-        PaletteInput::textChanged("x"),     PaletteInput::key(PaletteKey::enter()), PaletteInput::rowClicked("a"),
-        PaletteInput::rowDoubleClicked("a"), PaletteInput::toastAction("result"),   PaletteInput::resignedKey(),
+        PaletteInput::textChanged("x"),      PaletteInput::key(PaletteKey::enter()), PaletteInput::rowClicked("a"),
+        PaletteInput::rowDoubleClicked("a"), PaletteInput::toastAction("result"),    PaletteInput::resignedKey(),
     };
     for (bool stopped : {false, true}) {
         for (const PaletteInput& input : inputs) {

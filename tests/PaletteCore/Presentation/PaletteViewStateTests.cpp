@@ -57,7 +57,10 @@ TEST(PaletteRow, DiffersInAnyOneField) {
         {"id", [](auto& r) { r.id = "cmd:Edit/Redo"; }},
         {"icon", [](auto& r) { r.icon = PaletteRow::Icon::family; }},
         {"title", [](auto& r) { r.title = "Undo "; }},
-        {"highlights", [](auto& r) { r.highlights = {{0, 3}}; }},
+        {"highlights",
+         [](auto& r) {
+             r.highlights = {{0, 3}};
+         }},
         {"no highlights", [](auto& r) { r.highlights.clear(); }},
         {"subtitle", [](auto& r) { r.subtitle.reset(); }},
         {"detail", [](auto& r) { r.detail = ""; }},
@@ -79,7 +82,8 @@ TEST(PaletteRow, DiffersInAnyOneField) {
 
 TEST(PaletteRow, IconsReadTheirExactNames) {
     EXPECT_EQ(allCases<PaletteRow::Icon>().size(), 16u);
-    for (PaletteRow::Icon icon : allCases<PaletteRow::Icon>()) EXPECT_EQ(fromString<PaletteRow::Icon>(toString(icon)), icon);
+    for (PaletteRow::Icon icon : allCases<PaletteRow::Icon>())
+        EXPECT_EQ(fromString<PaletteRow::Icon>(toString(icon)), icon);
     EXPECT_EQ(fromString<PaletteRow::Icon>("emptySlot"), PaletteRow::Icon::emptySlot);
     EXPECT_EQ(toString(PaletteRow::Icon::logicalPreset), "logicalPreset");
     for (const char* text : {"EmptySlot", "emptyslot", "", " slot"})
