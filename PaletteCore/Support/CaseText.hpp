@@ -6,10 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace vexmoor {
+#include "PaletteCore/Support/QuotedText.hpp"
 
-// A text in double quotes, escaped so that it stays on one log line.
-std::string quotedText(std::string_view text);
+namespace vexmoor {
 
 // The one textual form of an error case (and of other enumeration values
 // that reach logs): the case name, then its payload in parentheses, texts

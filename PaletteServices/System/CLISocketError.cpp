@@ -1,0 +1,44 @@
+#include "PaletteServices/System/CLISocketError.hpp"
+
+#include "PaletteCore/Support/Hashing.hpp"
+#include "PaletteCore/Support/Overloaded.hpp"
+#include "PaletteCore/Support/QuotedText.hpp"
+
+namespace vexmoor {
+namespace {
+
+std::string describe(const CLISocketError::Value& value) {
+    return std::visit(
+        Overloaded{
+            [](const CLISocketError::PathTooLong& e) { return "pathTooLong(" + quotedText(e.path) + ")"; },
+            [](const CLISocketError::InsecureDirectory& e) { return "insecureDirectory(" + quotedText(e.path) + ")"; },
+            [](const CLISocketError::Posix& e) {
+                return "posix(operation: " + quotedText(e.operation) + ", errno: " + std::to_string(e.errorNumber) +
+                       ")";
+            },
+            [](const CLISocketError::AlreadyRunning&) { return std::string("alreadyRunning"); },
+            [](const CLISocketError::InvalidPath& e) { return "invalidPath(" + quotedText(e.path) + ")"; },
+        },
+        value);
+}
+
+}  // namespace
+
+CLISocketError::CLISocketError(Value value) : std::runtime_error(describe(value)), value_(std::move(value)) {}
+
+}  // namespace vexmoor
+
+std::size_t std::hash<vexmoor::CLISocketError>::operator()(const vexmoor::CLISocketError& error) const noexcept {
+    using vexmoor::hashAppend;
+    std::size_t seed = error.value().index();
+    std::visit(vexmoor::Overloaded{
+                   [&](const vexmoor::CLISocketError::Posix& e) {
+                       hashAppend(seed, e.operation);
+                       hashAppend(seed, e.errorNumber);
+                   },
+                   [&](const vexmoor::CLISocketError::AlreadyRunning&) {},
+                   [&](const auto& e) { hashAppend(seed, e.path); },
+               },
+               error.value());
+    return seed;
+}

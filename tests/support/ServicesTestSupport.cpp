@@ -1,0 +1,79 @@
+#include "support/ServicesTestSupport.hpp"
+
+#include <sys/stat.h>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace vexmoor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path shortTemporaryBase() {
+    std::error_code error;
+    const auto system = fs::temp_directory_path(error);
+    // Room for a socket name and a few folders below it.
+    if (!error && system.string().size() <= 32) return system;
+    return "/tmp";
+}
+
+}  // namespace
+
+ShortTempDir::ShortTempDir() {
+    std::string pattern = (shortTemporaryBase() / "vx-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+ShortTempDir::~ShortTempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+TempHome::TempHome() : home_(root_.path() / "home") {
+    const std::pair<const char*, fs::path> folders[] = {
+        {"HOME", home_},
+        {"XDG_CONFIG_HOME", configHome()},
+        {"XDG_DATA_HOME", dataHome()},
+        {"XDG_CACHE_HOME", home_ / ".cache"},
+        {"XDG_RUNTIME_DIR", runtimeDir()},
+    };
+    for (const auto& [name, folder] : folders) {
+        fs::create_directories(folder);
+        ::chmod(folder.c_str(), 0700);
+        const char* old = std::getenv(name);
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name, folder.c_str(), 1);
+    }
+}
+
+TempHome::~TempHome() {
+    for (const auto& [name, value] : saved_) {
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+}
+
+bool runUntil(RunLoop& loop, const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (condition()) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return false;
+        // Short turns: a condition met by another thread is seen soon.
+        loop.runOnce(std::min<std::chrono::nanoseconds>(deadline - now, std::chrono::milliseconds(10)));
+    }
+}
+
+void runFor(RunLoop& loop, std::chrono::milliseconds duration) {
+    runUntil(
+        loop, [] { return false; }, duration);
+}
+
+LogCapture::LogCapture() : sink_(std::make_shared<MemoryLogSink>()), previous_(setLogSink(sink_)) {}
+
+LogCapture::~LogCapture() { setLogSink(previous_); }
+
+}  // namespace vexmoor::test

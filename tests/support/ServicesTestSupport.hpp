@@ -1,0 +1,78 @@
+#pragma once
+
+#include "PaletteServices/System/Log.hpp"
+#include "PaletteServices/System/RunLoop.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vexmoor::test {
+
+// A fresh folder with a short path ("/tmp/vx-XXXXXX" unless the system's
+// temporary folder is as short), so socket paths in it stay far below the
+// 103 bytes an address takes. Removed with its contents when it goes.
+class ShortTempDir {
+public:
+    ShortTempDir();
+    ~ShortTempDir();
+    ShortTempDir(const ShortTempDir&) = delete;
+    ShortTempDir& operator=(const ShortTempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A temporary home for one test: HOME, XDG_CONFIG_HOME, XDG_DATA_HOME,
+// XDG_CACHE_HOME and XDG_RUNTIME_DIR (mode 0700) point into a short
+// temporary folder until the value goes, then the old values come back.
+// Make it while the test has no other threads.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    const std::filesystem::path& home() const { return home_; }
+    std::filesystem::path configHome() const { return home_ / ".config"; }
+    std::filesystem::path dataHome() const { return home_ / ".local" / "share"; }
+    std::filesystem::path runtimeDir() const { return root_.path() / "run"; }
+
+private:
+    ShortTempDir root_;
+    std::filesystem::path home_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Turns `loop` until `condition` holds or `timeout` passes; gives whether
+// it holds. The condition is checked before each turn.
+bool runUntil(RunLoop& loop, const std::function<bool()>& condition,
+              std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// Turns `loop` for `duration`, whatever happens.
+void runFor(RunLoop& loop, std::chrono::milliseconds duration);
+
+// Captures every log line while it lives, then puts the previous sink back.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<LogEntry> entries() const { return sink_->entries(); }
+
+private:
+    std::shared_ptr<MemoryLogSink> sink_;
+    std::shared_ptr<LogSink> previous_;
+};
+
+}  // namespace vexmoor::test
