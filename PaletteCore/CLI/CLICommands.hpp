@@ -12,6 +12,8 @@
 
 namespace vexmoor {
 
+class ExecutionOutcome;
+
 // The commands the app answers on its control socket. The raw value is the
 // request's "cmd" and the words typed after `vexmoor`; it matches exactly.
 enum class CLICommand {
@@ -101,6 +103,10 @@ struct CLIRunOutcome {
     Status status = Status::done;
     std::optional<std::string> code;
     std::optional<std::int64_t> slot;
+
+    // The engine's outcome of a run; a failure's detail text is not
+    // carried, callers word the failure from its code.
+    static CLIRunOutcome from(const ExecutionOutcome& outcome);
 
     friend bool operator==(const CLIRunOutcome&, const CLIRunOutcome&) = default;
 };

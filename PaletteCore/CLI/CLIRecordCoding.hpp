@@ -43,14 +43,7 @@ concept FieldRecord = requires {
 
 namespace recordcoding {
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T>
-struct IsVector : std::false_type {};
-template <class T>
-struct IsVector<std::vector<T>> : std::true_type {};
+using hashing::IsOptional;
 
 template <class Member>
 void write(JSONObjectWriter& writer, std::string_view key, const Member& value) {
@@ -71,21 +64,6 @@ Member read(const JSONObjectReader& reader, std::string_view key) {
         return reader.decodeMember<JSONValue>(key, *value);
     } else {
         return reader.required<Member>(key);
-    }
-}
-
-template <class T>
-void hashField(std::size_t& seed, const T& value) {
-    if constexpr (IsOptional<T>::value) {
-        hashCombine(seed, value.has_value());
-        if (value) hashField(seed, *value);
-    } else if constexpr (IsVector<T>::value) {
-        hashCombine(seed, value.size());
-        for (const auto& element : value) hashField(seed, element);
-    } else if constexpr (std::is_floating_point_v<T>) {
-        hashAppend(seed, value == 0 ? T(0) : value);  // 0.0 and -0.0 are equal
-    } else {
-        hashAppend(seed, value);
     }
 }
 
@@ -120,7 +98,7 @@ template <vexmoor::FieldRecord T>
 struct hash<T> {
     std::size_t operator()(const T& record) const noexcept {
         std::size_t seed = 0;
-        std::apply([&](const auto&... field) { (vexmoor::recordcoding::hashField(seed, record.*field.member), ...); },
+        std::apply([&](const auto&... field) { (vexmoor::hashField(seed, record.*field.member), ...); },
                    vexmoor::RecordFields<T>::fields);
         return seed;
     }

@@ -19,6 +19,10 @@
 
 namespace vexmoor {
 
+struct EngineStats;
+struct EngineStatus;
+struct ScriptHello;
+
 struct CLIStatusReport {
     struct Hotkey {
         // "palette", "runAgain", "stop", or "quickAction:<UUID>".
@@ -83,6 +87,12 @@ struct CLIStatusReport {
     // The version text, else the major version alone ("14").
     static std::string cubaseVersionText(const CubaseInstallation& installation);
 
+    // The engine's status as the tool sees it, with the app's own version
+    // and build. Enumerations travel as their case names, dates as CLIDate
+    // texts, folders as their paths.
+    static CLIStatusReport from(const EngineStatus& status, std::optional<std::string> appVersion,
+                                std::optional<std::string> appBuild);
+
     friend bool operator==(const CLIStatusReport&, const CLIStatusReport&) = default;
 };
 
@@ -100,6 +110,9 @@ struct CLIPingResult {
     std::optional<std::string> app;
     std::optional<std::string> version;
     std::vector<std::int64_t> bindErrors;
+
+    // The script's pong and the time it took; its bank size is not carried.
+    static CLIPingResult from(const ScriptHello& pong, double roundTripMs);
 
     friend bool operator==(const CLIPingResult&, const CLIPingResult&) = default;
 };
@@ -144,6 +157,9 @@ struct CLIStatsResult {
     std::vector<Series> series;
     std::optional<std::uint64_t> footprintBytes;
     std::uint64_t footprintTargetBytes = footprintBudgetBytes;
+
+    // The engine's samples reduced to the four series, in their order.
+    static CLIStatsResult from(const EngineStats& stats);
 
     friend bool operator==(const CLIStatsResult&, const CLIStatsResult&) = default;
 };

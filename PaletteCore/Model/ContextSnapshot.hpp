@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Support/EnumNames.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <cstdint>
@@ -153,3 +154,10 @@ struct JSONCodec<ContextSnapshot> {
 };
 
 }  // namespace vexmoor
+
+template <>
+struct std::hash<vexmoor::RGBA> {
+    std::size_t operator()(const vexmoor::RGBA& c) const noexcept {
+        return vexmoor::hashFields(c.red, c.green, c.blue, c.alpha);
+    }
+};

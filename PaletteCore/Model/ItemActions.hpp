@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Support/EnumNames.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -75,3 +76,11 @@ struct PluginPlacement {
 };
 
 }  // namespace vexmoor
+
+// By what equality compares: the kind and the slot.
+template <>
+struct std::hash<vexmoor::PluginPlacement> {
+    std::size_t operator()(const vexmoor::PluginPlacement& p) const noexcept {
+        return vexmoor::hashFields(p.kind, p.slot());
+    }
+};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PaletteCore/Support/Hashing.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -37,3 +39,11 @@ struct ScriptHello {
 };
 
 }  // namespace vexmoor
+
+template <>
+struct std::hash<vexmoor::ScriptHello> {
+    std::size_t operator()(const vexmoor::ScriptHello& h) const noexcept {
+        return vexmoor::hashFields(h.proto, h.scriptRev, h.hash, h.hot, h.commands, h.maxId, h.bankSize, h.insertSlots,
+                                   h.features, h.app, h.version, h.bindErrors);
+    }
+};
