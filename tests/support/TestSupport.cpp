@@ -86,6 +86,17 @@ int ChildProcess::wait() {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+std::optional<int> ChildProcess::tryWait() {
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    pid_t result = 0;
+    while ((result = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (result == 0) return std::nullopt;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 ProcessSignal::ProcessSignal() {
     if (::pipe(fds_) != 0) throw std::runtime_error("pipe failed");
 }

@@ -53,6 +53,8 @@ public:
     void kill(int signal);
     // The exit status, or 128 + the signal that ended it.
     int wait();
+    // The same without blocking: none while the child still runs.
+    std::optional<int> tryWait();
 
 private:
     pid_t pid_ = -1;

@@ -1,0 +1,39 @@
+#include "PaletteServices/IPC/CLIClientError.hpp"
+
+#include "PaletteCore/Support/Overloaded.hpp"
+#include "PaletteCore/Support/QuotedText.hpp"
+
+namespace vexmoor {
+namespace {
+
+std::string describe(const CLIClientError::Value& value) {
+    return std::visit(
+        Overloaded{
+            [](const CLIClientError::AppNotRunning&) { return std::string("appNotRunning"); },
+            [](const CLIClientError::Timeout&) { return std::string("timeout"); },
+            [](const CLIClientError::Disconnected&) { return std::string("disconnected"); },
+            [](const CLIClientError::InvalidMessage& e) { return "invalidMessage(" + quotedText(e.reason) + ")"; },
+            [](const CLIClientError::Socket& e) { return "socket(" + e.error.description() + ")"; },
+        },
+        value);
+}
+
+}  // namespace
+
+CLIClientError::CLIClientError(Value value) : std::runtime_error(describe(value)), value_(std::move(value)) {}
+
+CLIExitCode CLIClientError::exitCode() const {
+    switch (kind()) {
+        case Kind::appNotRunning:
+        case Kind::disconnected:
+            return CLIExitCode::appNotRunning;
+        case Kind::timeout:
+            return CLIExitCode::timeout;
+        case Kind::invalidMessage:
+        case Kind::socket:
+            return CLIExitCode::usage;
+    }
+    return CLIExitCode::usage;
+}
+
+}  // namespace vexmoor

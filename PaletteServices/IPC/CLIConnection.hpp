@@ -1,0 +1,93 @@
+#pragma once
+
+#include "PaletteCore/Async/Executor.hpp"
+#include "PaletteCore/CLI/CLILineFramer.hpp"
+#include "PaletteCore/CLI/CLIProtocol.hpp"
+#include "PaletteCore/Support/FileDescriptor.hpp"
+#include "PaletteServices/IPC/CLIRequestHandler.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stop_token>
+#include <string>
+
+namespace vexmoor {
+
+// One accepted control-socket connection: reads request lines, runs each as
+// a task on the executor, and writes events and responses back as far as
+// the socket takes them. Owned by the server until it closes; its sinks and
+// request tasks hold it weakly. Main thread only, like its executor.
+class CLIConnection final : public CLIEventTarget, public std::enable_shared_from_this<CLIConnection> {
+public:
+    // One read per readiness event, so one busy client cannot hold the loop.
+    static constexpr std::size_t readChunkBytes = 16384;
+    // A client that lets more than this wait unread is cut off; exactly
+    // this much is still kept.
+    static constexpr std::size_t maxPendingOutputBytes = 8 * 1024 * 1024;
+    // A client that pipelines without reading can start no more work than
+    // this; further lines wait unread in the socket until a request ends.
+    static constexpr std::size_t maxRequestsInFlight = 64;
+
+    using CloseHandler = std::function<void(CLIConnection&)>;
+
+    // `fd` is a connected, non-blocking stream socket.
+    CLIConnection(Executor& executor, FileDescriptor fd, std::shared_ptr<const CLIRequestHandler> handler,
+                  CloseHandler onClose);
+    ~CLIConnection() override;
+    CLIConnection(const CLIConnection&) = delete;
+    CLIConnection& operator=(const CLIConnection&) = delete;
+
+    // Starts reading and queues the hello. Throws when the executor refuses
+    // the descriptor.
+    void start(const CLIHello& hello);
+    // Once: cancels the running requests, drops unwritten output, closes the
+    // descriptor, then tells `onClose`.
+    void close();
+
+    bool sendEvent(std::int64_t requestID, const JSONValue& event) override;
+    bool isOpen() const override { return open_; }
+
+    std::size_t requestsInFlight() const { return tasks_.size(); }
+    std::size_t pendingOutputBytes() const { return outputBytes_; }
+
+private:
+    static Task<void> runRequest(std::weak_ptr<CLIConnection> connection, std::uint64_t key,
+                                 std::shared_ptr<const CLIRequestHandler> handler, CLIRequest request,
+                                 CLIEventSink sink);
+
+    void readAvailable();
+    void handleWaitingLines();
+    void handle(const std::string& line);
+    void finish(std::uint64_t key, const CLIResponse& response);
+    void send(const CLIResponse& response);
+    void enqueue(std::string line);
+    void flush();
+    void dropWritten(std::size_t bytes);
+    void flushThenClose();
+    // Reads while open, not draining, and no cut line waits for room.
+    void updateReading();
+
+    Executor& executor_;
+    FileDescriptor fd_;
+    std::shared_ptr<const CLIRequestHandler> handler_;
+    CloseHandler onClose_;
+    FdWatch readWatch_;
+    FdWatch writeWatch_;  // only while output waits for room
+    CLILineFramer framer_;
+    std::deque<std::string> waitingLines_;  // cut, not started: the cap was reached
+    // Lines wait whole, each in its own buffer: a slow reader's backlog is
+    // never copied or moved as it grows and drains.
+    std::deque<std::string> output_;
+    std::size_t outputOffset_ = 0;  // bytes of the first line already written
+    std::size_t outputBytes_ = 0;   // bytes not yet written
+    std::map<std::uint64_t, std::stop_source> tasks_;
+    std::uint64_t nextTaskKey_ = 0;
+    bool open_ = true;
+    bool closeAfterFlush_ = false;
+};
+
+}  // namespace vexmoor

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "PaletteCore/Async/Executor.hpp"
+#include "PaletteCore/Support/FileDescriptor.hpp"
+#include "PaletteServices/IPC/CLIRequestHandler.hpp"
+
+#include <sys/types.h>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace vexmoor {
+
+class CLIConnection;
+
+// The app's end of the control socket: listens on a Unix-domain socket,
+// takes connections from processes of the same user only, greets each with
+// a hello and runs every request line through the handler as its own task,
+// so requests of one or many clients overlap. Every socket is non-blocking:
+// a slow or stuck client never blocks the loop.
+//
+// Main thread only: the executor is the main thread's, and start(), stop()
+// and the handler all run there. Not thread safe.
+class CLIServer {
+public:
+    static constexpr int listenBacklog = 16;
+    // Accepting rests this long after the process ran out of descriptors
+    // or memory; waiting clients stay in the listen queue meanwhile.
+    static constexpr std::chrono::seconds acceptRetryDelay{1};
+
+    // Takes the listening descriptor; gives a new connected descriptor, or
+    // -1 with errno set. Replaceable so that tests can make it fail.
+    using AcceptStep = std::function<int(int listener)>;
+
+    CLIServer(Executor& executor, std::string socketPath, std::string build, CLIRequestHandler handler);
+    // Stops.
+    ~CLIServer();
+    CLIServer(const CLIServer&) = delete;
+    CLIServer& operator=(const CLIServer&) = delete;
+
+    // Prepares the folder (created 0700 with its parents when missing; made
+    // 0700 when looser; insecureDirectory when it is no folder, a symbolic
+    // link or someone else's), binds, replacing a socket file nobody answers
+    // on, and listens. Throws CLISocketError, or std::filesystem's error when
+    // the folder cannot be created; nothing stays open then. Does nothing
+    // while running.
+    void start();
+    // Stops listening, closes every connection and removes the socket file
+    // if it is still the one bound here. Does nothing while stopped.
+    void stop();
+
+    bool isRunning() const { return running_; }
+    bool isAcceptPaused() const { return acceptPaused_; }
+    std::size_t connectionCount() const { return connections_.size(); }
+    const std::string& socketPath() const { return socketPath_; }
+
+    void setAcceptStep(AcceptStep step) { acceptStep_ = std::move(step); }
+
+private:
+    // The socket file as bound: a file put there later by someone else is
+    // not ours to delete.
+    struct FileIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
+    void prepareDirectory() const;
+    void bindReplacingStaleSocket(const FileDescriptor& socket) const;
+    void acceptPending();
+    void admit(FileDescriptor socket);
+    void pauseAccepting();
+    void watchListener();
+
+    Executor& executor_;
+    const std::string socketPath_;
+    const std::string build_;
+    const std::shared_ptr<const CLIRequestHandler> handler_;
+    AcceptStep acceptStep_;
+
+    FileDescriptor listener_;
+    FdWatch acceptWatch_;
+    bool running_ = false;
+    bool acceptPaused_ = false;
+    TimerHandle acceptRetry_;
+    std::optional<FileIdentity> boundFile_;
+    std::unordered_map<const CLIConnection*, std::shared_ptr<CLIConnection>> connections_;
+};
+
+}  // namespace vexmoor

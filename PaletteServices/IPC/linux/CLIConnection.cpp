@@ -1,0 +1,261 @@
+#include "PaletteServices/IPC/CLIConnection.hpp"
+
+#include "PaletteCore/Async/Spawn.hpp"
+
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <utility>
+
+namespace vexmoor {
+namespace {
+
+// Lines handed to the kernel in one write.
+constexpr std::size_t maxLinesPerWrite = 64;
+
+// The id of a line that is no request: its "id" when that reads as an
+// integer, else 0.
+std::int64_t probedID(std::string_view line) {
+    try {
+        const Json json = parseJSONText(line);
+        if (!json.is_object()) return 0;
+        return JSONObjectReader(json).optional<std::int64_t>("id").value_or(0);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// What a failed handler tells its client.
+CLIError responseError(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(std::move(failure));
+    } catch (const CLIError& error) {
+        return error;
+    } catch (const PaletteError& error) {
+        return CLIError(error.code());
+    } catch (const TaskCancelled&) {
+        return CLIError(PaletteErrorCode::cancelled);
+    } catch (const std::exception& error) {
+        return CLIError(CLIErrorCode::internalError, error.what());
+    } catch (...) {
+        return CLIError(CLIErrorCode::internalError, "unknown error");
+    }
+}
+
+// The line, or none when the value has no JSON form or no line holds it.
+template <class T>
+std::optional<std::string> encodedLine(const T& value) {
+    try {
+        return CLILineFramer::encodeLine(value);
+    } catch (const CLIFramingError&) {
+    } catch (const EncodingError&) {
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+CLIConnection::CLIConnection(Executor& executor, FileDescriptor fd, std::shared_ptr<const CLIRequestHandler> handler,
+                             CloseHandler onClose)
+    : executor_(executor), fd_(std::move(fd)), handler_(std::move(handler)), onClose_(std::move(onClose)) {}
+
+CLIConnection::~CLIConnection() {
+    for (auto& [key, stop] : tasks_) stop.request_stop();
+}
+
+void CLIConnection::start(const CLIHello& hello) {
+    updateReading();
+    if (auto line = encodedLine(hello)) enqueue(std::move(*line));
+}
+
+void CLIConnection::updateReading() {
+    const bool wanted = open_ && !closeAfterFlush_ && waitingLines_.empty();
+    if (wanted == readWatch_.isActive()) return;
+    if (!wanted) {
+        readWatch_.remove();
+        return;
+    }
+    readWatch_ = executor_.watch(fd_.get(), FdEvent::readable, [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->readAvailable();
+    });
+}
+
+void CLIConnection::readAvailable() {
+    if (!open_ || closeAfterFlush_) return;
+    char buffer[readChunkBytes];
+    const ssize_t count = ::recv(fd_.get(), buffer, sizeof buffer, 0);
+    if (count == 0) {
+        // The client's end of input ends the conversation: its requests are
+        // no longer wanted.
+        close();
+        return;
+    }
+    if (count < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) close();
+        return;
+    }
+    std::vector<std::string> lines;
+    try {
+        lines = framer_.push(std::string_view(buffer, static_cast<std::size_t>(count)));
+    } catch (const CLIFramingError& error) {
+        send(CLIResponse::failure(
+            0, CLIError(CLIErrorCode::tooLarge, "Request longer than " + std::to_string(error.limit()) + " bytes")));
+        flushThenClose();
+        return;
+    }
+    for (auto& line : lines) waitingLines_.push_back(std::move(line));
+    handleWaitingLines();
+}
+
+void CLIConnection::handleWaitingLines() {
+    while (open_ && !waitingLines_.empty() && tasks_.size() < maxRequestsInFlight) {
+        const std::string line = std::move(waitingLines_.front());
+        waitingLines_.pop_front();
+        handle(line);
+    }
+    updateReading();
+}
+
+void CLIConnection::handle(const std::string& line) {
+    CLIRequest request;
+    try {
+        request = CLILineFramer::decodeLine<CLIRequest>(line);
+    } catch (const std::exception&) {
+        send(CLIResponse::failure(probedID(line), CLIError(CLIErrorCode::badRequest, "Malformed request")));
+        return;
+    }
+    if (request.v != CLIProtocol::messageVersion) {
+        send(CLIResponse::failure(request.id, CLIError(CLIErrorCode::badRequest,
+                                                       "Unsupported message version " + std::to_string(request.v))));
+        return;
+    }
+    const auto key = nextTaskKey_++;
+    auto stop = tasks_.emplace(key, std::stop_source()).first->second.get_token();
+    CLIEventSink sink(request.id, weak_from_this());
+    spawn(executor_, runRequest(weak_from_this(), key, handler_, std::move(request), std::move(sink)), std::move(stop));
+}
+
+Task<void> CLIConnection::runRequest(std::weak_ptr<CLIConnection> connection, std::uint64_t key,
+                                     std::shared_ptr<const CLIRequestHandler> handler, CLIRequest request,
+                                     CLIEventSink sink) {
+    const auto id = request.id;
+    std::optional<CLIResponse> response;
+    try {
+        JSONValue result = co_await (*handler)(std::move(request), std::move(sink));
+        response = CLIResponse::success(id, std::move(result));
+    } catch (...) {
+        response = CLIResponse::failure(id, responseError(std::current_exception()));
+    }
+    if (const auto self = connection.lock()) self->finish(key, *response);
+}
+
+void CLIConnection::finish(std::uint64_t key, const CLIResponse& response) {
+    // A closed connection cancelled and forgot its tasks: a late answer is
+    // dropped.
+    if (!open_ || tasks_.erase(key) == 0) return;
+    send(response);
+    handleWaitingLines();
+}
+
+void CLIConnection::send(const CLIResponse& response) {
+    if (!open_) return;
+    auto line = encodedLine(response);
+    if (!line)
+        line = encodedLine(CLIResponse::failure(
+            response.id, CLIError(CLIErrorCode::tooLarge, "Result does not fit in one protocol line")));
+    if (line) enqueue(std::move(*line));
+}
+
+bool CLIConnection::sendEvent(std::int64_t requestID, const JSONValue& event) {
+    if (!open_) return false;
+    const auto line = encodedLine(CLIStreamEvent{.id = requestID, .event = event});
+    if (!line) return false;
+    enqueue(*line);
+    return open_;
+}
+
+void CLIConnection::enqueue(std::string line) {
+    if (!open_) return;
+    outputBytes_ += line.size();
+    output_.push_back(std::move(line));
+    if (outputBytes_ > maxPendingOutputBytes) {
+        close();
+        return;
+    }
+    // While waiting for room, the write watch flushes.
+    if (!writeWatch_.isActive()) flush();
+}
+
+void CLIConnection::flush() {
+    while (open_) {
+        if (output_.empty()) {
+            writeWatch_.remove();
+            if (closeAfterFlush_) close();
+            return;
+        }
+        iovec parts[maxLinesPerWrite];
+        std::size_t count = 0;
+        for (auto line = output_.begin(); line != output_.end() && count < maxLinesPerWrite; ++line, ++count) {
+            const std::size_t skip = count == 0 ? outputOffset_ : 0;
+            parts[count] = iovec{.iov_base = line->data() + skip, .iov_len = line->size() - skip};
+        }
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = count;
+        const ssize_t written = ::sendmsg(fd_.get(), &message, MSG_NOSIGNAL);
+        if (written > 0) {
+            dropWritten(static_cast<std::size_t>(written));
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!writeWatch_.isActive())
+                writeWatch_ = executor_.watch(fd_.get(), FdEvent::writable, [weak = weak_from_this()] {
+                    if (const auto self = weak.lock()) self->flush();
+                });
+            return;
+        }
+        close();
+        return;
+    }
+}
+
+void CLIConnection::dropWritten(std::size_t bytes) {
+    outputBytes_ -= bytes;
+    while (bytes > 0) {
+        const std::size_t left = output_.front().size() - outputOffset_;
+        const std::size_t taken = std::min(bytes, left);
+        bytes -= taken;
+        outputOffset_ += taken;
+        if (outputOffset_ == output_.front().size()) {
+            output_.pop_front();
+            outputOffset_ = 0;
+        }
+    }
+}
+
+void CLIConnection::flushThenClose() {
+    closeAfterFlush_ = true;
+    waitingLines_.clear();
+    updateReading();
+    flush();
+}
+
+void CLIConnection::close() {
+    if (!open_) return;
+    open_ = false;
+    for (auto& [key, stop] : std::exchange(tasks_, {})) stop.request_stop();
+    waitingLines_.clear();
+    output_.clear();
+    outputOffset_ = 0;
+    outputBytes_ = 0;
+    // Watches go before the descriptor they watch.
+    readWatch_.remove();
+    writeWatch_.remove();
+    fd_.reset();
+    if (auto onClose = std::exchange(onClose_, nullptr)) onClose(*this);
+}
+
+}  // namespace vexmoor

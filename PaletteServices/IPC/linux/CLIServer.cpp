@@ -1,0 +1,184 @@
+#include "PaletteServices/IPC/CLIServer.hpp"
+
+#include "PaletteServices/IPC/CLIConnection.hpp"
+#include "PaletteServices/System/CLISocketError.hpp"
+#include "PaletteServices/System/ProcessPolicy.hpp"
+#include "PaletteServices/System/SingleInstance.hpp"
+#include "PaletteServices/System/UnixSocket.hpp"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace vexmoor {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path socketFolder(const std::string& socketPath) {
+    const auto folder = fs::path(socketPath).parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+// Creates the folder and its missing parents, each 0700.
+void createFolder(const fs::path& folder) {
+    fs::path prefix;
+    for (const auto& part : folder) {
+        prefix /= part;
+        if (::mkdir(prefix.c_str(), 0700) == 0 || errno == EEXIST) continue;
+        throw fs::filesystem_error("cannot create the socket's folder", prefix,
+                                   std::error_code(errno, std::generic_category()));
+    }
+}
+
+bool isSameUser(int socket) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) < 0) return false;
+    return length == sizeof credentials && credentials.uid == ::geteuid();
+}
+
+int acceptNonBlocking(int listener) { return ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC); }
+
+}  // namespace
+
+CLIServer::CLIServer(Executor& executor, std::string socketPath, std::string build, CLIRequestHandler handler)
+    : executor_(executor),
+      socketPath_(std::move(socketPath)),
+      build_(std::move(build)),
+      handler_(std::make_shared<const CLIRequestHandler>(std::move(handler))),
+      acceptStep_(acceptNonBlocking) {}
+
+CLIServer::~CLIServer() { stop(); }
+
+void CLIServer::start() {
+    if (running_) return;
+    ignoreBrokenPipeSignal();
+    // Fails for a path the address cannot hold, before anything is made.
+    UnixSocket::address(socketPath_);
+    prepareDirectory();
+    auto socket = UnixSocket::makeStreamSocket();
+    bindReplacingStaleSocket(socket);
+
+    try {
+        if (::chmod(socketPath_.c_str(), 0600) < 0) throw CLISocketError::posix("chmod", errno);
+        if (::listen(socket.get(), listenBacklog) < 0) throw CLISocketError::posix("listen", errno);
+        const int flags = ::fcntl(socket.get(), F_GETFL);
+        if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags | O_NONBLOCK) < 0)
+            throw CLISocketError::posix("fcntl", errno);
+        struct stat status {};
+        if (::lstat(socketPath_.c_str(), &status) == 0)
+            boundFile_ = FileIdentity{.device = status.st_dev, .inode = status.st_ino};
+        listener_ = std::move(socket);
+        watchListener();
+    } catch (...) {
+        // The file was bound a moment ago: it is ours to delete.
+        acceptWatch_.remove();
+        listener_.reset();
+        boundFile_.reset();
+        ::unlink(socketPath_.c_str());
+        throw;
+    }
+    running_ = true;
+}
+
+void CLIServer::prepareDirectory() const {
+    const auto folder = socketFolder(socketPath_);
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) < 0) {
+        if (errno != ENOENT) throw CLISocketError::posix("lstat", errno);
+        createFolder(folder);
+        if (::lstat(folder.c_str(), &status) < 0) throw CLISocketError::posix("lstat", errno);
+    }
+    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+        throw CLISocketError::insecureDirectory(folder.string());
+    if ((status.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) < 0)
+        throw CLISocketError::posix("chmod", errno);
+}
+
+void CLIServer::bindReplacingStaleSocket(const FileDescriptor& socket) const {
+    const auto address = UnixSocket::address(socketPath_);
+    if (::bind(socket.get(), address.get(), address.length) == 0) return;
+    if (errno != EADDRINUSE) throw CLISocketError::posix("bind", errno);
+    // Only a socket file is ever replaced: anything else at the path stays.
+    struct stat status {};
+    if (::lstat(socketPath_.c_str(), &status) < 0 || !S_ISSOCK(status.st_mode))
+        throw CLISocketError::posix("bind", EADDRINUSE);
+    // A listener that is merely slow to take the probe is alive: only a
+    // refused connection makes the file stale.
+    if (SingleInstance::isAnotherInstanceRunning(socketPath_)) throw CLISocketError::alreadyRunning();
+    if (::unlink(socketPath_.c_str()) < 0 && errno != ENOENT) throw CLISocketError::posix("unlink", errno);
+    if (::bind(socket.get(), address.get(), address.length) < 0) throw CLISocketError::posix("bind", errno);
+}
+
+void CLIServer::watchListener() {
+    acceptWatch_ = executor_.watch(listener_.get(), FdEvent::readable, [this] { acceptPending(); });
+}
+
+void CLIServer::acceptPending() {
+    while (listener_) {
+        const int accepted = acceptStep_(listener_.get());
+        if (accepted < 0) {
+            const int error = errno;
+            if (error == EINTR) continue;
+            if (error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS) pauseAccepting();
+            // Anything else, EAGAIN included, ends this pass; the next
+            // readiness tries again.
+            return;
+        }
+        admit(FileDescriptor(accepted));
+    }
+}
+
+void CLIServer::admit(FileDescriptor socket) {
+    // A peer of another user, or a descriptor that cannot be set up, is
+    // closed without a word.
+    if (!isSameUser(socket.get())) return;
+    const int flags = ::fcntl(socket.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags | O_NONBLOCK) < 0) return;
+    const int descriptorFlags = ::fcntl(socket.get(), F_GETFD);
+    if (descriptorFlags >= 0) ::fcntl(socket.get(), F_SETFD, descriptorFlags | FD_CLOEXEC);
+
+    auto connection = std::make_shared<CLIConnection>(executor_, std::move(socket), handler_,
+                                                      [this](CLIConnection& closed) { connections_.erase(&closed); });
+    connections_.emplace(connection.get(), connection);
+    try {
+        connection->start(CLIHello{.build = build_});
+    } catch (const std::exception&) {
+        connections_.erase(connection.get());
+    }
+}
+
+void CLIServer::pauseAccepting() {
+    if (!running_ || acceptPaused_) return;
+    acceptPaused_ = true;
+    acceptWatch_.remove();
+    acceptRetry_ = executor_.postAfter(acceptRetryDelay, [this] {
+        if (!running_ || !acceptPaused_) return;
+        acceptPaused_ = false;
+        watchListener();
+    });
+}
+
+void CLIServer::stop() {
+    if (!running_) return;
+    running_ = false;
+    acceptPaused_ = false;
+    acceptRetry_.cancel();
+    acceptWatch_.remove();
+    listener_.reset();
+    for (auto& [key, connection] : std::exchange(connections_, {})) connection->close();
+    if (boundFile_) {
+        struct stat status {};
+        if (::lstat(socketPath_.c_str(), &status) == 0 && status.st_dev == boundFile_->device &&
+            status.st_ino == boundFile_->inode)
+            ::unlink(socketPath_.c_str());
+    }
+    boundFile_.reset();
+}
+
+}  // namespace vexmoor

@@ -1,0 +1,91 @@
+#include "PaletteServices/IPC/CLIConnection.hpp"
+
+#include "IPCTestSupport.hpp"
+#include "PaletteCore/Async/ManualExecutor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <cerrno>
+#include <limits>
+#include <vector>
+
+namespace vexmoor {
+namespace {
+
+// A connection over a socket pair whose other end never reads, with the
+// kernel's buffer already full: whatever the connection sends waits in its
+// own queue.
+class StuckPeerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair), 0);
+        FileDescriptor ours(pair[0]);
+        peer = FileDescriptor(pair[1]);
+        const std::string chunk(65536, 'f');
+        while (::send(ours.get(), chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) {
+        }
+        while (::send(ours.get(), chunk.data(), 1, MSG_NOSIGNAL) > 0) {
+        }
+        ASSERT_EQ(errno, EAGAIN);
+        connection = std::make_shared<CLIConnection>(
+            executor, std::move(ours),
+            std::make_shared<const CLIRequestHandler>(test::makeTestRouter(std::make_shared<test::RouterState>())),
+            [this](CLIConnection&) { ++closes; });
+        connection->start(CLIHello{.build = test::testBuild});
+    }
+
+    // The bytes of one event line carrying `text`.
+    static std::size_t eventLineBytes(std::size_t text) {
+        return CLILineFramer::encodeLine(CLIStreamEvent{.id = 1, .event = std::string(text, 'e')}).size();
+    }
+
+    ManualExecutor executor;
+    FileDescriptor peer;
+    std::shared_ptr<CLIConnection> connection;
+    int closes = 0;
+};
+
+TEST_F(StuckPeerTest, ExactlyEightMiBWaitOneByteMoreClosesTheConnection) {
+    const std::size_t limit = CLIConnection::maxPendingOutputBytes;
+    ASSERT_EQ(limit, 8u * 1024 * 1024);
+    CLIEventSink sink(1, connection);
+    const std::size_t overhead = eventLineBytes(0);
+    while (connection->pendingOutputBytes() < limit) {
+        const std::size_t room = limit - connection->pendingOutputBytes();
+        // Lines stay below the line limit, and the last one still has room
+        // for its envelope.
+        const std::size_t bytes = room > 120000 ? 60000 : (room > 60000 ? room / 2 : room);
+        ASSERT_TRUE(sink.send(std::string(bytes - overhead, 'e')));
+    }
+    EXPECT_EQ(connection->pendingOutputBytes(), limit);
+    EXPECT_TRUE(connection->isOpen()) << "exactly 8 MiB is kept";
+    EXPECT_TRUE(sink.isClientConnected());
+    EXPECT_EQ(closes, 0);
+
+    EXPECT_FALSE(sink.send(""));
+    EXPECT_FALSE(connection->isOpen());
+    EXPECT_EQ(connection->pendingOutputBytes(), 0u) << "what was queued is dropped";
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(sink.isClientConnected());
+    EXPECT_FALSE(sink.send("late")) << "a closed connection takes nothing";
+
+    connection->close();
+    EXPECT_EQ(closes, 1) << "closed once";
+    connection.reset();
+    EXPECT_FALSE(sink.send("gone")) << "the sink never kept the connection";
+}
+
+TEST_F(StuckPeerTest, RecordsWithoutAJSONFormAreNotSent) {
+    CLIEventSink sink(1, connection);
+    const auto before = connection->pendingOutputBytes();
+    EXPECT_FALSE(sink.sendEncoding(std::numeric_limits<double>::infinity()));
+    EXPECT_TRUE(sink.sendEncoding(std::vector<int>{1, 2}));
+    EXPECT_EQ(connection->pendingOutputBytes(), before + std::string(R"({"event":[1,2],"id":1})"
+                                                                     "\n")
+                                                             .size());
+}
+
+}  // namespace
+}  // namespace vexmoor

@@ -1,0 +1,442 @@
+#include "PaletteServices/IPC/CLIServer.hpp"
+
+#include "IPCTestSupport.hpp"
+#include "PaletteCore/Async/ManualExecutor.hpp"
+#include "PaletteCore/CLI/CLILineFramer.hpp"
+#include "PaletteServices/System/CLISocketError.hpp"
+#include "PaletteServices/System/UnixSocket.hpp"
+#include "support/ServicesTestSupport.hpp"
+#include "support/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <iostream>
+#include <optional>
+#include <set>
+
+namespace vexmoor {
+namespace {
+
+using namespace std::chrono_literals;
+using test::RawClient;
+using test::request;
+namespace fs = std::filesystem;
+
+const std::string helloLine = R"({"build":"test-build","hello":1,"proto":1})";
+
+struct stat statusOf(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+std::string line(const CLIRequest& request) { return CLILineFramer::encodeLine(request); }
+
+std::string paddedRequest(std::size_t pad) {
+    return encodeJSONText(request(9, "length", {{"pad", std::string(pad, 'x')}}));
+}
+
+// How many pad bytes make a request line of exactly `bytes` bytes.
+std::size_t padFor(std::size_t bytes) { return bytes - paddedRequest(0).size(); }
+
+class CLIServerTest : public ::testing::Test {
+protected:
+    // A client that was greeted.
+    RawClient connect() {
+        RawClient client(loop, socketPath);
+        EXPECT_EQ(client.readLines(1), std::vector<std::string>{helloLine});
+        return client;
+    }
+
+    test::ShortTempDir dir;
+    fs::path socketPath = dir / "data" / "palette.sock";
+    RunLoop loop;
+    std::shared_ptr<test::RouterState> state = std::make_shared<test::RouterState>();
+    CLIServer server{loop, socketPath.string(), test::testBuild, test::makeTestRouter(state)};
+};
+
+TEST_F(CLIServerTest, StartsOnAPrivateSocketAndStopRemovesIt) {
+    server.start();
+    ASSERT_TRUE(server.isRunning());
+    EXPECT_EQ(statusOf(dir / "data").st_mode & 07777, 0700u) << "a missing folder is made private";
+    const auto bound = statusOf(socketPath);
+    EXPECT_TRUE(S_ISSOCK(bound.st_mode));
+    EXPECT_EQ(bound.st_mode & 07777, 0600u);
+
+    server.start();
+    EXPECT_EQ(statusOf(socketPath).st_ino, bound.st_ino) << "starting twice does nothing";
+
+    auto client = connect();
+    ASSERT_TRUE(test::runUntil(loop, [&] { return server.connectionCount() == 1; }));
+    server.stop();
+    EXPECT_FALSE(server.isRunning());
+    EXPECT_EQ(server.connectionCount(), 0u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath)));
+    EXPECT_TRUE(client.waitForClose());
+    server.stop();
+
+    server.start();
+    auto again = connect();
+    EXPECT_TRUE(server.isRunning()) << "a stopped server starts again";
+}
+
+TEST_F(CLIServerTest, TheFolderIsMadePrivateOrRefused) {
+    struct Row {
+        const char* name;
+        std::function<void(const fs::path& folder)> prepare;
+        bool refused;
+        bool needsRoot = false;
+    };
+    const std::vector<Row> rows = {
+        {"the user's folder of mode 0755 becomes 0700",
+         [](const fs::path& folder) {
+             fs::create_directory(folder);
+             ::chmod(folder.c_str(), 0755);
+         },
+         false},
+        {"a file where the folder should be", [](const fs::path& folder) { test::writeFile(folder, "x"); }, true},
+        {"a symbolic link to a folder",
+         [](const fs::path& folder) {
+             fs::create_directory(folder.string() + "-real");
+             ::chmod((folder.string() + "-real").c_str(), 0700);
+             fs::create_directory_symlink(folder.string() + "-real", folder);
+         },
+         true},
+        {"a folder of another user",
+         [](const fs::path& folder) {
+             fs::create_directory(folder);
+             ::chmod(folder.c_str(), 0700);
+             ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+         },
+         true, true},
+    };
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.needsRoot && ::geteuid() != 0) {
+            std::cout << "skipped \"" << row.name << "\": only root can give a folder away\n";
+            continue;
+        }
+        const auto folder = dir / ("folder" + std::to_string(index++));
+        row.prepare(folder);
+        const auto descriptors = test::openDescriptorCount();
+        CLIServer other(loop, (folder / "palette.sock").string(), test::testBuild, test::makeTestRouter(state));
+        if (!row.refused) {
+            other.start();
+            EXPECT_EQ(statusOf(folder).st_mode & 07777, 0700u);
+            continue;
+        }
+        try {
+            other.start();
+            ADD_FAILURE() << "started";
+        } catch (const CLISocketError& error) {
+            EXPECT_EQ(error, CLISocketError::insecureDirectory(folder.string()));
+        }
+        EXPECT_FALSE(other.isRunning());
+        EXPECT_EQ(test::openDescriptorCount(), descriptors) << "nothing stays open";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "palette.sock")));
+    }
+}
+
+TEST_F(CLIServerTest, OnlyASocketNobodyAnswersOnIsReplaced) {
+    fs::create_directories(socketPath.parent_path());
+    std::optional<CLIServer> live;
+    struct Row {
+        const char* name;
+        std::function<void()> prepare;
+        std::optional<CLISocketError> error;
+    };
+    const std::vector<Row> rows = {
+        {"a socket file left by a crashed app",
+         [&] {
+             auto socket = UnixSocket::makeStreamSocket();
+             const auto address = UnixSocket::address(socketPath.string());
+             ASSERT_EQ(::bind(socket.get(), address.get(), address.length), 0);
+         },
+         std::nullopt},
+        {"a live server",
+         [&] {
+             live.emplace(loop, socketPath.string(), "other-build", test::makeTestRouter(state));
+             live->start();
+         },
+         CLISocketError::alreadyRunning()},
+        {"a plain file", [&] { test::writeFile(socketPath, "keep me"); }, CLISocketError::posix("bind", EADDRINUSE)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.prepare();
+        const auto before = statusOf(socketPath);
+        const auto descriptors = test::openDescriptorCount();
+        if (!row.error) {
+            server.start();
+            connect();
+            server.stop();
+            continue;
+        }
+        try {
+            server.start();
+            ADD_FAILURE() << "started";
+        } catch (const CLISocketError& error) {
+            EXPECT_EQ(error, *row.error);
+        }
+        EXPECT_EQ(test::openDescriptorCount(), descriptors) << "nothing stays open";
+        EXPECT_EQ(statusOf(socketPath).st_ino, before.st_ino) << "what was there stays";
+        if (live) {
+            RawClient client(loop, socketPath);
+            EXPECT_EQ(client.readLines(1), std::vector<std::string>{R"({"build":"other-build","hello":1,"proto":1})"});
+            live.reset();
+        } else {
+            EXPECT_EQ(test::readFile(socketPath), "keep me");
+            fs::remove(socketPath);
+        }
+    }
+}
+
+TEST_F(CLIServerTest, StopLeavesASocketFileThatIsNoLongerOurs) {
+    server.start();
+    fs::remove(socketPath);
+    auto other = UnixSocket::makeStreamSocket();
+    const auto address = UnixSocket::address(socketPath.string());
+    ASSERT_EQ(::bind(other.get(), address.get(), address.length), 0);
+    server.stop();
+    EXPECT_TRUE(fs::exists(fs::symlink_status(socketPath)));
+}
+
+TEST_F(CLIServerTest, AnOverlongPathFailsBeforeAnythingIsMade) {
+    const auto path = dir / "missing" / std::string(120, 'p');
+    CLIServer other(loop, path.string(), test::testBuild, test::makeTestRouter(state));
+    try {
+        other.start();
+        ADD_FAILURE() << "started";
+    } catch (const CLISocketError& error) {
+        EXPECT_EQ(error, CLISocketError::pathTooLong(path.string()));
+    }
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST_F(CLIServerTest, RepliesByteForByte) {
+    server.start();
+    const auto failure = [](std::int64_t id, const std::string& code, const std::string& message) {
+        return R"({"error":{"code":")" + code + R"(","message":")" + message + R"("},"id":)" + std::to_string(id) +
+               R"(,"ok":false,"v":1})";
+    };
+    struct Row {
+        const char* name;
+        std::string sent;
+        std::vector<std::string> replies;
+        bool closes = false;
+    };
+    const std::vector<Row> rows = {
+        {"a line that is not JSON", "hello there\n", {failure(0, "badRequest", "Malformed request")}},
+        {"an object with only an id", "{\"id\":7}\n", {failure(7, "badRequest", "Malformed request")}},
+        {"an id that is no integer", "{\"id\":\"7\"}\n", {failure(0, "badRequest", "Malformed request")}},
+        {"envelope version 2",
+         "{\"v\":2,\"id\":3,\"cmd\":\"echo\"}\n",
+         {failure(3, "badRequest", "Unsupported message version 2")}},
+        {"a request line of 65537 bytes",
+         paddedRequest(padFor(65537)) + "\n",
+         {failure(0, "tooLarge", "Request longer than 65536 bytes")},
+         true},
+        {"a request line of exactly 65536 bytes",
+         paddedRequest(padFor(65536)) + "\n",
+         {R"({"id":9,"ok":true,"result":)" + std::to_string(padFor(65536)) + R"(,"v":1})"}},
+        {"a result longer than a line",
+         line(request(4, "bytes", {{"count", 70000}})),
+         {failure(4, "tooLarge", "Result does not fit in one protocol line")}},
+        {"a result without a JSON form",
+         line(request(4, "nan")),
+         {failure(4, "tooLarge", "Result does not fit in one protocol line")}},
+        {"a cancelled handler",
+         line(request(5, "fail", {{"kind", "cancelled"}})),
+         {failure(5, "cancelled", "cancelled")}},
+        {"a CLIError as it is",
+         line(request(6, "fail", {{"kind", "cli"}})),
+         {failure(6, "notFound", "No item “x/y”.")}},
+        {"a palette error code", line(request(6, "fail", {{"kind", "palette"}})), {failure(6, "noTrack", "noTrack")}},
+        {"any other error", line(request(6, "fail", {{"kind", "runtime"}})), {failure(6, "internal", "disk on fire")}},
+        {"something thrown that is no error",
+         line(request(6, "fail", {{"kind", "other"}})),
+         {failure(6, "internal", "unknown error")}},
+        {"a null result", line(request(2, "sleep")), {R"({"id":2,"ok":true,"result":null,"v":1})"}},
+        {"a slash and line ends of both kinds",
+         "\r\n\n" + encodeJSONText(request(1, "echo", {{"path", "a/b"}})) + "\r\n",
+         {R"({"id":1,"ok":true,"result":{"path":"a/b"},"v":1})"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto client = connect();
+        client.write(row.sent);
+        EXPECT_EQ(client.readLines(row.replies.size()), row.replies);
+        if (row.closes) {
+            EXPECT_TRUE(client.waitForClose()) << "flushed, then closed";
+            continue;
+        }
+        client.write(line(request(77, "sleep")));
+        EXPECT_EQ(client.readLines(1), std::vector<std::string>{R"({"id":77,"ok":true,"result":null,"v":1})"})
+            << "the connection stays usable";
+    }
+}
+
+TEST_F(CLIServerTest, EventsGoOutBeforeTheirResponse) {
+    server.start();
+    auto client = connect();
+    client.write(line(request(5, "events", {{"count", 3}, {"huge", true}})));
+    EXPECT_EQ(client.readLines(4), (std::vector<std::string>{
+                                       R"({"event":{"n":0},"id":5})",
+                                       R"({"event":{"n":1},"id":5})",
+                                       R"({"event":{"n":2},"id":5})",
+                                       R"({"id":5,"ok":true,"result":[true,true,true,false],"v":1})",
+                                   }))
+        << "an event longer than a line is refused, not sent";
+}
+
+TEST_F(CLIServerTest, ResponsesGoOutAsHandlersFinish) {
+    server.start();
+    auto client = connect();
+    client.write(line(request(1, "wait")) + line(request(2, "open")));
+    EXPECT_EQ(client.readLines(2), (std::vector<std::string>{
+                                       R"({"id":2,"ok":true,"result":null,"v":1})",
+                                       R"({"id":1,"ok":true,"result":1,"v":1})",
+                                   }));
+}
+
+TEST_F(CLIServerTest, AClientThatGoesCancelsItsRequests) {
+    server.start();
+    const struct {
+        const char* name;
+        std::function<void(RawClient&)> leave;
+    } rows[] = {
+        {"closing the socket", [](RawClient& client) { client.close(); }},
+        {"ending its input while it still reads", [](RawClient& client) { client.shutdownWriting(); }},
+    };
+    int expectedCancelled = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto client = connect();
+        const int started = state->started;
+        client.write(line(request(1, "wait")));
+        ASSERT_TRUE(test::runUntil(loop, [&] { return state->started == started + 1; }));
+        row.leave(client);
+        ++expectedCancelled;
+        EXPECT_TRUE(test::runUntil(loop, [&] { return state->cancelled == expectedCancelled; }));
+        EXPECT_EQ(server.connectionCount(), 0u);
+        if (client.fd() >= 0) {
+            EXPECT_TRUE(client.waitForClose());
+            EXPECT_TRUE(client.readLines(1, 50ms).empty()) << "no response is written";
+        }
+    }
+}
+
+TEST_F(CLIServerTest, PipelinedRequestsWaitAtTheCapOfRequestsInFlight) {
+    server.start();
+    auto client = connect();
+    std::string lines;
+    for (int id = 1; id <= 100; ++id) lines += line(request(id, "wait"));
+    client.write(lines);
+    ASSERT_TRUE(test::runUntil(loop, [&] { return state->started == 64; }));
+    test::runFor(loop, 100ms);
+    EXPECT_EQ(state->started, 64) << "the rest wait unread";
+
+    state->gate.setValue();
+    const auto replies = client.readLines(100);
+    std::set<std::string> expected;
+    for (int id = 1; id <= 100; ++id)
+        expected.insert(R"({"id":)" + std::to_string(id) + R"(,"ok":true,"result":)" + std::to_string(id) +
+                        R"(,"v":1})");
+    EXPECT_EQ(std::set<std::string>(replies.begin(), replies.end()), expected);
+    EXPECT_EQ(state->maxInFlight, 64);
+}
+
+TEST_F(CLIServerTest, APeerOfAnotherUserIsClosedWithoutAWord) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
+    server.start();
+    // Loose permissions, so that only the peer check stands in the way.
+    for (const auto& folder : {dir.path(), socketPath.parent_path()}) ::chmod(folder.c_str(), 0755);
+    ::chmod(socketPath.c_str(), 0666);
+
+    const auto path = socketPath.string();
+    test::ChildProcess child([&] {
+        test::dropPrivileges();
+        FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        const auto address = UnixSocket::address(path);
+        if (::connect(socket.get(), address.get(), address.length) < 0) return 2;
+        timeval limit{.tv_sec = 5, .tv_usec = 0};
+        ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        char byte = 0;
+        const ssize_t count = ::recv(socket.get(), &byte, 1, 0);
+        if (count == 0 || (count < 0 && errno == ECONNRESET)) return 0;
+        return count > 0 ? 1 : 3;
+    });
+    std::optional<int> status;
+    ASSERT_TRUE(test::runUntil(
+        loop, [&] { return (status = child.tryWait()).has_value(); }, 10s));
+    EXPECT_EQ(*status, 0) << "1: greeted, 2: could not connect, 3: no answer";
+    EXPECT_EQ(server.connectionCount(), 0u);
+    connect();
+}
+
+// The server on a manual executor: readiness is polled and time is virtual.
+void turn(ManualExecutor& executor) {
+    for (int i = 0; i < 8; ++i) {
+        executor.pollDescriptors();
+        executor.runUntilIdle();
+    }
+}
+
+std::string readNow(const FileDescriptor& socket) {
+    char buffer[4096];
+    const ssize_t count = ::recv(socket.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+    return count > 0 ? std::string(buffer, static_cast<std::size_t>(count)) : std::string();
+}
+
+FileDescriptor connectBlocking(const fs::path& path) {
+    auto socket = UnixSocket::makeStreamSocket();
+    UnixSocket::connect(socket, UnixSocket::address(path.string()), 1s);
+    return socket;
+}
+
+TEST(CLIServerPauseTest, RunningOutOfDescriptorsPausesAcceptingForOneSecond) {
+    test::ShortTempDir dir;
+    const auto path = dir / "palette.sock";
+    ManualExecutor executor;
+    auto state = std::make_shared<test::RouterState>();
+    CLIServer server(executor, path.string(), test::testBuild, test::makeTestRouter(state));
+    server.start();
+    const auto open = connectBlocking(path);
+    turn(executor);
+    ASSERT_EQ(readNow(open), helloLine + "\n");
+
+    int accepts = 0;
+    server.setAcceptStep([&](int listener) {
+        if (++accepts == 1) {
+            errno = EMFILE;
+            return -1;
+        }
+        return ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    });
+    const auto waiting = connectBlocking(path);
+    turn(executor);
+    EXPECT_TRUE(server.isAcceptPaused());
+    EXPECT_EQ(accepts, 1) << "no retry while paused";
+
+    test::writeAll(open.get(), line(request(3, "sleep")));
+    turn(executor);
+    EXPECT_EQ(readNow(open), "{\"id\":3,\"ok\":true,\"result\":null,\"v\":1}\n") << "open connections go on";
+    EXPECT_EQ(readNow(waiting), "");
+
+    executor.advance(999ms);
+    turn(executor);
+    EXPECT_TRUE(server.isAcceptPaused());
+    executor.advance(1ms);
+    turn(executor);
+    EXPECT_FALSE(server.isAcceptPaused());
+    EXPECT_EQ(readNow(waiting), helloLine + "\n");
+    EXPECT_EQ(server.connectionCount(), 2u);
+}
+
+}  // namespace
+}  // namespace vexmoor

@@ -1,0 +1,263 @@
+#include "IPCTestSupport.hpp"
+
+#include "PaletteCore/Async/Sleep.hpp"
+#include "PaletteCore/Async/TaskCancelled.hpp"
+#include "PaletteServices/System/UnixSocket.hpp"
+#include "support/ServicesTestSupport.hpp"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cmath>
+#include <stdexcept>
+
+namespace vexmoor::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::int64_t intArg(const CLIRequest& request, const std::string& key) {
+    const auto found = request.args.find(key);
+    return found == request.args.end() ? 0 : found->second.intValue().value_or(0);
+}
+
+// Counts the request in flight while it lives.
+class InFlight {
+public:
+    explicit InFlight(RouterState& state) : state_(state) {
+        ++state_.started;
+        const int now = ++state_.inFlight;
+        int seen = state_.maxInFlight;
+        while (now > seen && !state_.maxInFlight.compare_exchange_weak(seen, now)) {
+        }
+    }
+    ~InFlight() { --state_.inFlight; }
+
+private:
+    RouterState& state_;
+};
+
+Task<JSONValue> route(std::shared_ptr<RouterState> state, CLIRequest request, CLIEventSink sink) {
+    InFlight counted(*state);
+    const auto& cmd = request.cmd;
+    if (cmd == "echo") co_return JSONValue(request.args);
+    if (cmd == "length") {
+        const auto pad = request.args.at("pad").stringValue();
+        co_return static_cast<std::int64_t>(pad ? pad->size() : 0);
+    }
+    if (cmd == "bytes") co_return std::string(static_cast<std::size_t>(intArg(request, "count")), 'r');
+    if (cmd == "nan") co_return JSONValue(std::nan(""));
+    if (cmd == "fail") {
+        const auto kind = request.args.at("kind").stringValue().value_or("");
+        if (kind == "cli") throw CLIError(CLIErrorCode::notFound, "No item “x/y”.");
+        if (kind == "palette") throw PaletteError(PaletteErrorCode::noTrack);
+        if (kind == "cancelled") throw TaskCancelled();
+        if (kind == "runtime") throw std::runtime_error("disk on fire");
+        throw 42;
+    }
+    if (cmd == "events") {
+        JSONValue::Array sent;
+        for (std::int64_t i = 0; i < intArg(request, "count"); ++i)
+            sent.emplace_back(sink.send(JSONValue::object({{"n", i}})));
+        if (request.args.contains("huge")) sent.emplace_back(sink.send(std::string(70000, 'e')));
+        co_return sent;
+    }
+    if (cmd == "wait") {
+        try {
+            co_await state->gate.task();
+        } catch (const TaskCancelled&) {
+            ++state->cancelled;
+            throw;
+        }
+        co_return request.id;
+    }
+    if (cmd == "open") {
+        state->gate.setValue();
+        co_return nullptr;
+    }
+    if (cmd == "tick") {
+        co_await sleepFor(std::chrono::milliseconds(intArg(request, "eventMs")));
+        sink.send("tick");
+        co_await sleepFor(std::chrono::milliseconds(intArg(request, "ms")));
+        co_return "done";
+    }
+    if (cmd == "sleep") {
+        co_await sleepFor(std::chrono::milliseconds(intArg(request, "ms")));
+        co_return nullptr;
+    }
+    throw CLIError(CLIErrorCode::unknownCommand, "Unknown command “" + cmd + "”.");
+}
+
+}  // namespace
+
+CLIRequestHandler makeTestRouter(std::shared_ptr<RouterState> state) {
+    return [state](CLIRequest request, CLIEventSink sink) { return route(state, std::move(request), std::move(sink)); };
+}
+
+CLIRequest request(std::int64_t id, std::string cmd, JSONValue::Object args) {
+    return {.id = id, .cmd = std::move(cmd), .args = std::move(args)};
+}
+
+std::size_t openDescriptorCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+RawClient::RawClient(RunLoop& loop, const std::filesystem::path& socketPath)
+    : loop_(loop), fd_(UnixSocket::makeStreamSocket()) {
+    UnixSocket::connect(fd_, UnixSocket::address(socketPath.string()), 1s);
+    const int flags = ::fcntl(fd_.get(), F_GETFL);
+    ::fcntl(fd_.get(), F_SETFL, flags | O_NONBLOCK);
+}
+
+void RawClient::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        } else if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
+            loop_.runOnce(10ms);
+        } else {
+            throw std::runtime_error("write failed");
+        }
+    }
+}
+
+bool RawClient::readAvailable() {
+    bool any = false;
+    char buffer[65536];
+    while (!closed_) {
+        const ssize_t count = ::recv(fd_.get(), buffer, sizeof buffer, 0);
+        if (count > 0) {
+            input_.append(buffer, static_cast<std::size_t>(count));
+            any = true;
+        } else if (count == 0 || errno == ECONNRESET) {
+            closed_ = true;
+        } else {
+            break;
+        }
+    }
+    return any;
+}
+
+std::vector<std::string> RawClient::readLines(std::size_t count, std::chrono::milliseconds timeout) {
+    std::vector<std::string> lines;
+    const auto take = [&] {
+        std::size_t end;
+        while (lines.size() < count && (end = input_.find('\n')) != std::string::npos) {
+            lines.push_back(input_.substr(0, end));
+            input_.erase(0, end + 1);
+        }
+        return lines.size() == count;
+    };
+    runUntil(
+        loop_,
+        [&] {
+            readAvailable();
+            return take() || closed_;
+        },
+        timeout);
+    take();
+    return lines;
+}
+
+bool RawClient::waitForClose(std::chrono::milliseconds timeout) {
+    return runUntil(
+        loop_,
+        [&] {
+            readAvailable();
+            return closed_;
+        },
+        timeout);
+}
+
+void RawClient::shutdownWriting() { ::shutdown(fd_.get(), SHUT_WR); }
+
+ServerThread::ServerThread(std::filesystem::path socketPath, CLIRequestHandler handler) {
+    std::promise<void> ready;
+    auto started = ready.get_future();
+    // The thread owns the promise: it may still be inside set_value() when
+    // the wait here ends.
+    thread_ = std::thread(
+        [this, path = std::move(socketPath), handler = std::move(handler), ready = std::move(ready)]() mutable {
+            RunLoop loop;
+            CLIServer server(loop, path.string(), testBuild, std::move(handler));
+            try {
+                server.start();
+            } catch (...) {
+                ready.set_exception(std::current_exception());
+                return;
+            }
+            loop_ = &loop;
+            server_ = &server;
+            ready.set_value();
+            loop.run();
+            server.stop();
+        });
+    try {
+        started.get();
+    } catch (...) {
+        thread_.join();
+        throw;
+    }
+}
+
+ServerThread::~ServerThread() {
+    loop_->stop();
+    thread_.join();
+}
+
+void ServerThread::run(const std::function<void(CLIServer&)>& fn) {
+    std::promise<void> done;
+    loop_->post([&] {
+        try {
+            fn(*server_);
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    done.get_future().get();
+}
+
+ScriptedServer::ScriptedServer(const std::filesystem::path& socketPath, std::function<void(int fd)> script)
+    : listener_(UnixSocket::makeStreamSocket()) {
+    const auto address = UnixSocket::address(socketPath.string());
+    if (::bind(listener_.get(), address.get(), address.length) < 0 || ::listen(listener_.get(), 4) < 0)
+        throw std::runtime_error("cannot listen");
+    thread_ = std::thread([this, script = std::move(script)] {
+        FileDescriptor connection(::accept(listener_.get(), nullptr, nullptr));
+        if (connection) script(connection.get());
+    });
+}
+
+ScriptedServer::~ScriptedServer() {
+    // Ends an accept that no client came for.
+    ::shutdown(listener_.get(), SHUT_RDWR);
+    thread_.join();
+}
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (written <= 0) {
+            if (written < 0 && errno == EINTR) continue;
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+std::string readLine(int fd) {
+    std::string line;
+    char byte = 0;
+    while (::recv(fd, &byte, 1, 0) == 1) {
+        if (byte == '\n') return line;
+        line += byte;
+    }
+    return {};
+}
+
+}  // namespace vexmoor::test
