@@ -174,7 +174,8 @@ char32_t decodeScalar(std::string_view text, std::size_t& pos) {
         ++pos;
         return b0;
     }
-    int extra = b0 >= 0xF0 && b0 <= 0xF4 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC2 && b0 < 0xE0 ? 1 : -1;
+    // C0, C1 and F5...FF never start a character.
+    int extra = b0 >= 0xF0 && b0 <= 0xF4 ? 3 : b0 >= 0xE0 && b0 <= 0xEF ? 2 : b0 >= 0xC2 && b0 <= 0xDF ? 1 : -1;
     if (extra < 0 || pos + static_cast<std::size_t>(extra) >= text.size()) {
         ++pos;
         return 0xFFFD;

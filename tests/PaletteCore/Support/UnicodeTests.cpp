@@ -173,12 +173,49 @@ TEST(UnicodeTest, CharacterPrefixesEndOnABoundary) {
 }
 
 TEST(UnicodeTest, InvalidUTF8ReadsAsReplacementCharacters) {
-    const std::string bad = "a\xff\xc3";
-    std::size_t pos = 0;
-    std::vector<char32_t> scalars;
-    while (pos < bad.size()) scalars.push_back(unicode::decodeScalar(bad, pos));
-    EXPECT_EQ(scalars, (std::vector<char32_t>{U'a', 0xFFFD, 0xFFFD}));
-    EXPECT_EQ(unicode::uppercased(bad).substr(0, 1), "A");
+    constexpr char32_t bad = 0xFFFD;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<char32_t> scalars;
+    };
+    const Case cases[] = {
+        {"lone FF and a cut-off lead", "a\xff\xc3", {U'a', bad, bad}},
+        // Only E0...EF start three bytes: F5...FF start nothing.
+        {"F9 is no lead byte", "\xf9\x90\x8f", {bad, bad, bad}},
+        {"F5 is no lead byte", "\xf5\x80\x80\x80", {bad, bad, bad, bad}},
+        {"FF before a letter", "\xff\x80\x80q", {bad, bad, bad, U'q'}},
+        {"C0 and C1 are overlong leads", "\xc0\xaf\xc1\xbf", {bad, bad, bad, bad}},
+        {"above U+10FFFF", "\xf4\x90\x80\x80", {bad, bad, bad, bad}},
+        {"overlong three bytes", "\xe0\x80\xaf", {bad, bad, bad}},
+        {"the last of each length", "\xdf\xbf\xef\xbf\xbf\xf4\x8f\xbf\xbf", {0x7FF, 0xFFFF, 0x10FFFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t pos = 0;
+        std::vector<char32_t> scalars;
+        while (pos < c.text.size()) scalars.push_back(unicode::decodeScalar(c.text, pos));
+        EXPECT_EQ(scalars, c.scalars);
+        EXPECT_EQ(unicode::scalarCount(c.text), c.scalars.size());
+    }
+    EXPECT_EQ(unicode::uppercased("a\xff\xc3").substr(0, 1), "A");
+}
+
+// The UTF-16 widths of a text's characters add up to the text's UTF-16
+// length, however ill-formed its bytes: positions counted either way agree.
+TEST(UnicodeTest, CharacterWidthsAddUpToTheLength) {
+    for (const std::string text : {"\xf9\x90\x8fq", "\xe3\x81q\xf0\x9f\x98", "e\xcc\x81\xff\xfe", "\xf8\x88\x80\x80\x80"}) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        unicode::GraphemeCursor cursor(text);
+        unicode::Grapheme g;
+        std::size_t sum = 0;
+        while (cursor.next(g)) {
+            EXPECT_EQ(g.utf16Offset, sum);
+            sum += g.utf16Width;
+        }
+        EXPECT_EQ(sum, unicode::utf16Length(text));
+        EXPECT_EQ(unicode::utf16Length(unicode::validUTF8(text)), unicode::utf16Length(text));
+    }
 }
 
 }  // namespace
@@ -202,6 +239,7 @@ TEST(UnicodeTest, ValidUTF8ReplacesIllFormedBytes) {
     // A surrogate is not a scalar: each byte is its own ill-formed piece.
     EXPECT_EQ(unicode::validUTF8("\xed\xa0\x80"), "\ufffd\ufffd\ufffd");
     EXPECT_EQ(unicode::validUTF8("caf\u00e9"), "caf\u00e9");
+    EXPECT_EQ(unicode::validUTF8("\xf9\x90\x8f"), "\ufffd\ufffd\ufffd");
 }
 
 }  // namespace
