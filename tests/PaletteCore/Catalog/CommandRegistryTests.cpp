@@ -67,6 +67,18 @@ TEST(CommandRegistryTest, WritesTheFileByteForByte) {
     EXPECT_EQ(read.encoded(), bytes);
 }
 
+// A reconciliation writes back the dates it read; none may come back as
+// another year.
+TEST(CommandRegistryTest, FarDatesReadBackByteForByte) {
+    const std::string bytes = file(
+        {R"({"category":"Edit","firstSeen":"0001-01-01T00:00:00Z","id":0,"lastSeen":"9999-12-31T23:59:59Z","name":"Undo","status":"active"})"},
+        1);
+    auto registry = CommandRegistry::decode(bytes);
+    EXPECT_EQ(registry.encoded(), bytes);
+    registry.reconcile({undo}, {}, january31);
+    EXPECT_NE(registry.encoded().find(R"("firstSeen":"0001-01-01T00:00:00Z")"), std::string::npos);
+}
+
 TEST(CommandRegistryTest, MissingKeysKeepTheirIdButHaveNoActiveId) {
     const auto registry =
         CommandRegistry::decode(file({entry(0, "Edit", "Undo", "missing"), entry(1, "Edit", "Redo")}, 2));
