@@ -438,10 +438,16 @@ std::string validUTF8(std::string_view text) {
     return out;
 }
 
-GraphemeCursor::GraphemeCursor(std::string_view text) : text_(text), ascii_(isASCII(text)) {
-    if (ascii_) return;
+GraphemeCursor::GraphemeCursor(std::string_view text) : text_(text) {}
+
+GraphemeCursor::~GraphemeCursor() {
+    if (breaker_) ubrk_close(static_cast<UBreakIterator*>(breaker_));
+    if (utext_) utext_close(static_cast<UText*>(utext_));
+}
+
+void GraphemeCursor::startBreaking() {
     UErrorCode err = U_ZERO_ERROR;
-    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &err);
+    UText* ut = utext_openUTF8(nullptr, text_.data(), static_cast<int64_t>(text_.size()), &err);
     if (U_FAILURE(err)) throw std::runtime_error("ICU text unavailable");
     UBreakIterator* breaker = characterBreaker();
     ubrk_setUText(breaker, ut, &err);
@@ -450,32 +456,35 @@ GraphemeCursor::GraphemeCursor(std::string_view text) : text_(text), ascii_(isAS
         utext_close(ut);
         throw std::runtime_error("ICU break iterator failed");
     }
-    ubrk_first(breaker);
     breaker_ = breaker;
     utext_ = ut;
 }
 
-GraphemeCursor::~GraphemeCursor() {
-    if (breaker_) ubrk_close(static_cast<UBreakIterator*>(breaker_));
-    if (utext_) utext_close(static_cast<UText*>(utext_));
-}
-
 bool GraphemeCursor::next(Grapheme& out) {
     if (byte_ >= text_.size()) return false;
+    const auto isASCIIAt = [&](std::size_t i) {
+        return i >= text_.size() || static_cast<unsigned char>(text_[i]) < 0x80;
+    };
     std::size_t end;
-    if (ascii_) {
+    std::size_t width;
+    // An ASCII character followed by another one, or by nothing, is a
+    // cluster of its own but for CR LF; only the rest needs the rules.
+    if (isASCIIAt(byte_) && isASCIIAt(byte_ + 1)) {
         end = byte_ + 1;
         if (text_[byte_] == '\r' && end < text_.size() && text_[end] == '\n') ++end;
+        width = end - byte_;
     } else {
+        if (!breaker_) startBreaking();
         int32_t boundary = ubrk_following(static_cast<UBreakIterator*>(breaker_), static_cast<int32_t>(byte_));
         end = boundary == UBRK_DONE ? text_.size() : static_cast<std::size_t>(boundary);
         if (end <= byte_) end = text_.size();
+        width = utf16Length(text_.substr(byte_, end - byte_));
     }
     out.text = text_.substr(byte_, end - byte_);
     out.byteOffset = byte_;
     out.utf16Offset = utf16_;
-    out.utf16Width = ascii_ ? out.text.size() : utf16Length(out.text);
-    utf16_ += out.utf16Width;
+    out.utf16Width = width;
+    utf16_ += width;
     byte_ = end;
     return true;
 }

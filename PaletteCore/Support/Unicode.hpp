@@ -92,8 +92,9 @@ struct Grapheme {
     std::size_t utf16Width = 0;
 };
 
-// Walks the grapheme clusters of a text in order. Stateless apart from a
-// per-thread break iterator; ASCII texts never reach it.
+// Walks the grapheme clusters of a text in order. Making one costs nothing
+// whatever the text's length: runs of ASCII never reach ICU, and its break
+// iterator is set up at the first other character.
 class GraphemeCursor {
 public:
     explicit GraphemeCursor(std::string_view text);
@@ -105,10 +106,11 @@ public:
     bool next(Grapheme& out);
 
 private:
+    void startBreaking();
+
     std::string_view text_;
     std::size_t byte_ = 0;
     std::size_t utf16_ = 0;
-    bool ascii_ = true;
     void* breaker_ = nullptr;
     void* utext_ = nullptr;
 };

@@ -138,6 +138,39 @@ TEST(UnicodeTest, GraphemesCarryUTF16Offsets) {
     EXPECT_EQ(unicode::utf16Length(input), 8u);
 }
 
+// ASCII runs are split without the rules, the rest with them; where the
+// two meet, a mark or joiner still joins the ASCII character before it.
+TEST(UnicodeTest, ClustersWhereASCIIMeetsOtherText) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::vector<std::string> clusters;
+    };
+    const Row rows[] = {
+        {"accent on the second letter", "ab\u0301c", {"a", "b\u0301", "c"}},
+        {"CR LF then a mark", "\r\n\u0301x", {"\r\n", "\u0301", "x"}},
+        {"CR then a mark", "a\r\u0301", {"a", "\r", "\u0301"}},
+        {"joiner after a letter", "xy\u200dz", {"x", "y\u200d", "z"}},
+        {"keycap", "#1\ufe0f\u20e3!", {"#", "1\ufe0f\u20e3", "!"}},
+        {"flags", "a\U0001F1E9\U0001F1EA\U0001F1EBb", {"a", "\U0001F1E9\U0001F1EA", "\U0001F1EB", "b"}},
+        {"ASCII after other text", "\u00e9ab", {"\u00e9", "a", "b"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        unicode::GraphemeCursor cursor(row.text);
+        unicode::Grapheme g;
+        std::vector<std::string> clusters;
+        std::size_t offset = 0;
+        while (cursor.next(g)) {
+            clusters.emplace_back(g.text);
+            EXPECT_EQ(g.utf16Offset, offset);
+            offset += g.utf16Width;
+        }
+        EXPECT_EQ(clusters, row.clusters);
+        EXPECT_EQ(offset, unicode::utf16Length(row.text));
+    }
+}
+
 TEST(UnicodeTest, HorizontalWhitespaceLeavesLineBreaks) {
     EXPECT_EQ(unicode::trimmedHorizontalWhitespace("\t\u00a0 x y\u3000 "), "x y");
     EXPECT_EQ(unicode::trimmedHorizontalWhitespace("\nx\n"), "\nx\n");
