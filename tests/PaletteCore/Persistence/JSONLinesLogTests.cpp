@@ -2,6 +2,7 @@
 #include "PaletteCore/Support/ISODate.hpp"
 
 #include "PersistenceTestSupport.hpp"
+#include "TestDocument.hpp"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,13 @@ TEST(JSONLinesLogTest, EntriesSkipWhatDoesNotDecodeAndKeepTheNewest) {
     EXPECT_EQ(log.entries<std::int64_t>(), (std::vector<std::int64_t>{3, 5, 6}));
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"3", "5", "6"}));
     EXPECT_EQ(JSONLinesLog(url, 10).lines(), (std::vector<std::string>{"1", "\"two\"", "3", "5", "6"}));
+}
+
+TEST(JSONLinesLogTest, EntriesSkipOnlyLinesThatDoNotDecode) {
+    TempDir dir;
+    const fs::path url = dir / "log.jsonl";
+    writeFile(url, kHeader + "{}\n");
+    EXPECT_THROW(JSONLinesLog(url, 3).entries<OutOfMemoryDocument>(), std::bad_alloc);
 }
 
 TEST(JSONLinesLogTest, RewritesKeepOnlyTheBound) {
