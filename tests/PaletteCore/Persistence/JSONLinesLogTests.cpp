@@ -2,30 +2,13 @@
 #include "PaletteCore/Support/ISODate.hpp"
 
 #include "PersistenceTestSupport.hpp"
+#include "SystemCallFailures.hpp"
 #include "TestDocument.hpp"
 
 #include <gtest/gtest.h>
 
-#include <sys/syscall.h>
-#include <unistd.h>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-
-namespace {
-// pread fails with this errno while it is not 0. The kernel offers no way to
-// make a file just opened for reading refuse a read, so this program's own
-// pread stands in for the C library's; otherwise it is the plain call.
-std::atomic<int> preadFailure{0};
-}  // namespace
-
-extern "C" ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) {
-    if (const int error = preadFailure.load()) {
-        errno = error;
-        return -1;
-    }
-    return ::syscall(SYS_pread64, fd, buffer, count, offset);
-}
 
 namespace vexmoor {
 namespace {
@@ -193,14 +176,15 @@ TEST(JSONLinesLogTest, AppendFailsWhenTheLastByteCannotBeRead) {
     writeFile(url, contents);
     JSONLinesLog log(url, 10);
     ASSERT_EQ(log.lines().size(), 1u);  // counted before reads start failing
-    preadFailure = EIO;
-    try {
-        log.append(Json{{"seq", 3}});
-        ADD_FAILURE() << "appended";
-    } catch (const PersistenceError& e) {
-        EXPECT_EQ(e, PersistenceError::io("read", url.string(), EIO));
+    {
+        const auto failure = SystemCallFailure::pread(EIO);
+        try {
+            log.append(Json{{"seq", 3}});
+            ADD_FAILURE() << "appended";
+        } catch (const PersistenceError& e) {
+            EXPECT_EQ(e, PersistenceError::io("read", url.string(), EIO));
+        }
     }
-    preadFailure = 0;
     EXPECT_EQ(readFile(url), contents);
 }
 
