@@ -123,7 +123,7 @@ bool operator==(const JSONValue& a, const JSONValue& b) {
 
 }  // namespace vexmoor
 
-std::size_t std::hash<vexmoor::JSONValue>::operator()(const vexmoor::JSONValue& value) const noexcept {
+std::size_t std::hash<vexmoor::JSONValue>::operator()(const vexmoor::JSONValue& value) const {
     using vexmoor::JSONValue;
     std::size_t seed = value.value_.index();
     switch (value.kind()) {

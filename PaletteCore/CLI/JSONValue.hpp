@@ -94,5 +94,5 @@ struct JSONCodec<JSONValue> {
 
 template <>
 struct std::hash<vexmoor::JSONValue> {
-    std::size_t operator()(const vexmoor::JSONValue& value) const noexcept;
+    std::size_t operator()(const vexmoor::JSONValue& value) const;
 };

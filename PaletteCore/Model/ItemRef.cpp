@@ -107,7 +107,7 @@ ItemRef JSONCodec<ItemRef>::decode(const Json& json) {
 
 }  // namespace vexmoor
 
-std::size_t std::hash<vexmoor::ItemRef>::operator()(const vexmoor::ItemRef& ref) const noexcept {
+std::size_t std::hash<vexmoor::ItemRef>::operator()(const vexmoor::ItemRef& ref) const {
     using vexmoor::ItemRef;
     std::size_t seed = ref.value().index();
     std::visit(

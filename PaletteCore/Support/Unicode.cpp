@@ -1,5 +1,6 @@
 #include "PaletteCore/Support/Unicode.hpp"
 
+#include <unicode/normalizer2.h>
 #include <unicode/ubrk.h>
 #include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
@@ -54,6 +55,26 @@ const UNormalizer2* normalizer(bool compose) {
     const UNormalizer2* n = compose ? unorm2_getNFCInstance(&err) : unorm2_getNFDInstance(&err);
     if (U_FAILURE(err)) throw std::runtime_error("ICU normalizer unavailable");
     return n;
+}
+
+// Well-formed UTF-8 that canonical composition leaves as it is: the text
+// is its own NFC form. Finding that out allocates nothing and never throws,
+// which keeps hashing and comparing keys cheap and safe.
+bool isWellFormedNFC(std::string_view text) noexcept {
+    if (isASCII(text)) return true;
+    if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t at = pos;
+        // U+FFFD read from one byte stands for an ill-formed sequence.
+        if (decodeScalar(text, pos) == 0xFFFD && pos - at != 3) return false;
+    }
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2* nfcNormalizer = icu::Normalizer2::getNFCInstance(err);
+    if (U_FAILURE(err)) return false;
+    const bool composed =
+        nfcNormalizer->isNormalizedUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), err);
+    return U_SUCCESS(err) && composed;
 }
 
 std::u16string normalized(const std::u16string& in, bool compose) {
@@ -234,7 +255,7 @@ std::size_t scalarCount(std::string_view text) {
 }
 
 std::string nfc(std::string_view text) {
-    if (isASCII(text)) return std::string(text);
+    if (isWellFormedNFC(text)) return std::string(text);
     std::u16string composed = normalized(toUTF16(text), true);
     return toUTF8(composed.data(), composed.size());
 }
@@ -263,7 +284,7 @@ std::size_t mismatch(std::string_view a, std::string_view b) {
 
 bool equal(std::string_view a, std::string_view b) {
     if (a == b) return true;
-    if (isASCII(a) && isASCII(b)) return false;
+    if (isWellFormedNFC(a) && isWellFormedNFC(b)) return false;
     return nfc(a) == nfc(b);
 }
 
@@ -285,12 +306,16 @@ int compare(std::string_view a, std::string_view b) {
         if (m == common) return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
         return static_cast<unsigned char>(a[m]) < static_cast<unsigned char>(b[m]) ? -1 : 1;
     }
+    if (isWellFormedNFC(a) && isWellFormedNFC(b)) {
+        const int c = a.compare(b);
+        return c < 0 ? -1 : c == 0 ? 0 : 1;
+    }
     std::string na = nfc(a), nb = nfc(b);
     return na.compare(nb) < 0 ? -1 : na == nb ? 0 : 1;
 }
 
 std::size_t hash(std::string_view text) {
-    if (isASCII(text)) return std::hash<std::string_view>{}(text);
+    if (isWellFormedNFC(text)) return std::hash<std::string_view>{}(text);
     return std::hash<std::string>{}(nfc(text));
 }
 

@@ -25,7 +25,8 @@ bool equal(std::string_view a, std::string_view b);
 // Order by the code points of the NFC forms; <0, 0, >0.
 int compare(std::string_view a, std::string_view b);
 inline bool less(std::string_view a, std::string_view b) { return compare(a, b) < 0; }
-// Hash consistent with `equal`.
+// Hash consistent with `equal`. Allocates only for a text that is not yet
+// composed or not well formed, and can then throw std::bad_alloc.
 std::size_t hash(std::string_view text);
 
 // `less`, `hash` and `equal` for containers: canonically equivalent keys

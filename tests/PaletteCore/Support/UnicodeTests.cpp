@@ -34,6 +34,39 @@ TEST(UnicodeTest, CanonicalEquivalenceAndOrder) {
     EXPECT_EQ(unicode::nfc("cafe\u0301"), "caf\u00e9");
 }
 
+// Texts that are already composed are compared and hashed as they are;
+// every other spelling must still meet them.
+TEST(UnicodeTest, EquivalentSpellingsMeetWhicheverIsComposed) {
+    struct Row {
+        const char* name;
+        std::string a, b;
+        bool equivalent;
+    };
+    const Row rows[] = {
+        {"accent", "\u00e9", "e\u0301", true},
+        {"Hangul syllable", "\uac00", "\u1100\u1161", true},
+        {"excluded from composition", "\u0915\u093c", "\u0958", true},
+        {"marks in either order", "\u1ea1\u0301", "a\u0301\u0323", true},
+        {"Angstrom sign", "\u00c5", "\u212b", true},
+        {"ill-formed byte", "\ufffd", "\xff", true},
+        {"cut-off sequence, one replacement per byte", "x\ufffd\ufffd", "x\xe3\x81", true},
+        {"composed letters that differ", "\u00e9", "\u00e8", false},
+        {"mark against none", "e", "e\u0301", false},
+        {"emoji", "\U0001F3B9", "\U0001F3BA", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(unicode::equal(row.a, row.b), row.equivalent);
+        EXPECT_EQ(unicode::equal(row.b, row.a), row.equivalent);
+        EXPECT_EQ(unicode::compare(row.a, row.b) == 0, row.equivalent);
+        EXPECT_EQ(unicode::compare(row.a, row.b), -unicode::compare(row.b, row.a));
+        if (row.equivalent) {
+            EXPECT_EQ(unicode::hash(row.a), unicode::hash(row.b));
+            EXPECT_EQ(unicode::nfc(row.b), row.a);
+        }
+    }
+}
+
 TEST(UnicodeTest, OrderIsThatOfTheComposedForms) {
     struct Row {
         const char* a;
