@@ -32,7 +32,7 @@ Catalog buildFromFolder(const std::filesystem::path& folder, const CommandRegist
     const PluginSources plugins{.collections =
                                     PluginCacheParser::parsePluginManager(readFile(folder / "PluginManager.xml"))};
     CommandRegistry registry = saved;
-    registry.reconcile(document, std::chrono::system_clock::now());
+    registry.reconcile(document, std::chrono::floor<Date::duration>(std::chrono::system_clock::now()));
     return CatalogBuilder::build(document, plugins, registry);
 }
 
@@ -45,7 +45,7 @@ std::optional<std::filesystem::path> cubase14() {
 CommandRegistry registryOf(const std::filesystem::path& folder) {
     CommandRegistry registry(CubaseProduct::cubase);
     registry.reconcile(KeyCommandsParser::parse(readFile(folder / "Key Commands.xml")),
-                       std::chrono::system_clock::now());
+                       std::chrono::floor<Date::duration>(std::chrono::system_clock::now()));
     return registry;
 }
 

@@ -29,7 +29,7 @@ inline std::optional<Catalog> realCubase14Catalog() {
     const PluginSources plugins{.collections =
                                     PluginCacheParser::parsePluginManager(readFile(folder / "PluginManager.xml"))};
     CommandRegistry registry(CubaseProduct::cubase);
-    registry.reconcile(document, std::chrono::system_clock::now());
+    registry.reconcile(document, std::chrono::floor<Date::duration>(std::chrono::system_clock::now()));
     return CatalogBuilder::build(document, plugins, registry);
 }
 

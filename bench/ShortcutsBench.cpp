@@ -44,6 +44,17 @@ void BM_ParseAndLookUp(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseAndLookUp);
 
+// A pasted text of modifier words: the time grows with its length, not
+// with the square of it.
+void BM_ParseLongModifierRun(benchmark::State& state) {
+    std::string text;
+    for (std::int64_t i = 0; i < state.range(0); ++i) text += "cmd ";
+    text += "p";
+    for (auto _ : state) benchmark::DoNotOptimize(ShortcutQuery::parseStroke(text));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ParseLongModifierRun)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity(benchmark::oN);
+
 void BM_FreeStrokes(benchmark::State& state) {
     const ShortcutIndex index(catalog());
     for (auto _ : state) benchmark::DoNotOptimize(index.freeStrokes(KeyModifiers::command()));

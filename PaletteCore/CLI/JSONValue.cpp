@@ -3,6 +3,7 @@
 #include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vexmoor {
@@ -16,7 +17,7 @@ JSONValue JSONValue::object(std::initializer_list<std::pair<std::string, JSONVal
 const JSONValue* JSONValue::operator[](std::string_view key) const {
     const Object* object = objectValue();
     if (!object) return nullptr;
-    auto it = object->find(std::string(key));
+    auto it = object->find(key);
     return it == object->end() ? nullptr : &it->second;
 }
 
@@ -96,6 +97,7 @@ JSONValue JSONValue::fromJson(const Json& json, int depth) {
             return out;
         }
         case Json::value_t::object: {
+            // Of canonically equivalent keys, the first in byte order stays.
             Object out;
             for (auto it = json.begin(); it != json.end(); ++it) out.emplace(it.key(), fromJson(it.value(), depth + 1));
             return out;
@@ -108,12 +110,20 @@ JSONValue JSONValue::fromJson(const Json& json, int depth) {
 bool operator==(const JSONValue& a, const JSONValue& b) {
     if (a.value_.index() != b.value_.index()) return false;
     if (auto s = std::get_if<std::string>(&a.value_)) return unicode::equal(*s, std::get<std::string>(b.value_));
+    if (auto x = std::get_if<JSONValue::Object>(&a.value_)) {
+        // Both sides are in canonical key order, so equal objects pair up
+        // entry by entry.
+        const auto& y = std::get<JSONValue::Object>(b.value_);
+        return x->size() == y.size() && std::equal(x->begin(), x->end(), y.begin(), [](const auto& p, const auto& q) {
+                   return unicode::equal(p.first, q.first) && p.second == q.second;
+               });
+    }
     return a.value_ == b.value_;
 }
 
 }  // namespace vexmoor
 
-std::size_t std::hash<vexmoor::JSONValue>::operator()(const vexmoor::JSONValue& value) const noexcept {
+std::size_t std::hash<vexmoor::JSONValue>::operator()(const vexmoor::JSONValue& value) const {
     using vexmoor::JSONValue;
     std::size_t seed = value.value_.index();
     switch (value.kind()) {
@@ -140,7 +150,7 @@ std::size_t std::hash<vexmoor::JSONValue>::operator()(const vexmoor::JSONValue& 
             // Independent of key order: a sum of per-entry hashes.
             std::size_t entries = 0;
             for (const auto& [k, v] : std::get<JSONValue::Object>(value.value_)) {
-                std::size_t entry = std::hash<std::string>{}(k);
+                std::size_t entry = vexmoor::unicode::hash(k);
                 vexmoor::hashCombine(entry, (*this)(v));
                 entries += entry;
             }

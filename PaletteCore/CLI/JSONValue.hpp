@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/Unicode.hpp"
 
 #include <concepts>
 #include <cstdint>
@@ -15,11 +16,13 @@
 namespace vexmoor {
 
 // An untyped JSON tree, for JSON that passes through without a record type.
-// `int` and `double` are kept apart: int 1 never equals double 1.0.
+// `int` and `double` are kept apart: int 1 never equals double 1.0. Texts,
+// string values and object keys alike, compare by canonical equivalence, so
+// "é" and "e" + U+0301 are one key of an object.
 class JSONValue {
 public:
     using Array = std::vector<JSONValue>;
-    using Object = std::map<std::string, JSONValue>;
+    using Object = std::map<std::string, JSONValue, unicode::CanonicalLess>;
     // Cases in declaration order; the index is part of the hash.
     enum class Kind { null, boolean, integer, floating, string, array, object };
 
@@ -40,7 +43,8 @@ public:
     JSONValue(Object values) : value_(std::move(values)) {}
 
     static JSONValue array(std::initializer_list<JSONValue> values) { return Array(values); }
-    // A repeated key keeps the value of its last occurrence.
+    // A repeated key keeps the value of its last occurrence (and the text
+    // of its first).
     static JSONValue object(std::initializer_list<std::pair<std::string, JSONValue>> entries);
 
     Kind kind() const { return static_cast<Kind>(value_.index()); }
@@ -90,5 +94,5 @@ struct JSONCodec<JSONValue> {
 
 template <>
 struct std::hash<vexmoor::JSONValue> {
-    std::size_t operator()(const vexmoor::JSONValue& value) const noexcept;
+    std::size_t operator()(const vexmoor::JSONValue& value) const;
 };

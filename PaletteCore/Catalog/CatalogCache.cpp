@@ -1,6 +1,7 @@
 #include "PaletteCore/Catalog/CatalogCache.hpp"
 
 #include "PaletteCore/Catalog/CatalogCoding.hpp"
+#include "PaletteCore/Support/Unicode.hpp"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -39,7 +40,9 @@ Json encodePlugin(const Plugin& p) {
         .take();
 }
 
-using CollectionNames = std::unordered_map<std::string, std::vector<std::string>>;
+// Keyed canonically, as merging the plug-in sources matches uids.
+using CollectionNames =
+    std::unordered_map<std::string, std::vector<std::string>, unicode::CanonicalHash, unicode::CanonicalEqual>;
 
 Plugin decodePlugin(const Json& json, const CollectionNames& collectionsByUid) {
     const JSONObjectReader r(json);
@@ -62,7 +65,7 @@ Plugin decodePlugin(const Json& json, const CollectionNames& collectionsByUid) {
 CollectionNames collectionNames(const std::vector<PluginCollection>& collections) {
     CollectionNames names;
     for (const PluginCollection& collection : collections) {
-        std::unordered_set<std::string_view> seen;
+        std::unordered_set<std::string_view, unicode::CanonicalHash, unicode::CanonicalEqual> seen;
         for (const std::string& uid : collection.uids)
             if (seen.insert(uid).second) names[uid].push_back(collection.name);
     }

@@ -2,7 +2,7 @@
 
 namespace vexmoor {
 
-std::string CatalogCoding::formatDate(Date date) { return formatISODate(floorToSecond(date)); }
+std::string CatalogCoding::formatDate(Date date) { return formatISODate(date); }
 
 std::optional<Date> CatalogCoding::parseDate(std::string_view text) { return parseISODate(text); }
 

@@ -54,6 +54,12 @@ CommandRegistry CommandRegistry::decode(std::string_view data) {
     const JSONObjectReader r(json);
     auto entries = r.required<std::vector<Entry>>("entries");
     const auto nextId = r.required<std::int64_t>("nextId");
+    // Refused here rather than at the next new command, so the file counts
+    // as corrupt and goes to recovery.
+    if (nextId < 0 || nextId > idLimit)
+        throw DecodingError(DecodingError::Kind::dataCorrupted,
+                            "nextId " + std::to_string(nextId) + " lies outside 0..." + std::to_string(idLimit),
+                            "nextId");
 
     std::unordered_set<std::int64_t> ids;
     std::unordered_set<CommandKey> keys;

@@ -70,7 +70,7 @@ public:
     // feed, dates in the catalog date style.
     std::string encoded() const;
     // Fails with DecodingError on the first problem, in this order: the
-    // entries, "nextId", duplicate ids or keys ("Duplicate ids or
+    // entries, "nextId" (also outside 0...idLimit), duplicate ids or keys ("Duplicate ids or
     // commands"), an id outside 0 ..< nextId ("nextId N is not above every
     // id"), "schema", "product". Nothing is repaired.
     static CommandRegistry decode(std::string_view data);

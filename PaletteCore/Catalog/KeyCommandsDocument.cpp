@@ -25,20 +25,20 @@ void hashAll(std::size_t& seed, const std::vector<T>& values) {
 
 }  // namespace
 
-std::size_t std::hash<vexmoor::KeyCommandEntry>::operator()(const vexmoor::KeyCommandEntry& entry) const noexcept {
+std::size_t std::hash<vexmoor::KeyCommandEntry>::operator()(const vexmoor::KeyCommandEntry& entry) const {
     std::size_t seed = std::hash<vexmoor::CommandKey>{}(entry.key);
     hashAll(seed, entry.keys);
     return seed;
 }
 
-std::size_t std::hash<vexmoor::CubaseMacro>::operator()(const vexmoor::CubaseMacro& macro) const noexcept {
+std::size_t std::hash<vexmoor::CubaseMacro>::operator()(const vexmoor::CubaseMacro& macro) const {
     std::size_t seed = std::hash<std::string>{}(macro.name);
     hashAll(seed, macro.steps);
     return seed;
 }
 
 std::size_t std::hash<vexmoor::KeyCommandsDocument>::operator()(
-    const vexmoor::KeyCommandsDocument& document) const noexcept {
+    const vexmoor::KeyCommandsDocument& document) const {
     std::size_t seed = 0;
     hashAll(seed, document.commands);
     hashAll(seed, document.macros);

@@ -51,15 +51,15 @@ struct JSONCodec<CubaseMacro> {
 
 template <>
 struct std::hash<vexmoor::KeyCommandEntry> {
-    std::size_t operator()(const vexmoor::KeyCommandEntry& entry) const noexcept;
+    std::size_t operator()(const vexmoor::KeyCommandEntry& entry) const;
 };
 
 template <>
 struct std::hash<vexmoor::CubaseMacro> {
-    std::size_t operator()(const vexmoor::CubaseMacro& macro) const noexcept;
+    std::size_t operator()(const vexmoor::CubaseMacro& macro) const;
 };
 
 template <>
 struct std::hash<vexmoor::KeyCommandsDocument> {
-    std::size_t operator()(const vexmoor::KeyCommandsDocument& document) const noexcept;
+    std::size_t operator()(const vexmoor::KeyCommandsDocument& document) const;
 };

@@ -26,7 +26,7 @@ std::optional<std::vector<DirectoryEntry>> FileSystemDirectoryListing::entries(
             const fs::file_time_type time = fs::last_write_time(path, timeError);
             if (!timeError)
                 entry.modificationDate =
-                    std::chrono::time_point_cast<Date::duration>(std::chrono::file_clock::to_sys(time));
+                    std::chrono::floor<Date::duration>(std::chrono::file_clock::to_sys(time));
         }
         out.push_back(std::move(entry));
     }

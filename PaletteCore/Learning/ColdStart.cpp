@@ -83,14 +83,14 @@ std::vector<CommandKey> ColdStartTable::citedCommands() const {
 }  // namespace vexmoor
 
 std::size_t std::hash<vexmoor::ColdStartTable::Row>::operator()(
-    const vexmoor::ColdStartTable::Row& row) const noexcept {
+    const vexmoor::ColdStartTable::Row& row) const {
     std::size_t seed = std::hash<vexmoor::ContextPredicate>{}(row.predicate);
     vexmoor::hashCombine(seed, row.items.size());
     for (const auto& key : row.items) vexmoor::hashAppend(seed, key);
     return seed;
 }
 
-std::size_t std::hash<vexmoor::ColdStartTable>::operator()(const vexmoor::ColdStartTable& table) const noexcept {
+std::size_t std::hash<vexmoor::ColdStartTable>::operator()(const vexmoor::ColdStartTable& table) const {
     std::size_t seed = std::hash<double>{}(table.rankWeight);
     for (const auto& row : table.rows) vexmoor::hashAppend(seed, row);
     return seed;

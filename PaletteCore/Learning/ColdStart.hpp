@@ -40,10 +40,10 @@ struct ColdStartTable {
 
 template <>
 struct std::hash<vexmoor::ColdStartTable::Row> {
-    std::size_t operator()(const vexmoor::ColdStartTable::Row& row) const noexcept;
+    std::size_t operator()(const vexmoor::ColdStartTable::Row& row) const;
 };
 
 template <>
 struct std::hash<vexmoor::ColdStartTable> {
-    std::size_t operator()(const vexmoor::ColdStartTable& table) const noexcept;
+    std::size_t operator()(const vexmoor::ColdStartTable& table) const;
 };

@@ -176,13 +176,13 @@ EmptyPalette Ranker::emptyPalette(const std::optional<RecentRun>& lastRun, std::
 
 }  // namespace vexmoor
 
-std::size_t std::hash<vexmoor::RecentRun>::operator()(const vexmoor::RecentRun& run) const noexcept {
+std::size_t std::hash<vexmoor::RecentRun>::operator()(const vexmoor::RecentRun& run) const {
     std::size_t seed = std::hash<vexmoor::ItemRef>{}(run.ref);
     vexmoor::hashAppend(seed, run.date.time_since_epoch().count());
     return seed;
 }
 
-std::size_t std::hash<vexmoor::EmptyPalette>::operator()(const vexmoor::EmptyPalette& palette) const noexcept {
+std::size_t std::hash<vexmoor::EmptyPalette>::operator()(const vexmoor::EmptyPalette& palette) const {
     std::size_t seed = palette.runAgain ? std::hash<vexmoor::ItemRef>{}(*palette.runAgain) : 0;
     for (const auto* group : {&palette.favorites, &palette.suggestions, &palette.recents}) {
         vexmoor::hashCombine(seed, group->size());

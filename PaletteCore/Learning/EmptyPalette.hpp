@@ -34,10 +34,10 @@ struct EmptyPalette {
 
 template <>
 struct std::hash<vexmoor::RecentRun> {
-    std::size_t operator()(const vexmoor::RecentRun& run) const noexcept;
+    std::size_t operator()(const vexmoor::RecentRun& run) const;
 };
 
 template <>
 struct std::hash<vexmoor::EmptyPalette> {
-    std::size_t operator()(const vexmoor::EmptyPalette& palette) const noexcept;
+    std::size_t operator()(const vexmoor::EmptyPalette& palette) const;
 };

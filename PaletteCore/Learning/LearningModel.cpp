@@ -264,7 +264,7 @@ std::vector<std::string> LearningModel::queryPrefixes(std::string_view query) {
     unicode::GraphemeCursor cursor(normalized);
     unicode::Grapheme character;
     std::size_t length = 0;
-    while (cursor.next(character)) {
+    while (length < Limits::maxQueryLength && cursor.next(character)) {
         ++length;
         if (length < Limits::minQueryLength || character.text == " ") continue;
         prefixes.emplace_back(normalized.substr(0, character.byteOffset + character.text.size()));

@@ -73,6 +73,10 @@ public:
         static constexpr double sequenceWindow = 300.0;   // seconds
         static constexpr std::int64_t sequenceWindowMs = 300'000;
         static constexpr std::size_t minQueryLength = 2;  // characters
+        // Longer than any Cubase command name (88 characters), so a pasted
+        // title is still remembered; prefixes past it are not, which keeps
+        // a pasted page from storing the square of its length.
+        static constexpr std::size_t maxQueryLength = 100;  // characters
         static constexpr std::size_t maxQueryKeys = 2000;
         static constexpr double pruneBelow = 0.05;
         static constexpr std::size_t maxPerBucket = 300;
@@ -119,7 +123,7 @@ public:
 
     // The `limit` strongest at event `at`; equal strengths by key ascending.
     static CounterMap keepingStrongest(const CounterMap& counters, std::size_t limit, std::int64_t at);
-    // Normalized prefixes of at least 2 characters, none ending in a blank.
+    // Normalized prefixes of 2 to 100 characters, none ending in a blank.
     static std::vector<std::string> queryPrefixes(std::string_view query);
 
     // The three learned scores of every item. `priors` holds one weight per

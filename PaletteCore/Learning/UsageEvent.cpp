@@ -141,7 +141,7 @@ std::size_t std::hash<vexmoor::UsageContext>::operator()(const vexmoor::UsageCon
     return seed;
 }
 
-std::size_t std::hash<vexmoor::UsageEvent>::operator()(const vexmoor::UsageEvent& e) const noexcept {
+std::size_t std::hash<vexmoor::UsageEvent>::operator()(const vexmoor::UsageEvent& e) const {
     std::size_t seed = 0;
     vexmoor::hashAppend(seed, e.seq);
     vexmoor::hashAppend(seed, e.t.time_since_epoch().count());

@@ -98,5 +98,5 @@ struct std::hash<vexmoor::UsageContext> {
 
 template <>
 struct std::hash<vexmoor::UsageEvent> {
-    std::size_t operator()(const vexmoor::UsageEvent& event) const noexcept;
+    std::size_t operator()(const vexmoor::UsageEvent& event) const;
 };

@@ -33,7 +33,7 @@ CommandKey JSONCodec<CommandKey>::decode(const Json& json) {
 
 }  // namespace vexmoor
 
-std::size_t std::hash<vexmoor::CommandKey>::operator()(const vexmoor::CommandKey& key) const noexcept {
+std::size_t std::hash<vexmoor::CommandKey>::operator()(const vexmoor::CommandKey& key) const {
     std::size_t seed = vexmoor::unicode::hash(key.category);
     vexmoor::hashCombine(seed, vexmoor::unicode::hash(key.name));
     return seed;

@@ -51,5 +51,5 @@ struct JSONCodec<CommandKey> {
 
 template <>
 struct std::hash<vexmoor::CommandKey> {
-    std::size_t operator()(const vexmoor::CommandKey& key) const noexcept;
+    std::size_t operator()(const vexmoor::CommandKey& key) const;
 };

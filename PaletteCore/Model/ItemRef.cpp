@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/Overloaded.hpp"
+#include "PaletteCore/Support/Unicode.hpp"
 
 #include <charconv>
 #include <vector>
@@ -32,6 +33,16 @@ std::optional<std::int64_t> parseSignedDecimal(std::string_view text) {
     return static_cast<std::int64_t>(magnitude);
 }
 
+// Where the first character that is exactly "/" begins; a slash carrying
+// a mark is another character.
+std::size_t findSlashCharacter(std::string_view text) {
+    unicode::GraphemeCursor cursor(text);
+    unicode::Grapheme character;
+    while (cursor.next(character))
+        if (character.text == "/") return character.byteOffset;
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 std::string ItemRef::storageKey() const {
@@ -48,12 +59,15 @@ std::string ItemRef::storageKey() const {
 }
 
 std::optional<ItemRef> ItemRef::fromStorageKey(std::string_view text) {
-    // Four-character prefix and at least one character after it.
+    // A four-character prefix and at least one character after it. Every
+    // tag is four ASCII characters, so only a mark joining the colon can
+    // make the first four bytes something else.
     if (text.size() < 5) return std::nullopt;
     const std::string_view prefix = text.substr(0, 4);
     const std::string_view rest = text.substr(4);
+    if (!unicode::hasCharacterPrefix(text, prefix)) return std::nullopt;
     if (prefix == "cmd:") {
-        const auto slash = rest.find('/');
+        const auto slash = findSlashCharacter(rest);
         if (slash == std::string_view::npos) return std::nullopt;
         return command(std::string(rest.substr(0, slash)), std::string(rest.substr(slash + 1)));
     }
@@ -93,7 +107,7 @@ ItemRef JSONCodec<ItemRef>::decode(const Json& json) {
 
 }  // namespace vexmoor
 
-std::size_t std::hash<vexmoor::ItemRef>::operator()(const vexmoor::ItemRef& ref) const noexcept {
+std::size_t std::hash<vexmoor::ItemRef>::operator()(const vexmoor::ItemRef& ref) const {
     using vexmoor::ItemRef;
     std::size_t seed = ref.value().index();
     std::visit(

@@ -99,5 +99,5 @@ struct JSONCodec<ItemRef> {
 
 template <>
 struct std::hash<vexmoor::ItemRef> {
-    std::size_t operator()(const vexmoor::ItemRef& ref) const noexcept;
+    std::size_t operator()(const vexmoor::ItemRef& ref) const;
 };

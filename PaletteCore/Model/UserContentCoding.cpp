@@ -88,7 +88,12 @@ Json JSONCodec<MacroStep>::encode(const MacroStep& step) {
 MacroStep JSONCodec<MacroStep>::decode(const Json& json) {
     JSONObjectReader r(json);
     const auto type = r.required<std::string>("type");
-    if (type == "item") return MacroStep::item(r.required<ItemRef>("ref"), r.value<std::int64_t>("times", 1));
+    if (type == "item") {
+        // One statement each: the order of function arguments is unspecified,
+        // and a bad "ref" must be the error reported before a bad "times".
+        auto ref = r.required<ItemRef>("ref");
+        return MacroStep::item(std::move(ref), r.value<std::int64_t>("times", 1));
+    }
     if (type == "plugin") {
         auto uid = r.required<std::string>("uid");
         return MacroStep::plugin(std::move(uid), readStepPlacement(r));

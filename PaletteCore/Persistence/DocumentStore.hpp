@@ -11,8 +11,8 @@
 
 namespace vexmoor {
 
-// Holds one versioned document in memory and saves it. Opening never fails
-// and never writes: a missing file gives `T::empty()` (written at the first
+// Holds one versioned document in memory and saves it. Opening fails only
+// when the machine does (memory, ICU) and never writes: a missing file gives `T::empty()` (written at the first
 // save), a corrupt one is moved aside first, and a newer or unreadable file
 // makes the store read-only for its whole life, so that file is never
 // replaced. Not thread safe: one owner.

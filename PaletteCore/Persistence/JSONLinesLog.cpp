@@ -120,15 +120,19 @@ void JSONLinesLog::appendText(const std::string& text, std::int64_t count) {
 
     FileDescriptor fd(::open(url_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
     if (fd) {
-        struct stat st {};
-        char last = '\n';
         // A last line without its line feed (a crash mid-append) stays a line
-        // of its own.
-        if (::fstat(fd.get(), &st) == 0 && st.st_size > 0 && ::pread(fd.get(), &last, 1, st.st_size - 1) == 1 &&
-            last != '\n')
-            fileio::writeAll(fd.get(), "\n" + text, url_.string());
-        else
-            fileio::writeAll(fd.get(), text, url_.string());
+        // of its own. When that cannot be told, nothing is written: the new
+        // line could be glued to the cut-off one.
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) throw PersistenceError::io("fstat", url_.string(), errno);
+        char last = '\n';
+        if (st.st_size > 0) {
+            ssize_t n;
+            do n = ::pread(fd.get(), &last, 1, st.st_size - 1);
+            while (n < 0 && errno == EINTR);
+            if (n < 0) throw PersistenceError::io("read", url_.string(), errno);
+        }
+        fileio::writeAll(fd.get(), last == '\n' ? text : "\n" + text, url_.string());
         fd.reset();
     } else if (errno == ENOENT) {
         AtomicFile::write(header() + text, url_, 0600);

@@ -5,7 +5,6 @@
 #include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -45,7 +44,7 @@ public:
         for (const auto& line : bodyLines()) {
             try {
                 decoded.push_back(fromJSON<T>(parseJSONText(line)));
-            } catch (const std::exception&) {
+            } catch (const DecodingError&) {
                 // A line cut short or of another shape is skipped.
             }
         }

@@ -25,8 +25,8 @@ public:
         std::int64_t supported = 0;
         friend bool operator==(const NewerSchema&, const NewerSchema&) = default;
     };
-    // A system call failed. `operation` is one of "open", "write", "fsync",
-    // "close", "rename", "link", "unlink", "flock".
+    // A system call failed. `operation` is one of "open", "read", "fstat",
+    // "write", "fsync", "close", "rename", "link", "unlink", "flock".
     struct IO {
         std::string operation;
         std::string path;

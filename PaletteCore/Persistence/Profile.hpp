@@ -5,6 +5,7 @@
 #include "PaletteCore/Model/UserMacro.hpp"
 #include "PaletteCore/Persistence/AppPaths.hpp"
 #include "PaletteCore/Persistence/Library.hpp"
+#include "PaletteCore/Persistence/PersistenceError.hpp"
 #include "PaletteCore/Persistence/Settings.hpp"
 
 #include <cstdint>

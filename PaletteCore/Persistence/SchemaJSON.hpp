@@ -5,7 +5,6 @@
 #include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -38,8 +37,9 @@ public:
         writeText(encoded(value, pretty), url);
     }
 
-    // Reads and classifies the file; never throws. A corrupt file is moved
-    // aside only when `moveCorruptAside`; a newer one is never touched.
+    // Reads and classifies the file. A corrupt file is moved aside only when
+    // `moveCorruptAside`; a newer one is never touched. Throws only what is
+    // not the file's fault (memory, ICU), leaving the file where it is.
     template <SchemaDocument T>
     static SchemaLoadResult<T> load(const std::filesystem::path& url, bool moveCorruptAside) {
         using Result = SchemaLoadResult<T>;
@@ -50,8 +50,8 @@ public:
         if (probe.kind == Probe::probed) {
             try {
                 document = fromJSON<T>(probe.json);
-            } catch (const std::exception&) {
-                // Any failure of the document's decoder means the same: unusable.
+            } catch (const DecodingError&) {
+                // Whatever the decoder rejects, the file is unusable.
             }
             if (probe.schema > currentSchema) return {typename Result::NewerSchema{probe.schema, std::move(document)}};
             if (document) return {typename Result::Loaded{std::move(*document)}};

@@ -230,7 +230,7 @@ const StaticPriors& StaticPriors::standard() {
 
 }  // namespace vexmoor
 
-std::size_t std::hash<vexmoor::RuleTarget>::operator()(const vexmoor::RuleTarget& target) const noexcept {
+std::size_t std::hash<vexmoor::RuleTarget>::operator()(const vexmoor::RuleTarget& target) const {
     using vexmoor::hashAppend;
     using T = vexmoor::RuleTarget;
     std::size_t seed = target.value().index();
@@ -252,13 +252,13 @@ std::size_t std::hash<vexmoor::RuleTarget>::operator()(const vexmoor::RuleTarget
 }
 
 std::size_t std::hash<vexmoor::ContextRule::Effect>::operator()(
-    const vexmoor::ContextRule::Effect& effect) const noexcept {
+    const vexmoor::ContextRule::Effect& effect) const {
     std::size_t seed = std::hash<vexmoor::RuleTarget>{}(effect.target);
     vexmoor::hashAppend(seed, effect.points);
     return seed;
 }
 
-std::size_t std::hash<vexmoor::ContextRule>::operator()(const vexmoor::ContextRule& rule) const noexcept {
+std::size_t std::hash<vexmoor::ContextRule>::operator()(const vexmoor::ContextRule& rule) const {
     std::size_t seed = std::hash<vexmoor::ContextPredicate>{}(rule.predicate);
     for (const auto& effect : rule.effects) vexmoor::hashAppend(seed, effect);
     return seed;

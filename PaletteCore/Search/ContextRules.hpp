@@ -139,15 +139,15 @@ struct StaticPriors {
 
 template <>
 struct std::hash<vexmoor::RuleTarget> {
-    std::size_t operator()(const vexmoor::RuleTarget& target) const noexcept;
+    std::size_t operator()(const vexmoor::RuleTarget& target) const;
 };
 
 template <>
 struct std::hash<vexmoor::ContextRule::Effect> {
-    std::size_t operator()(const vexmoor::ContextRule::Effect& effect) const noexcept;
+    std::size_t operator()(const vexmoor::ContextRule::Effect& effect) const;
 };
 
 template <>
 struct std::hash<vexmoor::ContextRule> {
-    std::size_t operator()(const vexmoor::ContextRule& rule) const noexcept;
+    std::size_t operator()(const vexmoor::ContextRule& rule) const;
 };

@@ -230,7 +230,7 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
 
 }  // namespace vexmoor
 
-std::size_t std::hash<vexmoor::Availability>::operator()(const vexmoor::Availability& availability) const noexcept {
+std::size_t std::hash<vexmoor::Availability>::operator()(const vexmoor::Availability& availability) const {
     // Summed, so the order the set holds its members in does not count.
     std::size_t members = 0;
     for (const auto& ref : availability.disabled) members += std::hash<vexmoor::ItemRef>{}(ref);
@@ -247,7 +247,7 @@ std::size_t std::hash<vexmoor::ScoreBreakdown>::operator()(const vexmoor::ScoreB
     return seed;
 }
 
-std::size_t std::hash<vexmoor::RankedResult>::operator()(const vexmoor::RankedResult& r) const noexcept {
+std::size_t std::hash<vexmoor::RankedResult>::operator()(const vexmoor::RankedResult& r) const {
     std::size_t seed = std::hash<std::int32_t>{}(r.item);
     vexmoor::hashAppend(seed, r.ref);
     vexmoor::hashAppend(seed, r.title);

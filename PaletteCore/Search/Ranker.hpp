@@ -225,7 +225,7 @@ private:
 
 template <>
 struct std::hash<vexmoor::Availability> {
-    std::size_t operator()(const vexmoor::Availability& availability) const noexcept;
+    std::size_t operator()(const vexmoor::Availability& availability) const;
 };
 
 template <>
@@ -235,5 +235,5 @@ struct std::hash<vexmoor::ScoreBreakdown> {
 
 template <>
 struct std::hash<vexmoor::RankedResult> {
-    std::size_t operator()(const vexmoor::RankedResult& result) const noexcept;
+    std::size_t operator()(const vexmoor::RankedResult& result) const;
 };

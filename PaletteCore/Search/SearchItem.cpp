@@ -113,7 +113,7 @@ std::size_t std::hash<vexmoor::SearchItem::Kind>::operator()(const vexmoor::Sear
     return seed;
 }
 
-std::size_t std::hash<vexmoor::SearchItem>::operator()(const vexmoor::SearchItem& item) const noexcept {
+std::size_t std::hash<vexmoor::SearchItem>::operator()(const vexmoor::SearchItem& item) const {
     std::size_t seed = std::hash<vexmoor::ItemRef>{}(item.ref);
     vexmoor::hashAppend(seed, item.kind);
     vexmoor::hashAppend(seed, item.title);

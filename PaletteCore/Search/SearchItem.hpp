@@ -111,5 +111,5 @@ struct std::hash<vexmoor::SearchItem::Kind> {
 
 template <>
 struct std::hash<vexmoor::SearchItem> {
-    std::size_t operator()(const vexmoor::SearchItem& item) const noexcept;
+    std::size_t operator()(const vexmoor::SearchItem& item) const;
 };

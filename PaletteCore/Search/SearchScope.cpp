@@ -34,7 +34,7 @@ bool operator==(const SearchScope& a, const SearchScope& b) {
 
 }  // namespace vexmoor
 
-std::size_t std::hash<vexmoor::SearchScope>::operator()(const vexmoor::SearchScope& scope) const noexcept {
+std::size_t std::hash<vexmoor::SearchScope>::operator()(const vexmoor::SearchScope& scope) const {
     std::size_t seed = static_cast<std::size_t>(scope.tag());
     // Summed, so the order a set happens to hold its members in does not count.
     std::size_t members = 0;

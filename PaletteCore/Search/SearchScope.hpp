@@ -66,5 +66,5 @@ private:
 
 template <>
 struct std::hash<vexmoor::SearchScope> {
-    std::size_t operator()(const vexmoor::SearchScope& scope) const noexcept;
+    std::size_t operator()(const vexmoor::SearchScope& scope) const;
 };

@@ -77,8 +77,11 @@ std::optional<std::string> keyNameForCharacter(std::string_view character) {
     std::size_t pos = 0;
     if (unicode::hasOtherGeneralCategory(unicode::decodeScalar(character, pos))) return std::nullopt;
     std::string upper = unicode::uppercased(character);
-    if (unicode::isSingleCharacter(upper)) return upper;
-    return std::string(character);
+    std::string name = unicode::isSingleCharacter(upper) ? std::move(upper) : std::string(character);
+    // A mark would join the "+" before it into one character, and the
+    // notation would not read back ("Shift+" followed by U+0305).
+    if (!unicode::hasCharacterPrefix("+" + name, "+")) return std::nullopt;
+    return name;
 }
 
 std::optional<KeyStroke> stroke(std::string_view character, KeyModifiers modifiers) {

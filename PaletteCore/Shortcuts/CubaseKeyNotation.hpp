@@ -29,8 +29,8 @@ std::optional<std::string> keyNameForKeyCode(std::uint16_t keyCode);
 
 // The Cubase name of one typed character: "Space", "Equals", "Return",
 // "Tab", otherwise the character upper-cased when that stays one character.
-// Nothing for longer texts and for control, format, private-use and
-// unassigned characters.
+// Nothing for longer texts, for control, format, private-use and
+// unassigned characters, and for marks that cannot stand after a "+".
 std::optional<std::string> keyNameForCharacter(std::string_view character);
 
 std::optional<KeyStroke> stroke(std::string_view character, KeyModifiers modifiers);

@@ -26,7 +26,7 @@ HotkeyCheck check(KeyCombo combo, std::optional<std::string_view> character, con
 
 }  // namespace vexmoor::HotkeyValidator
 
-std::size_t std::hash<vexmoor::HotkeyCheck>::operator()(const vexmoor::HotkeyCheck& check) const noexcept {
+std::size_t std::hash<vexmoor::HotkeyCheck>::operator()(const vexmoor::HotkeyCheck& check) const {
     std::size_t seed = check.rejection ? static_cast<std::size_t>(*check.rejection) + 1 : 0;
     if (check.stroke) vexmoor::hashAppend(seed, *check.stroke);
     // Id and key are enough to tell commands apart; equal commands agree on them.

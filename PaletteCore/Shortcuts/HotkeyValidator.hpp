@@ -51,5 +51,5 @@ HotkeyCheck check(KeyCombo combo, std::optional<std::string_view> character, con
 
 template <>
 struct std::hash<vexmoor::HotkeyCheck> {
-    std::size_t operator()(const vexmoor::HotkeyCheck& check) const noexcept;
+    std::size_t operator()(const vexmoor::HotkeyCheck& check) const;
 };

@@ -74,7 +74,7 @@ KeyStroke JSONCodec<KeyStroke>::decode(const Json& json) {
 
 }  // namespace vexmoor
 
-std::size_t std::hash<vexmoor::KeyStroke>::operator()(const vexmoor::KeyStroke& stroke) const noexcept {
+std::size_t std::hash<vexmoor::KeyStroke>::operator()(const vexmoor::KeyStroke& stroke) const {
     std::size_t seed = std::hash<std::int64_t>{}(stroke.modifiers().rawValue);
     vexmoor::hashCombine(seed, vexmoor::unicode::hash(stroke.key()));
     return seed;

@@ -66,5 +66,5 @@ struct JSONCodec<KeyStroke> {
 
 template <>
 struct std::hash<vexmoor::KeyStroke> {
-    std::size_t operator()(const vexmoor::KeyStroke& stroke) const noexcept;
+    std::size_t operator()(const vexmoor::KeyStroke& stroke) const;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 namespace vexmoor {
 
@@ -11,56 +12,56 @@ using namespace std::chrono;
 Date floorToSecond(Date date) { return floor<seconds>(date); }
 
 namespace {
-constexpr std::int64_t nanosPerSecond = 1'000'000'000;
-constexpr std::int64_t nanosPerMilli = 1'000'000;
+constexpr std::int64_t ticksPerSecond = DateTicks::period::den;
+constexpr std::int64_t ticksPerMilli = ticksPerSecond / 1000;
 
-std::int64_t nanosSince1970(Date date) { return duration_cast<nanoseconds>(date.time_since_epoch()).count(); }
+std::int64_t ticksSince1970(Date date) { return date.time_since_epoch().count(); }
 }  // namespace
 
 double secondsSince1970(Date date) {
-    // Whole seconds and the fraction apart: the nanosecond count itself has
-    // more digits than a double holds.
-    const std::int64_t ns = nanosSince1970(date);
-    return static_cast<double>(ns / nanosPerSecond) + static_cast<double>(ns % nanosPerSecond) / 1e9;
+    // Whole seconds and the fraction apart: the tick count itself has more
+    // digits than a double holds.
+    const std::int64_t ticks = ticksSince1970(date);
+    return static_cast<double>(ticks / ticksPerSecond) +
+           static_cast<double>(ticks % ticksPerSecond) / static_cast<double>(ticksPerSecond);
 }
 
 std::optional<Date> dateFromSecondsSince1970(double value) {
     if (!std::isfinite(value)) return std::nullopt;
     const double whole = std::floor(value);
-    constexpr double limit = static_cast<double>(std::numeric_limits<std::int64_t>::max() / nanosPerSecond);
+    constexpr double limit = static_cast<double>(std::numeric_limits<std::int64_t>::max() / ticksPerSecond);
     if (whole < -limit || whole > limit) return std::nullopt;
-    const auto fraction = static_cast<std::int64_t>(std::llround((value - whole) * 1e9));
-    std::int64_t ns = 0;
-    if (__builtin_mul_overflow(static_cast<std::int64_t>(whole), nanosPerSecond, &ns) ||
-        __builtin_add_overflow(ns, fraction, &ns))
+    const auto fraction = static_cast<std::int64_t>(std::llround((value - whole) * ticksPerSecond));
+    std::int64_t ticks = 0;
+    if (__builtin_mul_overflow(static_cast<std::int64_t>(whole), ticksPerSecond, &ticks) ||
+        __builtin_add_overflow(ticks, fraction, &ticks))
         return std::nullopt;
-    const nanoseconds since{ns};
-    if (since < duration_cast<nanoseconds>(Date::duration::min()) ||
-        since > duration_cast<nanoseconds>(Date::duration::max()))
-        return std::nullopt;
-    return Date{duration_cast<Date::duration>(since)};
+    return Date{DateTicks{ticks}};
 }
 
 std::int64_t millisecondsSince1970(Date date) {
-    const std::int64_t ns = nanosSince1970(date);
-    std::int64_t ms = ns / nanosPerMilli;
-    const std::int64_t rest = ns % nanosPerMilli;
-    if (rest >= nanosPerMilli / 2) ++ms;
-    if (rest <= -nanosPerMilli / 2) --ms;
+    const std::int64_t ticks = ticksSince1970(date);
+    std::int64_t ms = ticks / ticksPerMilli;
+    const std::int64_t rest = ticks % ticksPerMilli;
+    if (rest >= ticksPerMilli / 2) ++ms;
+    if (rest <= -ticksPerMilli / 2) --ms;
     return ms;
 }
 
 Date dateFromMillisecondsSince1970(std::int64_t ms) {
-    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / nanosPerMilli;
+    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / ticksPerMilli;
     if (ms > limit) return Date::max();
     if (ms < -limit) return Date::min();
-    return Date{duration_cast<Date::duration>(nanoseconds{ms * nanosPerMilli})};
+    return Date{DateTicks{ms * ticksPerMilli}};
 }
 
 std::string formatISODate(Date date) {
     const auto secs = floor<seconds>(date);
     const auto day = floor<days>(secs);
     const year_month_day ymd{day};
+    if (ymd.year() < year{0} || ymd.year() > year{9999})
+        throw EncodingError("Date " + std::to_string(static_cast<int>(ymd.year())) +
+                            " lies outside the years 0000...9999.");
     const hh_mm_ss hms{secs - day};
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),

@@ -1,5 +1,6 @@
 #include "PaletteCore/Support/Unicode.hpp"
 
+#include <unicode/normalizer2.h>
 #include <unicode/ubrk.h>
 #include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
@@ -54,6 +55,26 @@ const UNormalizer2* normalizer(bool compose) {
     const UNormalizer2* n = compose ? unorm2_getNFCInstance(&err) : unorm2_getNFDInstance(&err);
     if (U_FAILURE(err)) throw std::runtime_error("ICU normalizer unavailable");
     return n;
+}
+
+// Well-formed UTF-8 that canonical composition leaves as it is: the text
+// is its own NFC form. Finding that out allocates nothing and never throws,
+// which keeps hashing and comparing keys cheap and safe.
+bool isWellFormedNFC(std::string_view text) noexcept {
+    if (isASCII(text)) return true;
+    if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t at = pos;
+        // U+FFFD read from one byte stands for an ill-formed sequence.
+        if (decodeScalar(text, pos) == 0xFFFD && pos - at != 3) return false;
+    }
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2* nfcNormalizer = icu::Normalizer2::getNFCInstance(err);
+    if (U_FAILURE(err)) return false;
+    const bool composed =
+        nfcNormalizer->isNormalizedUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), err);
+    return U_SUCCESS(err) && composed;
 }
 
 std::u16string normalized(const std::u16string& in, bool compose) {
@@ -174,7 +195,8 @@ char32_t decodeScalar(std::string_view text, std::size_t& pos) {
         ++pos;
         return b0;
     }
-    int extra = b0 >= 0xF0 && b0 <= 0xF4 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC2 && b0 < 0xE0 ? 1 : -1;
+    // C0, C1 and F5...FF never start a character.
+    int extra = b0 >= 0xF0 && b0 <= 0xF4 ? 3 : b0 >= 0xE0 && b0 <= 0xEF ? 2 : b0 >= 0xC2 && b0 <= 0xDF ? 1 : -1;
     if (extra < 0 || pos + static_cast<std::size_t>(extra) >= text.size()) {
         ++pos;
         return 0xFFFD;
@@ -233,7 +255,7 @@ std::size_t scalarCount(std::string_view text) {
 }
 
 std::string nfc(std::string_view text) {
-    if (isASCII(text)) return std::string(text);
+    if (isWellFormedNFC(text)) return std::string(text);
     std::u16string composed = normalized(toUTF16(text), true);
     return toUTF8(composed.data(), composed.size());
 }
@@ -262,7 +284,7 @@ std::size_t mismatch(std::string_view a, std::string_view b) {
 
 bool equal(std::string_view a, std::string_view b) {
     if (a == b) return true;
-    if (isASCII(a) && isASCII(b)) return false;
+    if (isWellFormedNFC(a) && isWellFormedNFC(b)) return false;
     return nfc(a) == nfc(b);
 }
 
@@ -284,12 +306,16 @@ int compare(std::string_view a, std::string_view b) {
         if (m == common) return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
         return static_cast<unsigned char>(a[m]) < static_cast<unsigned char>(b[m]) ? -1 : 1;
     }
+    if (isWellFormedNFC(a) && isWellFormedNFC(b)) {
+        const int c = a.compare(b);
+        return c < 0 ? -1 : c == 0 ? 0 : 1;
+    }
     std::string na = nfc(a), nb = nfc(b);
     return na.compare(nb) < 0 ? -1 : na == nb ? 0 : 1;
 }
 
 std::size_t hash(std::string_view text) {
-    if (isASCII(text)) return std::hash<std::string_view>{}(text);
+    if (isWellFormedNFC(text)) return std::hash<std::string_view>{}(text);
     return std::hash<std::string>{}(nfc(text));
 }
 
@@ -437,10 +463,16 @@ std::string validUTF8(std::string_view text) {
     return out;
 }
 
-GraphemeCursor::GraphemeCursor(std::string_view text) : text_(text), ascii_(isASCII(text)) {
-    if (ascii_) return;
+GraphemeCursor::GraphemeCursor(std::string_view text) : text_(text) {}
+
+GraphemeCursor::~GraphemeCursor() {
+    if (breaker_) ubrk_close(static_cast<UBreakIterator*>(breaker_));
+    if (utext_) utext_close(static_cast<UText*>(utext_));
+}
+
+void GraphemeCursor::startBreaking() {
     UErrorCode err = U_ZERO_ERROR;
-    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &err);
+    UText* ut = utext_openUTF8(nullptr, text_.data(), static_cast<int64_t>(text_.size()), &err);
     if (U_FAILURE(err)) throw std::runtime_error("ICU text unavailable");
     UBreakIterator* breaker = characterBreaker();
     ubrk_setUText(breaker, ut, &err);
@@ -449,32 +481,35 @@ GraphemeCursor::GraphemeCursor(std::string_view text) : text_(text), ascii_(isAS
         utext_close(ut);
         throw std::runtime_error("ICU break iterator failed");
     }
-    ubrk_first(breaker);
     breaker_ = breaker;
     utext_ = ut;
 }
 
-GraphemeCursor::~GraphemeCursor() {
-    if (breaker_) ubrk_close(static_cast<UBreakIterator*>(breaker_));
-    if (utext_) utext_close(static_cast<UText*>(utext_));
-}
-
 bool GraphemeCursor::next(Grapheme& out) {
     if (byte_ >= text_.size()) return false;
+    const auto isASCIIAt = [&](std::size_t i) {
+        return i >= text_.size() || static_cast<unsigned char>(text_[i]) < 0x80;
+    };
     std::size_t end;
-    if (ascii_) {
+    std::size_t width;
+    // An ASCII character followed by another one, or by nothing, is a
+    // cluster of its own but for CR LF; only the rest needs the rules.
+    if (isASCIIAt(byte_) && isASCIIAt(byte_ + 1)) {
         end = byte_ + 1;
         if (text_[byte_] == '\r' && end < text_.size() && text_[end] == '\n') ++end;
+        width = end - byte_;
     } else {
+        if (!breaker_) startBreaking();
         int32_t boundary = ubrk_following(static_cast<UBreakIterator*>(breaker_), static_cast<int32_t>(byte_));
         end = boundary == UBRK_DONE ? text_.size() : static_cast<std::size_t>(boundary);
         if (end <= byte_) end = text_.size();
+        width = utf16Length(text_.substr(byte_, end - byte_));
     }
     out.text = text_.substr(byte_, end - byte_);
     out.byteOffset = byte_;
     out.utf16Offset = utf16_;
-    out.utf16Width = ascii_ ? out.text.size() : utf16Length(out.text);
-    utf16_ += out.utf16Width;
+    out.utf16Width = width;
+    utf16_ += width;
     byte_ = end;
     return true;
 }

@@ -25,7 +25,8 @@ bool equal(std::string_view a, std::string_view b);
 // Order by the code points of the NFC forms; <0, 0, >0.
 int compare(std::string_view a, std::string_view b);
 inline bool less(std::string_view a, std::string_view b) { return compare(a, b) < 0; }
-// Hash consistent with `equal`.
+// Hash consistent with `equal`. Allocates only for a text that is not yet
+// composed or not well formed, and can then throw std::bad_alloc.
 std::size_t hash(std::string_view text);
 
 // `less`, `hash` and `equal` for containers: canonically equivalent keys
@@ -92,8 +93,9 @@ struct Grapheme {
     std::size_t utf16Width = 0;
 };
 
-// Walks the grapheme clusters of a text in order. Stateless apart from a
-// per-thread break iterator; ASCII texts never reach it.
+// Walks the grapheme clusters of a text in order. Making one costs nothing
+// whatever the text's length: runs of ASCII never reach ICU, and its break
+// iterator is set up at the first other character.
 class GraphemeCursor {
 public:
     explicit GraphemeCursor(std::string_view text);
@@ -105,10 +107,11 @@ public:
     bool next(Grapheme& out);
 
 private:
+    void startBreaking();
+
     std::string_view text_;
     std::size_t byte_ = 0;
     std::size_t utf16_ = 0;
-    bool ascii_ = true;
     void* breaker_ = nullptr;
     void* utext_ = nullptr;
 };

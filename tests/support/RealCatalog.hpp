@@ -18,7 +18,7 @@ struct RealCatalog {
     RegistryChanges changes;
     Catalog catalog;
 
-    explicit RealCatalog(const std::filesystem::path& folder, Date now = std::chrono::system_clock::now()) {
+    explicit RealCatalog(const std::filesystem::path& folder, Date now = std::chrono::floor<Date::duration>(std::chrono::system_clock::now())) {
         document = KeyCommandsParser::parse(readFile(folder / "Key Commands.xml"));
         const PluginSources plugins{.collections =
                                         PluginCacheParser::parsePluginManager(readFile(folder / "PluginManager.xml"))};

@@ -69,6 +69,28 @@ TEST(JSONValueTest, ObjectsAndSubscripts) {
     EXPECT_EQ(JSONValue::object({{"a", 1}, {"b", 2}}), JSONValue::object({{"b", 2}, {"a", 1}}));
 }
 
+// Keys are texts like string values: canonically equivalent keys are one
+// key, wherever the object came from.
+TEST(JSONValueTest, ObjectKeysCompareCanonically) {
+    const auto composed = JSONValue::object({{"caf\u00e9", 1}});
+    const auto decomposed = JSONValue::object({{"cafe\u0301", 1}});
+    EXPECT_EQ(composed, decomposed);
+    EXPECT_EQ(std::hash<JSONValue>{}(composed), std::hash<JSONValue>{}(decomposed));
+    EXPECT_NE(composed, JSONValue::object({{"cafe\u0301", 2}}));
+    EXPECT_NE(composed, JSONValue::object({{"cafe", 1}}));
+    ASSERT_NE(composed["cafe\u0301"], nullptr);
+    EXPECT_EQ(*composed["cafe\u0301"], JSONValue(1));
+
+    const auto both = JSONValue::object({{"caf\u00e9", 1}, {"cafe\u0301", 2}});
+    ASSERT_NE(both.objectValue(), nullptr);
+    EXPECT_EQ(both.objectValue()->size(), 1u);
+    EXPECT_EQ(*both["caf\u00e9"], JSONValue(2));
+    const auto read = fromJSON<JSONValue>(parseJSONText("{\"caf\u00e9\": 1, \"cafe\u0301\": 1, \"x\": 2}"));
+    ASSERT_NE(read.objectValue(), nullptr);
+    EXPECT_EQ(read.objectValue()->size(), 2u);
+    EXPECT_EQ(read, JSONValue::object({{"cafe\u0301", 1}, {"x", 2}}));
+}
+
 TEST(JSONValueTest, WritingNaNFails) {
     const auto object = JSONValue::object({{"x", std::nan("")}});
     EXPECT_THROW(encodeJSONText(object), EncodingError);

@@ -102,6 +102,17 @@ TEST(CatalogCacheTest, CollectionsAreMatchedToTheUpperCasedUidAsWritten) {
     EXPECT_EQ(cache.catalog.collections[1].uids, Strings{"abc"});
 }
 
+// Merging the sources matches a collection's uids canonically; a catalog
+// read back from its cache must match them the same way.
+TEST(CatalogCacheTest, CollectionsMatchCanonicallyEquivalentUids) {
+    Catalog catalog;
+    catalog.collections = {PluginCollection::make("Accents", "", {"E\u0301X"}),
+                           PluginCollection::make("Plain", "", {"EX"})};
+    catalog.plugins = {plugin("\u00c9X", {"Fx"}, std::nullopt, {"Accents"}), plugin("EX", {"Fx"}, std::nullopt, {"Plain"})};
+    const auto cache = CatalogCache::make(catalog, {});
+    EXPECT_EQ(CatalogCache::decode(cache.encoded()), cache);
+}
+
 TEST(CatalogCacheTest, ReadsWhatItIsGivenWithoutChecking) {
     auto text = file("[]", "[]");
     text.replace(text.find(R"("schema":1)"), 10, R"("schema":2)");

@@ -1,5 +1,7 @@
 #include "PaletteCore/Catalog/CommandRegistry.hpp"
 
+#include "PaletteCore/Catalog/CatalogError.hpp"
+
 #include <gtest/gtest.h>
 
 namespace vexmoor {
@@ -67,6 +69,18 @@ TEST(CommandRegistryTest, WritesTheFileByteForByte) {
     EXPECT_EQ(read.encoded(), bytes);
 }
 
+// A reconciliation writes back the dates it read; none may come back as
+// another year.
+TEST(CommandRegistryTest, FarDatesReadBackByteForByte) {
+    const std::string bytes = file(
+        {R"({"category":"Edit","firstSeen":"0001-01-01T00:00:00Z","id":0,"lastSeen":"9999-12-31T23:59:59Z","name":"Undo","status":"active"})"},
+        1);
+    auto registry = CommandRegistry::decode(bytes);
+    EXPECT_EQ(registry.encoded(), bytes);
+    registry.reconcile({undo}, {}, january31);
+    EXPECT_NE(registry.encoded().find(R"("firstSeen":"0001-01-01T00:00:00Z")"), std::string::npos);
+}
+
 TEST(CommandRegistryTest, MissingKeysKeepTheirIdButHaveNoActiveId) {
     const auto registry =
         CommandRegistry::decode(file({entry(0, "Edit", "Undo", "missing"), entry(1, "Edit", "Redo")}, 2));
@@ -90,6 +104,11 @@ TEST(CommandRegistryTest, RefusesWhatTheFormatRefuses) {
         {"id not below nextId", file({entry(0, "Edit", "Undo"), entry(1, "Edit", "Redo")}, 1),
          "nextId 1 is not above every id"},
         {"negative id", file({entry(-1, "Edit", "Undo")}, 2), "nextId 2 is not above every id"},
+        // Either would hand out ids that no file or script can hold.
+        {"negative nextId", file({}, -5), "nextId -5 lies outside 0...8192"},
+        {"nextId past the id limit", file({}, 8193), "nextId 8193 lies outside 0...8192"},
+        {"nextId far past the id limit", file({entry(0, "Edit", "Undo")}, 1LL << 40),
+         "nextId 1099511627776 lies outside 0...8192"},
         {"same key twice", file({entry(0, "Edit", "Undo"), entry(1, "Edit", "Undo")}, 2), "Duplicate ids or commands"},
         {"same key in another normal form", file({entry(0, "Edit", "Caf\u00e9"), entry(1, "Edit", "Cafe\u0301")}, 2),
          "Duplicate ids or commands"},
@@ -117,6 +136,15 @@ TEST(CommandRegistryTest, RefusesWhatTheFormatRefuses) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(decodingError(row.data), row.expected);
     }
+}
+
+// Every id below the limit may be taken: a full registry reads, and its
+// next new command fails as too large instead of getting id 8192.
+TEST(CommandRegistryTest, AFullRegistryReadsAndRefusesMore) {
+    auto registry = CommandRegistry::decode(file({entry(8191, "Edit", "Undo")}, CommandRegistry::idLimit));
+    EXPECT_EQ(registry.nextId(), 8192);
+    EXPECT_THROW(registry.reconcile({undo, redo}, {}, january31), CatalogError);
+    EXPECT_EQ(registry.id(redo), std::nullopt);
 }
 
 TEST(CommandRegistryTest, ErrorsSayWhere) {

@@ -94,29 +94,14 @@ TEST(RegistryReconciliationTest, RefusesIdsPastTheLimitWithoutChangingAnything) 
     EXPECT_EQ(changes.vanished, (Keys{A}));
 }
 
-TEST(RegistryReconciliationTest, ARegistryPastTheLimitRefusesEveryReconciliation) {
-    struct Row {
-        const char* name;
-        std::int64_t nextId;
-        Keys keys;
-        std::int64_t needed;
-    };
-    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
-    const Row rows[] = {
-        {"no new key", 8193, {}, 8193},
-        {"largest nextId without new keys", max, {}, max},
-        {"largest nextId with a new key does not wrap", max, {A}, max},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        CommandRegistry registry = withNextId(row.nextId);
-        try {
-            registry.reconcile(row.keys, {}, t0);
-            ADD_FAILURE() << "reconciled";
-        } catch (const CatalogError& e) {
-            EXPECT_EQ(e, CatalogError::catalogTooLarge(row.needed, 8192));
-        }
+// Such a registry would fail every reconciliation for good: it is not read,
+// so the catalog pipeline recovers the registry instead.
+TEST(RegistryReconciliationTest, ARegistryPastTheLimitIsNeverReconciled) {
+    for (const std::int64_t nextId : {std::int64_t{8193}, std::numeric_limits<std::int64_t>::max()}) {
+        SCOPED_TRACE(nextId);
+        EXPECT_THROW(withNextId(nextId), DecodingError);
     }
+    EXPECT_EQ(withNextId(8192).nextId(), 8192);
 }
 
 TEST(RegistryReconciliationTest, DetectsARenamedMacroByItsSteps) {

@@ -1,6 +1,8 @@
 #include "PaletteCore/Learning/LearningModel.hpp"
 
 #include "LearningTestSupport.hpp"
+#include "PaletteCore/Search/TextNormalizer.hpp"
+#include "PaletteCore/Support/Unicode.hpp"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +150,30 @@ TEST(LearningModelTest, QueryPrefixesAreNormalizedAndSkipBlanks) {
         SCOPED_TRACE(row.query);
         EXPECT_EQ(LearningModel::queryPrefixes(row.query), row.prefixes);
     }
+}
+
+// A pasted text remembers only its first 100 characters' prefixes: the
+// cost of a query stays bounded, whatever its length.
+TEST(LearningModelTest, LongQueriesKeepPrefixesUpToTheCap) {
+    constexpr std::size_t cap = LearningModel::Limits::maxQueryLength;
+    // Two bytes per character, so the cap counts characters, not bytes.
+    std::string pasted;
+    for (int i = 0; i < 20000; ++i) pasted += i % 7 == 6 ? " " : "\u0436";
+    const auto prefixes = LearningModel::queryPrefixes(pasted);
+    ASSERT_FALSE(prefixes.empty());
+    EXPECT_LE(prefixes.size(), cap - 1);
+    EXPECT_EQ(unicode::characterCount(prefixes.back()), cap);
+    EXPECT_TRUE(TextNormalizer::normalize(pasted).starts_with(prefixes.back()));
+
+    const std::string exact(cap, 'q');
+    EXPECT_EQ(LearningModel::queryPrefixes(exact).back(), exact);
+    EXPECT_EQ(LearningModel::queryPrefixes(exact + "r").back(), exact);
+
+    LearningModel model;
+    model.record({.seq = 1, .t = secondsAfter1970(1), .item = cmd("Quantize"), .query = pasted});
+    EXPECT_EQ(model.queries().size(), prefixes.size());
+    EXPECT_EQ(model.queryMemory(prefixes.back()).total, 1);
+    EXPECT_EQ(model.queryMemory(pasted).total, 0);
 }
 
 TEST(LearningModelTest, QueriesRememberPicksPerPrefix) {

@@ -49,6 +49,15 @@ TEST(ItemRefTest, ReadsStorageKeys) {
         {"prefix in capitals", "APP:quit", std::nullopt, ""},
         {"unknown prefix", "xyz:quit", std::nullopt, ""},
         {"too short", "cmd:", std::nullopt, ""},
+        // Counted in characters: a mark after the colon joins it, so the
+        // prefix is no tag and the slash no separator.
+        {"mark after the tag", "plg:\u0301", std::nullopt, ""},
+        {"mark after the tag before a uid", "plg:\u0301x", std::nullopt, ""},
+        {"mark after the command tag", "cmd:\u0301/x", std::nullopt, ""},
+        {"mark on the only slash", "cmd:Edit/\u0301Undo", std::nullopt, ""},
+        {"mark on the first slash", "cmd:A/\u0301B/C", ItemRef::command("A/\u0301B", "C"), ""},
+        {"mark at the end of a uid", "plg:x\u0301", ItemRef::plugin("x\u0301"), ""},
+        {"line break after the tag is one character", "plg:\r\n", ItemRef::plugin("\r\n"), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -79,6 +79,8 @@ TEST(MacroStepTest, RefusesUnknownWords) {
             {"unknown type", R"({"type":"pause","ms":3})", "Unknown macro step type pause", "type"},
             {"type in capitals", R"({"type":"Item","ref":"app:quit"})", "Unknown macro step type Item", "type"},
             {"bad reference", R"({"type":"item","ref":"nope:x"})", "Invalid item reference nope:x", "ref"},
+            {"bad reference before bad times", R"({"type":"item","ref":"nope:x","times":"3"})",
+             "Invalid item reference nope:x", "ref"},
             {"unknown slot action", R"({"type":"slot","action":"bypass","slot":1})", "", "action"},
         },
         [](const Json& j) { return fromJSON<MacroStep>(j); });

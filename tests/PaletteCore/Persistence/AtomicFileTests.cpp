@@ -1,6 +1,7 @@
 #include "PaletteCore/Persistence/AtomicFile.hpp"
 
 #include "PersistenceTestSupport.hpp"
+#include "SystemCallFailures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -100,11 +101,6 @@ TEST(AtomicFileTest, RefusedOpenNamesTheTemporaryFile) {
     EXPECT_TRUE(namesIn(folder).empty());
 }
 
-struct MultiFileCase {
-    const char* name;
-    bool firstExisted;
-};
-
 TEST(AtomicFileTest, MultiFileWriteReplacesEveryDestination) {
     TempDir dir;
     writeFile(dir / "b.json", "old b");
@@ -116,24 +112,50 @@ TEST(AtomicFileTest, MultiFileWriteReplacesEveryDestination) {
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.json", "b.json", "sub"}));
 }
 
+// The second destination cannot be replaced: its backup link fails (a
+// folder), or the rename onto it does. Either way the first is put back.
 TEST(AtomicFileTest, MultiFileWriteRollsBackWhenACommitFails) {
-    for (const auto& c : {MultiFileCase{"first destination existed", true}, MultiFileCase{"first was new", false}}) {
-        SCOPED_TRACE(c.name);
+    enum class Second { absent, file, folder };
+    struct Row {
+        const char* name;
+        bool firstExisted;
+        Second second;
+        const char* operation;
+    };
+    const Row rows[] = {
+        {"rename fails, both existed", true, Second::file, "rename"},
+        {"rename fails, both were new", false, Second::absent, "rename"},
+        {"rename fails, first was new", false, Second::file, "rename"},
+        {"second is a folder that cannot be linked", true, Second::folder, "link"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         TempDir dir;
         const fs::path first = dir / "first.json", second = dir / "second.json";
-        if (c.firstExisted) writeFile(first, "old first");
-        const auto firstInode = c.firstExisted ? inodeOf(first) : 0;
-        fs::create_directory(second);  // cannot be replaced by a file
+        if (row.firstExisted) writeFile(first, "old first");
+        if (row.second == Second::file) writeFile(second, "old second");
+        if (row.second == Second::folder) fs::create_directory(second);
+        const auto firstInode = row.firstExisted ? inodeOf(first) : 0;
+        const auto secondInode = row.second != Second::absent ? inodeOf(second) : 0;
 
+        const auto failure = SystemCallFailure::renameOnto(second, EIO);
         const auto error = ioErrorOf([&] { AtomicFile::write({{"new first", first}, {"new second", second}}, 0600); });
+        EXPECT_EQ(error.operation, row.operation);
         EXPECT_EQ(error.path, second.string());
-        if (c.firstExisted) {
+        std::set<std::string> names;
+        if (row.firstExisted) {
             EXPECT_EQ(readFile(first), "old first");
             EXPECT_EQ(inodeOf(first), firstInode);  // the very file, back from its backup
-            EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"first.json", "second.json"}));
-        } else {
-            EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"second.json"});
+            names.insert("first.json");
         }
+        if (row.second != Second::absent) {
+            EXPECT_EQ(inodeOf(second), secondInode);
+            names.insert("second.json");
+        }
+        if (row.second == Second::file) {
+            EXPECT_EQ(readFile(second), "old second");
+        }
+        EXPECT_EQ(namesIn(dir.path()), names);  // no backup, no staged file left
     }
 }
 

@@ -91,6 +91,19 @@ TEST(SchemaJSONTest, ClassifiesDocumentFiles) {
     }
 }
 
+// Only a file the decoder rejects is corrupt: a failure of the machine
+// reaches the caller and the user's file stays where it is.
+TEST(SchemaJSONTest, FailuresOtherThanDecodingAreThrownAndMoveNothing) {
+    for (const char* contents : {R"({"schema": 1})", R"({"schema": 2})"}) {
+        SCOPED_TRACE(contents);
+        TempDir dir;
+        writeFile(dir / "doc.json", contents);
+        EXPECT_THROW(SchemaJSON::load<OutOfMemoryDocument>(dir / "doc.json", true), std::bad_alloc);
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"doc.json"});
+        EXPECT_EQ(readFile(dir / "doc.json"), contents);
+    }
+}
+
 TEST(SchemaJSONTest, CorruptFileStaysWhenNotToBeMoved) {
     TempDir dir;
     writeFile(dir / "doc.json", "{");

@@ -2,9 +2,12 @@
 #include "PaletteCore/Support/ISODate.hpp"
 
 #include "PersistenceTestSupport.hpp"
+#include "SystemCallFailures.hpp"
+#include "TestDocument.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 
 namespace vexmoor {
@@ -164,6 +167,27 @@ TEST(JSONLinesLogTest, AppendAfterAnUnfinishedLineStartsANewLine) {
     EXPECT_EQ(log.lineCount(), 3);
 }
 
+// Whether the last line is finished cannot be told: appending anyway could
+// glue the new line to a cut-off one, so the append fails and writes nothing.
+TEST(JSONLinesLogTest, AppendFailsWhenTheLastByteCannotBeRead) {
+    TempDir dir;
+    const fs::path url = dir / "log.jsonl";
+    const std::string contents = kHeader + "{\"seq\":1}\n{\"seq\":2,\"it";
+    writeFile(url, contents);
+    JSONLinesLog log(url, 10);
+    ASSERT_EQ(log.lines().size(), 1u);  // counted before reads start failing
+    {
+        const auto failure = SystemCallFailure::pread(EIO);
+        try {
+            log.append(Json{{"seq", 3}});
+            ADD_FAILURE() << "appended";
+        } catch (const PersistenceError& e) {
+            EXPECT_EQ(e, PersistenceError::io("read", url.string(), EIO));
+        }
+    }
+    EXPECT_EQ(readFile(url), contents);
+}
+
 TEST(JSONLinesLogTest, EntriesSkipWhatDoesNotDecodeAndKeepTheNewest) {
     TempDir dir;
     const fs::path url = dir / "log.jsonl";
@@ -172,6 +196,13 @@ TEST(JSONLinesLogTest, EntriesSkipWhatDoesNotDecodeAndKeepTheNewest) {
     EXPECT_EQ(log.entries<std::int64_t>(), (std::vector<std::int64_t>{3, 5, 6}));
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"3", "5", "6"}));
     EXPECT_EQ(JSONLinesLog(url, 10).lines(), (std::vector<std::string>{"1", "\"two\"", "3", "5", "6"}));
+}
+
+TEST(JSONLinesLogTest, EntriesSkipOnlyLinesThatDoNotDecode) {
+    TempDir dir;
+    const fs::path url = dir / "log.jsonl";
+    writeFile(url, kHeader + "{}\n");
+    EXPECT_THROW(JSONLinesLog(url, 3).entries<OutOfMemoryDocument>(), std::bad_alloc);
 }
 
 TEST(JSONLinesLogTest, RewritesKeepOnlyTheBound) {

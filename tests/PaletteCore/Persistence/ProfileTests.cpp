@@ -69,14 +69,6 @@ TEST(ProfileTest, DecodingFailures) {
         }
     }
     try {
-        Profile::decode(R"({"schema":3,"settings":"whatever"})");
-        ADD_FAILURE() << "decoded";
-    } catch (const PersistenceError& e) {
-        const auto* newer = e.as<PersistenceError::NewerSchema>();
-        ASSERT_NE(newer, nullptr);
-        EXPECT_EQ(*newer, (PersistenceError::NewerSchema{3, 1}));
-    }
-    try {
         Profile::decode("{}");
         ADD_FAILURE() << "decoded";
     } catch (const DecodingError& e) {

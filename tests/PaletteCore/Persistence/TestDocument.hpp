@@ -3,6 +3,7 @@
 #include "PaletteCore/Persistence/SchemaJSON.hpp"
 #include "PaletteCore/Support/ISODate.hpp"
 
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +20,19 @@ struct TestDocument {
     friend bool operator==(const TestDocument&, const TestDocument&) = default;
 };
 
+// A document whose reading fails the way the machine fails, not the file:
+// the decoder runs out of memory on any content.
+struct OutOfMemoryDocument {
+    static OutOfMemoryDocument empty() { return {}; }
+};
+
 }  // namespace vexmoor::test
+
+template <>
+struct vexmoor::JSONCodec<vexmoor::test::OutOfMemoryDocument> {
+    static Json encode(const test::OutOfMemoryDocument&) { return Json::object(); }
+    static test::OutOfMemoryDocument decode(const Json&) { throw std::bad_alloc(); }
+};
 
 template <>
 struct vexmoor::JSONCodec<vexmoor::test::TestDocument> {
@@ -38,3 +51,4 @@ struct vexmoor::JSONCodec<vexmoor::test::TestDocument> {
 };
 
 static_assert(vexmoor::SchemaDocument<vexmoor::test::TestDocument>);
+static_assert(vexmoor::SchemaDocument<vexmoor::test::OutOfMemoryDocument>);

@@ -1,12 +1,19 @@
 // Counts heap allocations in this test program, so that the keystroke path
-// can be shown to allocate nothing once its buffers have grown.
+// can be shown to allocate nothing once its buffers have grown, and makes
+// them fail on demand. Every form of new and delete that the library offers
+// is replaced, so no block is freed by a function other than its own.
 
+#include "PaletteCore/CLI/JSONValue.hpp"
+#include "PaletteCore/Model/ItemRef.hpp"
 #include "PaletteCore/Search/SearchMatching.hpp"
+#include "PaletteCore/Shortcuts/KeyStroke.hpp"
+#include "PaletteCore/Support/Unicode.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -15,20 +22,36 @@ namespace {
 
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
+std::atomic<bool> failing{false};
+
+void* allocate(std::size_t size) noexcept {
+    if (failing.load(std::memory_order_relaxed)) return nullptr;
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
 
 }  // namespace
 
 void* operator new(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    if (void* p = allocate(size)) return p;
     throw std::bad_alloc();
 }
+void* operator new[](std::size_t size) {
+    if (void* p = allocate(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
 // GCC cannot see that these pair with the malloc above.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace vexmoor {
 namespace {
@@ -84,6 +107,65 @@ TEST(KeystrokeAllocationTest, TypingAllocatesNothingAfterWarmUp) {
     const PreparedQuery fresh = index.prepare("add");
     counting = false;
     EXPECT_GT(allocations.load(), 0);
+}
+
+// The allocations `body` makes.
+long allocationsOf(const std::function<void()>& body) {
+    allocations = 0;
+    counting = true;
+    body();
+    counting = false;
+    return allocations.load();
+}
+
+// Keys are hashed for every lookup of a ranking: texts that are already
+// composed, the usual case, hash as they are.
+TEST(KeystrokeAllocationTest, HashingComposedTextsAllocatesNothing) {
+    const std::string composed = "Caf\u00e9 \u00dcbersicht \u30c8\u30e9\u30c3\u30af \U0001F3B9 \u05e9\u05dc\u05d5\u05dd";
+    const ItemRef command = ItemRef::command("\u00c9dition", composed);
+    const ItemRef plugin = ItemRef::plugin("Pl\u00fcg");
+    const KeyStroke stroke(KeyModifiers::command(), "\u00c5");
+    const JSONValue json = JSONValue::object({{"\u00e9", JSONValue::array({composed})}});
+    std::size_t sink = 0;
+    EXPECT_EQ(allocationsOf([&] {
+                  sink += unicode::hash(composed);
+                  sink += std::hash<ItemRef>{}(command);
+                  sink += std::hash<ItemRef>{}(plugin);
+                  sink += std::hash<KeyStroke>{}(stroke);
+                  sink += std::hash<JSONValue>{}(json);
+              }),
+              0);
+    EXPECT_NE(sink, 0u);
+    // Hashes still meet for canonically equivalent texts.
+    EXPECT_EQ(unicode::hash("Cafe\u0301"), unicode::hash("Caf\u00e9"));
+    EXPECT_EQ(unicode::hash("\xff"), unicode::hash("\ufffd"));
+    EXPECT_GT(allocationsOf([] { unicode::hash("Cafe\u0301"); }), 0);
+}
+
+// A decomposed text is composed first; when memory runs out there, the
+// hash fails like any allocation instead of ending the program.
+TEST(KeystrokeAllocationTest, HashingReportsAFailedAllocation) {
+    const ItemRef command = ItemRef::command("Edit", "Cafe\u0301");
+    const KeyStroke stroke = KeyStroke::verbatim(KeyModifiers::command(), "A\u030a");
+    const JSONValue json("Cafe\u0301");
+    const std::vector<std::function<void()>> hashes = {
+        [&] { std::hash<ItemRef>{}(command); },
+        [&] { std::hash<CommandKey>{}(*command.commandKey()); },
+        [&] { std::hash<KeyStroke>{}(stroke); },
+        [&] { std::hash<JSONValue>{}(json); },
+    };
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+        SCOPED_TRACE(i);
+        failing = true;
+        bool threw = false;
+        try {
+            hashes[i]();
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        failing = false;
+        EXPECT_TRUE(threw);
+    }
 }
 
 }  // namespace

@@ -137,6 +137,20 @@ TEST(TextNormalizerTest, ScalarRangesMapFoldedTextBackToTheSource) {
         EXPECT_EQ(t.scalarRanges[i].size(), unicode::scalarCount(t.words[i].text));
 }
 
+// Bytes that are no UTF-8 count one unit each, the same as the length of
+// the text counts them, so no word reaches past the end of its text.
+TEST(TextNormalizerTest, WordRangesStayInsideIllFormedText) {
+    for (const std::string text : {"\xf9\x90\x8f\x71", "\xff\xfe" "ab \xf5x", "\xe3\x81z \xed\xa0\x80y"}) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        const Tokenizer t = TextNormalizer::tokenize(text, true);
+        ASSERT_FALSE(t.words.empty());
+        for (const NormalizedWord& w : t.words) EXPECT_LE(w.sourceRange.upperBound, unicode::utf16Length(text));
+        for (const auto& ranges : t.scalarRanges)
+            for (const UTF16Range& r : ranges) EXPECT_LE(r.upperBound, unicode::utf16Length(text));
+    }
+    EXPECT_EQ(TextNormalizer::words("\xf9\x90\x8f\x71").back().sourceRange, (UTF16Range{3, 4}));
+}
+
 // A tokenizer used again forgets its last text: no word, number, sign or
 // range carries over, whatever the earlier texts were.
 TEST(TextNormalizerTest, TokenizingAgainEqualsTokenizingAfresh) {

@@ -223,14 +223,20 @@ TEST(CubaseKeyNotationTest, KeyNameOfACharacter) {
         {"format character", "\u200b", std::nullopt},
         {"unassigned", "\u0378", std::nullopt},
         {"delete control", "\x7f", std::nullopt},
+        // A name that would join the "+" before it into one character.
+        {"lone combining overline", "\u0305", std::nullopt},
+        {"Thai vowel sign U", "\u0e38", std::nullopt},
+        {"spacing mark", "\u0903", std::nullopt},
+        {"Hangul vowel joins no +", "\u1161", "\u1161"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(CubaseKeyNotation::keyNameForCharacter(row.character), row.keyName);
-        const auto stroke = CubaseKeyNotation::stroke(row.character, command);
+        const auto stroke = CubaseKeyNotation::stroke(row.character, command | shift);
         ASSERT_EQ(stroke.has_value(), row.keyName.has_value());
         if (stroke) {
-            EXPECT_EQ(*stroke, KeyStroke(command, *row.keyName));
+            EXPECT_EQ(*stroke, KeyStroke(command | shift, *row.keyName));
+            EXPECT_EQ(KeyStroke::fromCubaseNotation(stroke->cubaseNotation()), stroke);
         }
     }
 }

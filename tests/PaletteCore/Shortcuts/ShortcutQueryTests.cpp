@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace vexmoor {
 namespace {
@@ -101,6 +103,36 @@ TEST(ShortcutQueryTest, ParsesModifierSets) {
     const auto scan = ShortcutQuery::consumeModifiers(" cmd  shift page  up ");
     EXPECT_EQ(scan.modifiers, cmd | shift);
     EXPECT_EQ(scan.rest, "page  up");
+}
+
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// A pasted megabyte of modifiers reads in one pass: each word looks at
+// itself and what follows it, never at the whole rest of the text again.
+TEST(ShortcutQueryTest, ReadsLongModifierRuns) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::optional<KeyStroke> stroke;
+    };
+    constexpr std::size_t times = 250'000;
+    const Row rows[] = {
+        {"ASCII words", repeated("cmd ", times) + "p", KeyStroke(cmd, "P")},
+        {"words and a letter with an accent", repeated("shift+", times) + "\u00e9", KeyStroke(shift, "\u00c9")},
+        {"symbols", repeated("\u2318 ", times) + "x", KeyStroke(cmd, "X")},
+        {"words between symbols", repeated("opt\u2303", times) + "=", KeyStroke(opt | ctrl, "Equals")},
+        {"no key after them", repeated("ctrl ", times), std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ShortcutQuery::parseStroke(row.text), row.stroke);
+    }
+    EXPECT_EQ(ShortcutQuery::parseModifiers(repeated("control ", times)), ctrl);
 }
 
 TEST(ShortcutQueryTest, KeyAliases) {

@@ -99,21 +99,53 @@ TEST(ISODateTest, FormatsAndParsesWholeSeconds) {
     EXPECT_THROW(fromJSON<Date>(Json("yesterday")), DecodingError);
 }
 
+// Every date the text form can hold is held exactly: the distant past of
+// the engine's files, the far future and the edges of narrower date types.
+TEST(ISODateTest, EveryYearOfTheTextFormRoundTrips) {
+    using namespace std::chrono;
+    for (const char* text : {"0000-01-01T00:00:00Z", "0001-01-01T00:00:00Z", "1677-09-21T00:12:43Z",
+                             "1677-09-21T00:12:42Z", "1969-12-31T23:59:59Z", "2262-04-11T23:47:16Z",
+                             "2262-04-11T23:47:17Z", "9999-12-31T23:59:59Z"}) {
+        SCOPED_TRACE(text);
+        const auto date = parseISODate(text);
+        ASSERT_TRUE(date);
+        EXPECT_EQ(formatISODate(*date), text);
+        EXPECT_EQ(toJSON(*date), Json(text));
+    }
+    EXPECT_EQ(parseISODate("0001-01-01T00:00:00Z"), sys_days{year{1} / January / 1});
+    EXPECT_EQ(parseISODate("9999-12-31T23:59:59Z"), sys_days{year{9999} / December / 31} + 23h + 59min + 59s);
+    EXPECT_LT(*parseISODate("0001-01-01T00:00:00Z"), *parseISODate("1677-09-21T00:12:43Z"));
+    EXPECT_GT(*parseISODate("9999-12-31T23:59:59Z"), *parseISODate("2262-04-11T23:47:17Z"));
+    // A date no reader would take back is not written.
+    const Date lastTick = sys_days{year{10000} / January / 1} - DateTicks{1};
+    EXPECT_EQ(formatISODate(lastTick), "9999-12-31T23:59:59Z");
+    for (const Date beyond : {lastTick + DateTicks{1}, sys_days{year{0} / January / 1} - DateTicks{1}, Date::max(),
+                              Date::min()}) {
+        SCOPED_TRACE(testing::PrintToString(beyond.time_since_epoch().count()));
+        EXPECT_THROW(formatISODate(beyond), EncodingError);
+        EXPECT_THROW(toJSON(beyond), EncodingError);
+    }
+}
+
 TEST(ISODateTest, NumericTimesSince1970) {
     using namespace std::chrono;
     const Date quarter = Date{} + 1718000000s + 250ms;
     EXPECT_EQ(secondsSince1970(quarter), 1718000000.25);
     EXPECT_EQ(dateFromSecondsSince1970(1718000000.25), quarter);
     EXPECT_EQ(dateFromSecondsSince1970(-0.5), Date{} - 500ms);
-    // A time read from a number writes back the same number.
-    for (double seconds : {1718000000.123456789, 1.0e-9, -1234.000001, 9.0e9}) {
-        SCOPED_TRACE(seconds);
+    // A time read from a number writes back the same number: any number at
+    // least 2^29 s from 1970 (a double is coarser than a tick there), and
+    // whole ticks nearer to it.
+    for (double seconds : {1718000000.123456789, 1718000000.1234567165, std::nextafter(1718000000.0, 0.0),
+                           536870912.00000006, -536870912.00000006, 1.0e-7, -1234.000001, 9.0e9, 2.5e11,
+                           -6.2e10}) {
+        SCOPED_TRACE(testing::PrintToString(seconds));
         const auto date = dateFromSecondsSince1970(seconds);
         ASSERT_TRUE(date);
         EXPECT_EQ(secondsSince1970(*date), seconds);
     }
     for (double bad :
-         {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1.0e10, -1.0e300}) {
+         {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1.0e12, -1.0e300}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(dateFromSecondsSince1970(bad), std::nullopt);
     }
@@ -122,8 +154,8 @@ TEST(ISODateTest, NumericTimesSince1970) {
         Date date;
         std::int64_t milliseconds;
     };
-    for (const Row& row : {Row{Date{} + 1500us, 2}, Row{Date{} + 1499999ns, 1}, Row{Date{} - 1500us, -2},
-                           Row{Date{} - 1499999ns, -1}, Row{quarter, 1718000000250}}) {
+    for (const Row& row : {Row{Date{} + 1500us, 2}, Row{Date{} + DateTicks{14999}, 1}, Row{Date{} - 1500us, -2},
+                           Row{Date{} - DateTicks{14999}, -1}, Row{quarter, 1718000000250}}) {
         SCOPED_TRACE(row.milliseconds);
         EXPECT_EQ(millisecondsSince1970(row.date), row.milliseconds);
     }

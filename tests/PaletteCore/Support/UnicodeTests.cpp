@@ -34,6 +34,39 @@ TEST(UnicodeTest, CanonicalEquivalenceAndOrder) {
     EXPECT_EQ(unicode::nfc("cafe\u0301"), "caf\u00e9");
 }
 
+// Texts that are already composed are compared and hashed as they are;
+// every other spelling must still meet them.
+TEST(UnicodeTest, EquivalentSpellingsMeetWhicheverIsComposed) {
+    struct Row {
+        const char* name;
+        std::string a, b;
+        bool equivalent;
+    };
+    const Row rows[] = {
+        {"accent", "\u00e9", "e\u0301", true},
+        {"Hangul syllable", "\uac00", "\u1100\u1161", true},
+        {"excluded from composition", "\u0915\u093c", "\u0958", true},
+        {"marks in either order", "\u1ea1\u0301", "a\u0301\u0323", true},
+        {"Angstrom sign", "\u00c5", "\u212b", true},
+        {"ill-formed byte", "\ufffd", "\xff", true},
+        {"cut-off sequence, one replacement per byte", "x\ufffd\ufffd", "x\xe3\x81", true},
+        {"composed letters that differ", "\u00e9", "\u00e8", false},
+        {"mark against none", "e", "e\u0301", false},
+        {"emoji", "\U0001F3B9", "\U0001F3BA", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(unicode::equal(row.a, row.b), row.equivalent);
+        EXPECT_EQ(unicode::equal(row.b, row.a), row.equivalent);
+        EXPECT_EQ(unicode::compare(row.a, row.b) == 0, row.equivalent);
+        EXPECT_EQ(unicode::compare(row.a, row.b), -unicode::compare(row.b, row.a));
+        if (row.equivalent) {
+            EXPECT_EQ(unicode::hash(row.a), unicode::hash(row.b));
+            EXPECT_EQ(unicode::nfc(row.b), row.a);
+        }
+    }
+}
+
 TEST(UnicodeTest, OrderIsThatOfTheComposedForms) {
     struct Row {
         const char* a;
@@ -138,6 +171,39 @@ TEST(UnicodeTest, GraphemesCarryUTF16Offsets) {
     EXPECT_EQ(unicode::utf16Length(input), 8u);
 }
 
+// ASCII runs are split without the rules, the rest with them; where the
+// two meet, a mark or joiner still joins the ASCII character before it.
+TEST(UnicodeTest, ClustersWhereASCIIMeetsOtherText) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::vector<std::string> clusters;
+    };
+    const Row rows[] = {
+        {"accent on the second letter", "ab\u0301c", {"a", "b\u0301", "c"}},
+        {"CR LF then a mark", "\r\n\u0301x", {"\r\n", "\u0301", "x"}},
+        {"CR then a mark", "a\r\u0301", {"a", "\r", "\u0301"}},
+        {"joiner after a letter", "xy\u200dz", {"x", "y\u200d", "z"}},
+        {"keycap", "#1\ufe0f\u20e3!", {"#", "1\ufe0f\u20e3", "!"}},
+        {"flags", "a\U0001F1E9\U0001F1EA\U0001F1EBb", {"a", "\U0001F1E9\U0001F1EA", "\U0001F1EB", "b"}},
+        {"ASCII after other text", "\u00e9ab", {"\u00e9", "a", "b"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        unicode::GraphemeCursor cursor(row.text);
+        unicode::Grapheme g;
+        std::vector<std::string> clusters;
+        std::size_t offset = 0;
+        while (cursor.next(g)) {
+            clusters.emplace_back(g.text);
+            EXPECT_EQ(g.utf16Offset, offset);
+            offset += g.utf16Width;
+        }
+        EXPECT_EQ(clusters, row.clusters);
+        EXPECT_EQ(offset, unicode::utf16Length(row.text));
+    }
+}
+
 TEST(UnicodeTest, HorizontalWhitespaceLeavesLineBreaks) {
     EXPECT_EQ(unicode::trimmedHorizontalWhitespace("\t\u00a0 x y\u3000 "), "x y");
     EXPECT_EQ(unicode::trimmedHorizontalWhitespace("\nx\n"), "\nx\n");
@@ -173,12 +239,49 @@ TEST(UnicodeTest, CharacterPrefixesEndOnABoundary) {
 }
 
 TEST(UnicodeTest, InvalidUTF8ReadsAsReplacementCharacters) {
-    const std::string bad = "a\xff\xc3";
-    std::size_t pos = 0;
-    std::vector<char32_t> scalars;
-    while (pos < bad.size()) scalars.push_back(unicode::decodeScalar(bad, pos));
-    EXPECT_EQ(scalars, (std::vector<char32_t>{U'a', 0xFFFD, 0xFFFD}));
-    EXPECT_EQ(unicode::uppercased(bad).substr(0, 1), "A");
+    constexpr char32_t bad = 0xFFFD;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<char32_t> scalars;
+    };
+    const Case cases[] = {
+        {"lone FF and a cut-off lead", "a\xff\xc3", {U'a', bad, bad}},
+        // Only E0...EF start three bytes: F5...FF start nothing.
+        {"F9 is no lead byte", "\xf9\x90\x8f", {bad, bad, bad}},
+        {"F5 is no lead byte", "\xf5\x80\x80\x80", {bad, bad, bad, bad}},
+        {"FF before a letter", "\xff\x80\x80q", {bad, bad, bad, U'q'}},
+        {"C0 and C1 are overlong leads", "\xc0\xaf\xc1\xbf", {bad, bad, bad, bad}},
+        {"above U+10FFFF", "\xf4\x90\x80\x80", {bad, bad, bad, bad}},
+        {"overlong three bytes", "\xe0\x80\xaf", {bad, bad, bad}},
+        {"the last of each length", "\xdf\xbf\xef\xbf\xbf\xf4\x8f\xbf\xbf", {0x7FF, 0xFFFF, 0x10FFFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t pos = 0;
+        std::vector<char32_t> scalars;
+        while (pos < c.text.size()) scalars.push_back(unicode::decodeScalar(c.text, pos));
+        EXPECT_EQ(scalars, c.scalars);
+        EXPECT_EQ(unicode::scalarCount(c.text), c.scalars.size());
+    }
+    EXPECT_EQ(unicode::uppercased("a\xff\xc3").substr(0, 1), "A");
+}
+
+// The UTF-16 widths of a text's characters add up to the text's UTF-16
+// length, however ill-formed its bytes: positions counted either way agree.
+TEST(UnicodeTest, CharacterWidthsAddUpToTheLength) {
+    for (const std::string text : {"\xf9\x90\x8fq", "\xe3\x81q\xf0\x9f\x98", "e\xcc\x81\xff\xfe", "\xf8\x88\x80\x80\x80"}) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        unicode::GraphemeCursor cursor(text);
+        unicode::Grapheme g;
+        std::size_t sum = 0;
+        while (cursor.next(g)) {
+            EXPECT_EQ(g.utf16Offset, sum);
+            sum += g.utf16Width;
+        }
+        EXPECT_EQ(sum, unicode::utf16Length(text));
+        EXPECT_EQ(unicode::utf16Length(unicode::validUTF8(text)), unicode::utf16Length(text));
+    }
 }
 
 }  // namespace
@@ -202,6 +305,7 @@ TEST(UnicodeTest, ValidUTF8ReplacesIllFormedBytes) {
     // A surrogate is not a scalar: each byte is its own ill-formed piece.
     EXPECT_EQ(unicode::validUTF8("\xed\xa0\x80"), "\ufffd\ufffd\ufffd");
     EXPECT_EQ(unicode::validUTF8("caf\u00e9"), "caf\u00e9");
+    EXPECT_EQ(unicode::validUTF8("\xf9\x90\x8f"), "\ufffd\ufffd\ufffd");
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+# Sanitized builds: every target, the library included, is compiled and
+# linked with AddressSanitizer and UndefinedBehaviorSanitizer, and any
+# undefined behaviour stops the program. The fuzz build adds libFuzzer's
+# coverage instrumentation. Both need clang; the plain build needs neither.
+
+if(NOT VEXMOOR_SANITIZE AND NOT VEXMOOR_FUZZ)
+    return()
+endif()
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VEXMOOR_SANITIZE and VEXMOOR_FUZZ need clang (CXX=clang++-14)")
+endif()
+
+# clang 14 cannot emit the function-type check for coroutines ("Cannot
+# represent a difference across sections"), so that one check is off.
+set(VEXMOOR_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize=function
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+add_compile_options(${VEXMOOR_SANITIZER_FLAGS})
+add_link_options(${VEXMOOR_SANITIZER_FLAGS})
+if(VEXMOOR_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
