@@ -75,7 +75,7 @@ TEST(EngineStatus, AnyChangedPartMakesAnotherStatus) {
         {"catalog failed", [](auto& s) { s.catalog.state = CatalogStatus::State::failed("x"); }},
         {"catalog missing", [](auto& s) { s.catalog.state = CatalogStatus::State::missing(); }},
         {"plug-ins", [](auto& s) { s.catalog.plugins = CatalogStatus::PluginsState::noAPI; }},
-        {"built at", [](auto& s) { s.catalog.builtAt = *s.catalog.builtAt + 1ns; }},
+        {"built at", [](auto& s) { s.catalog.builtAt = *s.catalog.builtAt + DateTicks(1); }},
         {"fingerprint", [](auto& s) { s.catalog.fingerprint = "f"; }},
         {"ports busy", [](auto& s) { s.ports = PortsStatus::busy(); }},
         {"accessibility", [](auto& s) { s.accessibility = AccessibilityStatus::revoked; }},
