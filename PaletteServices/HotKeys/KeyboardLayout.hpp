@@ -37,7 +37,8 @@ public:
     KeyboardLayout(const KeyboardLayout&) = delete;
     KeyboardLayout& operator=(const KeyboardLayout&) = delete;
 
-    // Stops reporting changes; twice is harmless.
+    // Stops reporting changes (the characters keep following the server);
+    // twice is harmless.
     void invalidate();
 
     // The text the key types with these modifiers: shift and option (the

@@ -12,8 +12,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/pidfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -48,6 +48,9 @@ std::optional<std::string> readOwnFile(int dir, const char* name, std::size_t li
     text.resize(filled);
     return text;
 }
+
+// Through syscall(2): glibc 2.36 declares pidfd_open without C linkage.
+int openPidfd(std::int32_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
 bool hasExited(int pidfd) {
     pollfd entry{.fd = pidfd, .events = POLLIN, .revents = 0};
@@ -119,7 +122,7 @@ struct SystemWorkspace::State : std::enable_shared_from_this<State> {
         if (!announcement) return std::nullopt;
         // The pidfd first: what is checked below is then the very process
         // it names, unless it has exited by the end.
-        FileDescriptor pidfd(::pidfd_open(pid, 0));
+        FileDescriptor pidfd(openPidfd(pid));
         if (!pidfd) {
             if (errno == ESRCH) removeLeftover(dir, name, announcement->startTime);
             return std::nullopt;
@@ -149,10 +152,13 @@ struct SystemWorkspace::State : std::enable_shared_from_this<State> {
         std::vector<Found> found;
         FileDescriptor dir = openFolder();
         if (!dir) return found;
-        FileDescriptor listing(::dup(dir.get()));
-        DIR* stream = listing ? ::fdopendir(listing.get()) : nullptr;
-        if (!stream) return found;
-        (void)std::exchange(listing, FileDescriptor());  // the stream owns it now
+        // The listing owns a copy of the descriptor, closed with it.
+        const int listing = ::dup(dir.get());
+        DIR* stream = listing >= 0 ? ::fdopendir(listing) : nullptr;
+        if (!stream) {
+            if (listing >= 0) ::close(listing);
+            return found;
+        }
         std::vector<std::pair<std::string, std::int32_t>> names;
         while (const dirent* entry = ::readdir(stream))
             if (auto pid = Format::pidFromFileName(entry->d_name)) names.emplace_back(entry->d_name, *pid);

@@ -190,12 +190,13 @@ KeyboardLayout::KeyboardLayout(Executor& executor, std::shared_ptr<X11Connection
     state_->setUp();
 }
 
-KeyboardLayout::~KeyboardLayout() { invalidate(); }
-
-void KeyboardLayout::invalidate() {
+KeyboardLayout::~KeyboardLayout() {
+    invalidate();
     state_->events.end();
-    state_->onChange = nullptr;
 }
+
+// The keymap keeps following the server: only the reports end.
+void KeyboardLayout::invalidate() { state_->onChange = nullptr; }
 
 std::optional<std::string> KeyboardLayout::character(std::uint16_t keyCode, KeyModifiers modifiers) {
     return state_->character(keyCode, modifiers);
