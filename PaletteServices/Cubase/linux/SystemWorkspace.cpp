@@ -240,15 +240,16 @@ struct SystemWorkspace::State : std::enable_shared_from_this<State> {
     std::optional<std::optional<std::int32_t>> activeWindowPID() {
         Display* display = x11 ? x11->display() : nullptr;
         if (!display) return std::nullopt;
+        const Atom activeWindow = x11->atom("_NET_ACTIVE_WINDOW");
+        const Atom owner = x11->atom("_NET_WM_PID");
         std::optional<std::optional<std::int32_t>> answer;
         {
             X11ErrorTrap trap(display);
-            const auto active =
-                readProperty32(display, x11->rootWindow(), x11->atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, 1);
+            const auto active = readProperty32(display, x11->rootWindow(), activeWindow, XA_WINDOW, 1);
             if (active) {
                 answer.emplace();
                 if (!active->empty() && active->front() != None) {
-                    const auto pids = readProperty32(display, active->front(), x11->atom("_NET_WM_PID"), XA_CARDINAL);
+                    const auto pids = readProperty32(display, active->front(), owner, XA_CARDINAL);
                     if (pids && !pids->empty() && pids->front() > 0 &&
                         pids->front() <= static_cast<unsigned long>(std::numeric_limits<std::int32_t>::max()))
                         *answer = static_cast<std::int32_t>(pids->front());

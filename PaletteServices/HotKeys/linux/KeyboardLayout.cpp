@@ -145,8 +145,9 @@ struct KeyboardLayout::State : std::enable_shared_from_this<State> {
         Display* display = fromServer && x11 ? x11->display() : nullptr;
         if (!display) return 0;
         XkbStateRec state{};
-        if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) return 0;
-        return state.group;
+        const Status status = XkbGetState(display, XkbUseCoreKbd, &state);
+        x11->dispatchSoon();
+        return status == Success ? state.group : 0;
     }
 
     std::size_t currentIdentity() {

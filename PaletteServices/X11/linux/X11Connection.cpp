@@ -89,9 +89,14 @@ void X11Connection::selectRootInput(long mask) {
 
 unsigned long X11Connection::atom(const std::string& name) {
     if (!isAvailable()) return None;
-    std::lock_guard lock(atomsMutex_);
-    if (auto it = atoms_.find(name); it != atoms_.end()) return it->second;
+    {
+        std::lock_guard lock(atomsMutex_);
+        if (auto it = atoms_.find(name); it != atoms_.end()) return it->second;
+    }
+    // Interned without the mutex held: a caller inside an error trap holds
+    // the display's lock, and another thread may wait for it while interning.
     const Atom atom = XInternAtom(display_, name.c_str(), False);
+    std::lock_guard lock(atomsMutex_);
     atoms_.emplace(name, atom);
     return atom;
 }
