@@ -148,8 +148,8 @@ std::optional<std::uint16_t> evdevCode(std::uint16_t macKeyCode) {
 
 std::optional<std::uint16_t> macKeyCode(std::uint16_t evdevCode) {
     // A rare lookup (one per key event at most): a scan is enough.
-    const auto it =
-        std::find_if(std::begin(rows), std::end(rows), [&](const KeyCodePair& row) { return row.evdevCode == evdevCode; });
+    const auto it = std::find_if(std::begin(rows), std::end(rows),
+                                 [&](const KeyCodePair& row) { return row.evdevCode == evdevCode; });
     if (it == std::end(rows)) return std::nullopt;
     return it->macKeyCode;
 }

@@ -47,11 +47,9 @@ std::optional<AppAnnouncement> decode(std::string_view text) {
             .architecture = reader.optional<CubaseArchitecture>("architecture"),
             .startTime = reader.required<std::uint64_t>("startTime"),
         };
-        if (announcement.bundleIdentifier.empty() ||
-            announcement.bundleIdentifier.size() > maxBundleIdentifierSize)
+        if (announcement.bundleIdentifier.empty() || announcement.bundleIdentifier.size() > maxBundleIdentifierSize)
             return std::nullopt;
-        if (announcement.shortVersion && announcement.shortVersion->size() > maxShortVersionSize)
-            return std::nullopt;
+        if (announcement.shortVersion && announcement.shortVersion->size() > maxShortVersionSize) return std::nullopt;
         if (announcement.bundlePath && !std::filesystem::path(*announcement.bundlePath).is_absolute())
             return std::nullopt;
         return announcement;

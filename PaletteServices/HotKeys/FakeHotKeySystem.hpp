@@ -19,7 +19,7 @@ public:
     // outlives the system, which the center owns.
     struct Record {
         int installs = 0;
-        std::vector<KeyCombo> grabbed;  // held now, in grab order
+        std::vector<KeyCombo> grabbed;   // held now, in grab order
         std::vector<std::string> calls;  // "install", "grab <code>/<mods>", "ungrab <code>/<mods>"
         std::vector<std::int32_t> pressResults;
     };

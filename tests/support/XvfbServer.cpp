@@ -102,8 +102,8 @@ std::unique_ptr<XvfbServer> XvfbServer::start(std::string& why) {
     for (int number = first; number < first + 40; ++number) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) break;
-        const pid_t pid = spawnQuiet({"Xvfb", displayNameOf(std::to_string(number)), "-displayfd", "3", "-nolisten", "tcp",
-                                      "-noreset", "-screen", "0", "1280x800x24"},
+        const pid_t pid = spawnQuiet({"Xvfb", displayNameOf(std::to_string(number)), "-displayfd", "3", "-nolisten",
+                                      "tcp", "-noreset", "-screen", "0", "1280x800x24"},
                                      fds[1]);
         ::close(fds[1]);
         if (pid < 0) {
@@ -182,8 +182,8 @@ int TestDisplay::grabKey(unsigned keycode, unsigned modifiers) {
     return lastError;
 }
 
-unsigned long TestDisplay::createWindow(std::optional<std::int32_t> pid, int x, int y, unsigned width,
-                                        unsigned height, const std::string& type) {
+unsigned long TestDisplay::createWindow(std::optional<std::int32_t> pid, int x, int y, unsigned width, unsigned height,
+                                        const std::string& type) {
     XSetWindowAttributes attributes{};
     const Window window = XCreateWindow(display_, root(), x, y, width, height, 0, CopyFromParent, InputOutput,
                                         CopyFromParent, 0, &attributes);

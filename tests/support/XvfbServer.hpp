@@ -77,5 +77,5 @@ private:
 
 // Fixtures that share one server per suite skip their tests when it could
 // not be started.
-#define VEXMOOR_REQUIRE_XVFB(server, why)             \
+#define VEXMOOR_REQUIRE_XVFB(server, why) \
     if (!(server)) GTEST_SKIP() << "no X server for this test: " << (why)

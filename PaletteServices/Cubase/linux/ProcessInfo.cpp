@@ -57,13 +57,19 @@ std::optional<std::uint64_t> startTimeFromStat(std::string_view stat) {
 }
 
 std::optional<std::uint16_t> elfMachine(std::string_view header) {
-    if (header.size() < 20 || header.substr(0, 4) != "\x7f" "ELF") return std::nullopt;
+    if (header.size() < 20 || header.substr(0, 4) !=
+                                  "\x7f"
+                                  "ELF")
+        return std::nullopt;
     const auto low = static_cast<unsigned char>(header[18]);
     const auto high = static_cast<unsigned char>(header[19]);
     switch (header[5]) {  // EI_DATA
-        case 1: return static_cast<std::uint16_t>(low | (high << 8));
-        case 2: return static_cast<std::uint16_t>((low << 8) | high);
-        default: return std::nullopt;
+        case 1:
+            return static_cast<std::uint16_t>(low | (high << 8));
+        case 2:
+            return static_cast<std::uint16_t>((low << 8) | high);
+        default:
+            return std::nullopt;
     }
 }
 

@@ -138,8 +138,8 @@ struct SystemWorkspace::State : std::enable_shared_from_this<State> {
                     .pid = pid,
                     .bundleIdentifier = announcement->bundleIdentifier,
                     .shortVersion = announcement->shortVersion,
-                    .bundleURL = announcement->bundlePath ? std::optional<fs::path>(*announcement->bundlePath)
-                                                          : std::nullopt,
+                    .bundleURL =
+                        announcement->bundlePath ? std::optional<fs::path>(*announcement->bundlePath) : std::nullopt,
                     .architecture = ProcessInfo::executableArchitecture(pid).value_or(
                         announcement->architecture.value_or(CubaseArchitecture::unknown)),
                 },
@@ -334,8 +334,8 @@ Workspace::Observation SystemWorkspace::observe(Observer observer) {
 
 std::string SystemWorkspace::status() const {
     const auto& s = *state_;
-    std::string text = s.folderProblem.empty() ? "hosts announced in " + s.folder->string()
-                                               : "no hosts seen: " + s.folderProblem;
+    std::string text =
+        s.folderProblem.empty() ? "hosts announced in " + s.folder->string() : "no hosts seen: " + s.folderProblem;
     const bool window = s.x11 && s.x11->isAvailable();
     return text + (window ? "; front-most from the active window, else the frontmost file"
                           : "; front-most from the frontmost file (no X display)");

@@ -35,8 +35,7 @@ std::optional<WindowInfo> describe(Display* display, Window root, Window window,
     // most, never for the whole list.
     X11ErrorTrap trap(display);
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
-        return std::nullopt;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return std::nullopt;
     const auto states = readProperty32(display, window, atoms.state, XA_ATOM, maxStates);
     if (states && std::find(states->begin(), states->end(), atoms.hidden) != states->end()) return std::nullopt;
     const auto types = readProperty32(display, window, atoms.type, XA_ATOM, 1);

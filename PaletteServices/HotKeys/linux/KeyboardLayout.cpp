@@ -88,8 +88,7 @@ struct KeyboardLayout::State : std::enable_shared_from_this<State> {
         }
         xcb = XGetXCBConnection(display);
         if (!xkb_x11_setup_xkb_extension(xcb, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                         XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr,
-                                         nullptr)) {
+                                         XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr)) {
             problem = "the X server's XKB is too old";
             return false;
         }
@@ -175,8 +174,8 @@ struct KeyboardLayout::State : std::enable_shared_from_this<State> {
         if (modifiers.contains(KeyModifiers::option())) add("Mod5");
         xkb_state_update_mask(state.get(), mask, 0, 0, 0, 0, currentGroup());
         char buffer[64];
-        const int size = xkb_state_key_get_utf8(state.get(), *evdev + EvdevKeyCodes::xKeycodeOffset, buffer,
-                                                sizeof buffer);
+        const int size =
+            xkb_state_key_get_utf8(state.get(), *evdev + EvdevKeyCodes::xKeycodeOffset, buffer, sizeof buffer);
         // A dead key types nothing by itself; so does a key the layout lacks.
         if (size <= 0 || static_cast<std::size_t>(size) >= sizeof buffer) return std::nullopt;
         std::string text(buffer, static_cast<std::size_t>(size));

@@ -119,8 +119,7 @@ std::int32_t X11HotKeySystem::grab(KeyCombo combo) {
 }
 
 void X11HotKeySystem::ungrab(KeyCombo combo) {
-    const auto it =
-        std::find_if(grabs_.begin(), grabs_.end(), [&](const Grab& grab) { return grab.combo == combo; });
+    const auto it = std::find_if(grabs_.begin(), grabs_.end(), [&](const Grab& grab) { return grab.combo == combo; });
     if (it == grabs_.end()) return;
     const Grab gone = *it;
     grabs_.erase(it);

@@ -77,7 +77,7 @@ void installX11ErrorHandlers() {
 }
 
 std::optional<std::vector<unsigned long>> readProperty32(Display* display, Window window, Atom property, Atom type,
-                                                          std::size_t maxItems) {
+                                                         std::size_t maxItems) {
     Atom actualType = None;
     int actualFormat = 0;
     unsigned long count = 0;

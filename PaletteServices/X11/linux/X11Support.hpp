@@ -43,6 +43,6 @@ void installX11ErrorHandlers();
 // `maxItems`; none when the window or the property is missing or has
 // another type or format. Make the request inside a trap.
 std::optional<std::vector<unsigned long>> readProperty32(Display* display, Window window, Atom property, Atom type,
-                                                          std::size_t maxItems = 1);
+                                                         std::size_t maxItems = 1);
 
 }  // namespace vexmoor

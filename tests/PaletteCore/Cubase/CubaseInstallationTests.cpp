@@ -93,12 +93,14 @@ TEST(CubaseArchitectureTest, FromExecutableCPUType) {
 
 TEST(CubaseArchitectureTest, FromELFMachine) {
     const std::vector<std::pair<std::optional<std::int64_t>, CubaseArchitecture>> cases = {
-        {62, CubaseArchitecture::x86_64}, {183, CubaseArchitecture::arm64},
+        {62, CubaseArchitecture::x86_64},
+        {183, CubaseArchitecture::arm64},
         {40, CubaseArchitecture::unknown},  // 32-bit Arm
         {3, CubaseArchitecture::unknown},   // i386
         {std::nullopt, CubaseArchitecture::unknown},
     };
-    for (const auto& [machine, architecture] : cases) EXPECT_EQ(cubaseArchitectureFromELFMachine(machine), architecture);
+    for (const auto& [machine, architecture] : cases)
+        EXPECT_EQ(cubaseArchitectureFromELFMachine(machine), architecture);
 }
 
 TEST(CubaseLanguageTest, CodeFromLangCfg) {

@@ -32,12 +32,18 @@ TEST(EvdevKeyCodesTest, KnownKeys) {
         std::uint16_t mac;
         std::uint16_t evdev;
     } rows[] = {
-        {"A", 0, 30},          {"H", 4, 35},           {"G", 5, 34},           {"Q", 12, 16},
-        {"6", 22, 7},          {"5", 23, 6},           {"Return", 36, 28},     {"Tab", 48, 15},
-        {"Space", 49, 57},     {"Backspace", 51, 14},  {"Escape", 53, 1},      {"command", 55, 125},
-        {"option", 58, 56},    {"keypad Enter", 76, 96}, {"keypad 7", 89, 71}, {"keypad 8", 91, 72},
-        {"F1", 122, 59},       {"F5", 96, 63},         {"Insert", 114, 110},   {"Delete", 117, 111},
-        {"Left", 123, 105},    {"Up", 126, 103},       {"ISO <>", 10, 86},     {"`", 50, 41},
+        {"A", 0, 30},         {"H", 4, 35},
+        {"G", 5, 34},         {"Q", 12, 16},
+        {"6", 22, 7},         {"5", 23, 6},
+        {"Return", 36, 28},   {"Tab", 48, 15},
+        {"Space", 49, 57},    {"Backspace", 51, 14},
+        {"Escape", 53, 1},    {"command", 55, 125},
+        {"option", 58, 56},   {"keypad Enter", 76, 96},
+        {"keypad 7", 89, 71}, {"keypad 8", 91, 72},
+        {"F1", 122, 59},      {"F5", 96, 63},
+        {"Insert", 114, 110}, {"Delete", 117, 111},
+        {"Left", 123, 105},   {"Up", 126, 103},
+        {"ISO <>", 10, 86},   {"`", 50, 41},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -38,10 +38,8 @@ TEST(AppAnnouncementFormatTest, DecodesOnlyValidAnnouncements) {
         {"no start time", R"({"bundleIdentifier":"a.b"})", std::nullopt},
         {"a negative start time", R"({"bundleIdentifier":"a.b","startTime":-1})", std::nullopt},
         {"a fractional start time", R"({"bundleIdentifier":"a.b","startTime":1.5})", std::nullopt},
-        {"a relative bundle path", R"({"bundleIdentifier":"a.b","bundlePath":"opt/host","startTime":1})",
-         std::nullopt},
-        {"an unknown architecture", R"({"bundleIdentifier":"a.b","architecture":"ppc","startTime":1})",
-         std::nullopt},
+        {"a relative bundle path", R"({"bundleIdentifier":"a.b","bundlePath":"opt/host","startTime":1})", std::nullopt},
+        {"an unknown architecture", R"({"bundleIdentifier":"a.b","architecture":"ppc","startTime":1})", std::nullopt},
         {"a number for the identifier", R"({"bundleIdentifier":14,"startTime":1})", std::nullopt},
         {"a version too long", R"({"bundleIdentifier":"a.b","shortVersion":")" + longName + R"(","startTime":1})",
          std::nullopt},
@@ -67,23 +65,21 @@ TEST(AppAnnouncementFormatTest, EncodedAnnouncementsDecodeToThemselves) {
     const std::string text = Format::encode(announcement);
     EXPECT_EQ(Format::decode(text), announcement);
     // Keys sorted, slashes as they are: the host simulator writes the same.
-    EXPECT_EQ(text,
-              R"({"architecture":"x86_64","bundleIdentifier":"com.steinberg.cubase14",)"
-              R"("bundlePath":"/opt/host sim/Cubase 14.app","shortVersion":"14.0.50","startTime":987654321})");
+    EXPECT_EQ(text, R"({"architecture":"x86_64","bundleIdentifier":"com.steinberg.cubase14",)"
+                    R"("bundlePath":"/opt/host sim/Cubase 14.app","shortVersion":"14.0.50","startTime":987654321})");
 }
 
 TEST(AppAnnouncementFormatTest, FileNamesAndTheFrontmostFile) {
     const std::pair<std::string, std::optional<std::int32_t>> names[] = {
-        {"4242.json", 4242}, {"1.json", 1},        {"2147483647.json", 2147483647},
-        {"0.json", {}},      {"042.json", {}},     {"-5.json", {}},
-        {"+5.json", {}},     {"2147483648.json", {}}, {"12.json.tmp", {}},
-        {".12.json", {}},    {"json", {}},         {"frontmost", {}},
+        {"4242.json", 4242}, {"1.json", 1},     {"2147483647.json", 2147483647}, {"0.json", {}},      {"042.json", {}},
+        {"-5.json", {}},     {"+5.json", {}},   {"2147483648.json", {}},         {"12.json.tmp", {}}, {".12.json", {}},
+        {"json", {}},        {"frontmost", {}},
     };
     for (const auto& [name, pid] : names) EXPECT_EQ(Format::pidFromFileName(name), pid) << name;
     EXPECT_EQ(Format::fileName(4242), "4242.json");
 
     const std::pair<std::string, std::optional<std::int32_t>> frontmost[] = {
-        {"4242\n", 4242}, {"4242", 4242}, {"", {}},     {"\n", {}},
+        {"4242\n", 4242}, {"4242", 4242},   {"", {}},    {"\n", {}},
         {"42 \n", {}},    {"4242\n\n", {}}, {"0\n", {}}, {"pid 42", {}},
     };
     for (const auto& [text, pid] : frontmost) EXPECT_EQ(Format::frontmostPID(text), pid) << text;

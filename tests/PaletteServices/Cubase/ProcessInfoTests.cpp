@@ -31,16 +31,19 @@ TEST(ProcessInfoTest, StartTimeFromAStatLine) {
 
 TEST(ProcessInfoTest, MachineOfAnELFHeader) {
     auto header = [](char byteOrder, unsigned char low, unsigned char high) {
-        std::string bytes("\x7f" "ELF\x02", 5);
+        std::string bytes(
+            "\x7f"
+            "ELF\x02",
+            5);
         bytes += byteOrder;
         bytes.resize(18, '\0');
         bytes += static_cast<char>(low);
         bytes += static_cast<char>(high);
         return bytes;
     };
-    EXPECT_EQ(ProcessInfo::elfMachine(header(1, 62, 0)), 62);     // little-endian x86-64
-    EXPECT_EQ(ProcessInfo::elfMachine(header(1, 183, 0)), 183);   // little-endian AArch64
-    EXPECT_EQ(ProcessInfo::elfMachine(header(2, 0, 183)), 183);   // big-endian AArch64
+    EXPECT_EQ(ProcessInfo::elfMachine(header(1, 62, 0)), 62);    // little-endian x86-64
+    EXPECT_EQ(ProcessInfo::elfMachine(header(1, 183, 0)), 183);  // little-endian AArch64
+    EXPECT_EQ(ProcessInfo::elfMachine(header(2, 0, 183)), 183);  // big-endian AArch64
     EXPECT_EQ(ProcessInfo::elfMachine(header(3, 62, 0)), std::nullopt);
     EXPECT_EQ(ProcessInfo::elfMachine(header(1, 62, 0).substr(0, 19)), std::nullopt);
     EXPECT_EQ(ProcessInfo::elfMachine("#!/bin/sh\nexec something else"), std::nullopt);

@@ -140,9 +140,9 @@ TEST_F(SystemWorkspaceTest, OnlyFilesOfLiveProcessesOfOursCount) {
     EXPECT_FALSE(fs::exists(fileOf(deadPID)));
 
     // Files that break the rules are not read, and left alone.
-    test::writeFile(fileOf(self), "{\"bundleIdentifier\":\"com.steinberg.cubase14\",\"startTime\":" +
-                                      std::to_string(startTime) + ",\"pad\":\"" +
-                                      std::string(Format::maxFileSize, ' ') + "\"}");
+    test::writeFile(fileOf(self),
+                    "{\"bundleIdentifier\":\"com.steinberg.cubase14\",\"startTime\":" + std::to_string(startTime) +
+                        ",\"pad\":\"" + std::string(Format::maxFileSize, ' ') + "\"}");
     EXPECT_TRUE(workspace.runningApplications().empty());
     fs::remove(fileOf(self));
     const fs::path real = home.home() / "real.json";

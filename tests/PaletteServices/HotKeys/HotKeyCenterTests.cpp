@@ -88,8 +88,7 @@ TEST_F(HotKeyCenterFakeTest, ReRegisteringReleasesTheOldCombinationFirstEvenWhen
 
     system->refusals[commandP.keyCode] = HotKeyError::combinationTakenStatus;
     EXPECT_EQ(tryRegister(commandP, 1), HotKeyError::combinationTakenStatus);
-    EXPECT_EQ(record->calls, (Calls{"install", "grab 35/8", "ungrab 35/8", "grab 40/12", "ungrab 40/12",
-                                    "grab 35/8"}));
+    EXPECT_EQ(record->calls, (Calls{"install", "grab 35/8", "ungrab 35/8", "grab 40/12", "ungrab 40/12", "grab 35/8"}));
     EXPECT_FALSE(center->isRegistered(HotKeyID(1)));
     EXPECT_TRUE(record->grabbed.empty());
     EXPECT_EQ(center->statuses().at(HotKeyID(1)), HotKeyError::combinationTakenStatus);

@@ -33,8 +33,9 @@ void expectCharacters(KeyboardLayout& layout, const std::vector<Row>& rows) {
 class KeyboardLayoutNamesTest : public ::testing::Test {
 protected:
     std::unique_ptr<KeyboardLayout> layout(std::string name) {
-        return std::make_unique<KeyboardLayout>(loop, X11Connection::open(loop, std::string(":99999")), [] {},
-                                                KeyboardLayout::Names{.layout = std::move(name)});
+        return std::make_unique<KeyboardLayout>(
+            loop, X11Connection::open(loop, std::string(":99999")), [] {},
+            KeyboardLayout::Names{.layout = std::move(name)});
     }
     RunLoop loop;
 };
@@ -85,7 +86,8 @@ protected:
     // How many changes came, turning the loop until `count` did and then a
     // while longer for any extra one.
     int changesAfter(int count) {
-        test::runUntil(loop, [&] { return changes >= count; }, 5s);
+        test::runUntil(
+            loop, [&] { return changes >= count; }, 5s);
         test::runFor(loop, 100ms);
         return std::exchange(changes, 0);
     }

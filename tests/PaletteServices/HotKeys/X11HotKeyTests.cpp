@@ -46,7 +46,8 @@ protected:
     }
     // Turns the loop long enough for any press to arrive.
     std::vector<std::uint32_t> firedAfter(std::size_t count) {
-        test::runUntil(loop, [&] { return fired.size() >= count; }, 2s);
+        test::runUntil(
+            loop, [&] { return fired.size() >= count; }, 2s);
         test::runFor(loop, 50ms);
         return std::exchange(fired, {});
     }
