@@ -12,6 +12,8 @@ namespace {
 constexpr std::string_view bundlePrefix = "com.steinberg.";
 constexpr std::int64_t cpuTypeARM64 = 0x0100000C;
 constexpr std::int64_t cpuTypeX86_64 = 0x01000007;
+constexpr std::int64_t elfMachineAArch64 = 183;
+constexpr std::int64_t elfMachineX86_64 = 62;
 
 bool allDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -91,6 +93,12 @@ std::filesystem::path CubaseInstallation::scriptDirectory(const std::filesystem:
 CubaseArchitecture cubaseArchitecture(std::optional<std::int64_t> executableArchitecture) {
     if (executableArchitecture == cpuTypeARM64) return CubaseArchitecture::arm64;
     if (executableArchitecture == cpuTypeX86_64) return CubaseArchitecture::x86_64;
+    return CubaseArchitecture::unknown;
+}
+
+CubaseArchitecture cubaseArchitectureFromELFMachine(std::optional<std::int64_t> machine) {
+    if (machine == elfMachineAArch64) return CubaseArchitecture::arm64;
+    if (machine == elfMachineX86_64) return CubaseArchitecture::x86_64;
     return CubaseArchitecture::unknown;
 }
 

@@ -53,6 +53,9 @@ struct EnumTraits<CubaseArchitecture> {
 // From the Mach-O CPU type of the host's executable; unknown for any type
 // but 64-bit Arm and 64-bit Intel, and for none.
 CubaseArchitecture cubaseArchitecture(std::optional<std::int64_t> executableArchitecture);
+// The same from the ELF machine (e_machine) of the executable: 183 is
+// 64-bit Arm, 62 is x86-64.
+CubaseArchitecture cubaseArchitectureFromELFMachine(std::optional<std::int64_t> machine);
 
 namespace CubaseLanguage {
 

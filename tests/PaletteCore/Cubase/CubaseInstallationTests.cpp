@@ -91,6 +91,18 @@ TEST(CubaseArchitectureTest, FromExecutableCPUType) {
     for (const auto& [cpuType, architecture] : cases) EXPECT_EQ(cubaseArchitecture(cpuType), architecture);
 }
 
+TEST(CubaseArchitectureTest, FromELFMachine) {
+    const std::vector<std::pair<std::optional<std::int64_t>, CubaseArchitecture>> cases = {
+        {62, CubaseArchitecture::x86_64},
+        {183, CubaseArchitecture::arm64},
+        {40, CubaseArchitecture::unknown},  // 32-bit Arm
+        {3, CubaseArchitecture::unknown},   // i386
+        {std::nullopt, CubaseArchitecture::unknown},
+    };
+    for (const auto& [machine, architecture] : cases)
+        EXPECT_EQ(cubaseArchitectureFromELFMachine(machine), architecture);
+}
+
 TEST(CubaseLanguageTest, CodeFromLangCfg) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
         {"US\n", "us"},
