@@ -20,13 +20,17 @@ function(vexmoor_layer_root layer)
     endforeach()
 endfunction()
 
-# vexmoor_library(<target> <folder> [LINKS ...]): a static library of every
-# source below <folder>.
+# vexmoor_library(<target> <folder> [LINKS ...] [EXCLUDE <regex>...]): a
+# static library of every source below <folder>, less those matching an
+# EXCLUDE pattern (backends whose system library is missing).
 function(vexmoor_library target folder)
-    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LINKS;EXCLUDE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${folder}/*.cpp")
     # Platform backends are chosen per platform: only linux/ is built here.
     list(FILTER sources EXCLUDE REGEX "/macos/")
+    foreach(pattern IN LISTS ARG_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "${pattern}")
+    endforeach()
     add_library(${target} STATIC ${sources})
     vexmoor_layer_root(${folder} ${folder})
     target_include_directories(${target} PUBLIC "${CMAKE_BINARY_DIR}/include/${folder}")
