@@ -56,19 +56,23 @@ CubaseUITable snapshotTable(const CubaseUITable& table) {
 template <class Shared>
 Task<std::vector<MenuEntry>> walkMenuBarOn(Executor& queue, std::shared_ptr<Shared> shared, std::int32_t pid,
                                            std::chrono::nanoseconds pause, bool includeAppleMenu) {
-    const auto menus = co_await onQueue(queue, shared, [pid, includeAppleMenu](AXElementCache& cache) {
+    // Lambdas are named, not temporaries of the co_await expression: g++ 12
+    // frees the captures of such a temporary twice.
+    auto listMenus = [pid, includeAppleMenu](AXElementCache& cache) {
         return cache.topLevelMenus(pid, includeAppleMenu);
-    });
+    };
+    const auto menus = co_await onQueue(queue, shared, std::move(listMenus));
     std::vector<MenuEntry> entries;
     for (std::size_t i = 0; i < menus.size(); ++i) {
         // The queue is free during the pause: snapshots and other reads go
         // between two menus, and may point the cache elsewhere.
         if (i > 0 && pause > std::chrono::nanoseconds::zero()) co_await sleepFor(pause);
         co_await checkCancellation();
-        auto found = co_await onQueue(queue, shared, [pid, menu = menus[i]](AXElementCache& cache) {
+        auto walkOne = [pid, menu = menus[i]](AXElementCache& cache) {
             if (cache.pid() != pid) throw AXReaderError::targetChanged();
             return cache.walk(menu.element, menu.title);
-        });
+        };
+        auto found = co_await onQueue(queue, shared, std::move(walkOne));
         entries.insert(entries.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }
     co_return entries;

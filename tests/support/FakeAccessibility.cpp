@@ -56,6 +56,14 @@ AXValue freshHandles(const AXValue& value) {
     return value;
 }
 
+void replaceElement(AXValue& value, std::uint64_t from, std::uint64_t to) {
+    if (auto* element = std::get_if<AXElement>(&value.value)) {
+        if (element->identity() == from) value.value = AXElement(to);
+    } else if (auto* list = std::get_if<std::vector<AXValue>>(&value.value)) {
+        for (auto& item : *list) replaceElement(item, from, to);
+    }
+}
+
 }  // namespace
 
 struct FakeAccessibility::Table {
@@ -237,16 +245,18 @@ void FakeAccessibility::appendChild(ElementID parent, ElementID child) {
     table_->setChildren(parent, ids);
 }
 
+void FakeAccessibility::setChildren(ElementID parent, const std::vector<ElementID>& children) {
+    std::lock_guard lock(table_->mutex);
+    table_->setChildren(parent, children);
+}
+
 FakeAccessibility::ElementID FakeAccessibility::rebuild(ElementID element) {
     std::lock_guard lock(table_->mutex);
     const ElementID copy = table_->copySubtree(element);
     for (auto& [id, attributes] : table_->elements) {
         if (table_->dead.contains(id)) continue;
-        auto ids = table_->children(id);
-        bool replaced = false;
-        for (auto& child : ids)
-            if (child == element) child = copy, replaced = true;
-        if (replaced) table_->setChildren(id, ids);
+        for (auto& [name, answer] : attributes)
+            if (answer.result.value) replaceElement(*answer.result.value, element, copy);
     }
     table_->killSubtree(element);
     return copy;

@@ -79,8 +79,11 @@ public:
     ElementID container(ElementID item);
     // Appends `child` to the element's "AXChildren".
     void appendChild(ElementID parent, ElementID child);
+    // Sets the element's "AXChildren" to these elements, in this order.
+    void setChildren(ElementID parent, const std::vector<ElementID>& children);
     // Cubase rebuilt the element: it and everything below it die, and a
-    // copy with fresh elements takes its place. Gives the copy.
+    // copy with fresh elements takes its place wherever it was referred
+    // to. Gives the copy.
     ElementID rebuild(ElementID element);
 
     std::vector<Message> messages() const;

@@ -155,8 +155,7 @@ TEST_F(AXMenuTest, AFatalTitleReadEndsTheSearchAndOthersAreSkipped) {
     fake.fail(broken, "AXTitle", AXError::attributeUnsupported);
     // The odd item comes before the one looked for.
     const ElementID editMenu = fake.container(edit);
-    fake.set(editMenu, "AXChildren", {std::vector<AXValue>{{FakeAccessibility::handle(broken)},
-                                                           {FakeAccessibility::handle(undo)}}});
+    fake.setChildren(editMenu, {broken, undo});
     EXPECT_EQ(found({"Edit", "Undo*"}), undo);
 
     fake.fail(broken, "AXTitle", AXError::cannotComplete);
