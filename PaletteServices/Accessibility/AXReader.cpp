@@ -146,7 +146,7 @@ Task<std::vector<std::optional<bool>>> AXReader::enabledStates(std::int32_t pid,
 }
 
 Task<std::vector<MenuEntry>> AXReader::walkMenuBar(std::int32_t pid, std::chrono::nanoseconds pauseBetweenMenus,
-                                                    bool includeAppleMenu) {
+                                                   bool includeAppleMenu) {
     return walkMenuBarOn(queue_, shared_, pid, pauseBetweenMenus, includeAppleMenu);
 }
 

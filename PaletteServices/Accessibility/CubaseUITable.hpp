@@ -69,7 +69,7 @@ struct WindowTitleRule {
 struct CubaseUITable {
     std::string languageCode;  // as in lang.cfg, lower case
     std::map<SelectionIndicator, MenuPath> indicatorPaths;
-    MenuPath undoPath;  // its title names the last undoable action
+    MenuPath undoPath;                              // its title names the last undoable action
     std::vector<WindowTitleRule> windowTitleRules;  // first match wins
     MenuPathMatcher::MenuHints menuHints;
 

@@ -34,7 +34,8 @@ TEST(AXFailureKindTest, ClassifiesStatuses) {
 TEST(AXFailureKindTest, OnlyThreeStatusesAreFatal) {
     for (AXError status : {AXError::apiDisabled, AXError::cannotComplete, AXError::invalidUIElement})
         EXPECT_TRUE(isFatal(status)) << static_cast<int>(status);
-    for (AXError status : {AXError::success, AXError::attributeUnsupported, AXError::noValue, static_cast<AXError>(-25200)})
+    for (AXError status :
+         {AXError::success, AXError::attributeUnsupported, AXError::noValue, static_cast<AXError>(-25200)})
         EXPECT_FALSE(isFatal(status)) << static_cast<int>(status);
 }
 

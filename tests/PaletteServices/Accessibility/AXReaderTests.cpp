@@ -65,13 +65,13 @@ protected:
 
     std::size_t messagesTo(ElementID element) const {
         const auto messages = fake.messages();
-        return static_cast<std::size_t>(std::count_if(messages.begin(), messages.end(),
-                                                      [&](const auto& m) { return m.element == element; }));
+        return static_cast<std::size_t>(
+            std::count_if(messages.begin(), messages.end(), [&](const auto& m) { return m.element == element; }));
     }
     std::size_t messagesFor(const std::string& attribute) const {
         const auto messages = fake.messages();
-        return static_cast<std::size_t>(std::count_if(messages.begin(), messages.end(),
-                                                      [&](const auto& m) { return m.attribute == attribute; }));
+        return static_cast<std::size_t>(
+            std::count_if(messages.begin(), messages.end(), [&](const auto& m) { return m.attribute == attribute; }));
     }
 
     ManualExecutor loop;
@@ -252,7 +252,8 @@ protected:
         // Built before Cubase's own menus would be; reorder so "Apple" leads.
         apple = fake.addMenu(cubase.menuBar, "Apple");
         fake.addItem(apple, "About This Mac");
-        fake.setChildren(cubase.menuBar, {apple, cubase.cubaseMenu, cubase.editMenu, cubase.audioMenu, cubase.midiMenu});
+        fake.setChildren(cubase.menuBar,
+                         {apple, cubase.cubaseMenu, cubase.editMenu, cubase.audioMenu, cubase.midiMenu});
     }
 
     std::vector<std::string> topTitles(const std::vector<MenuEntry>& entries) {

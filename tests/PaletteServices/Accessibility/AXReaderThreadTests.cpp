@@ -120,7 +120,8 @@ TEST_F(AXReaderThreadTest, SnapshotsFromManyThreads) {
             }
         });
     for (auto& caller : callers) caller.join();
-    EXPECT_TRUE(test::runUntil(loop, [&] { return walked; }, 10s));
+    EXPECT_TRUE(test::runUntil(
+        loop, [&] { return walked; }, 10s));
     EXPECT_EQ(odd, 0);
 }
 
@@ -143,7 +144,8 @@ TEST(AXReaderProductionTest, OnLinuxNothingCanBeRead) {
         }
         done = true;
     }(reader, failure, done));
-    ASSERT_TRUE(test::runUntil(loop, [&] { return done; }, 10s));
+    ASSERT_TRUE(test::runUntil(
+        loop, [&] { return done; }, 10s));
     EXPECT_EQ(failure, AXReaderError::menuBarUnavailable(AXFailureKind::notTrusted));
 }
 

@@ -64,7 +64,7 @@ TEST(CubaseUITableTest, WindowKinds) {
         {"Audio Part Editor", WindowKind::audioPartEditor},
         {"Pattern Editor", WindowKind::patternEditor},
         {"Cubase  Project", WindowKind::project},  // empty pieces between spaces are dropped
-        {"\nKey Editor", WindowKind::unknown},      // line breaks are not trimmed
+        {"\nKey Editor", WindowKind::unknown},     // line breaks are not trimmed
         {"", WindowKind::unknown},
     };
     for (const auto& row : rows) {
@@ -102,9 +102,7 @@ TEST(CubaseUITableTest, SelectionKinds) {
 
 class LanguageFileTest : public ::testing::Test {
 protected:
-    void write(const std::string& bytes) {
-        std::ofstream(folder / "lang.cfg", std::ios::binary) << bytes;
-    }
+    void write(const std::string& bytes) { std::ofstream(folder / "lang.cfg", std::ios::binary) << bytes; }
     std::optional<std::string> code() const { return CubaseUITable::languageCodeInPreferencesFolder(folder.path()); }
 
     test::ShortTempDir folder;

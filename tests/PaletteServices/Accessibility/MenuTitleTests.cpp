@@ -68,12 +68,10 @@ protected:
 
 TEST_F(MenuPathMatcherTest, PlacesACommandAtItsOnlyItemUnderItsHints) {
     const std::vector<MenuPath> paths{
-        {"Edit", "Undo"},
-        {"File", "Export", "Audio Mixdown\u2026"},
-        {"Audio", "Audio Mixdown"},  // outside the hints
+        {"Edit", "Undo"}, {"File", "Export", "Audio Mixdown\u2026"}, {"Audio", "Audio Mixdown"},  // outside the hints
     };
-    const auto result = MenuPathMatcher::match({command("Edit", "Undo"), command("Export", "Audio Mixdown...")},
-                                               paths, hints);
+    const auto result =
+        MenuPathMatcher::match({command("Edit", "Undo"), command("Export", "Audio Mixdown...")}, paths, hints);
     const std::map<CommandKey, MenuPath> expected{
         {{"Edit", "Undo"}, {"Edit", "Undo"}},
         // The raw walked title, ellipsis and all.
@@ -101,7 +99,10 @@ TEST_F(MenuPathMatcherTest, PlacesOnlyUniqueClaims) {
          {command("Edit", "Delete", "delete\u2026")},
          {{"Edit", "Delete"}},
          {{{"Edit", "Delete"}, {"Edit", "Delete"}}}},
-        {"name and title lead to two items", {command("Edit", "Cut", "Split")}, {{"Edit", "Cut"}, {"Edit", "Split"}}, {}},
+        {"name and title lead to two items",
+         {command("Edit", "Cut", "Split")},
+         {{"Edit", "Cut"}, {"Edit", "Split"}},
+         {}},
         {"two commands claim one item",
          {command("Edit", "Paste"), command("Edit", "Paste Here", "Paste"), command("Edit", "Cut")},
          {{"Edit", "Paste"}, {"Edit", "Cut"}},
@@ -111,7 +112,10 @@ TEST_F(MenuPathMatcherTest, PlacesOnlyUniqueClaims) {
          {{"File", "Export"}},
          {}},
         {"a top-level title is no item", {command("Edit", "Edit")}, {{"Edit"}}, {}},
-        {"an empty path is skipped", {command("Anywhere", "Start")}, {{}, {"Start"}}, {{{"Anywhere", "Start"}, {"Start"}}}},
+        {"an empty path is skipped",
+         {command("Anywhere", "Start")},
+         {{}, {"Start"}},
+         {{{"Anywhere", "Start"}, {"Start"}}}},
         {"no menu paths", {command("Edit", "Undo")}, {}, {}},
     };
     for (const auto& row : rows) {
@@ -121,8 +125,8 @@ TEST_F(MenuPathMatcherTest, PlacesOnlyUniqueClaims) {
 }
 
 TEST_F(MenuPathMatcherTest, ParentsAndHintsCompareInTheNormalizedForm) {
-    const auto result = MenuPathMatcher::match({command("Export", "MIDI File")},
-                                               {{"FILE", "Export\u2026", "MIDI File..."}}, hints);
+    const auto result =
+        MenuPathMatcher::match({command("Export", "MIDI File")}, {{"FILE", "Export\u2026", "MIDI File..."}}, hints);
     const std::map<CommandKey, MenuPath> expected{{{"Export", "MIDI File"}, {"FILE", "Export\u2026", "MIDI File..."}}};
     EXPECT_EQ(result, expected);
 }
