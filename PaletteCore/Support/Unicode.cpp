@@ -134,6 +134,22 @@ int32_t foldCase(const UCaseMap* map, char* dest, int32_t cap, const char* src, 
     return ucasemap_utf8FoldCase(map, dest, cap, src, length, err);
 }
 
+std::u16string withoutNonSpacingMarks(const std::u16string& text) {
+    std::u16string kept;
+    kept.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        const bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < text.size();
+        if (pair) c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        if (u_charType(static_cast<UChar32>(c)) != U_NON_SPACING_MARK) {
+            kept.push_back(text[i]);
+            if (pair) kept.push_back(text[i + 1]);
+        }
+        if (pair) ++i;
+    }
+    return kept;
+}
+
 UBreakIterator* characterBreaker() {
     thread_local struct Holder {
         UBreakIterator* prototype = nullptr;
@@ -346,21 +362,44 @@ std::string caseFolded(std::string_view text) {
 
 std::string foldCaseAndDiacritics(std::string_view text) {
     if (isASCII(text)) return lowercased(text);
-    std::u16string decomposed = normalized(toUTF16(caseFolded(text)), false);
-    std::u16string kept;
-    kept.reserve(decomposed.size());
-    for (std::size_t i = 0; i < decomposed.size(); ++i) {
-        char32_t c = decomposed[i];
-        bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < decomposed.size();
-        if (pair) c = 0x10000 + ((c - 0xD800) << 10) + (decomposed[i + 1] - 0xDC00);
-        if (u_charType(static_cast<UChar32>(c)) != U_NON_SPACING_MARK) {
-            kept.push_back(decomposed[i]);
-            if (pair) kept.push_back(decomposed[i + 1]);
-        }
-        if (pair) ++i;
-    }
-    std::u16string composed = normalized(kept, true);
+    std::u16string composed = normalized(withoutNonSpacingMarks(normalized(toUTF16(caseFolded(text)), false)), true);
     return toUTF8(composed.data(), composed.size());
+}
+
+std::string foldWidth(std::string_view text) {
+    if (isASCII(text)) return std::string(text);
+    UErrorCode err = U_ZERO_ERROR;
+    const UNormalizer2* compatibility = unorm2_getNFKDInstance(&err);
+    if (U_FAILURE(err)) throw std::runtime_error("ICU normalizer unavailable");
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const char32_t c = decodeScalar(text, pos);
+        if ((c >= 0xFF00 && c <= 0xFFEF) || c == 0x3000) {
+            const auto type = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_DECOMPOSITION_TYPE);
+            UChar mapping[8];
+            err = U_ZERO_ERROR;
+            const int32_t length = (type == U_DT_WIDE || type == U_DT_NARROW)
+                                       ? unorm2_getDecomposition(compatibility, static_cast<UChar32>(c), mapping,
+                                                                 static_cast<int32_t>(std::size(mapping)), &err)
+                                       : -1;
+            if (length > 0 && U_SUCCESS(err)) {
+                out += toUTF8(reinterpret_cast<const char16_t*>(mapping), static_cast<std::size_t>(length));
+                continue;
+            }
+        }
+        appendScalar(out, c);
+    }
+    return out;
+}
+
+std::string foldCaseDiacriticsAndWidth(std::string_view text) {
+    if (isASCII(text)) return lowercased(text);
+    // Widths first, so a half-width voiced sound mark becomes the combining
+    // mark it stands for and goes with the other marks.
+    const std::u16string bare = withoutNonSpacingMarks(normalized(toUTF16(foldWidth(text)), false));
+    return nfc(caseFolded(toUTF8(bare.data(), bare.size())));
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
@@ -405,6 +444,11 @@ bool isWhitespaceOrNewline(char32_t c) {
     if (c == 0x85) return true;
     int8_t type = u_charType(static_cast<UChar32>(c));
     return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+bool isWhiteSpace(char32_t c) {
+    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
 
 bool isSeparatorControlOrFormat(char32_t c) {

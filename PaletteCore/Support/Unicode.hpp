@@ -50,6 +50,14 @@ std::string lowercased(std::string_view text);
 std::string caseFolded(std::string_view text);
 // Case folding plus removal of diacritics, no locale, width kept (É → e).
 std::string foldCaseAndDiacritics(std::string_view text);
+// Full-width and half-width forms (U+FF00...U+FFEF) and the ideographic
+// space (U+3000) as their ordinary-width characters; nothing else changes,
+// so an ellipsis "…" stays one character.
+std::string foldWidth(std::string_view text);
+// Insensitive to width, diacritics and case, no locale: width folded,
+// canonically decomposed, non-spacing marks removed, fully case folded
+// (ß → ss), recomposed.
+std::string foldCaseDiacriticsAndWidth(std::string_view text);
 // Full-text comparison ignoring case (by case folding).
 bool equalIgnoringCase(std::string_view a, std::string_view b);
 
@@ -67,6 +75,9 @@ bool isLowercaseCharacter(std::string_view character);
 // White space and line breaks (general categories Zs, Zl, Zp and the
 // control characters U+0009...U+000D, U+0085).
 bool isWhitespaceOrNewline(char32_t scalar);
+// The White_Space property: the line breaks, U+0085, U+00A0 and the other
+// space separators.
+bool isWhiteSpace(char32_t scalar);
 // Separators, control and format characters (general categories Zs, Zl,
 // Zp, Cc and Cf): what surrounds a value in a hand-edited one-line file.
 bool isSeparatorControlOrFormat(char32_t scalar);

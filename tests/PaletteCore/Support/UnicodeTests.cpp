@@ -25,6 +25,44 @@ TEST(UnicodeTest, FoldingDropsDiacriticsButNotWidth) {
     EXPECT_EQ(unicode::foldCaseAndDiacritics("\uff21"), "\uff41");  // full-width A stays full-width
 }
 
+TEST(UnicodeTest, WidthFoldingTakesOnlyTheWidthForms) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"full-width letters and digits", "\uff21\uff42\uff13", "Ab3"},
+        {"ideographic space", "a\u3000b", "a b"},
+        {"half-width katakana", "\uff76\uff9e", "\u30ab\u3099"},
+        {"full-width yen sign", "\uffe5", "\u00a5"},
+        {"ellipsis stays", "\u2026", "\u2026"},
+        {"ligature stays", "\ufb01", "\ufb01"},
+        {"no-break space stays", "\u00a0", "\u00a0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(unicode::foldWidth(row.text), row.expected);
+    }
+}
+
+TEST(UnicodeTest, FoldingInsensitiveToCaseDiacriticsAndWidth) {
+    EXPECT_EQ(unicode::foldCaseDiacriticsAndWidth("\uff21\u00c9"), "ae");
+    EXPECT_EQ(unicode::foldCaseDiacriticsAndWidth("Stra\u00dfe"), "strasse");
+    // A half-width voiced mark goes like the mark of the composed character.
+    EXPECT_EQ(unicode::foldCaseDiacriticsAndWidth("\uff76\uff9e"), unicode::foldCaseDiacriticsAndWidth("\u30ac"));
+    // The iota subscript is a mark: removed before case folding could
+    // spell it out as a letter.
+    EXPECT_EQ(unicode::foldCaseDiacriticsAndWidth("\u1fb3"), "\u03b1");
+}
+
+TEST(UnicodeTest, WhiteSpaceProperty) {
+    for (char32_t c : {U' ', U'\t', U'\n', U'\r', U'\u0085', U'\u00a0', U'\u2028', U'\u3000', U'\u202f'})
+        EXPECT_TRUE(unicode::isWhiteSpace(c)) << static_cast<std::uint32_t>(c);
+    for (char32_t c : {U'a', U'\u200b', U'\ufeff', U'\u180e'})
+        EXPECT_FALSE(unicode::isWhiteSpace(c)) << static_cast<std::uint32_t>(c);
+}
+
 TEST(UnicodeTest, CanonicalEquivalenceAndOrder) {
     EXPECT_TRUE(unicode::equal("caf\u00e9", "cafe\u0301"));
     EXPECT_FALSE(unicode::equal("cafe", "caf\u00e9"));
