@@ -1,6 +1,5 @@
-#include "PaletteServices/System/LiveSystemServices.hpp"
+#include "PaletteServices/System/DesktopOpener.hpp"
 
-#include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteServices/System/Log.hpp"
 
 #include <spawn.h>
@@ -44,18 +43,18 @@ private:
 
 }  // namespace
 
-bool LiveSystemServices::open(const std::string& target) {
+bool DesktopOpener::open(const std::string& target) const {
     const Log log("system");
-    std::vector<char*> argv{const_cast<char*>(opener_.c_str()), const_cast<char*>(target.c_str()), nullptr};
+    std::vector<char*> argv{const_cast<char*>(program_.c_str()), const_cast<char*>(target.c_str()), nullptr};
     SpawnAttributes attributes;
     pid_t pid = -1;
-    if (const int error = ::posix_spawnp(&pid, opener_.c_str(), nullptr, attributes.get(), argv.data(), environ)) {
-        log.error("not opened: " + opener_ + " did not start: " + std::strerror(error));
+    if (const int error = ::posix_spawnp(&pid, program_.c_str(), nullptr, attributes.get(), argv.data(), environ)) {
+        log.error("not opened: " + program_ + " did not start: " + std::strerror(error));
         return false;
     }
     // The opener may wait for the application it starts, so it is reaped
     // off the calling thread.
-    std::thread([pid, opener = opener_] {
+    std::thread([pid, opener = program_] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
@@ -63,13 +62,6 @@ bool LiveSystemServices::open(const std::string& target) {
             Log("system").error(opener + " failed with status " + std::to_string(status));
     }).detach();
     return true;
-}
-
-std::optional<std::uint64_t> LiveSystemServices::physicalFootprintBytes() {
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    const auto statm = fileio::readWholeFile("/proc/self/statm");
-    if (pageSize <= 0 || statm.errorNumber != 0) return std::nullopt;
-    return residentBytesFromStatm(statm.data, static_cast<std::uint64_t>(pageSize));
 }
 
 }  // namespace vexmoor

@@ -1,4 +1,5 @@
-#include "PaletteServices/System/LiveSystemServices.hpp"
+#include "PaletteServices/System/DesktopOpener.hpp"
+#include "PaletteServices/System/ProcessFootprint.hpp"
 
 #include "support/ServicesTestSupport.hpp"
 #include "support/TestSupport.hpp"
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace vexmoor {
 namespace {
@@ -15,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-TEST(SystemServicesTest, OnlyTextWithASchemeIsOpenedAsAnAddress) {
+TEST(DesktopOpenerTest, OnlyTextWithASchemeIsOpenedAsAnAddress) {
     const struct {
         const char* text;
         bool scheme;
@@ -35,28 +37,33 @@ TEST(SystemServicesTest, OnlyTextWithASchemeIsOpenedAsAnAddress) {
     for (const auto& row : rows) EXPECT_EQ(hasURLScheme(row.text), row.scheme) << row.text;
 }
 
-TEST(SystemServicesTest, ResidentBytesComeFromTheSecondStatmField) {
+TEST(ProcessFootprintTest, AnonymousResidentAndSwappedMemoryAddUp) {
     const struct {
-        const char* statm;
+        const char* name;
+        const char* status;
         std::optional<std::uint64_t> bytes;
     } rows[] = {
-        {"2450 612 401 2 0 278 0\n", 612u * 4096},
-        {"2450 0 0 0 0 0 0", 0u},
-        {"2450", std::nullopt},
-        {"2450 x 1", std::nullopt},
-        {"2450 -612 1", std::nullopt},
-        {"2450 612x 1", std::nullopt},
-        {"", std::nullopt},
-        {"1 18446744073709551615 0", std::nullopt},  // would overflow in bytes
+        {"both", "Name:\tvexmoor\nVmRSS:\t 9000 kB\nRssAnon:\t    612 kB\nRssFile:\t 8000 kB\nVmSwap:\t      4 kB\n",
+         616u * 1024},
+        {"nothing swapped", "RssAnon:\t612 kB\nVmSwap:\t0 kB\n", 612u * 1024},
+        {"no swap line", "RssAnon:\t612 kB\n", 612u * 1024},
+        {"no anonymous line", "VmRSS:\t612 kB\nVmSwap:\t0 kB\n", std::nullopt},
+        {"a name inside another", "XRssAnon:\t1 kB\nRssAnonX:\t2 kB\nRssAnon:\t3 kB\n", 3u * 1024},
+        {"not a number", "RssAnon:\tmany kB\n", std::nullopt},
+        {"another unit", "RssAnon:\t612 MB\n", std::nullopt},
+        {"a broken swap line", "RssAnon:\t612 kB\nVmSwap:\t-4 kB\n", std::nullopt},
+        {"would overflow", "RssAnon:\t18446744073709551615 kB\n", std::nullopt},
+        {"empty", "", std::nullopt},
     };
-    for (const auto& row : rows) EXPECT_EQ(residentBytesFromStatm(row.statm, 4096), row.bytes) << row.statm;
+    for (const auto& row : rows) EXPECT_EQ(footprintFromProcStatus(row.status), row.bytes) << row.name;
 }
 
-TEST(SystemServicesTest, FootprintOfThisProcessIsPlausible) {
-    LiveSystemServices services;
-    const auto bytes = services.physicalFootprintBytes();
+TEST(ProcessFootprintTest, MemoryThisProcessTouchesCounts) {
+    // Touched pages of a heap block are anonymous resident memory.
+    std::vector<char> block(std::size_t{16} << 20, 1);
+    const auto bytes = processFootprintBytes();
     ASSERT_TRUE(bytes.has_value());
-    EXPECT_GT(*bytes, 1u << 20);
+    EXPECT_GE(*bytes, block.size());
     EXPECT_LT(*bytes, std::uint64_t{64} << 30);
 }
 
@@ -80,28 +87,28 @@ private:
     test::TempDir folder_;
 };
 
-TEST(SystemServicesTest, TheOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
+TEST(DesktopOpenerTest, TheOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
     RecordingOpener opener;
-    LiveSystemServices services(opener.program().string());
+    DesktopOpener services(opener.program().string());
     const std::string url = "https://tesk.ad/a b?q=$(touch pwned);x=`id`&y='z'";
     ASSERT_TRUE(services.openURL(url));
     EXPECT_EQ(opener.recorded(), "1\n" + url + "\n");
 }
 
-TEST(SystemServicesTest, FoldersAreOpenedByAbsolutePath) {
+TEST(DesktopOpenerTest, FoldersAreOpenedByAbsolutePath) {
     RecordingOpener opener;
-    LiveSystemServices services(opener.program().string());
+    DesktopOpener services(opener.program().string());
     ASSERT_TRUE(services.openFolder("-relative folder"));
     EXPECT_EQ(opener.recorded(), "1\n" + (fs::current_path() / "-relative folder").string() + "\n")
         << "a relative folder that looks like an option still reaches the opener as a path";
 }
 
-TEST(SystemServicesTest, RefusedOrFailedOpensAnswerFalseAndAreLogged) {
+TEST(DesktopOpenerTest, RefusedOrFailedOpensAnswerFalseAndAreLogged) {
     test::LogCapture log;
     RecordingOpener opener;
-    LiveSystemServices services(opener.program().string());
+    DesktopOpener services(opener.program().string());
     EXPECT_FALSE(services.openURL("--version"));
-    EXPECT_FALSE(LiveSystemServices("vexmoor-no-such-opener").openURL("https://tesk.ad"));
+    EXPECT_FALSE(DesktopOpener("vexmoor-no-such-opener").openURL("https://tesk.ad"));
     EXPECT_FALSE(fs::exists(opener.program().string() + ".out")) << "nothing was started for a refused address";
     ASSERT_EQ(log.entries().size(), 2u);
     EXPECT_EQ(log.entries()[0].message, "not opened: no scheme in --version");
