@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PaletteCore/CLI/JSONValue.hpp"
+#include "PaletteCore/Model/JSONValue.hpp"
 #include "PaletteCore/Model/PluginChain.hpp"
 #include "PaletteCore/Model/UserMacro.hpp"
 #include "PaletteCore/Persistence/AppPaths.hpp"
