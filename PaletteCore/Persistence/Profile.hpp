@@ -7,6 +7,7 @@
 #include "PaletteCore/Persistence/Library.hpp"
 #include "PaletteCore/Persistence/PersistenceError.hpp"
 #include "PaletteCore/Persistence/Settings.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -56,3 +57,5 @@ struct JSONCodec<Profile> {
 };
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::Profile, p, p.settings, p.library, p.macros, p.chains, p.usageEvents);
