@@ -1,6 +1,6 @@
 #include "PaletteCore/Session/RowBehaviors.hpp"
 
-#include "PaletteCore/Presentation/Localization.hpp"
+#include "PaletteCore/Support/Localization.hpp"
 #include "PaletteCore/Session/SessionText.hpp"
 #include "PaletteCore/Support/Overloaded.hpp"
 #include "PaletteCore/Support/Unicode.hpp"

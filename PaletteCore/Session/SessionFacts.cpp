@@ -1,7 +1,7 @@
 #include "PaletteCore/Session/SessionFacts.hpp"
 
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
-#include "PaletteCore/Presentation/Localization.hpp"
+#include "PaletteCore/Support/Localization.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
 namespace vexmoor {

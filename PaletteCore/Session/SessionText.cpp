@@ -1,6 +1,6 @@
 #include "PaletteCore/Session/SessionText.hpp"
 
-#include "PaletteCore/Presentation/Localization.hpp"
+#include "PaletteCore/Support/Localization.hpp"
 #include "PaletteCore/Search/SearchIndexFactory.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
