@@ -305,7 +305,7 @@ CatalogBuild load(const CatalogTarget& target, const AppPaths& paths, const Dire
     }
 
     if (installedScript)
-        if (const auto text = InstalledScript::readText(*installedScript)) build.installedScript = InstalledScript(*text);
+        if (const auto text = InstalledScript::readText(*installedScript)) build.installedScript = InstalledScript::fromText(*text);
     return build;
 }
 

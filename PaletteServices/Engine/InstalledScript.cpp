@@ -46,7 +46,9 @@ std::optional<std::string> quoted(std::string_view line, std::string_view key) {
 
 }  // namespace
 
-InstalledScript::InstalledScript(std::string_view text) {
+InstalledScript InstalledScript::fromText(std::string_view text) {
+    InstalledScript script;
+    auto& [hash, hotHash, scriptRev, slotViewers] = script;
     constexpr std::string_view revKey = "var SCRIPT_REV = ";
     constexpr std::string_view hashKey = "\"hash\": \"";
     constexpr std::string_view hotHashKey = "\"hotHash\": \"";
@@ -73,6 +75,7 @@ InstalledScript::InstalledScript(std::string_view text) {
         }
         if (hash && hotHash && scriptRev && slotViewers) break;
     }
+    return script;
 }
 
 std::optional<std::string> InstalledScript::readText(const std::filesystem::path& url) {
@@ -85,10 +88,10 @@ std::optional<std::string> InstalledScript::readText(const std::filesystem::path
 std::optional<CommandIdMap> InstalledScript::commands(const std::filesystem::path& url) {
     const auto text = readText(url);
     if (!text) return std::nullopt;
-    return commands(std::string_view(*text));
+    return commandsInText(*text);
 }
 
-std::optional<CommandIdMap> InstalledScript::commands(std::string_view text) {
+std::optional<CommandIdMap> InstalledScript::commandsInText(std::string_view text) {
     constexpr std::string_view opening = "{\n\"hash\": ";
     constexpr std::string_view closing = "\n]\n}";
     const auto begin = text.find(opening);

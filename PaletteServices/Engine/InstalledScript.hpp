@@ -19,16 +19,16 @@ struct InstalledScript {
     std::optional<std::int64_t> scriptRev;
     std::optional<bool> slotViewers;
 
-    // Reads the four fields, the first value of each winning; never fails.
-    explicit InstalledScript(std::string_view text);
-    InstalledScript() = default;
+    // Reads the four fields from the script's text, the first value of each
+    // winning; never fails.
+    static InstalledScript fromText(std::string_view text);
 
     // The id → command table embedded in the script file, or nothing when
     // the file, its configuration object or its "commands" array cannot be
     // read. Elements that are not two texts are skipped.
     static std::optional<CommandIdMap> commands(const std::filesystem::path& url);
     // The same from the script's text.
-    static std::optional<CommandIdMap> commands(std::string_view text);
+    static std::optional<CommandIdMap> commandsInText(std::string_view text);
 
     // The file's text when it reads as UTF-8; nothing otherwise.
     static std::optional<std::string> readText(const std::filesystem::path& url);
