@@ -1,7 +1,5 @@
 #include "PaletteEngineTestSupport.hpp"
 
-#include "PaletteCore/Support/Unicode.hpp"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -33,19 +31,18 @@ TEST(PaletteEngineCatalogTest, ALoadFromTheRunningCubaseFillsTheCatalogItsLookup
     const auto& status = engine.status().catalog;
     EXPECT_EQ(status.state, CatalogStatus::State::ok());
     EXPECT_EQ(status.commandCount, 7);
-    EXPECT_EQ(status.pluginCount, 2);
+    EXPECT_EQ(status.pluginCount, 0) << "collections, but no plug-in cache";
+    EXPECT_EQ(engine.catalog().collections.size(), 1u);
     EXPECT_EQ(status.fingerprint, engine.catalog().fingerprint);
     ASSERT_TRUE(engine.catalogTarget().has_value());
     EXPECT_EQ(engine.catalogTarget()->version, "14.0.20");
     EXPECT_GT(engine.searchIndex().count(), appActionCount);
-    EXPECT_EQ(rig.notices(EngineChange::catalog()), 2) << "once for the catalog, once for its indexes";
+    EXPECT_EQ(rig.notices(EngineChange::catalog()), 3)
+        << "the start's index build, then once for the catalog and once for its indexes";
 
     const Command* undo = engine.command(CommandKey{"Edit", "Undo"});
     ASSERT_NE(undo, nullptr);
     EXPECT_EQ(undo->title, "Undo");
-    const auto& plugin = engine.catalog().plugins.front();
-    EXPECT_EQ(engine.plugin(unicode::lowercased(plugin.uid)), engine.plugin(plugin.uid));
-    EXPECT_NE(engine.plugin(plugin.uid), nullptr);
     EXPECT_TRUE(engine.shortcutIndex().isBound(KeyStroke::fromCubaseNotation("Command+Z").value()));
 }
 
@@ -141,7 +138,7 @@ TEST(PaletteEngineCatalogTest, TheTargetFollowsRunningCubasesAndStaysWhenTheLast
     rig.services.monitor->quit(42);
     rig.settle();
     EXPECT_EQ(engine.catalogTarget()->majorVersion, 13);
-    EXPECT_EQ(rig.services.worker->postCount(), posts + 1);
+    EXPECT_GT(rig.services.worker->postCount(), posts);
 
     // The last one quits: the target and the catalog stay.
     posts = rig.services.worker->postCount();

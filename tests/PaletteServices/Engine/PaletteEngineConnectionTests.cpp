@@ -78,6 +78,7 @@ TEST(PaletteEngineConnectionTest, TheInsertSlotCountComesFromTheHelloWithinOneTo
     for (const auto& [reported, expected] : rows) {
         SCOPED_TRACE(reported ? std::to_string(*reported) : "absent");
         QuietScript rig;
+        rig.services.script.hold();  // the pong's context request stays unanswered
         rig.start();
         rig.changes.clear();
         ScriptHello hello = rig.services.script.hello;
@@ -303,7 +304,8 @@ TEST(PaletteEngineConnectionTest, FetchingSlotsGivesTheListOrTheFailure) {
     EXPECT_TRUE(rig.complete(engine.fetchSlots()).empty()) << "done without a list";
 
     rig.services.script.setAnswer(Op::slots, [](const FakeScript::Request& request) {
-        return std::vector<Json>{FakeScript::cancelled(*request.tag, {})};
+        // Dropped by a cancel of another tag.
+        return std::vector<Json>{FakeScript::cancelled(*ScriptTag::fromRawValue(120), {*request.tag})};
     });
     const auto codeOf = [&] {
         try {

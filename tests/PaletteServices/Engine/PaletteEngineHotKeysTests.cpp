@@ -180,6 +180,7 @@ TEST(PaletteEngineHotKeysTest, CheckingACombinationJudgesItsModifiers) {
     EngineRig rig;
     rig.services.home.installPreferences();
     rig.cubaseRunning();
+    rig.services.system->setCharacter(0, "a");
     auto& engine = rig.start();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

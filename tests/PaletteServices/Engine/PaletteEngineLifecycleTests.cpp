@@ -73,11 +73,13 @@ TEST(PaletteEngineLifecycleTest, StopWritesAPendingSnapshotAtOnceAndNoneOtherwis
     {
         EngineRig rig;
         auto& engine = rig.start();
+        fs::remove(rig.services.home.paths().usageSnapshot());  // the first load wrote one
         engine.stop();
         EXPECT_FALSE(fs::exists(rig.services.home.paths().usageSnapshot())) << "nothing was pending";
     }
     EngineRig rig;
     auto& engine = rig.start();
+    fs::remove(rig.services.home.paths().usageSnapshot());
     engine.scheduleSnapshotSave();
     engine.stop();
     EXPECT_TRUE(fs::exists(rig.services.home.paths().usageSnapshot())) << "written before stop() returns";

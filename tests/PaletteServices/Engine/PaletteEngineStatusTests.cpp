@@ -143,7 +143,7 @@ TEST(PaletteEngineStatusTest, AScriptWithoutPluginManagementShowsNoAPIForPlugins
     EXPECT_EQ(engine.status().catalog.plugins, CatalogStatus::PluginsState::noAPI);
     rig.services.script.hello.features = {"pluginManager"};
     rig.scriptSends(rig.hello());
-    EXPECT_EQ(engine.status().catalog.plugins, CatalogStatus::PluginsState::ok);
+    EXPECT_EQ(engine.status().catalog.plugins, CatalogStatus::PluginsState::noCache) << "and no plug-in cache";
 }
 
 TEST(PaletteEngineStatusTest, AnUnchangedStatusIsAnnouncedOnce) {
