@@ -32,10 +32,8 @@ PaletteEngine::PaletteEngine(MakeKey, EngineDependencies dependencies)
       hotKeys_(dependencies.hotKeys),
       accessibility_(dependencies.accessibility),
       monitor_(dependencies.monitor),
-      makeFileWatcher_(dependencies.makeFileWatcher),
       scheduler_(dependencies.scheduler),
       system_(dependencies.system),
-      loadTemplate_(dependencies.loadTemplate),
       listing_(dependencies.listing),
       executor_(requiredExecutor(dependencies)),
       // Without a worker of its own the engine's background work takes

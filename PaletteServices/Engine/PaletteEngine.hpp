@@ -203,7 +203,6 @@ public:
     // The latest load started; await it for a settled catalog.
     const std::optional<SharedTask<void>>& catalogLoad() const { return catalogLoad_; }
     bool hasPluginCaches() const { return hasPluginCaches_; }
-    const std::optional<InstalledScript>& installedScript() const { return installedScript_; }
     const Command* command(const CommandKey& key) const;
     // By uid in any letter case.
     const Plugin* plugin(std::string_view uid) const;
@@ -231,7 +230,6 @@ public:
     // Runs Cubase's "MIDI Remote Manager" command; throws PaletteError.
     Task<void> openMIDIRemoteManager();
     const std::optional<CommandManifest>& loadedManifest() const { return loadedManifest_; }
-    bool hasSeenScript() const { return hasSeenScript_; }
     ScriptLink& link() { return *link_; }
 
     // --- Hot keys (PaletteEngineHotKeys.cpp) ---------------------------------
@@ -315,10 +313,8 @@ private:
     const std::shared_ptr<HotKeyRegistering> hotKeys_;
     const std::shared_ptr<AccessibilityReading> accessibility_;
     const std::shared_ptr<CubaseMonitoring> monitor_;
-    const EngineDependencies::FileWatcherFactory makeFileWatcher_;
     const std::shared_ptr<EngineScheduler> scheduler_;
     const std::shared_ptr<SystemServices> system_;
-    const EngineDependencies::TemplateLoader loadTemplate_;
     const std::shared_ptr<const DirectoryListing> listing_;
     Executor& executor_;
     const std::shared_ptr<Executor> worker_;
