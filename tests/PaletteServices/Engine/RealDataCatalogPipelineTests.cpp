@@ -60,8 +60,11 @@ TEST_F(RealDataCatalogPipelineTest, AnEarlierSaveIsParsedAgainKeepingEveryId) {
     EXPECT_FALSE(second.fromCache);
     std::map<CommandKey, std::int64_t> ids;
     for (const auto& command : first.catalog.commands) ids[command.key] = command.id;
-    for (const auto& command : second.catalog.commands)
-        if (const auto it = ids.find(command.key); it != ids.end()) EXPECT_EQ(command.id, it->second) << command.key.qualified();
+    for (const auto& command : second.catalog.commands) {
+        if (const auto it = ids.find(command.key); it != ids.end()) {
+            EXPECT_EQ(command.id, it->second) << command.key.qualified();
+        }
+    }
     EXPECT_TRUE(load(folder).fromCache);
 }
 
