@@ -3,8 +3,8 @@
 // top 50 rows with their highlights. Each query is typed letter by letter;
 // "per_key" is the time of one keystroke.
 
+#include "PaletteCore/Ranking/Ranker.hpp"
 #include "PaletteCore/Search/QueryParser.hpp"
-#include "PaletteCore/Search/Ranker.hpp"
 #include "PaletteCore/Search/SearchIndexFactory.hpp"
 #include "RealCatalog.hpp"
 #include "SyntheticContent.hpp"

@@ -77,7 +77,12 @@ FakeScript::Request FakeScript::decode(const MIDIFrame& frame) {
     return request;
 }
 
-void FakeScript::setAnswer(Op op, Answer answer) { answers_[op] = std::move(answer); }
+void FakeScript::setAnswer(Op op, Answer answer) {
+    if (answer)
+        answers_[op] = std::move(answer);
+    else
+        answers_.erase(op);
+}
 
 void FakeScript::ignore(Op op) {
     setAnswer(op, [](const Request&) { return std::vector<Json>{}; });
@@ -140,7 +145,7 @@ void FakeScript::receive(const MIDIFrame& frame) {
         return;
     }
     queue_.push_back(request);
-    if (queue_.size() > 1) send(queued(*request.tag, static_cast<std::int64_t>(queue_.size())));
+    if (announcesQueue && queue_.size() > 1) send(queued(*request.tag, static_cast<std::int64_t>(queue_.size())));
     if (!holding_) release();
 }
 

@@ -56,8 +56,10 @@ public:
     // slots, hash "1234abcd".
     ScriptHello hello;
     bool answersPings = true;
+    // Whether a request that finds others before it is told "queued".
+    bool announcesQueue = true;
 
-    // Replaces the answer of one op.
+    // Replaces the answer of one op; an empty answer restores the default.
     void setAnswer(ScriptProtocol::Op op, Answer answer);
     // Leaves requests of the op unanswered: they time out.
     void ignore(ScriptProtocol::Op op);

@@ -3,8 +3,8 @@
 // them fail on demand. Every form of new and delete that the library offers
 // is replaced, so no block is freed by a function other than its own.
 
-#include "PaletteCore/CLI/JSONValue.hpp"
 #include "PaletteCore/Model/ItemRef.hpp"
+#include "PaletteCore/Model/JSONValue.hpp"
 #include "PaletteCore/Search/SearchMatching.hpp"
 #include "PaletteCore/Shortcuts/KeyStroke.hpp"
 #include "PaletteCore/Support/Unicode.hpp"

@@ -133,6 +133,40 @@ TEST(FakeWatcherFactoryTest, RunningWatchersOfTheFolderHearTheChangesOnALaterTur
     EXPECT_FALSE(watches[1].isAlive);
 }
 
+TEST(FakeAXReaderTest, AnswersFromItsTableOnALaterTurn) {
+    VirtualTime time;
+    FakeAXReader reader;
+    reader.enabled[{"Edit", "Undo"}] = true;
+    reader.enabled[{"Edit", "Cut"}] = false;
+    std::vector<std::string> order;
+    const std::vector<MenuPath> paths = {{"Edit", "Cut"}, {"Edit", "Paste"}, {"Edit", "Undo"}};
+    spawn(time.executor, [](FakeAXReader& reader, std::vector<MenuPath> paths, std::vector<std::string>& order) -> Task<void> {
+        const auto states = co_await reader.enabledStates(7, std::move(paths));
+        EXPECT_EQ(states, (std::vector<std::optional<bool>>{false, std::nullopt, true}));
+        order.push_back("states");
+        reader.walkError = AXReaderError::targetChanged();
+        try {
+            co_await reader.walkMenuBar(7, std::chrono::milliseconds(10), false);
+            order.push_back("walked");
+        } catch (const AXReaderError& error) {
+            order.push_back(error.kind() == AXReaderError::Kind::targetChanged ? "targetChanged" : "other");
+        }
+    }(reader, paths, order));
+    order.push_back("spawned");
+    time.runUntilIdle();
+    EXPECT_EQ(order, (std::vector<std::string>{"spawned", "states", "targetChanged"}));
+    EXPECT_EQ(reader.enabledStateRequests.size(), 1u);
+    EXPECT_EQ(reader.walkedPIDs, (std::vector<std::int32_t>{7}));
+
+    // A snapshot reads the table only for a Cubase in front, as the real one.
+    reader.snapshotAnswer.selection = SelectionKind::audio;
+    const auto table = CubaseUITable::forLanguage("us");
+    EXPECT_EQ(reader.snapshot(7, true, table, std::chrono::milliseconds(5)).selection, SelectionKind::audio);
+    EXPECT_EQ(reader.snapshot(7, false, table, std::chrono::milliseconds(5)).selection, SelectionKind::unknown);
+    EXPECT_EQ(reader.snapshot(7, true, nullptr, std::chrono::milliseconds(5)).selection, SelectionKind::unknown);
+    EXPECT_EQ(reader.snapshotCalls.size(), 3u);
+}
+
 TEST(EngineHomeTest, TheFixturePreferencesAreASmallCubase) {
     EngineHome home;
     struct stat st {};

@@ -191,6 +191,7 @@ TEST(ScriptLinkMessageTest, EachMessageSettlesOrFeedsTheTicketOfItsTag) {
         SCOPED_TRACE(row.name);
         LogCapture log;
         LinkRig rig;
+        rig.script.announcesQueue = false;  // each row sends every message itself
         std::vector<ScriptLink::TicketPtr> tickets;
         for (const auto& request : row.requests) tickets.push_back(rig.link->send(request));
         for (const auto& message : row.messages) rig.reply(message);
@@ -422,7 +423,7 @@ TEST(ScriptLinkRawTest, ARawFrameHoldsItsTagUntilTheScriptSettlesIt) {
         rig.reply(row.answer);
         EXPECT_TRUE(rig.link->rawTags().empty());
         EXPECT_EQ(rig.messages.size(), 1u) << "the answer reaches the engine";
-        EXPECT_EQ(rig.link->send(runRequest())->tag(), tag(2));
+        EXPECT_EQ(rig.link->send(runRequest())->tag(), tag(1)) << "the tag is free again";
     }
 }
 

@@ -1,4 +1,4 @@
-#include "PaletteCore/CLI/JSONValue.hpp"
+#include "PaletteCore/Model/JSONValue.hpp"
 
 #include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/Unicode.hpp"

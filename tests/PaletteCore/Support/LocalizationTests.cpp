@@ -1,4 +1,4 @@
-#include "PaletteCore/Presentation/Localization.hpp"
+#include "PaletteCore/Support/Localization.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PaletteCore/Search/ContextRules.hpp"
+#include "PaletteCore/Ranking/ContextRules.hpp"
 
 #include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/Overloaded.hpp"

@@ -1,4 +1,4 @@
-#include "PaletteCore/Search/Ranker.hpp"
+#include "PaletteCore/Ranking/Ranker.hpp"
 #include "PaletteCore/Search/SearchIndexFactory.hpp"
 
 #include "support/RealCatalog.hpp"

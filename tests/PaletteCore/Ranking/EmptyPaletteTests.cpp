@@ -1,6 +1,6 @@
-#include "PaletteCore/Learning/EmptyPalette.hpp"
+#include "PaletteCore/Ranking/EmptyPalette.hpp"
 
-#include "LearningTestSupport.hpp"
+#include "support/LearningTestSupport.hpp"
 #include "support/RankingFixtures.hpp"
 
 #include <gtest/gtest.h>

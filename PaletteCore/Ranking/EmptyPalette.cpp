@@ -1,6 +1,6 @@
-#include "PaletteCore/Learning/EmptyPalette.hpp"
+#include "PaletteCore/Ranking/EmptyPalette.hpp"
 
-#include "PaletteCore/Search/Ranker.hpp"
+#include "PaletteCore/Ranking/Ranker.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "PaletteCore/Search/ContextRules.hpp"
+#include "PaletteCore/Ranking/ContextRules.hpp"
 
 #include "support/RankingFixtures.hpp"
 

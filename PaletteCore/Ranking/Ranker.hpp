@@ -1,11 +1,11 @@
 #pragma once
 
 #include "PaletteCore/Learning/ColdStart.hpp"
-#include "PaletteCore/Learning/EmptyPalette.hpp"
 #include "PaletteCore/Learning/LearningModel.hpp"
 #include "PaletteCore/Model/ItemRef.hpp"
+#include "PaletteCore/Ranking/ContextRules.hpp"
+#include "PaletteCore/Ranking/EmptyPalette.hpp"
 #include "PaletteCore/Search/CommandFamily.hpp"
-#include "PaletteCore/Search/ContextRules.hpp"
 #include "PaletteCore/Search/PreparedQuery.hpp"
 #include "PaletteCore/Search/RankingContext.hpp"
 #include "PaletteCore/Search/SearchIndex.hpp"
