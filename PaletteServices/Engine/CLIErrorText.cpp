@@ -1,6 +1,6 @@
 #include "PaletteServices/Engine/CLIErrorText.hpp"
 
-#include "PaletteCore/Presentation/Localization.hpp"
+#include "PaletteCore/Support/Localization.hpp"
 
 namespace vexmoor::CLIErrorText {
 namespace {

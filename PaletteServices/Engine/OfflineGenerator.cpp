@@ -3,7 +3,7 @@
 #include "PaletteCore/Engine/EngineError.hpp"
 #include "PaletteCore/Persistence/AtomicFile.hpp"
 #include "PaletteCore/Persistence/Settings.hpp"
-#include "PaletteCore/Presentation/Localization.hpp"
+#include "PaletteCore/Support/Localization.hpp"
 #include "PaletteCore/Script/ScriptGenerator.hpp"
 #include "PaletteServices/Cubase/AppAnnouncement.hpp"
 #include "PaletteServices/Cubase/SystemWorkspace.hpp"
