@@ -28,6 +28,12 @@ std::optional<Date> parseISODate(std::string_view text);
 // The whole second at or before `date`.
 Date floorToSecond(Date date);
 
+// 0001-01-01T00:00:00Z: what an absent stored date reads as. It lies in
+// the text form's range, so it writes and reads back unchanged.
+constexpr Date distantPast() {
+    return Date(std::chrono::sys_days(std::chrono::year(1) / std::chrono::January / 1).time_since_epoch());
+}
+
 // Seconds since 1970 as a double, the time form of the usage log. A value
 // read back converts to the same double again when it lies at least 2^29 s
 // (17 years) from 1970, or is a whole number of ticks.

@@ -42,9 +42,11 @@
 //   folders with EACCES as the system would for a non-root user.
 // - RecordingPresenter: the palette front end, recording what it is told.
 // - LogLines: the lines a test::LogCapture caught, by category and level.
+// - FakeDirectoryListing: folders listed as the test sets them.
 
 #include "kit/EngineHome.hpp"
 #include "kit/FailingWriter.hpp"
+#include "kit/FakeDirectoryListing.hpp"
 #include "kit/FakeAXReader.hpp"
 #include "kit/FakeEngineServices.hpp"
 #include "kit/FakeHotKeys.hpp"

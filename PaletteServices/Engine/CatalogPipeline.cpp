@@ -1,0 +1,324 @@
+#include "PaletteServices/Engine/CatalogPipeline.hpp"
+
+#include "PaletteCore/Catalog/CatalogBuilder.hpp"
+#include "PaletteCore/Catalog/CatalogCache.hpp"
+#include "PaletteCore/Catalog/CommandRegistry.hpp"
+#include "PaletteCore/Catalog/KeyCommandsParser.hpp"
+#include "PaletteCore/Catalog/PluginCacheParser.hpp"
+#include "PaletteCore/Persistence/AtomicFile.hpp"
+#include "PaletteCore/Persistence/FileIO.hpp"
+#include "PaletteCore/Persistence/FileIdentity.hpp"
+#include "PaletteCore/Persistence/FileLock.hpp"
+#include "PaletteCore/Persistence/SchemaJSON.hpp"
+#include "PaletteServices/Engine/GeneratedScript.hpp"
+#include "PaletteServices/System/Log.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vexmoor::CatalogPipeline {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lowerName(CubaseProduct product) {
+    std::string name(toString(product));
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
+std::string description(const std::exception& error) { return error.what(); }
+
+std::string readErrorDescription(const fs::path& url, int errorNumber) {
+    try {
+        fileio::throwReadError(url, errorNumber);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+std::vector<std::string> sourcePaths(const CubasePreferenceFiles& files) {
+    std::vector<std::string> paths;
+    for (const auto& url : files.catalogSources()) paths.push_back(url.string());
+    return paths;
+}
+
+// Absent or unreadable sources give nothing; a parser's failure is logged.
+template <class Parse>
+auto read(const std::optional<fs::path>& url, Parse parse) -> std::optional<decltype(parse(std::string_view()))> {
+    if (!url) return std::nullopt;
+    const auto contents = fileio::readWholeFile(*url);
+    if (contents.errorNumber != 0) return std::nullopt;
+    try {
+        return parse(std::string_view(contents.data));
+    } catch (const std::exception& e) {
+        logger().error(url->filename().string() + " unreadable: " + description(e));
+        return std::nullopt;
+    }
+}
+
+PluginSources parsePlugins(const CubasePreferenceFiles& files) {
+    namespace P = PluginCacheParser;
+    PluginSources sources;
+    sources.vst3 = read(files.vst3Plugins, P::parseVST3Cache).value_or(std::vector<PluginClassRecord>{});
+    sources.modules = read(files.moduleCache, P::parseModuleCache).value_or(std::vector<PluginClassRecord>{});
+    sources.vst2 = read(files.vst2Infos, P::parseVST2Infos).value_or(std::vector<PluginClassRecord>{});
+    sources.fallbackNames = read(files.plugInfoV4, P::parsePlugInfoV4).value_or(PluginNameTable{});
+    sources.vst3Blocklist = read(files.vst3Blocklist, P::parseVST3Blocklist).value_or(PluginEntrySet{});
+    sources.vst2Blacklist = read(files.vst2Blacklist, P::parseVST2Blacklist).value_or(PluginEntrySet{});
+    sources.collections = read(files.pluginManager, P::parsePluginManager).value_or(std::vector<PluginCollection>{});
+    return sources;
+}
+
+std::optional<CatalogCache> loadCache(const fs::path& url) {
+    const auto contents = fileio::readWholeFile(url);
+    if (contents.errorNumber != 0) return std::nullopt;
+    try {
+        auto cache = CatalogCache::decode(contents.data);
+        if (cache.schema <= CatalogCache::currentSchema) return cache;
+    } catch (const std::exception&) {
+        // Reported below like a newer schema.
+    }
+    logger().error("catalog cache unreadable, rebuilding: " + url.filename().string());
+    return std::nullopt;
+}
+
+bool isCurrent(const CatalogCache& cache, const CubasePreferenceFiles& files) {
+    std::map<std::string, FileIdentity> saved;
+    for (const auto& source : cache.sources)
+        saved.try_emplace(source.path, FileIdentity{.inode = source.inode, .size = source.size, .mtime = source.mtime});
+    return FileIdentity::changedPaths(saved, FileIdentity::snapshot(sourcePaths(files))).empty();
+}
+
+CommandManifest catalogManifest(const Catalog& catalog, const CatalogTarget& target, Date now) {
+    CommandIdMap commands;
+    for (const auto& command : catalog.commands) commands.try_emplace(command.id, command.key);
+    return GeneratedScript::manifest(std::move(commands), target, now);
+}
+
+void ensureManifest(const Catalog& catalog, const CatalogTarget& target, const AppPaths& paths, Date now) {
+    ensure(catalogManifest(catalog, target, now), paths);
+}
+
+std::vector<CommandManifest> loadManifests(const AppPaths& paths) {
+    std::vector<CommandManifest> manifests;
+    std::error_code error;
+    fs::directory_iterator it(paths.manifestsDirectory(), error);
+    if (error) return manifests;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error) break;
+        const auto& url = it->path();
+        if (url.filename().string().starts_with(".") || url.extension() != ".json") continue;
+        const auto contents = fileio::readWholeFile(url);
+        if (contents.errorNumber != 0) continue;
+        try {
+            manifests.push_back(CommandManifest::decode(contents.data));
+        } catch (const std::exception&) {
+            // Skipped without a word: other manifests may still recover ids.
+        }
+    }
+    return manifests;
+}
+
+CommandRegistry rebuiltRegistry(CubaseProduct product, const AppPaths& paths,
+                                const std::optional<fs::path>& installedScript, Date now) {
+    auto manifests = loadManifests(paths);
+    std::erase_if(manifests, [&](const CommandManifest& m) { return m.product != product; });
+    std::optional<CommandIdMap> scriptIDs;
+    if (installedScript) scriptIDs = InstalledScript::commands(*installedScript);
+    if (scriptIDs || !manifests.empty()) return CommandRegistry::recover(product, manifests, scriptIDs, now);
+    return CommandRegistry(product);
+}
+
+struct LoadedRegistry {
+    CommandRegistry registry;
+    bool isReadOnly = false;
+};
+
+LoadedRegistry loadRegistry(CubaseProduct product, const AppPaths& paths,
+                            const std::optional<fs::path>& installedScript, Date now) {
+    const auto url = paths.registry(lowerName(product));
+    const auto rebuilt = [&] { return rebuiltRegistry(product, paths, installedScript, now); };
+    const auto contents = fileio::readWholeFile(url);
+    if (contents.errorNumber == ENOENT) return {rebuilt(), false};
+    if (contents.errorNumber != 0) {
+        logger().error("registry unreadable (errno " + std::to_string(contents.errorNumber) + "): read-only");
+        return {rebuilt(), true};
+    }
+    const auto schema = SchemaJSON::schema(contents.data);
+    std::optional<CommandRegistry> decoded;
+    if (schema) {
+        try {
+            decoded = CommandRegistry::decode(contents.data);
+        } catch (const std::exception&) {
+            // Corrupt, or newer and no longer readable: rebuilt below.
+        }
+    }
+    if (schema && *schema > SchemaJSON::currentSchema) {
+        logger().error("registry has schema " + std::to_string(*schema) + ": read-only");
+        if (decoded && decoded->product() == product) return {std::move(*decoded), true};
+        return {rebuilt(), true};
+    }
+    if (decoded && decoded->product() == product) return {std::move(*decoded), false};
+    // Corrupt, or another product's: kept aside, replaced by this parse.
+    logger().error("registry corrupt, recovering from manifests");
+    SchemaJSON::moveAside(url);
+    return {rebuilt(), false};
+}
+
+CatalogBuild failedBuild(const std::optional<Catalog>& fallback, std::string message, bool hasPluginCaches,
+                         const CubasePreferenceFiles& files, Date now) {
+    return {
+        .catalog = fallback.value_or(Catalog::empty()),
+        .state = CatalogStatus::State::failed(std::move(message)),
+        .hasPluginCaches = hasPluginCaches,
+        .renames = {},
+        .builtAt = now,
+        .fromCache = false,
+        .files = files,
+        .installedScript = std::nullopt,
+    };
+}
+
+CatalogBuild parse(const CatalogTarget& target, const CubasePreferenceFiles& files, const AppPaths& paths,
+                   const std::optional<Catalog>& fallback, const fs::path& cacheURL, bool hasPluginCaches,
+                   const std::optional<fs::path>& installedScript, Date now) {
+    // Taken before anything is read: a source rewritten during the parse
+    // makes the new cache stale.
+    const auto identities = FileIdentity::snapshot(sourcePaths(files));
+    const auto plugins = parsePlugins(files);
+
+    const auto keyCommandsFile = fileio::readWholeFile(files.keyCommands);
+    if (keyCommandsFile.errorNumber == ENOENT) {
+        const Catalog& kept = fallback ? *fallback : Catalog::empty();
+        return {
+            .catalog = {.commands = kept.commands,
+                        .plugins = plugins.merged(),
+                        .collections = plugins.collections,
+                        .fingerprint = kept.fingerprint},
+            .state = CatalogStatus::State::missing(),
+            .hasPluginCaches = hasPluginCaches,
+            .renames = {},
+            .builtAt = now,
+            .fromCache = false,
+            .files = files,
+            .installedScript = std::nullopt,
+        };
+    }
+    std::optional<KeyCommandsDocument> document;
+    std::string failure;
+    if (keyCommandsFile.errorNumber != 0) {
+        failure = readErrorDescription(files.keyCommands, keyCommandsFile.errorNumber);
+    } else {
+        try {
+            document = KeyCommandsParser::parse(keyCommandsFile.data);
+        } catch (const std::exception& e) {
+            failure = description(e);
+        }
+    }
+    if (!document) {
+        logger().error("Key Commands.xml unreadable: " + failure);
+        return failedBuild(fallback, failure, hasPluginCaches, files, now);
+    }
+
+    std::optional<CommandRegistry> registry;
+    RegistryChanges changes;
+    try {
+        paths.createRoot();
+        FileLock::withExclusiveLock(paths.registryLock(), true, [&] {
+            auto loaded = loadRegistry(target.product, paths, installedScript, now);
+            changes = loaded.registry.reconcile(*document, now);
+            if (!loaded.isReadOnly)
+                AtomicFile::write(loaded.registry.encoded(), paths.registry(lowerName(target.product)), 0600);
+            registry = std::move(loaded.registry);
+        });
+    } catch (const std::exception& e) {
+        logger().error("registry: " + description(e));
+        return failedBuild(fallback, description(e), hasPluginCaches, files, now);
+    }
+
+    Catalog catalog = CatalogBuilder::build(*document, plugins, *registry);
+
+    std::vector<CatalogCache::Source> sources;
+    for (const auto& [path, identity] : identities)  // a std::map: ascending paths
+        sources.push_back({.path = path, .inode = identity.inode, .mtime = identity.mtime, .size = identity.size});
+    try {
+        AtomicFile::write(CatalogCache::make(catalog, std::move(sources)).encoded(), cacheURL, 0600);
+    } catch (const std::exception& e) {
+        logger().error("catalog cache not written: " + description(e));
+    }
+    ensureManifest(catalog, target, paths, now);
+
+    return {
+        .catalog = std::move(catalog),
+        .state = CatalogStatus::State::ok(),
+        .hasPluginCaches = hasPluginCaches,
+        .renames = std::move(changes.macroRenames),
+        .builtAt = now,
+        .fromCache = false,
+        .files = files,
+        .installedScript = std::nullopt,
+    };
+}
+
+}  // namespace
+
+const Log& logger() {
+    static const Log log("catalog");
+    return log;
+}
+
+CatalogBuild load(const CatalogTarget& target, const AppPaths& paths, const DirectoryListing& listing,
+                  const std::optional<Catalog>& fallback, bool forceParse,
+                  const std::optional<fs::path>& installedScript, Date now) {
+    const auto files =
+        CubasePreferenceFiles::resolve(target.preferencesDirectory, target.product, target.architecture, listing);
+    const bool hasPluginCaches = files.vst3Plugins.has_value() || files.moduleCache.has_value();
+    const auto cacheURL = paths.catalogCache(lowerName(target.product), std::to_string(target.majorVersion));
+    auto cache = loadCache(cacheURL);
+
+    CatalogBuild build;
+    if (!forceParse && cache && isCurrent(*cache, files)) {
+        ensureManifest(cache->catalog, target, paths, now);
+        Date builtAt = now;
+        if (const auto identity = FileIdentity::of(cacheURL))
+            builtAt = dateFromSecondsSince1970(identity->mtime).value_or(now);
+        build = {
+            .catalog = std::move(cache->catalog),
+            .state = CatalogStatus::State::ok(),
+            .hasPluginCaches = hasPluginCaches,
+            .renames = {},
+            .builtAt = builtAt,
+            .fromCache = true,
+            .files = files,
+            .installedScript = std::nullopt,
+        };
+    } else {
+        const std::optional<Catalog> kept = fallback ? fallback : cache ? std::optional(cache->catalog) : std::nullopt;
+        build = parse(target, files, paths, kept, cacheURL, hasPluginCaches, installedScript, now);
+    }
+
+    if (installedScript)
+        if (const auto text = InstalledScript::readText(*installedScript)) build.installedScript = InstalledScript::fromText(*text);
+    return build;
+}
+
+void ensure(const CommandManifest& manifest, const AppPaths& paths) {
+    try {
+        const auto url = paths.manifest(manifest.hash);
+        std::error_code error;
+        // Written once: a manifest keeps the content and date of its first write.
+        if (fs::exists(url, error)) return;
+        AtomicFile::write(manifest.encoded(), url, 0600);
+    } catch (const std::exception& e) {
+        logger().error("manifest not written: " + description(e));
+    }
+}
+
+}  // namespace vexmoor::CatalogPipeline

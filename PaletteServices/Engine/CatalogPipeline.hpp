@@ -1,0 +1,41 @@
+#pragma once
+
+#include "PaletteCore/Catalog/CommandManifest.hpp"
+#include "PaletteCore/Cubase/DirectoryListing.hpp"
+#include "PaletteCore/Persistence/AppPaths.hpp"
+#include "PaletteServices/Engine/CatalogBuild.hpp"
+#include "PaletteServices/Engine/CatalogTarget.hpp"
+
+#include <filesystem>
+#include <optional>
+
+namespace vexmoor {
+
+class Log;
+
+// Turns one target's preference files into a catalog build: from the
+// catalog cache while its sources are unchanged, else by parsing Cubase's
+// files and reconciling the stable ids under "registry.lock" (shared with
+// the command-line tool), then writing the cache and the catalog's
+// manifest. Stateless; synchronous; never throws: every failure becomes the
+// build's state and, mostly, a line in the "catalog" log.
+namespace CatalogPipeline {
+
+// `fallback`: the catalog kept when "Key Commands.xml" cannot be used (the
+// cache's catalog when none is given). `forceParse`: ignore a current
+// cache. `installedScript`: where the installed script is, when it counts
+// as installed. Blocks while another thread or process holds the registry
+// lock.
+CatalogBuild load(const CatalogTarget& target, const AppPaths& paths, const DirectoryListing& listing,
+                  const std::optional<Catalog>& fallback, bool forceParse,
+                  const std::optional<std::filesystem::path>& installedScript, Date now);
+
+// Writes "manifests/<hash>.json" unless a file of that name exists; a
+// failure is only logged.
+void ensure(const CommandManifest& manifest, const AppPaths& paths);
+
+const Log& logger();
+
+}  // namespace CatalogPipeline
+
+}  // namespace vexmoor

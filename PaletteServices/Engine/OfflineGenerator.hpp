@@ -1,0 +1,67 @@
+#pragma once
+
+#include "PaletteCore/CLI/CLICommandRecords.hpp"
+#include "PaletteCore/CLI/CLIError.hpp"
+#include "PaletteCore/Catalog/Catalog.hpp"
+#include "PaletteCore/Catalog/RegistryChanges.hpp"
+#include "PaletteCore/Cubase/DirectoryListing.hpp"
+#include "PaletteCore/Learning/LearningModel.hpp"
+#include "PaletteCore/Model/AppVariant.hpp"
+#include "PaletteCore/Persistence/AppPaths.hpp"
+#include "PaletteCore/Persistence/DocumentStore.hpp"
+#include "PaletteCore/Persistence/Library.hpp"
+#include "PaletteServices/Cubase/CubaseInstance.hpp"
+#include "PaletteServices/Engine/CatalogTarget.hpp"
+#include "PaletteServices/Engine/EngineDependencies.hpp"
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vexmoor {
+
+class UsageStore;
+
+// What the engine does for the `generate` command, done inside the
+// command-line tool while the app is not running: pick the Cubase, build
+// the catalog from its files (never from the cache), carry macro renames
+// into the library and usage files, and on request write and install the
+// script, its manifest and the engine-state flag, the same files the app
+// writes, under the same registry lock. Keeps no state between calls;
+// single-threaded.
+struct OfflineGenerator {
+    AppVariant variant = AppVariant::release;
+    AppPaths paths;
+    std::filesystem::path home;
+    std::shared_ptr<const DirectoryListing> listing;
+    // The running Cubase and Nuendo processes, the front-most first.
+    std::function<std::vector<CubaseInstance>()> runningCubase;
+    // The script template's text; throws EngineError templateMissing when
+    // there is none.
+    std::function<std::string()> loadTemplate;
+    // Writes the installed script; tests refuse writes through it, as the
+    // system would for a terminal that may not write to Documents.
+    EngineDependencies::FileWriter writeFile;
+
+    // The production value. `resources`: the folder of bundled files that
+    // holds the template, when the tool found one.
+    static OfflineGenerator live(AppVariant variant, AppPaths paths, std::optional<std::filesystem::path> resources);
+
+    // Reads Cubase's files and the data folder; with `install` writes the
+    // script. Every failure is thrown as a CLIError; what was written before
+    // a failure stays.
+    CLIGenerateResult generate(bool install, Date now) const;
+
+private:
+    std::optional<LearningModel> follow(const std::vector<MacroRename>& renames, DocumentStore<Library>& library,
+                                        UsageStore& usage) const;
+    void writeScript(const Catalog& catalog, const CatalogTarget& target, const Library& library,
+                     const LearningModel& learning, const std::filesystem::path& url, Date now) const;
+    static CLIError cliError(const std::exception_ptr& error);
+};
+
+}  // namespace vexmoor

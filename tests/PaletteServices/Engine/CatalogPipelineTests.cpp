@@ -1,0 +1,246 @@
+#include "PaletteCore/Catalog/CatalogCache.hpp"
+#include "PaletteCore/Catalog/CommandRegistry.hpp"
+#include "PaletteCore/Persistence/FileIdentity.hpp"
+#include "PaletteCore/Persistence/FileLock.hpp"
+#include "PaletteServices/Engine/CatalogPipeline.hpp"
+#include "kit/EngineHome.hpp"
+#include "kit/LogLines.hpp"
+#include "support/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace vexmoor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::readFile;
+using test::writeFile;
+
+const CommandKey undo{"Edit", "Undo"};
+
+std::optional<std::int64_t> idOf(const Catalog& catalog, const CommandKey& key) {
+    for (const auto& command : catalog.commands)
+        if (command.key == key) return command.id;
+    return std::nullopt;
+}
+
+class CatalogPipelineTest : public ::testing::Test {
+protected:
+    CatalogBuild load(bool forceParse = false, std::optional<Catalog> fallback = std::nullopt,
+                      std::optional<fs::path> script = std::nullopt) {
+        return CatalogPipeline::load(target, home.paths(), listing, fallback, forceParse, script, now);
+    }
+    const AppPaths& paths() const { return home.paths(); }
+    fs::path cache() const { return paths().catalogCache("cubase", "14"); }
+    fs::path registry() const { return paths().registry("cubase"); }
+    std::vector<std::string> errors() const { return test::logLines(log, "catalog"); }
+
+    test::EngineHome home;
+    fs::path preferences = home.installPreferences();
+    CatalogTarget target{.product = CubaseProduct::cubase, .majorVersion = 14, .preferencesDirectory = preferences};
+    FileSystemDirectoryListing listing;
+    Date now = floorToSecond(Date(std::chrono::seconds(1'717'000'000)));
+    test::LogCapture log;
+};
+
+TEST_F(CatalogPipelineTest, ParsesOnceThenTrustsTheCacheWhileTheSourcesStayTheSame) {
+    const auto parsed = load();
+    EXPECT_EQ(parsed.state, CatalogStatus::State::ok());
+    EXPECT_FALSE(parsed.fromCache);
+    EXPECT_EQ(parsed.builtAt, now);
+    ASSERT_FALSE(parsed.catalog.commands.empty());
+    EXPECT_EQ(parsed.catalog.collections.size(), 1u);
+    EXPECT_FALSE(parsed.hasPluginCaches);
+    EXPECT_TRUE(fs::exists(registry()));
+    EXPECT_TRUE(fs::exists(cache()));
+    const auto manifest = paths().manifest(parsed.catalog.fingerprint);
+    EXPECT_TRUE(fs::exists(manifest));
+
+    // From the cache the registry is not even opened: a broken one stays
+    // unnoticed, and a lost manifest is written again.
+    writeFile(registry(), "broken");
+    fs::remove(manifest);
+    const auto cached = load();
+    EXPECT_TRUE(cached.fromCache);
+    EXPECT_EQ(cached.state, CatalogStatus::State::ok());
+    EXPECT_EQ(cached.catalog, parsed.catalog);
+    EXPECT_TRUE(cached.renames.empty());
+    EXPECT_EQ(cached.builtAt, dateFromSecondsSince1970(FileIdentity::of(cache())->mtime));
+    EXPECT_EQ(readFile(registry()), "broken");
+    EXPECT_TRUE(fs::exists(manifest));
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(CatalogPipelineTest, AChangedSourceIsParsedAgainWithTheSameIds) {
+    const auto first = load();
+    auto text = readFile(preferences / "Key Commands.xml");
+    const std::string added = R"(<item>
+               <string name="Name" value="Redo All"/>
+            </item>
+            <item>
+               <string name="Name" value="Undo"/>)";
+    text.replace(text.find(R"(<item>
+               <string name="Name" value="Undo"/>)"),
+                 std::string_view(R"(<item>
+               <string name="Name" value="Undo"/>)").size(),
+                 added);
+    writeFile(preferences / "Key Commands.xml", text);
+    const auto second = load();
+    EXPECT_FALSE(second.fromCache);
+    EXPECT_EQ(idOf(second.catalog, undo), idOf(first.catalog, undo));
+    EXPECT_EQ(idOf(second.catalog, {"Edit", "Redo All"}), static_cast<std::int64_t>(first.catalog.commands.size()));
+
+    // A source that appears makes the cache stale too.
+    EXPECT_TRUE(load().fromCache);
+    writeFile(preferences / "VstPlugInfoV4.xml", "<VstPlugInfo/>");
+    EXPECT_FALSE(load().fromCache);
+}
+
+TEST_F(CatalogPipelineTest, ForcedParseKeepsTheCachedCatalogWhenKeyCommandsVanish) {
+    const auto first = load();
+    fs::remove(preferences / "Key Commands.xml");
+    const auto registryBefore = FileIdentity::of(registry());
+    const auto missing = load(true);
+    EXPECT_EQ(missing.state, CatalogStatus::State::missing());
+    EXPECT_EQ(missing.catalog.commands, first.catalog.commands);
+    EXPECT_EQ(missing.catalog.fingerprint, first.catalog.fingerprint);
+    EXPECT_EQ(missing.catalog.collections.size(), 1u) << "plug-ins and collections are read afresh";
+    EXPECT_EQ(FileIdentity::of(registry()), registryBefore);
+    EXPECT_TRUE(errors().empty());
+
+    fs::remove(cache());
+    const auto nothing = load();
+    EXPECT_EQ(nothing.state, CatalogStatus::State::missing());
+    EXPECT_TRUE(nothing.catalog.commands.empty());
+    EXPECT_EQ(nothing.catalog.fingerprint, Catalog::empty().fingerprint);
+    EXPECT_FALSE(fs::exists(cache()));
+}
+
+TEST_F(CatalogPipelineTest, MalformedKeyCommandsFailWithTheFallback) {
+    writeFile(preferences / "Key Commands.xml", "<KeyCommands><list>");
+    Catalog fallback{.commands = {Command::make(5, undo, "Undo", {})}, .fingerprint = "0000abcd"};
+    const auto build = load(false, fallback);
+    ASSERT_EQ(build.state.kind, CatalogStatus::State::Kind::failed);
+    EXPECT_NE(build.state.failureMessage.find("malformedXML"), std::string::npos) << build.state.failureMessage;
+    EXPECT_EQ(build.catalog, fallback);
+    EXPECT_EQ(errors(), (std::vector<std::string>{"Key Commands.xml unreadable: " + build.state.failureMessage}));
+    EXPECT_FALSE(fs::exists(cache()));
+    EXPECT_FALSE(fs::exists(registry()));
+}
+
+TEST_F(CatalogPipelineTest, AnUnreadablePluginSourceIsReportedAndSkipped) {
+    writeFile(preferences / "PluginManager.xml", "<PluginManager>");
+    const auto build = load();
+    EXPECT_EQ(build.state, CatalogStatus::State::ok());
+    EXPECT_TRUE(build.catalog.collections.empty());
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_TRUE(errors()[0].starts_with("PluginManager.xml unreadable: ")) << errors()[0];
+}
+
+TEST_F(CatalogPipelineTest, ACacheOfANewerSchemaIsRebuilt) {
+    load();
+    auto text = readFile(cache());
+    text.replace(text.find("\"schema\":1"), 10, "\"schema\":2");
+    writeFile(cache(), text);
+    EXPECT_FALSE(load().fromCache);
+    EXPECT_EQ(errors(), (std::vector<std::string>{"catalog cache unreadable, rebuilding: catalog-cache-cubase-14.json"}));
+    EXPECT_EQ(CatalogCache::decode(readFile(cache())).schema, 1);
+}
+
+TEST_F(CatalogPipelineTest, AForeignRegistryIsRecoveredFromTheInstalledScriptAndManifests) {
+    writeFile(registry(), CommandRegistry(CubaseProduct::nuendo).encoded());
+    const auto script = home.scriptDirectory() / "Tesk_VexmoorDev.js";
+    fs::create_directories(script.parent_path());
+    writeFile(script, "var SCRIPT_REV = 3\nvar C = {\n\"hash\": \"0a1b2c3d\",\n\"commands\": [\nnull,\n"
+                      "[\"Edit\", \"Undo\"]\n]\n};\n");
+    const auto build = load(false, std::nullopt, script);
+    EXPECT_EQ(build.state, CatalogStatus::State::ok());
+    EXPECT_EQ(idOf(build.catalog, undo), 1);
+    EXPECT_EQ(build.installedScript, (InstalledScript{.hash = "0a1b2c3d", .scriptRev = 3}));
+    EXPECT_EQ(errors(), (std::vector<std::string>{"registry corrupt, recovering from manifests"}));
+    EXPECT_TRUE(fs::exists(registry().string() + ".corrupt"));
+    EXPECT_EQ(CommandRegistry::decode(readFile(registry())).product(), CubaseProduct::cubase);
+}
+
+TEST_F(CatalogPipelineTest, ANewerRegistryIsUsedReadOnly) {
+    CommandRegistry newer(CubaseProduct::cubase);
+    newer.reconcile({CommandKey{"Z", "Pad"}, undo}, {}, now);
+    auto text = newer.encoded();
+    text.replace(text.find("\"schema\":1"), 10, "\"schema\":2");
+    writeFile(registry(), text);
+    const auto build = load();
+    EXPECT_EQ(build.state, CatalogStatus::State::ok());
+    EXPECT_EQ(idOf(build.catalog, undo), 1);
+    EXPECT_EQ(readFile(registry()), text);
+    EXPECT_EQ(errors(), (std::vector<std::string>{"registry has schema 2: read-only"}));
+}
+
+TEST_F(CatalogPipelineTest, NoInstalledScriptFileLeavesTheBuildWithout) {
+    const auto build = load(false, std::nullopt, home.scriptDirectory() / "missing.js");
+    EXPECT_EQ(build.state, CatalogStatus::State::ok());
+    EXPECT_EQ(build.installedScript, std::nullopt);
+    EXPECT_EQ(idOf(build.catalog, undo), 0) << "a new registry";
+}
+
+TEST_F(CatalogPipelineTest, ADataFolderThatCannotBeMadeFailsTheBuild) {
+    writeFile(home.home() / "plain", "a file");
+    const AppPaths blocked{home.home() / "plain" / "data"};
+    const auto build = CatalogPipeline::load(target, blocked, listing, std::nullopt, false, std::nullopt, now);
+    ASSERT_EQ(build.state.kind, CatalogStatus::State::Kind::failed);
+    EXPECT_EQ(build.catalog, Catalog::empty());
+    EXPECT_EQ(errors(), (std::vector<std::string>{"registry: " + build.state.failureMessage}));
+}
+
+TEST_F(CatalogPipelineTest, ReconcilesAfterAnotherProcessReleasesTheRegistryLock) {
+    test::ProcessSignal ready;
+    test::ProcessSignal go;
+    const AppPaths paths = this->paths();
+    const Date now = this->now;
+    test::ChildProcess other([&] {
+        auto held = FileLock::holdExclusiveLock(paths.registryLock());
+        if (!held) return 1;
+        ready.notify();
+        go.wait();
+        // What the other process reconciled before it let go.
+        CommandRegistry registry(CubaseProduct::cubase);
+        registry.reconcile({CommandKey{"Z", "Pad"}, undo}, {}, now);
+        writeFile(paths.registry("cubase"), registry.encoded());
+        return 0;
+    });
+    ASSERT_TRUE(ready.wait());
+
+    std::atomic<bool> done = false;
+    CatalogBuild build;
+    std::thread loader([&] {
+        build = load();
+        done = true;
+    });
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(done) << "the load did not wait for the lock";
+    go.notify();
+    loader.join();
+    EXPECT_EQ(other.wait(), 0);
+    EXPECT_EQ(build.state, CatalogStatus::State::ok());
+    EXPECT_EQ(idOf(build.catalog, undo), 1) << "the reconcile started from the other process's registry";
+}
+
+TEST_F(CatalogPipelineTest, EnsureWritesAManifestOnce) {
+    const CommandIdMap commands{{0, undo}};
+    const auto first = CommandManifest::make(commands, 2, 3, 128, CubaseProduct::cubase, "14", now);
+    const auto later = CommandManifest::make(commands, 2, 3, 128, CubaseProduct::cubase, "14", now + 1h);
+    CatalogPipeline::ensure(first, paths());
+    CatalogPipeline::ensure(later, paths());
+    EXPECT_EQ(CommandManifest::decode(readFile(paths().manifest(first.hash))).createdAt, now);
+    CommandManifest odd = first;
+    odd.hash = "../x";
+    CatalogPipeline::ensure(odd, paths());
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_TRUE(errors()[0].starts_with("manifest not written: ")) << errors()[0];
+}
+
+}  // namespace
+}  // namespace vexmoor
