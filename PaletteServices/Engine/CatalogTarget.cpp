@@ -1,8 +1,8 @@
 #include "PaletteServices/Engine/CatalogTarget.hpp"
 
+#include "PaletteCore/Support/DecimalInteger.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
 
-#include <charconv>
 #include <vector>
 
 namespace vexmoor {
@@ -74,13 +74,8 @@ std::optional<CatalogTarget> bestPreferencesFolder(const fs::path& home, const D
 std::optional<std::int64_t> CatalogTarget::parseVersion(std::string_view text) {
     // Digits only: a sign would let "Cubase +14" or a cache of "-14" stand
     // for Cubase 14.
-    if (text.empty()) return std::nullopt;
-    for (char c : text)
-        if (c < '0' || c > '9') return std::nullopt;
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    if (text.starts_with('-')) return std::nullopt;
+    return parseDecimalInteger(text, PlusSign::rejected);
 }
 
 std::optional<std::pair<CubaseProduct, std::int64_t>> CatalogTarget::parseCacheName(std::string_view name) {

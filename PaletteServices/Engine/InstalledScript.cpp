@@ -1,11 +1,11 @@
 #include "PaletteServices/Engine/InstalledScript.hpp"
 
 #include "PaletteCore/Persistence/FileIO.hpp"
+#include "PaletteCore/Support/DecimalInteger.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
-#include <charconv>
 
 namespace vexmoor {
 namespace {
@@ -21,18 +21,6 @@ std::size_t lineBreakLength(std::string_view text, std::size_t at) {
     if (c == 0xC2 && next(1) == 0x85) return 2;
     if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) return 3;
     return 0;
-}
-
-std::optional<std::int64_t> signedDecimal(std::string_view text) {
-    // One optional sign, then digits only.
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
 }
 
 // The text after `key` up to the next double quote; nothing when the line
@@ -64,7 +52,8 @@ InstalledScript InstalledScript::fromText(std::string_view text) {
         if (line.empty()) continue;
 
         if (!scriptRev && line.starts_with(revKey)) {
-            scriptRev = signedDecimal(unicode::trimmedHorizontalWhitespace(line.substr(revKey.size())));
+            scriptRev = parseDecimalInteger(unicode::trimmedHorizontalWhitespace(line.substr(revKey.size())),
+                                            PlusSign::accepted);
         } else {
             bool taken = false;
             if (!hash && line.starts_with(hashKey)) taken = (hash = quoted(line, hashKey)).has_value();
