@@ -1,5 +1,6 @@
 #include "PaletteCore/Search/Ranker.hpp"
 
+#include "PaletteCore/Support/BufferReuse.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
 
 #include <algorithm>
@@ -138,20 +139,33 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
     const Tables& t = *tables_;
     PreparedQuery& prepared = scratch_.query;
     x.prepare(query, prepared);
+    // Rows dropped keep their buffers in the scratch for later keystrokes.
+    std::vector<RankedResult>& spareRows = scratch_.spareRows;
+    const auto keepRows = [&](std::size_t count) {
+        while (out.size() > count) {
+            spareRows.push_back(std::move(out.back()));
+            out.pop_back();
+        }
+        while (out.size() < count) appendReusing(out, spareRows);
+    };
     if ((prepared.isEmpty() && scope.tag() == SearchScope::Case::all) || limit == 0) {
-        out.clear();
+        keepRows(0);
         return;
     }
     // The items the query memory names, looked up once rather than per match.
     std::vector<Remembered>& remembered = scratch_.remembered;
     remembered.clear();
-    if (!prepared.isEmpty()) {
-        const QueryMemoryScores memory = model_->queryMemory(prepared.normalized());
-        for (const auto& [key, picks] : memory.picks) {
+    const LearningModel::QueryMemory* memory =
+        prepared.isEmpty() ? nullptr
+                           : model_->queryMemory(prepared.normalized(), scratch_.memoryWords, scratch_.memoryKey);
+    if (memory) {
+        std::int64_t total = 0;
+        for (const auto& [key, picks] : memory->picks) total = QueryMemoryScores::addPicks(total, picks);
+        for (const auto& [key, picks] : memory->picks) {
             auto first = t.firstWithKey.find(std::string_view(key));
             if (first == t.firstWithKey.end()) continue;
-            const double score = memory.score(std::string_view(key));
-            const bool elevates = memory.elevates(std::string_view(key));
+            const double score = QueryMemoryScores::score(picks, total);
+            const bool elevates = QueryMemoryScores::elevates(picks, total);
             for (std::int32_t i = first->second; i >= 0; i = t.nextWithKey[static_cast<std::size_t>(i)])
                 remembered.push_back({i, score, elevates});
         }
@@ -206,10 +220,19 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
     const std::size_t kept = std::min(limit, scored.size());
     std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(kept), scored.end(), before);
 
-    out.resize(kept);
+    keepRows(kept);
+    std::vector<CommandFamily>& spareFamilies = scratch_.spareFamilies;
     for (std::size_t r = 0; r < kept; ++r) {
         const Scored& s = scored[r];
         const SearchItem& item = x.items()[static_cast<std::size_t>(s.item)];
+        // A reference of another kind would be made anew: a spare row
+        // holding one of this kind lends its buffers instead.
+        if (out[r].ref.kind() != item.ref.kind()) {
+            const auto sameKind = std::find_if(spareRows.begin(), spareRows.end(), [&](const RankedResult& spare) {
+                return spare.ref.kind() == item.ref.kind();
+            });
+            if (sameKind != spareRows.end()) std::swap(out[r], *sameKind);
+        }
         RankedResult& row = out[r];
         row.item = s.item;
         row.ref = item.ref;
@@ -220,10 +243,16 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
         row.breakdown = breakdown(s.item, s.textScore, asFamily);
         row.breakdown.queryMemory = s.queryMemory;
         const CommandFamily* family = asFamily ? x.familyOf(s.item) : nullptr;
-        if (family)
+        if (family) {
+            if (!row.family && !spareFamilies.empty()) {
+                row.family.emplace(std::move(spareFamilies.back()));
+                spareFamilies.pop_back();
+            }
             row.family = *family;
-        else
+        } else if (row.family) {
+            spareFamilies.push_back(std::move(*row.family));
             row.family.reset();
+        }
         x.highlights(s.item, prepared, scratch_.matcher, row.highlights);
     }
 }

@@ -201,6 +201,10 @@ private:
         std::vector<TextMatch> matches;
         std::vector<Scored> scored;
         std::vector<Remembered> remembered;  // ascending by item
+        Tokenizer memoryWords;
+        std::string memoryKey;
+        std::vector<RankedResult> spareRows;
+        std::vector<CommandFamily> spareFamilies;
 
         Scratch() = default;
         Scratch(const Scratch&) {}

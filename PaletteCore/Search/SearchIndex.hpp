@@ -114,6 +114,15 @@ public:
     // Largest word count of a title or alias field; at least 1.
     std::int32_t maxNameWords() const { return maxNameWords_; }
 
+    // The items holding a vocabulary entry as a word or compound of any
+    // field, ascending, each once: what a query word scoring on that entry
+    // can reach without visiting the rest.
+    std::span<const std::int32_t> itemsWith(std::int32_t vocab) const;
+    // The items with a field in which a word starting with `first` is
+    // followed by one starting with `second`, ascending, each once: where
+    // an acronym starting with those letters can be spelt.
+    std::span<const std::int32_t> itemsWithInitials(char32_t first, char32_t second) const;
+
     std::int32_t count() const { return static_cast<std::int32_t>(items_.size()); }
     // The first item with this reference.
     std::optional<std::int32_t> indexOf(const ItemRef& ref) const;
@@ -142,9 +151,14 @@ public:
     // from this index; one whose tables have another width matches nothing.
     std::vector<TextMatch> match(const PreparedQuery& query, const SearchScope& scope) const;
     std::vector<TextMatch> match(std::string_view text, const SearchScope& scope) const;
+    // How `match` finds the items it rates: only those each query word can
+    // reach through `itemsWith` and `itemsWithInitials`, or every item in
+    // turn. Both give the same matches; the full walk is the plain form the
+    // other is checked against.
+    enum class Visit : std::uint8_t { reachable, everyItem };
     // The same into `out`, with a matcher kept between calls for its buffers.
-    void match(const PreparedQuery& query, const SearchScope& scope, Matcher& matcher,
-               std::vector<TextMatch>& out) const;
+    void match(const PreparedQuery& query, const SearchScope& scope, Matcher& matcher, std::vector<TextMatch>& out,
+               Visit visit = Visit::reachable) const;
     // Exact matches first, then higher score, then lower item.
     std::vector<TextMatch> search(std::string_view text, const SearchScope& scope) const;
 
@@ -177,6 +191,7 @@ public:
 private:
     class Builder;
 
+    void buildPostings();
     bool fitsTables(const PreparedQuery& query) const;
 
     std::vector<SearchItem> items_;
@@ -209,6 +224,15 @@ private:
     CategoryMap categoryItems_;
     std::int32_t maxNameWords_ = 1;
     std::vector<std::string> categories_;  // sorted keys of categoryItems_
+    // Per vocabulary entry its items: vocabItems_[vocabItemStart_[v] ..
+    // vocabItemStart_[v + 1]).
+    std::vector<std::uint32_t> vocabItemStart_;  // at most words plus compounds
+    std::vector<std::int32_t> vocabItems_;
+    // Per pair of initials (first << 32 | second), ascending, its items:
+    // initialItems_[initialItemStart_[k] .. initialItemStart_[k + 1]).
+    std::vector<std::uint64_t> initialPairs_;
+    std::vector<std::uint32_t> initialItemStart_;
+    std::vector<std::int32_t> initialItems_;
 };
 
 }  // namespace vexmoor

@@ -1,6 +1,7 @@
 #include "PaletteCore/Search/SearchMatching.hpp"
 
 #include <algorithm>
+#include <bit>
 
 namespace vexmoor {
 
@@ -330,6 +331,26 @@ void Matcher::markCharacters(const Choice& choice, std::size_t token, std::int32
     }
 }
 
+void Matcher::markReachable(std::size_t token, std::span<std::uint64_t> items) const {
+    const SearchIndex& x = *index_;
+    const PreparedQuery& q = *query_;
+    const PreparedQuery::Token& t = q.tokens()[token];
+    const auto mark = [&](std::span<const std::int32_t> list) {
+        for (const std::int32_t i : list) items[at(i) / 64] |= std::uint64_t{1} << (at(i) % 64);
+    };
+    const auto markRow = [&](std::int32_t row) {
+        const float* scores = q.rowScore().data() + q.cell(row, 0);
+        for (std::int32_t v = 0; v < q.vocabCount(); ++v)
+            if (scores[v] > 0) mark(x.itemsWith(v));
+    };
+    // The type row scores wherever the single row does, and on the
+    // plug-in-type synonyms besides.
+    markRow(t.typeRow);
+    // A phrase scores only from a word its first unit scores on.
+    for (const PreparedQuery::Phrase& phrase : t.phrases) markRow(phrase.unitRows.front());
+    if (t.isAcronymCandidate) mark(x.itemsWithInitials(t.scalars[0], t.scalars[1]));
+}
+
 // The index's side: whole queries over all items.
 
 // A query prepared by another index (one built before this one, say) would
@@ -350,7 +371,7 @@ std::vector<TextMatch> SearchIndex::match(std::string_view text, const SearchSco
 }
 
 void SearchIndex::match(const PreparedQuery& query, const SearchScope& scope, Matcher& matcher,
-                        std::vector<TextMatch>& out) const {
+                        std::vector<TextMatch>& out, Visit visit) const {
     out.clear();
     if (!fitsTables(query)) return;
     matcher.reset(*this, query);
@@ -397,20 +418,21 @@ void SearchIndex::match(const PreparedQuery& query, const SearchScope& scope, Ma
     const ItemList* exact = found == exactKeys_.end() ? nullptr : &found->second;
     std::size_t nextExact = 0;
     const auto tokens = query.tokens();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!passes(i)) continue;
+    const auto counts = [&](const PreparedQuery::Token& t) { return !t.isIgnorable || matcher.countsIgnorableWords(); };
+    const auto rate = [&](std::size_t i) {
+        if (!passes(i)) return;
         const auto item = static_cast<std::int32_t>(i);
         float total = 0;
         std::int32_t counted = 0;
         bool required = true;
         for (std::size_t t = 0; t < tokens.size() && required; ++t) {
-            if (tokens[t].isIgnorable && !matcher.countsIgnorableWords()) continue;
+            if (!counts(tokens[t])) continue;
             const float s = matcher.bestScore(t, item);
             if (s == 0 && !tokens[t].isOptional) required = false;
             ++counted;
             total += s;
         }
-        if (!required || !(total > 0)) continue;
+        if (!required || !(total > 0)) return;
 
         double structure = 0;
         for (std::int32_t f = itemFieldStart_[i]; f < itemFieldEnd_[i]; ++f) {
@@ -428,7 +450,37 @@ void SearchIndex::match(const PreparedQuery& query, const SearchScope& scope, Ma
             isExact = nextExact < exact->size() && (*exact)[nextExact] == item;
         }
         out.push_back({.item = item, .textScore = textScore, .isExact = isExact});
+    };
+
+    if (visit == Visit::everyItem) {
+        for (std::size_t i = 0; i < n; ++i) rate(i);
+        return;
     }
+    // An item is rated only when every required word reaches it, or, when
+    // no word is required, when one of those counted does.
+    const bool anyRequired =
+        std::any_of(tokens.begin(), tokens.end(), [&](const auto& t) { return counts(t) && !t.isOptional; });
+    const std::size_t words = (n + 63) / 64;
+    std::vector<std::uint64_t>& reachable = matcher.reachable_;
+    std::vector<std::uint64_t>& tokenReachable = matcher.tokenReachable_;
+    bool first = true;
+    for (std::size_t t = 0; t < tokens.size(); ++t) {
+        if (!counts(tokens[t]) || (anyRequired && tokens[t].isOptional)) continue;
+        if (first) {
+            reachable.assign(words, 0);
+            matcher.markReachable(t, reachable);
+            first = false;
+            continue;
+        }
+        tokenReachable.assign(words, 0);
+        matcher.markReachable(t, tokenReachable);
+        for (std::size_t w = 0; w < words; ++w)
+            reachable[w] = anyRequired ? reachable[w] & tokenReachable[w] : reachable[w] | tokenReachable[w];
+    }
+    if (first) reachable.assign(words, 0);
+    for (std::size_t w = 0; w < words; ++w)
+        for (std::uint64_t bits = reachable[w]; bits != 0; bits &= bits - 1)
+            rate(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
 }
 
 std::vector<TextMatch> SearchIndex::search(std::string_view text, const SearchScope& scope) const {

@@ -103,6 +103,9 @@ public:
     double structure(std::int32_t field);
     void cover(const Choice& choice, std::size_t token, std::int32_t field);
     void markCharacters(const Choice& choice, std::size_t token, std::int32_t field, Marks& marks) const;
+    // Sets the bit of every item for which `bestScore` of the token can be
+    // above 0 (and of a few more): one bit per item, 64 to a word.
+    void markReachable(std::size_t token, std::span<std::uint64_t> items) const;
 
 private:
     friend class SearchIndex;
@@ -122,6 +125,8 @@ private:
     std::vector<Choice> choices_;
     // Scratch of SearchIndex's match and highlights.
     std::vector<std::uint8_t> admitted_;
+    std::vector<std::uint64_t> reachable_;
+    std::vector<std::uint64_t> tokenReachable_;
     Tokenizer title_;
     Marks marks_;
 };
