@@ -4,8 +4,8 @@
 // "per_key" is the time of one keystroke. Catalogs: the real Cubase 14 one
 // (about 2,000 items) and synthetic ones of 10,000 and 100,000 items.
 
+#include "PaletteCore/Ranking/Ranker.hpp"
 #include "PaletteCore/Search/QueryParser.hpp"
-#include "PaletteCore/Search/Ranker.hpp"
 #include "PaletteCore/Search/SearchIndexFactory.hpp"
 #include "RealCatalog.hpp"
 #include "SyntheticContent.hpp"

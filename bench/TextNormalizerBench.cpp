@@ -1,4 +1,4 @@
-#include "PaletteCore/Search/CommandTitle.hpp"
+#include "PaletteCore/Catalog/CommandTitle.hpp"
 #include "PaletteCore/Search/Synonyms.hpp"
 #include "PaletteCore/Search/TextNormalizer.hpp"
 

@@ -3,7 +3,7 @@
 
 #include "FuzzSupport.hpp"
 
-#include "PaletteCore/CLI/JSONValue.hpp"
+#include "PaletteCore/Model/JSONValue.hpp"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 #include "PaletteCore/CLI/CLICommands.hpp"
 #include "PaletteCore/CLI/CLIRecordCoding.hpp"
 #include "PaletteCore/CLI/ClosedRange.hpp"
-#include "PaletteCore/CLI/JSONValue.hpp"
+#include "PaletteCore/Model/JSONValue.hpp"
 #include "PaletteCore/Support/EnumNames.hpp"
 
 #include <cstdint>

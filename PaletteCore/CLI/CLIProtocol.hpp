@@ -2,7 +2,7 @@
 
 #include "PaletteCore/CLI/CLIError.hpp"
 #include "PaletteCore/CLI/CLIRecordCoding.hpp"
-#include "PaletteCore/CLI/JSONValue.hpp"
+#include "PaletteCore/Model/JSONValue.hpp"
 
 #include <cstdint>
 #include <string>

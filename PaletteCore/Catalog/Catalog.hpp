@@ -3,6 +3,7 @@
 #include "PaletteCore/Catalog/PluginCollection.hpp"
 #include "PaletteCore/Model/Command.hpp"
 #include "PaletteCore/Model/Plugin.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 
 #include <string>
 #include <vector>
@@ -24,3 +25,5 @@ struct Catalog {
 };
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::Catalog, c, c.commands, c.plugins, c.collections, c.fingerprint);

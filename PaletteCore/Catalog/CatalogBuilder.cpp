@@ -1,6 +1,6 @@
 #include "PaletteCore/Catalog/CatalogBuilder.hpp"
 
-#include "PaletteCore/Search/CommandTitle.hpp"
+#include "PaletteCore/Catalog/CommandTitle.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
 #include <unordered_set>

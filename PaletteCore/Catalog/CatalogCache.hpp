@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Catalog/Catalog.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <cstdint>
@@ -59,3 +60,6 @@ struct JSONCodec<CatalogCache::Source> {
 };
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::CatalogCache::Source, s, s.path, s.inode, s.mtime, s.size);
+VEXMOOR_HASH_FIELDS(vexmoor::CatalogCache, c, c.schema, c.sources, c.catalog);

@@ -1,9 +1,7 @@
 #include "PaletteCore/Catalog/CommandManifest.hpp"
 
 #include "PaletteCore/Catalog/CatalogCoding.hpp"
-
-#include <charconv>
-#include <limits>
+#include "PaletteCore/Support/DecimalInteger.hpp"
 
 namespace vexmoor {
 namespace {
@@ -19,17 +17,9 @@ std::unordered_map<CommandKey, std::int64_t> inverse(const CommandIdMap& command
 // An optional sign, then only digits, within the range of a 64-bit integer
 // and not negative ("-0" is 0).
 std::optional<std::int64_t> parseId(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if ((negative && value != 0) || value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return std::nullopt;
-    return static_cast<std::int64_t>(value);
+    const auto value = parseDecimalInteger(text, PlusSign::accepted);
+    if (value && *value < 0) return std::nullopt;
+    return value;
 }
 
 CommandIdMap decodeCommands(const JSONObjectReader& reader) {

@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Catalog/CatalogFingerprint.hpp"
 #include "PaletteCore/Cubase/CubaseProduct.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/ISODate.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
 
@@ -61,3 +62,6 @@ struct JSONCodec<CommandManifest> {
 };
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::CommandManifest, m, m.schema, m.hash, m.proto, m.scriptRev, m.bankSize, m.product,
+                    m.cubaseVersion, m.createdAt, m.commands, m.idsByKey);

@@ -6,6 +6,7 @@
 #include "PaletteCore/Catalog/RegistryChanges.hpp"
 #include "PaletteCore/Cubase/CubaseProduct.hpp"
 #include "PaletteCore/Support/EnumNames.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/ISODate.hpp"
 
 #include <cstddef>
@@ -124,3 +125,6 @@ struct JSONCodec<CommandRegistry::Entry> {
 };
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::CommandRegistry::Entry, e, e.id, e.key, e.status, e.firstSeen, e.lastSeen, e.macroSteps);
+VEXMOOR_HASH_FIELDS(vexmoor::CommandRegistry, r, r.schema(), r.product(), r.nextId(), r.entries(), r.indexByKey());

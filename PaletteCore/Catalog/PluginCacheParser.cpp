@@ -1,10 +1,10 @@
 #include "PaletteCore/Catalog/PluginCacheParser.hpp"
 
 #include "PaletteCore/Catalog/XMLStream.hpp"
+#include "PaletteCore/Support/DecimalInteger.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -19,18 +19,10 @@ std::optional<std::string> attribute(const XMLAttributes& attributes, std::strin
     return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
-// A class index as a decimal 64-bit integer: an optional sign, then digits
-// only; anything else (overflow included) is no number.
+// A class index as a decimal 64-bit integer; anything else (overflow
+// included) is no number.
 std::optional<std::int64_t> decimalIndex(std::string_view text) {
-    std::string_view digits = text.starts_with('+') || text.starts_with('-') ? text.substr(1) : text;
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    // from_chars takes a minus sign (so the minimum reads) but no plus sign.
-    if (text.starts_with('+')) text = digits;
-    std::int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    return parseDecimalInteger(text, PlusSign::accepted);
 }
 
 // Numbers first, by value ("2" before "10"), then the rest ("x"); text

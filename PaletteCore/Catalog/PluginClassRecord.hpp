@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Model/Plugin.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
 #include <map>
@@ -53,3 +54,6 @@ using PluginNameTable = std::map<std::string, std::string, unicode::CanonicalLes
 using PluginEntrySet = std::set<std::string, unicode::CanonicalLess>;
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::PluginClassRecord, r, r.uid, r.name, r.vendor, r.subCategories, r.classCategory, r.version,
+                    r.format, r.path, r.compatUIDs);

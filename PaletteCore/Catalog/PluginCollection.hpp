@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <string>
@@ -26,3 +27,5 @@ struct JSONCodec<PluginCollection> {
 };
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::PluginCollection, c, c.name, c.type, c.uids);

@@ -3,6 +3,7 @@
 #include "PaletteCore/Catalog/PluginClassRecord.hpp"
 #include "PaletteCore/Catalog/PluginCollection.hpp"
 #include "PaletteCore/Model/Plugin.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 
 #include <optional>
 #include <vector>
@@ -37,3 +38,6 @@ struct PluginSources {
 };
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::PluginSources, s, s.scriptList, s.vst3, s.modules, s.vst2, s.fallbackNames,
+                    s.vst3Blocklist, s.vst2Blacklist, s.collections);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Model/CommandKey.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 
 #include <vector>
 
@@ -29,3 +30,6 @@ struct RegistryChanges {
 };
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::MacroRename, r, r.from, r.to);
+VEXMOOR_HASH_FIELDS(vexmoor::RegistryChanges, c, c.added, c.reactivated, c.vanished, c.macroRenames);

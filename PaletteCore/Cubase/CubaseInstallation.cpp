@@ -1,10 +1,10 @@
 #include "PaletteCore/Cubase/CubaseInstallation.hpp"
 
+#include "PaletteCore/Support/DecimalInteger.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 namespace vexmoor {
 namespace {
@@ -19,19 +19,6 @@ bool allDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// An optional "+" or "-", then ASCII digits only, within 64 bits.
-std::optional<std::int64_t> parseInteger(std::string_view text) {
-    std::string_view digits = text;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-    if (!allDigits(digits)) return std::nullopt;
-    // from_chars takes a "-" but not a "+".
-    if (text.front() == '+') text.remove_prefix(1);
-    std::int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 std::vector<std::int64_t> componentsOf(std::optional<std::string_view> version) {
     std::vector<std::int64_t> out;
     if (!version) return out;
@@ -40,7 +27,7 @@ std::vector<std::int64_t> componentsOf(std::optional<std::string_view> version) 
         const std::size_t dot = rest.find('.');
         const std::string_view piece = rest.substr(0, dot);
         if (!piece.empty()) {
-            auto value = parseInteger(piece);
+            auto value = parseDecimalInteger(piece, PlusSign::accepted);
             if (!value) return {};
             out.push_back(*value);
         }
@@ -61,7 +48,7 @@ std::optional<CubaseInstallation> CubaseInstallation::fromBundleIdentifier(
         if (!rest.starts_with(word)) continue;
         const std::string_view digits = rest.substr(word.size());
         if (!allDigits(digits)) return std::nullopt;
-        auto number = parseInteger(digits);
+        auto number = parseDecimalInteger(digits);
         if (!number) return std::nullopt;
         const auto components = componentsOf(shortVersion);
         return CubaseInstallation{

@@ -3,6 +3,7 @@
 #include "PaletteCore/Cubase/CubaseInstallation.hpp"
 #include "PaletteCore/Cubase/CubaseProduct.hpp"
 #include "PaletteCore/Cubase/DirectoryListing.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -63,3 +64,7 @@ struct CubasePreferenceFiles {
 };
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::CubasePreferenceFiles, f, f.directory, f.edition, f.keyCommands, f.pluginManager,
+                    f.plugInfoV4, f.langCfg, f.vst3CacheDirectory, f.vst3Plugins, f.vst3Blocklist, f.moduleCache,
+                    f.vst2Infos, f.vst2Blacklist);

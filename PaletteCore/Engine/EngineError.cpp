@@ -1,7 +1,7 @@
 #include "PaletteCore/Engine/EngineError.hpp"
 
-#include "PaletteCore/Presentation/Localization.hpp"
 #include "PaletteCore/Support/CaseText.hpp"
+#include "PaletteCore/Support/Localization.hpp"
 
 namespace vexmoor {
 namespace {

@@ -38,6 +38,8 @@ void EngineObservers::notify(EngineChange change) {
     callEach(changeObservers_, change);
 }
 
+void EngineObservers::notifyIncludingEmpty(EngineChange change) { callEach(changeObservers_, change); }
+
 void EngineObservers::deliver(const ScriptMessage& message) { callEach(messageObservers_, message); }
 
 }  // namespace vexmoor

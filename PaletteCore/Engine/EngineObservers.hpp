@@ -29,6 +29,9 @@ public:
 
     // Nothing for an empty change set.
     void notify(EngineChange change);
+    // As notify(), an empty set included. Only the preview engine delivers
+    // one, when its user hands its observers an empty set on purpose.
+    void notifyIncludingEmpty(EngineChange change);
     void deliver(const ScriptMessage& message);
 
 private:

@@ -20,7 +20,7 @@
 #include "PaletteCore/Presentation/ScreenRect.hpp"
 #include "PaletteCore/Protocol/ScriptMessage.hpp"
 #include "PaletteCore/Protocol/ScriptRequest.hpp"
-#include "PaletteCore/Search/Ranker.hpp"
+#include "PaletteCore/Ranking/Ranker.hpp"
 #include "PaletteCore/Search/SearchIndex.hpp"
 #include "PaletteCore/Search/SearchIndexFactory.hpp"
 #include "PaletteCore/Shortcuts/HotkeyValidator.hpp"

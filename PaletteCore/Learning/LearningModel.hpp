@@ -4,6 +4,7 @@
 #include "PaletteCore/Learning/UsageEvent.hpp"
 #include "PaletteCore/Model/ItemRef.hpp"
 #include "PaletteCore/Search/TextNormalizer.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/ISODate.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
@@ -154,6 +155,7 @@ public:
 
 private:
     friend struct JSONCodec<LearningModel>;
+    friend struct std::hash<LearningModel>;
 
     static void bump(CounterMap& counters, const std::string& key, std::int64_t at);
     // later − earlier ≤ the sequence window, a negative gap included,
@@ -220,3 +222,10 @@ struct JSONCodec<LearningModel> {
 };
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::LearningModel::Counter, c, c.value, c.seq, c.count);
+VEXMOOR_HASH_FIELDS(vexmoor::LearningModel::QueryMemory, q, q.lastSeq, q.picks);
+VEXMOOR_HASH_FIELDS(vexmoor::LearningModel::LastRun, r, r.seq, r.milliseconds);
+VEXMOOR_HASH_FIELDS(vexmoor::LearningModel::LastEvent, e, e.item, e.seq, e.milliseconds);
+VEXMOOR_HASH_FIELDS(vexmoor::LearningModel, m, m.seq_, m.buckets_, m.sequences_, m.queries_, m.lastRuns_,
+                    m.usedCategories_, m.lastEvent_, m.lastPruneSeq_);

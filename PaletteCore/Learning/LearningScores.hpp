@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Model/ItemRef.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
 #include <cstddef>
@@ -55,3 +56,6 @@ struct QueryMemoryScores {
 };
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::LearningScores, s, s.contextual, s.sequence, s.recency);
+VEXMOOR_HASH_FIELDS(vexmoor::QueryMemoryScores, s, s.picks, s.total);

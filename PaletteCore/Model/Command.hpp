@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Model/CommandKey.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 
 #include <cstdint>
 #include <string>
@@ -32,3 +33,5 @@ struct JSONCodec<Command> {
 };
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::Command, c, c.id, c.key, c.title, c.keys, c.kind);

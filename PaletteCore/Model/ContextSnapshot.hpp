@@ -161,3 +161,11 @@ struct std::hash<vexmoor::RGBA> {
         return vexmoor::hashFields(c.red, c.green, c.blue, c.alpha);
     }
 };
+
+VEXMOOR_HASH_FIELDS(vexmoor::TrackInfo, t, t.uid, t.name, t.color, t.kind, t.rawType, t.isMuted, t.isSoloed,
+                    t.isRecordEnabled, t.isMonitoring, t.isEditorOpen, t.isInstrumentOpen);
+VEXMOOR_HASH_FIELDS(vexmoor::SlotState, s, s.index, s.pluginName, s.vendor, s.uid, s.isBypassed, s.isOn,
+                    s.isEditorOpen);
+VEXMOOR_HASH_FIELDS(vexmoor::TransportState, t, t.isPlaying, t.isRecording, t.isCycleOn, t.isMetronomeOn);
+VEXMOOR_HASH_FIELDS(vexmoor::ContextSnapshot, s, s.epoch, s.settled, s.track, s.slots, s.transport, s.selection,
+                    s.window, s.lastUndo, s.isCubaseFrontmost);

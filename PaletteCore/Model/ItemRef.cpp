@@ -1,37 +1,14 @@
 #include "PaletteCore/Model/ItemRef.hpp"
 
+#include "PaletteCore/Support/DecimalInteger.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/Overloaded.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
-#include <charconv>
 #include <vector>
 
 namespace vexmoor {
 namespace {
-
-// An optional sign, then ASCII digits only, within the signed 64-bit range.
-std::optional<std::int64_t> parseSignedDecimal(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
-    for (char c : text)
-        if (c < '0' || c > '9') return std::nullopt;
-    // Parse the magnitude as unsigned so that -9223372036854775808 fits.
-    std::uint64_t magnitude = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    constexpr std::uint64_t limit = static_cast<std::uint64_t>(INT64_MAX);
-    if (negative) {
-        if (magnitude > limit + 1) return std::nullopt;
-        return magnitude == limit + 1 ? INT64_MIN : -static_cast<std::int64_t>(magnitude);
-    }
-    if (magnitude > limit) return std::nullopt;
-    return static_cast<std::int64_t>(magnitude);
-}
 
 // Where the first character that is exactly "/" begins; a slash carrying
 // a mark is another character.
@@ -88,7 +65,7 @@ std::optional<ItemRef> ItemRef::fromStorageKey(std::string_view text) {
         }
         if (pieces.size() != 2) return std::nullopt;
         auto action = fromString<SlotAction>(pieces[0]);
-        auto index = parseSignedDecimal(pieces[1]);
+        auto index = parseDecimalInteger(pieces[1], PlusSign::accepted);
         if (!action || !index) return std::nullopt;
         return slot(*action, *index);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Support/EnumNames.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <optional>
@@ -47,3 +48,5 @@ struct JSONCodec<Plugin> {
 };
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::Plugin, p, p.uid, p.name, p.vendor, p.subCategories, p.format, p.version, p.collections);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
 #include "PaletteCore/Support/UUID.hpp"
 
@@ -24,3 +25,5 @@ struct JSONCodec<PluginChain> {
 };
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::PluginChain, c, c.id, c.name, c.uids);

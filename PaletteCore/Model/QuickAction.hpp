@@ -3,6 +3,7 @@
 #include "PaletteCore/Model/ItemActions.hpp"
 #include "PaletteCore/Model/ItemRef.hpp"
 #include "PaletteCore/Model/KeyCombo.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
 #include "PaletteCore/Support/UUID.hpp"
 
@@ -42,3 +43,7 @@ struct JSONCodec<QuickAction> {
 };
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::QuickAction::OpenWithText, a, a.text);
+VEXMOOR_HASH_FIELDS(vexmoor::QuickAction::Run, r, r.ref, r.placement, r.times);
+VEXMOOR_HASH_FIELDS(vexmoor::QuickAction, q, q.id, q.hotkey, q.action);

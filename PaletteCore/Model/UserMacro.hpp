@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Model/ItemActions.hpp"
 #include "PaletteCore/Model/ItemRef.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
 #include "PaletteCore/Support/UUID.hpp"
 
@@ -69,3 +70,10 @@ struct JSONCodec<UserMacro> {
 };
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::MacroStep::Item, s, s.ref, s.times);
+VEXMOOR_HASH_FIELDS(vexmoor::MacroStep::InsertPlugin, s, s.uid, s.placement);
+VEXMOOR_HASH_FIELDS(vexmoor::MacroStep::Slot, s, s.action, s.slot);
+VEXMOOR_HASH_FIELDS(vexmoor::MacroStep::Wait, s, s.milliseconds);
+VEXMOOR_HASH_FIELDS(vexmoor::MacroStep, s, s.value);
+VEXMOOR_HASH_FIELDS(vexmoor::UserMacro, m, m.id, m.name, m.steps);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Model/ItemRef.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <optional>
@@ -56,3 +57,7 @@ struct JSONCodec<Library> {
 };
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::Library::HiddenEntry::Category, c, c.name);
+VEXMOOR_HASH_FIELDS(vexmoor::Library::HiddenEntry, e, e.value);
+VEXMOOR_HASH_FIELDS(vexmoor::Library, l, l.favorites, l.hidden, l.aliases);

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "PaletteCore/CLI/JSONValue.hpp"
+#include "PaletteCore/Model/JSONValue.hpp"
 #include "PaletteCore/Model/PluginChain.hpp"
 #include "PaletteCore/Model/UserMacro.hpp"
 #include "PaletteCore/Persistence/AppPaths.hpp"
 #include "PaletteCore/Persistence/Library.hpp"
 #include "PaletteCore/Persistence/PersistenceError.hpp"
 #include "PaletteCore/Persistence/Settings.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -56,3 +57,5 @@ struct JSONCodec<Profile> {
 };
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::Profile, p, p.settings, p.library, p.macros, p.chains, p.usageEvents);

@@ -4,6 +4,7 @@
 #include "PaletteCore/Model/KeyCombo.hpp"
 #include "PaletteCore/Model/QuickAction.hpp"
 #include "PaletteCore/Support/EnumNames.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <cstdint>
@@ -128,3 +129,13 @@ struct JSONCodec<Settings> {
 };
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::Settings::Position, p, p.x, p.y);
+VEXMOOR_HASH_FIELDS(vexmoor::Settings::Palette, p, p.rows, p.width, p.theme, p.escClearsFirst, p.commandPrefixes,
+                    p.showMenuPaths, p.showShortcuts, p.rememberPosition, p.positions);
+VEXMOOR_HASH_FIELDS(vexmoor::Settings::Toasts, t, t.success);
+VEXMOOR_HASH_FIELDS(vexmoor::Settings::Plugins, p, p.openEditorAfterInsert, p.defaultTarget);
+VEXMOOR_HASH_FIELDS(vexmoor::Settings::Learning, l, l.enabled);
+VEXMOOR_HASH_FIELDS(vexmoor::Settings::Script, s, s.slotViewers);
+VEXMOOR_HASH_FIELDS(vexmoor::Settings, s, s.hotkey, s.hotkeyScope, s.runAgainHotkey, s.stopHotkey, s.quickActions,
+                    s.palette, s.toasts, s.plugins, s.learning, s.script);

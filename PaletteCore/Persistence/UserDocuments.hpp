@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Model/PluginChain.hpp"
 #include "PaletteCore/Model/UserMacro.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <vector>
@@ -47,3 +48,6 @@ struct JSONCodec<ChainsDocument> {
 };
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::MacrosDocument, d, d.macros);
+VEXMOOR_HASH_FIELDS(vexmoor::ChainsDocument, d, d.chains);

@@ -4,6 +4,7 @@
 #include "PaletteCore/Async/Executor.hpp"
 #include "PaletteCore/Async/Task.hpp"
 #include "PaletteServices/Accessibility/AXClient.hpp"
+#include "PaletteServices/Accessibility/AccessibilityReading.hpp"
 #include "PaletteServices/Accessibility/AccessibilitySnapshot.hpp"
 #include "PaletteServices/Accessibility/CubaseUITable.hpp"
 
@@ -26,7 +27,7 @@ class SerialQueue;
 //
 // The awaited operations run on the caller's executor and hand their reads
 // to the queue; await them while the reader lives.
-class AXReader {
+class AXReader final : public AccessibilityReading {
 public:
     // The messaging time-out of the production client, in seconds.
     static constexpr float messagingTimeout = 0.05f;
@@ -41,7 +42,7 @@ public:
     // the reader; `clock` measures the snapshot budget.
     AXReader(AXClient client, Executor& queue, const Clock& clock);
     // Waits for the read under way on its own queue, if any.
-    ~AXReader();
+    ~AXReader() override;
     AXReader(const AXReader&) = delete;
     AXReader& operator=(const AXReader&) = delete;
 
@@ -51,21 +52,21 @@ public:
     // the same process comes back marked stale, for any other process an
     // unknown one; no second read is queued. Any thread; never fails.
     AccessibilitySnapshot snapshot(std::int32_t pid, bool isCubaseFrontmost, const CubaseUITable* table,
-                                   std::chrono::nanoseconds budget);
+                                   std::chrono::nanoseconds budget) override;
     // Fills the cache with the table's menu paths.
-    Task<void> prepare(std::int32_t pid, const CubaseUITable& table);
+    Task<void> prepare(std::int32_t pid, const CubaseUITable& table) override;
     // Forgets the process and its elements.
-    Task<void> reset();
+    Task<void> reset() override;
     // The "AXEnabled" state of each item, in order, absent where it cannot
     // be read. The first time Cubase does not answer, the rest go unasked.
-    Task<std::vector<std::optional<bool>>> enabledStates(std::int32_t pid, std::vector<MenuPath> paths);
+    Task<std::vector<std::optional<bool>>> enabledStates(std::int32_t pid, std::vector<MenuPath> paths) override;
     // Every leaf of the menu bar, menu after menu, pausing between menus so
     // that other reads get the queue. A first menu titled "Apple" is left
     // out unless asked for. Throws AXReaderError (targetChanged when the
     // reader was pointed elsewhere or reset during a pause) or
     // TaskCancelled; what was collected is dropped.
     Task<std::vector<MenuEntry>> walkMenuBar(std::int32_t pid, std::chrono::nanoseconds pauseBetweenMenus,
-                                             bool includeAppleMenu);
+                                             bool includeAppleMenu) override;
 
 private:
     struct Shared;

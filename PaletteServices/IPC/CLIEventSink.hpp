@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PaletteCore/CLI/JSONValue.hpp"
+#include "PaletteCore/Model/JSONValue.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "PaletteCore/Async/Task.hpp"
 #include "PaletteCore/CLI/CLIProtocol.hpp"
-#include "PaletteCore/CLI/JSONValue.hpp"
+#include "PaletteCore/Model/JSONValue.hpp"
 #include "PaletteServices/IPC/CLIEventSink.hpp"
 
 #include <functional>

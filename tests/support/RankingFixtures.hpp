@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PaletteCore/Search/Ranker.hpp"
+#include "PaletteCore/Ranking/Ranker.hpp"
 
 #include <memory>
 #include <string>

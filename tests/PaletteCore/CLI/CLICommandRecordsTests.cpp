@@ -1,5 +1,5 @@
 #include "PaletteCore/CLI/CLICommandRecords.hpp"
-#include "PaletteCore/Presentation/Localization.hpp"
+#include "PaletteCore/Support/Localization.hpp"
 
 #include "CLITestSupport.hpp"
 

@@ -1,5 +1,5 @@
 #include "PaletteCore/CLI/CLILineFramer.hpp"
-#include "PaletteCore/CLI/JSONValue.hpp"
+#include "PaletteCore/Model/JSONValue.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "PaletteCore/CLI/CLIDiagnosticRecords.hpp"
 #include "PaletteCore/CLI/CLIProbeRecords.hpp"
-#include "PaletteCore/Presentation/Localization.hpp"
+#include "PaletteCore/Support/Localization.hpp"
 
 #include "CLITestSupport.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PaletteCore/CLI/CLILineFramer.hpp"
-#include "PaletteCore/CLI/JSONValue.hpp"
+#include "PaletteCore/Model/JSONValue.hpp"
 
 #include <gtest/gtest.h>
 

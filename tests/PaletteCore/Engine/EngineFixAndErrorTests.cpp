@@ -1,6 +1,6 @@
 #include "PaletteCore/Engine/EngineError.hpp"
 #include "PaletteCore/Engine/EngineFix.hpp"
-#include "PaletteCore/Presentation/Localization.hpp"
+#include "PaletteCore/Support/Localization.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "PaletteCore/Learning/LearningModel.hpp"
 
-#include "LearningTestSupport.hpp"
 #include "PaletteCore/Search/TextNormalizer.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
+#include "support/LearningTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "PaletteCore/Learning/LearningScores.hpp"
 
-#include "LearningTestSupport.hpp"
+#include "support/LearningTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

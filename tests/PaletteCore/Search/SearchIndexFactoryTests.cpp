@@ -1,6 +1,6 @@
 #include "PaletteCore/Search/SearchIndexFactory.hpp"
 
-#include "PaletteCore/Presentation/Localization.hpp"
+#include "PaletteCore/Support/Localization.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,292 @@
+#include "PaletteCore/Ranking/Ranker.hpp"
+
+#include "PaletteCore/Support/BufferReuse.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vexmoor {
+
+const Availability& Availability::unknown() {
+    static const Availability availability;
+    return availability;
+}
+
+double ScoreBreakdown::total() const {
+    const double boost = context + prior + learning + queryMemory + favorite;
+    return text * 100 + std::clamp(boost, Ranker::minBoost, Ranker::maxBoost) + availability;
+}
+
+namespace {
+
+// Halves away from zero; scores are finite and far inside the range.
+std::int64_t quantized(double value) { return std::llround(value * 1000); }
+
+}  // namespace
+
+Ranker::Ranker(std::shared_ptr<const SearchIndex> index, RankingContext context,
+               std::shared_ptr<const LearningModel> model, std::vector<ItemRef> favorites, Availability availability,
+               Date now, const ContextRules& rules, const StaticPriors& priors, ColdStartTable coldStart)
+    : index_(std::move(index)),
+      context_(context),
+      model_(std::move(model)),
+      availability_(std::move(availability)),
+      now_(now) {
+    if (!index_) index_ = std::make_shared<const SearchIndex>();
+    if (!model_) model_ = std::make_shared<const LearningModel>();
+    const SearchIndex& x = *index_;
+    const auto n = static_cast<std::size_t>(x.count());
+
+    auto tables = std::make_shared<Tables>();
+    Tables& t = *tables;
+    t.favorites = std::move(favorites);
+    t.coldStart = std::move(coldStart);
+    t.contextScores = rules.scores(x, context_);
+
+    // A prior depends on the category alone: one per category, and 0 for
+    // the items without one.
+    t.priorScores.assign(n, 0.0);
+    for (const auto& [category, items] : x.categoryItems()) {
+        const double prior =
+            priors.score(x.items()[static_cast<std::size_t>(items.front())], context_.window, model_->usedCategories());
+        for (std::int32_t i : items) t.priorScores[static_cast<std::size_t>(i)] = prior;
+    }
+    t.storageKeys.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) t.storageKeys.push_back(x.items()[i].ref.storageKey());
+
+    t.nextWithKey.assign(n, -1);
+    t.firstWithKey.reserve(n);
+    for (std::size_t i = n; i-- > 0;) {
+        auto [it, inserted] = t.firstWithKey.try_emplace(t.storageKeys[i], static_cast<std::int32_t>(i));
+        if (!inserted) {
+            t.nextWithKey[i] = it->second;
+            it->second = static_cast<std::int32_t>(i);
+        }
+    }
+
+    t.curatedWeights.assign(n, 0.0);
+    for (const auto& [ref, weight] : t.coldStart.weights(context_))
+        if (auto found = x.indexOf(ref)) t.curatedWeights[static_cast<std::size_t>(*found)] = weight;
+
+    // The cold-start weight and the positive part of the context score both
+    // count as prior; a negative context score does not lower it.
+    std::vector<double> learningPriors(n);
+    for (std::size_t i = 0; i < n; ++i) learningPriors[i] = t.curatedWeights[i] + std::max(t.contextScores[i], 0.0);
+    t.learning = model_->scoresOfKeys(t.storageKeys, learningPriors, UsageContext::from(context_), now_);
+
+    t.memberLearningTotals.resize(n);
+    for (std::size_t i = 0; i < n; ++i) t.memberLearningTotals[i] = t.learning.total(i);
+    t.learningTotals = t.memberLearningTotals;
+    for (const CommandFamily& family : x.families()) {
+        double best = t.memberLearningTotals[static_cast<std::size_t>(family.members.front())];
+        for (std::int32_t member : family.members)
+            best = std::max(best, t.memberLearningTotals[static_cast<std::size_t>(member)]);
+        t.learningTotals[static_cast<std::size_t>(family.representative())] = best;
+    }
+
+    t.favoriteSet.insert(t.favorites.begin(), t.favorites.end());
+    // Only items with a favorite's storage key can be that favorite.
+    t.isFavorite.assign(n, 0);
+    for (const ItemRef& favorite : t.favoriteSet) {
+        auto first = t.firstWithKey.find(std::string_view(favorite.storageKey()));
+        if (first == t.firstWithKey.end()) continue;
+        for (std::int32_t i = first->second; i >= 0; i = t.nextWithKey[static_cast<std::size_t>(i)])
+            if (x.items()[static_cast<std::size_t>(i)].ref == favorite) t.isFavorite[static_cast<std::size_t>(i)] = 1;
+    }
+
+    tables_ = std::move(tables);
+    dimmed_ = dimmedItems(x, availability_);
+}
+
+std::vector<std::uint8_t> Ranker::dimmedItems(const SearchIndex& index, const Availability& availability) {
+    std::vector<std::uint8_t> dimmed(static_cast<std::size_t>(index.count()), 0);
+    if (!availability.isReliable || availability.disabled.empty()) return dimmed;
+    for (std::size_t i = 0; i < dimmed.size(); ++i) dimmed[i] = availability.isDisabled(index.items()[i].ref) ? 1 : 0;
+    return dimmed;
+}
+
+Ranker Ranker::with(Availability availability) const {
+    Ranker copy(*this);
+    copy.availability_ = std::move(availability);
+    copy.dimmed_ = dimmedItems(*index_, copy.availability_);
+    return copy;
+}
+
+SearchScope Ranker::favoritesScope() const { return SearchScope::items(tables_->favoriteSet); }
+
+ScoreBreakdown Ranker::breakdown(std::int32_t item, double textScore, bool asFamily) const {
+    const auto i = static_cast<std::size_t>(item);
+    const Tables& t = *tables_;
+    return {.text = textScore,
+            .context = t.contextScores[i],
+            .prior = t.priorScores[i],
+            .learning = asFamily ? t.learningTotals[i] : t.memberLearningTotals[i],
+            .queryMemory = 0,
+            .favorite = t.isFavorite[i] ? favoritePoints : 0,
+            .availability = dimmed_[i] ? unavailablePoints : 0};
+}
+
+std::vector<RankedResult> Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t limit) const {
+    std::vector<RankedResult> out;
+    rank(query, scope, limit, out);
+    return out;
+}
+
+void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t limit,
+                  std::vector<RankedResult>& out) const {
+    const SearchIndex& x = *index_;
+    const Tables& t = *tables_;
+    PreparedQuery& prepared = scratch_.query;
+    x.prepare(query, prepared);
+    // Rows dropped keep their buffers in the scratch for later keystrokes.
+    std::vector<RankedResult>& spareRows = scratch_.spareRows;
+    const auto keepRows = [&](std::size_t count) {
+        while (out.size() > count) {
+            spareRows.push_back(std::move(out.back()));
+            out.pop_back();
+        }
+        while (out.size() < count) appendReusing(out, spareRows);
+    };
+    if ((prepared.isEmpty() && scope.tag() == SearchScope::Case::all) || limit == 0) {
+        keepRows(0);
+        return;
+    }
+    // The items the query memory names, looked up once rather than per match.
+    std::vector<Remembered>& remembered = scratch_.remembered;
+    remembered.clear();
+    const LearningModel::QueryMemory* memory =
+        prepared.isEmpty() ? nullptr
+                           : model_->queryMemory(prepared.normalized(), scratch_.memoryWords, scratch_.memoryKey);
+    if (memory) {
+        std::int64_t total = 0;
+        for (const auto& [key, picks] : memory->picks) total = QueryMemoryScores::addPicks(total, picks);
+        for (const auto& [key, picks] : memory->picks) {
+            auto first = t.firstWithKey.find(std::string_view(key));
+            if (first == t.firstWithKey.end()) continue;
+            const double score = QueryMemoryScores::score(picks, total);
+            const bool elevates = QueryMemoryScores::elevates(picks, total);
+            for (std::int32_t i = first->second; i >= 0; i = t.nextWithKey[static_cast<std::size_t>(i)])
+                remembered.push_back({i, score, elevates});
+        }
+        std::sort(remembered.begin(), remembered.end(),
+                  [](const Remembered& a, const Remembered& b) { return a.item < b.item; });
+    }
+    std::size_t nextRemembered = 0;
+
+    std::vector<TextMatch>& matches = scratch_.matches;
+    x.match(prepared, scope, scratch_.matcher, matches);
+    const bool asFamily = !prepared.hasNumberToken() && scope.tag() != SearchScope::Case::items;
+
+    std::vector<Scored>& scored = scratch_.scored;
+    scored.clear();
+    scored.reserve(matches.size());
+    for (const TextMatch& match : matches) {
+        ScoreBreakdown b = breakdown(match.item, match.textScore, asFamily);
+        bool isExact = match.isExact;
+        // Matches come in ascending item order, as the remembered items do.
+        while (nextRemembered < remembered.size() && remembered[nextRemembered].item < match.item) ++nextRemembered;
+        // Query memory only for items the text matched at all.
+        if (match.textScore > 0 && nextRemembered < remembered.size() &&
+            remembered[nextRemembered].item == match.item) {
+            b.queryMemory = remembered[nextRemembered].score;
+            isExact = isExact || remembered[nextRemembered].elevates;
+        }
+        const double score = b.total();
+        scored.push_back({.item = match.item,
+                          .textScore = match.textScore,
+                          .isDimmed = dimmed_[static_cast<std::size_t>(match.item)] != 0,
+                          .isExact = isExact,
+                          .quantizedScore = quantized(score),
+                          .quantizedText = quantized(match.textScore),
+                          .score = score,
+                          .queryMemory = b.queryMemory});
+    }
+
+    const std::span<const std::string> keys = t.storageKeys;
+    const auto before = [&x, keys](const Scored& a, const Scored& b) {
+        if (a.isDimmed != b.isDimmed) return !a.isDimmed;
+        if (a.isExact != b.isExact) return a.isExact;
+        if (a.quantizedScore != b.quantizedScore) return a.quantizedScore > b.quantizedScore;
+        if (a.quantizedText != b.quantizedText) return a.quantizedText > b.quantizedText;
+        if (x.precedesOnTie(a.item, b.item, keys)) return true;
+        // Neither goes first only in an index holding one reference twice;
+        // the earlier item first keeps the order total there too.
+        return !x.precedesOnTie(b.item, a.item, keys) && a.item < b.item;
+    };
+    // Only the first `limit` rows are needed. The order is total, so this
+    // is the head of the fully sorted list; a heap also stays within
+    // bounds should odd titles ever make the tie-break inconsistent.
+    const std::size_t kept = std::min(limit, scored.size());
+    std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(kept), scored.end(), before);
+
+    keepRows(kept);
+    std::vector<CommandFamily>& spareFamilies = scratch_.spareFamilies;
+    for (std::size_t r = 0; r < kept; ++r) {
+        const Scored& s = scored[r];
+        const SearchItem& item = x.items()[static_cast<std::size_t>(s.item)];
+        // A reference of another kind would be made anew: a spare row
+        // holding one of this kind lends its buffers instead.
+        if (out[r].ref.kind() != item.ref.kind()) {
+            const auto sameKind = std::find_if(spareRows.begin(), spareRows.end(), [&](const RankedResult& spare) {
+                return spare.ref.kind() == item.ref.kind();
+            });
+            if (sameKind != spareRows.end()) std::swap(out[r], *sameKind);
+        }
+        RankedResult& row = out[r];
+        row.item = s.item;
+        row.ref = item.ref;
+        row.title = item.title;
+        row.isExact = s.isExact;
+        row.isDimmed = s.isDimmed;
+        row.score = s.score;
+        row.breakdown = breakdown(s.item, s.textScore, asFamily);
+        row.breakdown.queryMemory = s.queryMemory;
+        const CommandFamily* family = asFamily ? x.familyOf(s.item) : nullptr;
+        if (family) {
+            if (!row.family && !spareFamilies.empty()) {
+                row.family.emplace(std::move(spareFamilies.back()));
+                spareFamilies.pop_back();
+            }
+            row.family = *family;
+        } else if (row.family) {
+            spareFamilies.push_back(std::move(*row.family));
+            row.family.reset();
+        }
+        x.highlights(s.item, prepared, scratch_.matcher, row.highlights);
+    }
+}
+
+}  // namespace vexmoor
+
+std::size_t std::hash<vexmoor::Availability>::operator()(const vexmoor::Availability& availability) const {
+    // Summed, so the order the set holds its members in does not count.
+    std::size_t members = 0;
+    for (const auto& ref : availability.disabled) members += std::hash<vexmoor::ItemRef>{}(ref);
+    std::size_t seed = availability.disabled.size();
+    vexmoor::hashCombine(seed, members);
+    vexmoor::hashAppend(seed, availability.isReliable);
+    return seed;
+}
+
+std::size_t std::hash<vexmoor::ScoreBreakdown>::operator()(const vexmoor::ScoreBreakdown& b) const noexcept {
+    std::size_t seed = std::hash<double>{}(b.text);
+    for (double part : {b.context, b.prior, b.learning, b.queryMemory, b.favorite, b.availability})
+        vexmoor::hashAppend(seed, part);
+    return seed;
+}
+
+std::size_t std::hash<vexmoor::RankedResult>::operator()(const vexmoor::RankedResult& r) const {
+    std::size_t seed = std::hash<std::int32_t>{}(r.item);
+    vexmoor::hashAppend(seed, r.ref);
+    vexmoor::hashAppend(seed, r.title);
+    vexmoor::hashAppend(seed, r.isExact);
+    vexmoor::hashAppend(seed, r.isDimmed);
+    vexmoor::hashAppend(seed, r.score);
+    vexmoor::hashAppend(seed, r.breakdown);
+    vexmoor::hashAppend(seed, r.family.has_value());
+    if (r.family) vexmoor::hashAppend(seed, *r.family);
+    vexmoor::hashCombine(seed, r.highlights.size());
+    for (const auto& range : r.highlights) vexmoor::hashAppend(seed, range);
+    return seed;
+}

@@ -1,0 +1,243 @@
+#pragma once
+
+#include "PaletteCore/Learning/ColdStart.hpp"
+#include "PaletteCore/Learning/LearningModel.hpp"
+#include "PaletteCore/Model/ItemRef.hpp"
+#include "PaletteCore/Ranking/ContextRules.hpp"
+#include "PaletteCore/Ranking/EmptyPalette.hpp"
+#include "PaletteCore/Search/CommandFamily.hpp"
+#include "PaletteCore/Search/PreparedQuery.hpp"
+#include "PaletteCore/Search/RankingContext.hpp"
+#include "PaletteCore/Search/SearchIndex.hpp"
+#include "PaletteCore/Search/SearchMatching.hpp"
+#include "PaletteCore/Search/SearchScope.hpp"
+#include "PaletteCore/Search/TextMatch.hpp"
+#include "PaletteCore/Support/ISODate.hpp"
+#include "PaletteCore/Support/UTF16Range.hpp"
+#include "PaletteCore/Support/Unicode.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace vexmoor {
+
+// Which items cannot run in Cubase now.
+struct Availability {
+    std::unordered_set<ItemRef> disabled;
+    bool isReliable = false;  // when false, nothing counts as disabled
+
+    static const Availability& unknown();
+
+    bool isDisabled(const ItemRef& ref) const { return isReliable && disabled.contains(ref); }
+
+    friend bool operator==(const Availability&, const Availability&) = default;
+};
+
+// The parts of a ranked item's score.
+struct ScoreBreakdown {
+    double text = 0;  // 0...1
+    double context = 0;
+    double prior = 0;
+    double learning = 0;
+    double queryMemory = 0;
+    double favorite = 0;
+    double availability = 0;
+
+    // text × 100, plus context, prior, learning, query memory and favorite
+    // added in this order and clamped to [minBoost, maxBoost], plus
+    // availability.
+    double total() const;
+
+    friend bool operator==(const ScoreBreakdown&, const ScoreBreakdown&) = default;
+};
+
+// One palette row.
+struct RankedResult {
+    std::int32_t item = 0;  // position in the index
+    ItemRef ref;
+    std::string title;
+    bool isExact = false;
+    bool isDimmed = false;
+    double score = 0;
+    ScoreBreakdown breakdown;
+    std::optional<CommandFamily> family;  // when the row stands for its family
+    std::vector<UTF16Range> highlights;   // in the title
+
+    friend bool operator==(const RankedResult&, const RankedResult&) = default;
+};
+
+// Turns the text matches of a query into ordered palette rows. Everything
+// that does not depend on the query (context rules, priors, cold-start
+// weights, learning, favorites, dimming) is computed once, when the ranker
+// is made, as one entry per index item; each keystroke only combines those
+// entries for its matches. A new index, context, model or favorites list
+// needs a new ranker.
+//
+// A value; copies share the per-item tables. `rank` reuses buffers kept in
+// the value, so one value ranks on one thread at a time.
+class Ranker {
+public:
+    static constexpr double minBoost = -20.0;
+    static constexpr double maxBoost = 30.0;
+    static constexpr double favoritePoints = 8.0;
+    static constexpr double unavailablePoints = -25.0;
+
+    // The empty palette's.
+    static constexpr double runAgainWindow = 600.0;  // seconds
+    static constexpr std::size_t maxFavoriteRows = 4;
+    static constexpr std::size_t maxSuggestions = 4;
+    static constexpr double suggestionHysteresis = 0.2;
+    static constexpr std::int64_t minObservedExecutions = 2;
+
+    // Every caller passes the standard rules, priors and cold-start table.
+    Ranker(std::shared_ptr<const SearchIndex> index, RankingContext context, std::shared_ptr<const LearningModel> model,
+           std::vector<ItemRef> favorites, Availability availability, Date now, const ContextRules& rules,
+           const StaticPriors& priors, ColdStartTable coldStart);
+
+    // At most `limit` rows, best first: what can run before what cannot,
+    // exact matches (or what the user picked for this query most of the
+    // time) first, then by quantized score, quantized text score and the
+    // index's tie-break. An empty query in the `all` scope gives no rows.
+    std::vector<RankedResult> rank(std::string_view query, const SearchScope& scope, std::size_t limit) const;
+    // The same into `out`, whose rows keep their buffers for the next keystroke.
+    void rank(std::string_view query, const SearchScope& scope, std::size_t limit,
+              std::vector<RankedResult>& out) const;
+
+    // The score parts of an item without query memory; with `asFamily` the
+    // best learning total of the item's family.
+    ScoreBreakdown breakdown(std::int32_t item, double textScore, bool asFamily = true) const;
+    bool isDimmed(std::int32_t item) const { return dimmed_[static_cast<std::size_t>(item)] != 0; }
+    // A copy with another availability; nothing else is computed again.
+    Ranker with(Availability availability) const;
+    SearchScope favoritesScope() const;
+
+    const SearchIndex& index() const { return *index_; }
+    const RankingContext& context() const { return context_; }
+    const LearningModel& model() const { return *model_; }
+    const std::vector<ItemRef>& favorites() const { return tables_->favorites; }
+    const Availability& availability() const { return availability_; }
+    Date now() const { return now_; }
+    const ColdStartTable& coldStart() const { return tables_->coldStart; }
+
+    // Per item, in item order.
+    const std::vector<double>& contextScores() const { return tables_->contextScores; }
+    const std::vector<double>& priorScores() const { return tables_->priorScores; }
+    const LearningScores& learning() const { return tables_->learning; }
+    // Capped learning totals, each family's best given to its representative.
+    const std::vector<double>& learningTotals() const { return tables_->learningTotals; }
+    const std::vector<double>& memberLearningTotals() const { return tables_->memberLearningTotals; }
+    // Cold-start weights; 0 for items no applying row cites.
+    const std::vector<double>& curatedWeights() const { return tables_->curatedWeights; }
+    const std::unordered_set<ItemRef>& favoriteSet() const { return tables_->favoriteSet; }
+
+    // The empty palette: the item run moments ago, favorites, suggestions
+    // that fit the context (steady between openings through
+    // `previousSuggestions`) and recents; no item twice.
+    EmptyPalette emptyPalette(const std::optional<RecentRun>& lastRun, std::span<const ItemRef> previousSuggestions,
+                              std::size_t maxRecents) const;
+    // The best suggestible items, keeping those of `previous` that still
+    // qualify unless a candidate beats the weakest kept one by 20 %.
+    std::vector<ItemRef> suggestions(const std::unordered_set<ItemRef>& excluding, std::span<const ItemRef> previous,
+                                     std::size_t limit) const;
+    // Learning, context and prior points, uncapped.
+    double suggestionScore(std::int32_t item) const;
+    // Cited by an applying cold-start row, or run at least twice in the
+    // context's specific buckets.
+    bool isSuggestible(std::int32_t item) const;
+
+private:
+    // What the constructor computes; shared by copies.
+    struct Tables {
+        std::vector<ItemRef> favorites;
+        ColdStartTable coldStart;
+        std::vector<double> contextScores;
+        std::vector<double> priorScores;
+        LearningScores learning;
+        std::vector<double> learningTotals;
+        std::vector<double> memberLearningTotals;
+        std::vector<double> curatedWeights;
+        std::unordered_set<ItemRef> favoriteSet;
+        std::vector<std::string> storageKeys;
+        // The first item of each storage key and the next item with the
+        // same key (-1 for none): the few items a query memory names are
+        // found without a lookup per match.
+        std::unordered_map<std::string_view, std::int32_t, unicode::CanonicalHash, unicode::CanonicalEqual>
+            firstWithKey;
+        std::vector<std::int32_t> nextWithKey;
+        std::vector<std::uint8_t> isFavorite;
+    };
+
+    // What the query memory gives one item.
+    struct Remembered {
+        std::int32_t item = 0;
+        double score = 0;
+        bool elevates = false;
+    };
+
+    // One match while `rank` orders them.
+    struct Scored {
+        std::int32_t item = 0;
+        double textScore = 0;
+        bool isDimmed = false;
+        bool isExact = false;
+        std::int64_t quantizedScore = 0;
+        std::int64_t quantizedText = 0;
+        double score = 0;
+        double queryMemory = 0;
+    };
+
+    // Buffers kept between keystrokes; a copy starts with empty ones.
+    struct Scratch {
+        PreparedQuery query;
+        Matcher matcher;
+        std::vector<TextMatch> matches;
+        std::vector<Scored> scored;
+        std::vector<Remembered> remembered;  // ascending by item
+        Tokenizer memoryWords;
+        std::string memoryKey;
+        std::vector<RankedResult> spareRows;
+        std::vector<CommandFamily> spareFamilies;
+
+        Scratch() = default;
+        Scratch(const Scratch&) {}
+        Scratch& operator=(const Scratch&) { return *this; }
+    };
+
+    static std::vector<std::uint8_t> dimmedItems(const SearchIndex& index, const Availability& availability);
+    bool isSuggestible(std::int32_t item, std::span<const std::string> buckets) const;
+    bool canRunAgain(const ItemRef& ref) const;
+
+    std::shared_ptr<const SearchIndex> index_;
+    RankingContext context_;
+    std::shared_ptr<const LearningModel> model_;
+    Availability availability_;
+    Date now_;
+    std::shared_ptr<const Tables> tables_;
+    std::vector<std::uint8_t> dimmed_;
+    mutable Scratch scratch_;
+};
+
+}  // namespace vexmoor
+
+template <>
+struct std::hash<vexmoor::Availability> {
+    std::size_t operator()(const vexmoor::Availability& availability) const;
+};
+
+template <>
+struct std::hash<vexmoor::ScoreBreakdown> {
+    std::size_t operator()(const vexmoor::ScoreBreakdown& breakdown) const noexcept;
+};
+
+template <>
+struct std::hash<vexmoor::RankedResult> {
+    std::size_t operator()(const vexmoor::RankedResult& result) const;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "PaletteCore/Cubase/CubaseProduct.hpp"
+#include "PaletteCore/Model/AppVariant.hpp"
+#include "PaletteCore/Persistence/AppPaths.hpp"
+#include "support/ServicesTestSupport.hpp"
+
+#include <filesystem>
+#include <string>
+
+namespace vexmoor::test {
+
+// A temporary home for one engine test: HOME and the XDG folders point
+// into it (see TempHome: make it while the test has no other threads), the
+// variant's data folder exists with mode 0700, and Cubase's preference
+// folders and script folders keep the macOS layout below it.
+class EngineHome {
+public:
+    // The fixture folder of preference files (tests/fixtures/...): a small
+    // "Key Commands.xml" (seven commands, one macro), "PluginManager.xml"
+    // (two plug-ins) and "lang.cfg" (English).
+    static constexpr const char* preferencesFixture = "cubase-preferences";
+
+    explicit EngineHome(AppVariant variant = AppVariant::development);
+
+    const std::filesystem::path& home() const { return home_.home(); }
+    const AppPaths& paths() const { return paths_; }
+
+    // Copies the fixture into <home>/Library/Preferences/<folderName> and
+    // gives that folder.
+    std::filesystem::path installPreferences(const std::string& folderName = "Cubase 14",
+                                             const std::string& fixture = preferencesFixture) const;
+    // Where the generated script of this variant is installed for the product.
+    std::filesystem::path scriptDirectory(CubaseProduct product = CubaseProduct::cubase) const;
+
+private:
+    TempHome home_;
+    AppVariant variant_;
+    AppPaths paths_;
+};
+
+}  // namespace vexmoor::test

@@ -1,0 +1,59 @@
+#pragma once
+
+// The engine's test kit: fakes of every service the engine is built from,
+// on virtual time, for the tests of the engine and what it drives. Services
+// tests link it (library PaletteServicesTesting); no program of the product
+// does.
+//
+// Most tests start from FakeEngineServices, which makes all of them in a
+// temporary home and hands them out as one EngineDependencies record:
+//
+//   test::FakeEngineServices services;
+//   services.home.installPreferences();            // a small Cubase 14
+//   services.monitor->alreadyRunning(test::cubaseApplication(42), true);
+//   EngineDependencies dependencies = services.dependencies();
+//   ... build what is under test from them, then:
+//   services.time.runUntilIdle();                    // answers arrive
+//   services.time.advance(1500ms);                   // time-outs fire
+//
+// The pieces, each usable alone:
+// - VirtualTime: a ManualExecutor (the main thread, turned by the test)
+//   and a VirtualScheduler over it that records every delay asked for.
+// - FakeTransport: the MIDI ports in memory. Records what is sent, can
+//   refuse to open or send, and delivers the peer's frames on a later turn,
+//   dropping those still on their way when it closes or reopens.
+// - FakeScript: the script on the far side; answers pings, cancels and
+//   requests as the real one does, in chunked reply frames; can hold its
+//   answers (hold, answerNext, release), ignore an op (time-outs) or answer
+//   one the test's way (setAnswer); sends hello, bye and any message.
+// - FakeHotKeys: the real hot-key center over grabs in memory; refuse a
+//   key code, press a combination.
+// - FakeAXReader: Accessibility as a table of answers, recording calls;
+//   readerOver(FakeAccessibility) gives the real reader over a fake table.
+// - FakeMonitor: the real Cubase monitor over a workspace the test drives
+//   (alreadyRunning, launch, quit, activate); changes come in the real order.
+// - FakeWatcherFactory: folder watchers that watch nothing; deliver changes.
+// - FakeSystemServices: trust, screens, key characters, footprint as set;
+//   opened addresses and folders recorded; activities counted.
+// - TemplateLoaders: the source tree's template, a given text, or missing.
+// - EngineHome: temporary HOME and XDG folders, the data folder, and a
+//   fixture Cubase preferences folder to install.
+// - FailingWriter: the engine's file writer, refusing writes below chosen
+//   folders with EACCES as the system would for a non-root user.
+// - RecordingPresenter: the palette front end, recording what it is told.
+// - LogLines: the lines a test::LogCapture caught, by category and level.
+
+#include "kit/EngineHome.hpp"
+#include "kit/FailingWriter.hpp"
+#include "kit/FakeAXReader.hpp"
+#include "kit/FakeEngineServices.hpp"
+#include "kit/FakeHotKeys.hpp"
+#include "kit/FakeMonitor.hpp"
+#include "kit/FakeScript.hpp"
+#include "kit/FakeSystemServices.hpp"
+#include "kit/FakeTransport.hpp"
+#include "kit/FakeWatcherFactory.hpp"
+#include "kit/LogLines.hpp"
+#include "kit/RecordingPresenter.hpp"
+#include "kit/TemplateLoaders.hpp"
+#include "kit/VirtualTime.hpp"

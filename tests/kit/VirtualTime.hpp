@@ -1,0 +1,42 @@
+#pragma once
+
+#include "PaletteCore/Async/ManualExecutor.hpp"
+#include "PaletteServices/Engine/EngineScheduler.hpp"
+
+#include <memory>
+#include <vector>
+
+namespace vexmoor::test {
+
+// The engine's scheduler on a test's virtual time, remembering every delay
+// it was asked for.
+class VirtualScheduler final : public EngineScheduler {
+public:
+    explicit VirtualScheduler(Executor& main) : tasks_(main) {}
+
+    ScheduledAction schedule(Duration delay, Action action) override {
+        delays.push_back(delay);
+        return tasks_.schedule(delay, std::move(action));
+    }
+
+    // Every delay asked for, oldest first.
+    std::vector<Duration> delays;
+
+private:
+    TaskScheduler tasks_;
+};
+
+// A main thread that runs only when the test turns it, on a clock that
+// moves only when told: make it first, so that it outlives what runs on it.
+struct VirtualTime {
+    ManualExecutor executor;
+    std::shared_ptr<VirtualScheduler> scheduler = std::make_shared<VirtualScheduler>(executor);
+
+    ManualClock& clock() { return executor.clock(); }
+    // Runs what is due without moving time.
+    std::size_t runUntilIdle() { return executor.runUntilIdle(); }
+    // Moves time, running every timer at its own deadline.
+    std::size_t advance(Executor::Duration step) { return executor.advance(step); }
+};
+
+}  // namespace vexmoor::test
