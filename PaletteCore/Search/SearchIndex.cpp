@@ -4,6 +4,7 @@
 #include "PaletteCore/Search/TextNormalizer.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 namespace vexmoor {
 
@@ -160,6 +161,11 @@ std::vector<bool> mergeProcessPlugins(std::vector<SearchItem>& items) {
 }
 
 }  // namespace
+
+std::uint64_t SearchIndex::Identity::next() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 SearchIndex::SearchIndex() : SearchIndex({}, Synonyms()) {}
 

@@ -124,6 +124,9 @@ public:
     std::span<const std::int32_t> itemsWithInitials(char32_t first, char32_t second) const;
 
     std::int32_t count() const { return static_cast<std::int32_t>(items_.size()); }
+    // Tells this index's tables from those of any other index alive or
+    // gone; a copy, holding the same tables, shares it.
+    std::uint64_t identity() const { return identity_.value; }
     // The first item with this reference.
     std::optional<std::int32_t> indexOf(const ItemRef& ref) const;
     // nullptr when absent; valid as long as this index.
@@ -191,6 +194,23 @@ public:
 private:
     class Builder;
 
+    // A new value for every index made; the source of a move takes a new
+    // one, as its tables are gone.
+    struct Identity {
+        std::uint64_t value = next();
+
+        Identity() = default;
+        Identity(const Identity&) = default;
+        Identity& operator=(const Identity&) = default;
+        Identity(Identity&& other) noexcept : value(other.value) { other.value = next(); }
+        Identity& operator=(Identity&& other) noexcept {
+            value = other.value;
+            other.value = next();
+            return *this;
+        }
+        static std::uint64_t next();
+    };
+
     void buildPostings();
     bool fitsTables(const PreparedQuery& query) const;
 
@@ -233,6 +253,7 @@ private:
     std::vector<std::uint64_t> initialPairs_;
     std::vector<std::uint32_t> initialItemStart_;
     std::vector<std::int32_t> initialItems_;
+    Identity identity_;
 };
 
 }  // namespace vexmoor
