@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace vexmoor {
 
@@ -174,33 +175,63 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
     }
     std::size_t nextRemembered = 0;
 
-    std::vector<TextMatch>& matches = scratch_.matches;
-    x.match(prepared, scope, scratch_.matcher, matches);
+    // Each candidate's score is bounded before its text is rated: its
+    // boosts are known, its text score has a bound. One that cannot pass
+    // the standing of the `limit` best rows rated so far is not rated.
+    std::vector<SearchIndex::Candidate>& candidates = scratch_.candidates;
+    x.candidates(prepared, scope, scratch_.matcher, candidates);
     const bool asFamily = !prepared.hasNumberToken() && scope.tag() != SearchScope::Case::items;
 
     std::vector<Scored>& scored = scratch_.scored;
     scored.clear();
-    scored.reserve(matches.size());
-    for (const TextMatch& match : matches) {
-        ScoreBreakdown b = breakdown(match.item, match.textScore, asFamily);
-        bool isExact = match.isExact;
-        // Matches come in ascending item order, as the remembered items do.
-        while (nextRemembered < remembered.size() && remembered[nextRemembered].item < match.item) ++nextRemembered;
+    std::vector<Standing>& standings = scratch_.standings;
+    standings.clear();
+    const auto lower = [](const Standing& a, const Standing& b) { return a > b; };
+    for (const SearchIndex::Candidate& candidate : candidates) {
+        const auto i = static_cast<std::size_t>(candidate.item);
+        ScoreBreakdown b = breakdown(candidate.item, candidate.textBound, asFamily);
+        // Candidates come in ascending item order, as the remembered items do.
+        while (nextRemembered < remembered.size() && remembered[nextRemembered].item < candidate.item) ++nextRemembered;
+        const Remembered* memo = nextRemembered < remembered.size() && remembered[nextRemembered].item == candidate.item
+                                     ? &remembered[nextRemembered]
+                                     : nullptr;
+        b.queryMemory = memo ? memo->score : 0;
+        const bool isDimmed = dimmed_[i] != 0;
+        if (standings.size() == limit) {
+            // Rounding is monotonic, so the bound's total is at least the
+            // score's; quantizing is left out with a margin of one step.
+            const Standing& worst = standings.front();
+            const Standing best{.isAvailable = !isDimmed, .isExact = candidate.isExact || (memo && memo->elevates)};
+            if (std::tie(best.isAvailable, best.isExact) < std::tie(worst.isAvailable, worst.isExact)) continue;
+            if (std::tie(best.isAvailable, best.isExact) == std::tie(worst.isAvailable, worst.isExact) &&
+                b.total() * 1000 < static_cast<double>(worst.quantizedScore) - 1)
+                continue;
+        }
+        const std::optional<TextMatch> match = x.rate(prepared, candidate, scratch_.matcher);
+        if (!match) continue;
+        b.text = match->textScore;
+        bool isExact = match->isExact;
         // Query memory only for items the text matched at all.
-        if (match.textScore > 0 && nextRemembered < remembered.size() &&
-            remembered[nextRemembered].item == match.item) {
-            b.queryMemory = remembered[nextRemembered].score;
-            isExact = isExact || remembered[nextRemembered].elevates;
+        if (memo && match->textScore > 0) {
+            isExact = isExact || memo->elevates;
+        } else {
+            b.queryMemory = 0;
         }
         const double score = b.total();
-        scored.push_back({.item = match.item,
-                          .textScore = match.textScore,
-                          .isDimmed = dimmed_[static_cast<std::size_t>(match.item)] != 0,
-                          .isExact = isExact,
-                          .quantizedScore = quantized(score),
-                          .quantizedText = quantized(match.textScore),
-                          .score = score,
-                          .queryMemory = b.queryMemory});
+        const Scored& s = scored.emplace_back(Scored{.item = candidate.item,
+                                                     .textScore = match->textScore,
+                                                     .isDimmed = isDimmed,
+                                                     .isExact = isExact,
+                                                     .quantizedScore = quantized(score),
+                                                     .quantizedText = quantized(match->textScore),
+                                                     .score = score,
+                                                     .queryMemory = b.queryMemory});
+        standings.push_back({.isAvailable = !s.isDimmed, .isExact = s.isExact, .quantizedScore = s.quantizedScore});
+        std::push_heap(standings.begin(), standings.end(), lower);
+        if (standings.size() > limit) {
+            std::pop_heap(standings.begin(), standings.end(), lower);
+            standings.pop_back();
+        }
     }
 
     const std::span<const std::string> keys = t.storageKeys;

@@ -162,6 +162,21 @@ public:
     // The same into `out`, with a matcher kept between calls for its buffers.
     void match(const PreparedQuery& query, const SearchScope& scope, Matcher& matcher, std::vector<TextMatch>& out,
                Visit visit = Visit::reachable) const;
+    // An item `match` rates, with the most its text score can come to and
+    // whether it is an exact match (when it matches at all).
+    struct Candidate {
+        std::int32_t item = 0;
+        double textBound = 0;
+        bool isExact = false;
+    };
+    // The items `match` rates, in item order, found as it finds them: for
+    // a caller that wants only the best few and can leave out those whose
+    // bound falls short. `matcher` is set up for the query on the way.
+    void candidates(const PreparedQuery& query, const SearchScope& scope, Matcher& matcher,
+                    std::vector<Candidate>& out) const;
+    // What `match` gives for one of those candidates, with the matcher
+    // `candidates` set up; none when the query's words do not match it.
+    std::optional<TextMatch> rate(const PreparedQuery& query, const Candidate& candidate, Matcher& matcher) const;
     // Exact matches first, then higher score, then lower item.
     std::vector<TextMatch> search(std::string_view text, const SearchScope& scope) const;
 
@@ -213,6 +228,12 @@ private:
 
     void buildPostings();
     bool fitsTables(const PreparedQuery& query) const;
+    // Whether the scope admits an item; with `collapse` a family shows
+    // through its representative only.
+    bool admits(const SearchScope& scope, bool collapse, const Matcher& matcher, std::size_t item) const;
+    // Sets up the matcher for the query and scope; false when the query
+    // cannot be matched here.
+    bool beginMatch(const PreparedQuery& query, const SearchScope& scope, Matcher& matcher) const;
 
     std::vector<SearchItem> items_;
     std::vector<CommandFamily> families_;
