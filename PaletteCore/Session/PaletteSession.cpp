@@ -191,6 +191,9 @@ void PaletteSession::render() {
 
 void PaletteSession::engineDidChange(EngineChange change) {
     if (change.contains(EngineChange::catalog())) lookupCache_.reset();
+    if (!change.isDisjoint({EngineChange::catalog(), EngineChange::library(), EngineChange::content()}))
+        rankingIndex_.reset();
+    if (!change.isDisjoint({EngineChange::learning(), EngineChange::settings()})) rankingModel_.reset();
     const EngineChange rankingInputs{EngineChange::catalog(), EngineChange::settings(), EngineChange::library(),
                                      EngineChange::content(), EngineChange::learning()};
     if (!change.isDisjoint(rankingInputs)) lastRanker_.reset();

@@ -219,6 +219,10 @@ private:
     std::string lastSearchText_;  // kept across openings
 
     std::optional<CatalogLookup> lookupCache_;  // kept across openings
+    // The ranker's own copies of the engine's index and learning model,
+    // kept across openings until the engine announces a change to them.
+    std::shared_ptr<const SearchIndex> rankingIndex_;
+    std::shared_ptr<const LearningModel> rankingModel_;
     std::function<void()> removeObserver_;
     // Spawned tasks that have not finished, by id.
     std::set<std::int64_t> tasks_;

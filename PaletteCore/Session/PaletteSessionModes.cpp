@@ -219,12 +219,15 @@ std::optional<std::string> PaletteSession::defaultSelectedRowID() const {
 
 Ranker& PaletteSession::currentRanker() {
     if (lastRanker_) return *lastRanker_;
-    // The ranker shares what it ranks over; the engine's values may be
-    // replaced on its next change, so the ranker gets copies of its own.
-    auto index = std::make_shared<const SearchIndex>(engine_->searchIndex());
-    auto model = engine_->settings().learning.enabled ? std::make_shared<const LearningModel>(engine_->learning())
-                                                      : std::make_shared<const LearningModel>();
-    lastRanker_.emplace(std::move(index), RankingContext::from(openSnapshot_), std::move(model),
+    // The ranker shares what it ranks over, while the engine may replace
+    // its values on its next change: the ranker gets copies of its own,
+    // made again only after the engine announced a change to them.
+    if (!rankingIndex_) rankingIndex_ = std::make_shared<const SearchIndex>(engine_->searchIndex());
+    if (!rankingModel_)
+        rankingModel_ = engine_->settings().learning.enabled
+                            ? std::make_shared<const LearningModel>(engine_->learning())
+                            : std::make_shared<const LearningModel>();
+    lastRanker_.emplace(rankingIndex_, RankingContext::from(openSnapshot_), rankingModel_,
                         engine_->library().favorites,
                         Availability{.disabled = availabilityDisabled_, .isReliable = availabilityReliable_}, now_(),
                         ContextRules::standard(), StaticPriors::standard(), ColdStartTable::standard());
