@@ -118,9 +118,13 @@ TEST_F(PaletteSessionCoreTest, ANewCatalogIsReadThroughAFreshLookup) {
     EXPECT_EQ(row("cmd:Edit/Undo")->shortcut, "⌘Z");
     Catalog changed = smallCatalog();
     changed.commands[0].keys = {"Command+U"};
+    changed.commands.push_back(command(50, "Edit", "Unmute All"));
     engine->setCatalog(changed);
     engine->notify(EngineChange::catalog());
     EXPECT_EQ(row("cmd:Edit/Undo")->shortcut, "⌘U");
+    // The next ranking runs over the new index.
+    type("unmute");
+    EXPECT_NE(row("cmd:Edit/Unmute All"), nullptr);
 }
 
 // --- Availability ---------------------------------------------------------------------------
