@@ -1,0 +1,139 @@
+// The palette session from the window's input to the view state it hands
+// the window: one keystroke parses the query, ranks it with the opening's
+// ranker, builds the sections and renders every row with its behaviour,
+// footer and context bar. Over the 10,000-item synthetic catalog and the
+// real Cubase 14 catalog, each with a learning model of 20,000 events.
+// "per_key" is the time of one keystroke.
+
+#include "PaletteCore/Async/ManualExecutor.hpp"
+#include "PaletteCore/Engine/PreviewEngine.hpp"
+#include "PaletteCore/Session/PaletteSession.hpp"
+#include "RealCatalog.hpp"
+#include "SyntheticContent.hpp"
+#include "UsageHistory.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vexmoor;
+
+// A window that keeps nothing but the number of states it was handed.
+class CountingPresenter final : public PalettePresenting {
+public:
+    bool isVisible() const override { return true; }
+    void present(const PaletteViewState&, const std::optional<ScreenRect>&) override { ++states; }
+    void update(const PaletteViewState&) override { ++states; }
+    void dismiss() override {}
+    void perform(const PaletteEffect&) override {}
+    void show(const Toast&) override {}
+    void dismissToast(std::string_view) override {}
+
+    std::int64_t states = 0;
+};
+
+// An engine over one catalog, with Cubase in front on a settled audio
+// track whose 16 insert slots are known (half of them occupied).
+struct Scene {
+    ManualExecutor executor;
+    std::shared_ptr<PreviewEngine> engine = std::make_shared<PreviewEngine>();
+    std::shared_ptr<CountingPresenter> presenter = std::make_shared<CountingPresenter>();
+    std::shared_ptr<PaletteSession> session;
+    Date now;
+
+    Scene(const Catalog& catalog, const std::vector<UserMacro>& macros) {
+        EngineStatus status;
+        status.connection = ConnectionState::connected;
+        engine->setStatus(status);
+        engine->setCatalog(catalog);
+        engine->setMacros(macros);
+        const auto events = bench::usageHistory(engine->searchIndex());
+        engine->setLearning(LearningModel(events));
+        now = events.back().t + std::chrono::seconds(30);
+        ContextSnapshot context{.settled = true,
+                                .track = TrackInfo{.uid = "T1", .name = "Bass", .kind = TrackKind::audio},
+                                .selection = SelectionKind::midi,
+                                .window = WindowKind::keyEditor,
+                                .isCubaseFrontmost = true};
+        for (std::int64_t slot = 1; slot <= 16; ++slot)
+            context.slots.push_back({.index = slot, .pluginName = slot % 2 ? "Plug-in " + std::to_string(slot) : ""});
+        engine->setContext(context);
+        session = PaletteSession::make(engine, presenter, [this] { return now; }, executor);
+    }
+};
+
+Scene* synthetic() {
+    static Scene scene(bench::syntheticContent().catalog, bench::syntheticContent().macros);
+    return &scene;
+}
+
+Scene* real() {
+    static const std::unique_ptr<Scene> scene = []() -> std::unique_ptr<Scene> {
+        auto catalog = bench::realCubase14Catalog();
+        if (!catalog) return nullptr;
+        return std::make_unique<Scene>(*catalog, std::vector<UserMacro>{});
+    }();
+    return scene.get();
+}
+
+void typeQuery(benchmark::State& state, Scene* (*which)(), const std::string& query) {
+    Scene* scene = which();
+    if (!scene) {
+        state.SkipWithError("the real Cubase files are absent");
+        return;
+    }
+    scene->session->handle(PaletteRequest::open(""));
+    std::vector<std::string> inputs;
+    for (std::size_t n = 1; n <= query.size(); ++n) inputs.push_back(query.substr(0, n));
+    std::size_t rows = 0;
+    for (auto _ : state)
+        for (const std::string& input : inputs) {
+            scene->session->handle(PaletteInput::textChanged(input));
+            rows += scene->session->state().rows().size();
+        }
+    scene->session->handle(PaletteRequest::close());
+    scene->executor.runUntilIdle();
+    const auto keys = static_cast<double>(inputs.size());
+    state.counters["per_key"] =
+        benchmark::Counter(keys, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["rows/key"] = static_cast<double>(rows) / (keys * static_cast<double>(state.iterations()));
+    state.counters["items"] = static_cast<double>(scene->engine->searchIndex().count());
+}
+
+#define SESSION_KEYSTROKE_CASES(catalog)                                                                       \
+    BENCHMARK_CAPTURE(typeQuery, catalog / quantize, catalog, "quantize")->Unit(benchmark::kMillisecond);      \
+    BENCHMARK_CAPTURE(typeQuery, catalog / add_audio_track, catalog, "add audio track")                        \
+        ->Unit(benchmark::kMillisecond);                                                                       \
+    BENCHMARK_CAPTURE(typeQuery, catalog / rev, catalog, "rev")->Unit(benchmark::kMillisecond);                \
+    BENCHMARK_CAPTURE(typeQuery, catalog / p3_reverb, catalog, "/p3 reverb")->Unit(benchmark::kMillisecond);   \
+    BENCHMARK_CAPTURE(typeQuery, catalog / c_edit, catalog, "/c edit")->Unit(benchmark::kMillisecond);         \
+    BENCHMARK_CAPTURE(typeQuery, catalog / mixcon, catalog, "mixcon")->Unit(benchmark::kMillisecond)
+
+SESSION_KEYSTROKE_CASES(synthetic);
+SESSION_KEYSTROKE_CASES(real);
+
+// Opening to the empty palette: the context, the ranker with its per-item
+// tables over its own copies of the index and the learning model, the run
+// again, favorites, suggestions and recents, and both states handed over.
+void openPalette(benchmark::State& state, Scene* (*which)()) {
+    Scene* scene = which();
+    if (!scene) {
+        state.SkipWithError("the real Cubase files are absent");
+        return;
+    }
+    for (auto _ : state) {
+        scene->session->handle(PaletteRequest::open(""));
+        benchmark::DoNotOptimize(scene->session->state().sections.data());
+        scene->session->handle(PaletteRequest::close());
+    }
+    scene->executor.runUntilIdle();
+}
+BENCHMARK_CAPTURE(openPalette, synthetic, synthetic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openPalette, real, real)->Unit(benchmark::kMillisecond);
+
+}  // namespace
