@@ -11,6 +11,7 @@
 #include "PaletteServices/HotKeys/HotKeyCenter.hpp"
 #include "PaletteServices/HotKeys/X11HotKeySystem.hpp"
 #include "PaletteServices/MIDI/MIDIPortConfiguration.hpp"
+#include "PaletteServices/System/SerialQueue.hpp"
 #include "PaletteServices/System/UserHome.hpp"
 
 namespace vexmoor {
@@ -59,6 +60,7 @@ EngineDependencies EngineDependencies::production(Executor& main, std::shared_pt
             [](std::string_view data, const std::filesystem::path& url, std::uint16_t permissions) {
                 AtomicFile::write(data, url, permissions);
             },
+        .worker = std::make_shared<SerialQueue>("ad.tesk.Vexmoor.catalog"),
     };
     return dependencies;
 }

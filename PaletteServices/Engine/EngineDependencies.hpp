@@ -67,6 +67,9 @@ struct EngineDependencies {
     Executor* executor = nullptr;
     const Clock* clock = nullptr;
     FileWriter writeFile;
+    // Where the catalog pipeline and the index builds run, off the main
+    // thread; their results come back to `executor`.
+    std::shared_ptr<Executor> worker;
 
     // The services of this desktop for a build variant and data folder.
     // `x11` is the connection hot keys, keyboard layout, front-most

@@ -43,8 +43,13 @@
 // - RecordingPresenter: the palette front end, recording what it is told.
 // - LogLines: the lines a test::LogCapture caught, by category and level.
 // - FakeDirectoryListing: folders listed as the test sets them.
+// - EventLog: one ordered list of what the fakes were asked to do, shared
+//   by those FakeEngineServices makes ("monitor.start", "transport.open").
+// - HeldWorker: the engine's background worker on the main thread; it can
+//   hold jobs and run them in any order.
 
 #include "kit/EngineHome.hpp"
+#include "kit/EventLog.hpp"
 #include "kit/FailingWriter.hpp"
 #include "kit/FakeDirectoryListing.hpp"
 #include "kit/FakeAXReader.hpp"
@@ -55,6 +60,7 @@
 #include "kit/FakeSystemServices.hpp"
 #include "kit/FakeTransport.hpp"
 #include "kit/FakeWatcherFactory.hpp"
+#include "kit/HeldWorker.hpp"
 #include "kit/LogLines.hpp"
 #include "kit/RecordingPresenter.hpp"
 #include "kit/TemplateLoaders.hpp"

@@ -12,11 +12,13 @@ AccessibilitySnapshot FakeAXReader::snapshot(std::int32_t pid, bool isCubaseFron
 }
 
 Task<void> FakeAXReader::prepare(std::int32_t pid, const CubaseUITable&) {
+    recordEvent(events, "accessibility.prepare " + std::to_string(pid));
     preparedPIDs.push_back(pid);
     co_return;
 }
 
 Task<void> FakeAXReader::reset() {
+    recordEvent(events, "accessibility.reset");
     ++resetCount;
     co_return;
 }

@@ -3,6 +3,7 @@
 #include "PaletteServices/Accessibility/AXReader.hpp"
 #include "PaletteServices/Accessibility/AXReaderError.hpp"
 #include "PaletteServices/Accessibility/AccessibilityReading.hpp"
+#include "kit/EventLog.hpp"
 #include "support/FakeAccessibility.hpp"
 
 #include <cstdint>
@@ -51,6 +52,8 @@ public:
     int resetCount = 0;
     std::vector<std::vector<MenuPath>> enabledStateRequests;
     std::vector<std::int32_t> walkedPIDs;
+    // Where "accessibility.prepare <pid>" and "accessibility.reset" go.
+    std::shared_ptr<EventLog> events;
 };
 
 // The real reader, on its own queue, over a table of elements.

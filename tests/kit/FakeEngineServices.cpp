@@ -12,7 +12,14 @@ FakeEngineServices::FakeEngineServices(AppVariant variant)
       watchers(time.executor),
       system(std::make_shared<FakeSystemServices>()),
       loadTemplate(sourceTemplateLoader()),
-      variant_(variant) {}
+      worker(std::make_shared<HeldWorker>(time.executor)),
+      variant_(variant) {
+    transport->events = events;
+    hotKeys->events = events;
+    accessibility->events = events;
+    monitor->events = events;
+    system->events = events;
+}
 
 EngineDependencies FakeEngineServices::dependencies() {
     return EngineDependencies{
@@ -31,6 +38,7 @@ EngineDependencies FakeEngineServices::dependencies() {
         .executor = &time.executor,
         .clock = &time.clock(),
         .writeFile = writer.writer(),
+        .worker = worker,
     };
 }
 

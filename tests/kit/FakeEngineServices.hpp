@@ -2,6 +2,7 @@
 
 #include "PaletteServices/Engine/EngineDependencies.hpp"
 #include "kit/EngineHome.hpp"
+#include "kit/EventLog.hpp"
 #include "kit/FailingWriter.hpp"
 #include "kit/FakeAXReader.hpp"
 #include "kit/FakeHotKeys.hpp"
@@ -10,6 +11,7 @@
 #include "kit/FakeSystemServices.hpp"
 #include "kit/FakeTransport.hpp"
 #include "kit/FakeWatcherFactory.hpp"
+#include "kit/HeldWorker.hpp"
 #include "kit/TemplateLoaders.hpp"
 #include "kit/VirtualTime.hpp"
 
@@ -25,6 +27,9 @@ struct FakeEngineServices {
     explicit FakeEngineServices(AppVariant variant = AppVariant::development);
 
     VirtualTime time;
+    // What the transport, hot keys, monitor, system and Accessibility
+    // fakes were asked to do, in one order.
+    std::shared_ptr<EventLog> events = std::make_shared<EventLog>();
     EngineHome home;
     std::shared_ptr<FakeTransport> transport;
     FakeScript script;
@@ -35,6 +40,7 @@ struct FakeEngineServices {
     std::shared_ptr<FakeSystemServices> system;
     FailingWriter writer;
     EngineDependencies::TemplateLoader loadTemplate;
+    std::shared_ptr<HeldWorker> worker;
 
     // The record over these services; each call gives the same services.
     EngineDependencies dependencies();

@@ -3,6 +3,7 @@
 #include "PaletteServices/HotKeys/FakeHotKeySystem.hpp"
 #include "PaletteServices/HotKeys/HotKeyCenter.hpp"
 #include "PaletteServices/HotKeys/HotKeyError.hpp"
+#include "kit/EventLog.hpp"
 
 #include <memory>
 #include <optional>
@@ -21,9 +22,13 @@ public:
     }
 
     void registerHotKey(KeyCombo combo, HotKeyID id, Action action) override {
+        recordEvent(events, "hotKeys.register " + std::to_string(id.rawValue));
         center_->registerHotKey(combo, id, std::move(action));
     }
-    void unregister(HotKeyID id) override { center_->unregister(id); }
+    void unregister(HotKeyID id) override {
+        recordEvent(events, "hotKeys.unregister " + std::to_string(id.rawValue));
+        center_->unregister(id);
+    }
 
     // Grabs of this key code fail with `status` from now on.
     void refuse(std::uint16_t keyCode, std::int32_t status = HotKeyError::combinationTakenStatus) {
@@ -38,6 +43,10 @@ public:
     HotKeyCenter& center() { return *center_; }
     // The grabs held and every call the center made, in order.
     const FakeHotKeySystem::Record& record() const { return *record_; }
+
+    // Where "hotKeys.register <id>" and "hotKeys.unregister <id>" go,
+    // whether or not the call succeeds.
+    std::shared_ptr<EventLog> events;
 
 private:
     std::shared_ptr<FakeHotKeySystem::Record> record_;

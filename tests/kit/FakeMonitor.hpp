@@ -3,6 +3,7 @@
 #include "PaletteCore/Cubase/CubaseProduct.hpp"
 #include "PaletteServices/Cubase/CubaseMonitor.hpp"
 #include "PaletteServices/Cubase/FakeWorkspace.hpp"
+#include "kit/EventLog.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -30,8 +31,14 @@ public:
     void setPaletteVisible(bool visible) override { monitor_.setPaletteVisible(visible); }
     const std::vector<CubaseInstance>& instances() const override { return monitor_.instances(); }
     std::optional<CubaseInstance> frontmostInstance() const override { return monitor_.frontmostInstance(); }
-    void start() override { monitor_.start(); }
-    void stop() override { monitor_.stop(); }
+    void start() override {
+        recordEvent(events, "monitor.start");
+        monitor_.start();
+    }
+    void stop() override {
+        recordEvent(events, "monitor.stop");
+        monitor_.stop();
+    }
 
     // A host that runs before the monitor starts: seen by start(), no
     // notice sent.
@@ -43,6 +50,8 @@ public:
     void activate(std::optional<std::int32_t> pid);
 
     FakeWorkspace& workspace() { return workspace_; }
+    // Where "monitor.start" and "monitor.stop" go.
+    std::shared_ptr<EventLog> events;
     CubaseMonitor& monitor() { return monitor_; }
 
 private:

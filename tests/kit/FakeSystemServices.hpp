@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteServices/Engine/SystemServices.hpp"
+#include "kit/EventLog.hpp"
 
 #include <cstdint>
 #include <map>
@@ -20,7 +21,10 @@ public:
     bool isAccessibilityTrusted() override { return trusted; }
     void requestAccessibilityTrust() override { ++trustRequests; }
     void openAccessibilitySettings() override { ++accessibilitySettingsOpened; }
-    void refreshCubaseWindow(std::int32_t pid) override { refreshedPIDs.push_back(pid); }
+    void refreshCubaseWindow(std::int32_t pid) override {
+        recordEvent(events, "system.refreshCubaseWindow " + std::to_string(pid));
+        refreshedPIDs.push_back(pid);
+    }
     std::optional<Rect> screenFrame(std::int32_t cubasePID) override {
         const auto found = screens.find(cubasePID);
         return found == screens.end() ? std::nullopt : std::optional(found->second);
@@ -64,6 +68,8 @@ public:
     std::vector<std::string> openedURLs;
     std::vector<std::filesystem::path> openedFolders;
     std::vector<std::string> activityReasons;
+    // Where "system.refreshCubaseWindow <pid>" goes.
+    std::shared_ptr<EventLog> events;
 
 private:
     std::shared_ptr<int> activeActivities_ = std::make_shared<int>(0);

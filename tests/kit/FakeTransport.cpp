@@ -16,6 +16,7 @@ void FakeTransport::open(FrameHandler onFrame) {
     if (state_->isOpen) return;
     if (auto error = std::exchange(openError, std::nullopt)) throw *error;
     ++openCount_;
+    recordEvent(events, "transport.open");
     ++state_->generation;
     state_->isOpen = true;
     state_->handler = std::make_shared<const FrameHandler>(std::move(onFrame));
@@ -31,6 +32,7 @@ void FakeTransport::send(std::span<const std::uint8_t> frame) {
 void FakeTransport::close() {
     if (!state_->isOpen) return;
     ++closeCount_;
+    recordEvent(events, "transport.close");
     ++state_->generation;
     state_->isOpen = false;
     state_->handler.reset();

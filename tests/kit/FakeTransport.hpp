@@ -3,6 +3,7 @@
 #include "PaletteCore/Async/Executor.hpp"
 #include "PaletteServices/Engine/ScriptTransport.hpp"
 #include "PaletteServices/MIDI/MIDITransportError.hpp"
+#include "kit/EventLog.hpp"
 
 #include <functional>
 #include <memory>
@@ -40,6 +41,8 @@ public:
     std::vector<MIDIFrame> sent;
     // Hears each frame right after it was sent.
     std::function<void(const MIDIFrame&)> onSent;
+    // Where "transport.open" and "transport.close" go.
+    std::shared_ptr<EventLog> events;
 
 private:
     struct State;

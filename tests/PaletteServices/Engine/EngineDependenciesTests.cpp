@@ -47,6 +47,8 @@ TEST(EngineDependenciesTest, TheProductionSetOpensNothingUntilStarted) {
     EXPECT_TRUE(hotKeys->statuses().empty());
 
     ASSERT_TRUE(dependencies.accessibility && dependencies.scheduler && dependencies.system && dependencies.listing);
+    ASSERT_TRUE(dependencies.worker);
+    EXPECT_FALSE(dependencies.worker->isCurrent()) << "catalog work runs off the main thread";
     EXPECT_EQ(dependencies.loadTemplate(), test::readFile(test::sourcePath("resources/Tesk_Vexmoor.template.js")));
 
     const auto watcher = dependencies.makeFileWatcher(home.home(), {"Key Commands.xml"}, [](const auto&) {});

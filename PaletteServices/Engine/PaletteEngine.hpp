@@ -1,0 +1,389 @@
+#pragma once
+
+#include "PaletteCore/Async/SharedTask.hpp"
+#include "PaletteCore/Async/Task.hpp"
+#include "PaletteCore/Catalog/Catalog.hpp"
+#include "PaletteCore/Catalog/CommandManifest.hpp"
+#include "PaletteCore/Engine/EngineChange.hpp"
+#include "PaletteCore/Engine/EngineFix.hpp"
+#include "PaletteCore/Engine/EngineObservers.hpp"
+#include "PaletteCore/Engine/EngineStats.hpp"
+#include "PaletteCore/Engine/EngineStatus.hpp"
+#include "PaletteCore/Engine/PaletteRequest.hpp"
+#include "PaletteCore/Learning/LearningModel.hpp"
+#include "PaletteCore/Model/ContextSnapshot.hpp"
+#include "PaletteCore/Model/KeyCombo.hpp"
+#include "PaletteCore/Model/PaletteErrorCode.hpp"
+#include "PaletteCore/Persistence/DocumentStore.hpp"
+#include "PaletteCore/Persistence/Library.hpp"
+#include "PaletteCore/Persistence/Settings.hpp"
+#include "PaletteCore/Persistence/UserDocuments.hpp"
+#include "PaletteCore/Presentation/PalettePresenting.hpp"
+#include "PaletteCore/Presentation/ScreenRect.hpp"
+#include "PaletteCore/Protocol/ContextAccumulator.hpp"
+#include "PaletteCore/Protocol/ScriptProtocol.hpp"
+#include "PaletteCore/Search/SearchIndex.hpp"
+#include "PaletteCore/Search/SearchIndexFactory.hpp"
+#include "PaletteCore/Shortcuts/HotkeyValidator.hpp"
+#include "PaletteCore/Shortcuts/ShortcutIndex.hpp"
+#include "PaletteCore/Support/EnumNames.hpp"
+#include "PaletteServices/Accessibility/AccessibilitySnapshot.hpp"
+#include "PaletteServices/Engine/CatalogBuild.hpp"
+#include "PaletteServices/Engine/CatalogTarget.hpp"
+#include "PaletteServices/Engine/EngineDependencies.hpp"
+#include "PaletteServices/Engine/EngineMessages.hpp"
+#include "PaletteServices/Engine/EngineStateDocument.hpp"
+#include "PaletteServices/Engine/InstalledScript.hpp"
+#include "PaletteServices/Engine/ScriptLink.hpp"
+#include "PaletteServices/Engine/TimingBuffer.hpp"
+#include "PaletteServices/Engine/UsageStore.hpp"
+#include "PaletteServices/HotKeys/HotKeyID.hpp"
+#include "PaletteServices/System/Log.hpp"
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace vexmoor {
+
+// A latency the palette window measures and hands to the engine.
+enum class EngineTiming { hotkeyToKeyWindow, hotkeyToResults, keystrokeToResults };
+
+template <>
+struct EnumTraits<EngineTiming> {
+    static constexpr std::string_view typeName = "EngineTiming";
+    static constexpr EnumCase<EngineTiming> cases[] = {
+        {EngineTiming::hotkeyToKeyWindow, "hotkeyToKeyWindow"},
+        {EngineTiming::hotkeyToResults, "hotkeyToResults"},
+        {EngineTiming::keystrokeToResults, "keystrokeToResults"},
+    };
+};
+
+// The one object behind the palette, the settings window and the control
+// socket: it owns the catalog and its indexes, the learning model, the link
+// to the script, the user's documents, the status and its observers, and
+// the global hot keys. It reaches the system only through the services it
+// is built from, and touches nothing outside its process before start().
+//
+// Its members that share a name with PaletteEngineAPI keep that
+// interface's signatures; the interface itself is taken on once every one
+// of its members exists.
+//
+// Main thread only. Owned by a shared_ptr: its tasks, timers and the
+// callbacks it hands to its services hold it weakly, and do nothing once it
+// is gone. Split by concern over PaletteEngine*.cpp.
+class PaletteEngine final : public std::enable_shared_from_this<PaletteEngine> {
+    struct MakeKey {};
+
+public:
+    using ChangeHandler = EngineObservers::ChangeHandler;
+    using ScriptMessageHandler = EngineObservers::ScriptMessageHandler;
+    // Empty means absent.
+    using PaletteRequestHandler = std::function<void(const PaletteRequest&)>;
+    using MenuPaths = SearchIndexFactory::MenuPaths;
+
+    // What the app offers the engine's fixes; an empty callback does nothing.
+    struct AppHooks {
+        // Opens the settings window, at the tab when one is given.
+        std::function<void(std::optional<std::string> tab)> openSettings;
+        std::function<void()> openOnboarding;
+    };
+
+    // The last registration of one hot key: no status when it succeeded.
+    struct HotKeyAttempt {
+        KeyCombo combo;
+        std::optional<std::int32_t> status;
+        friend bool operator==(const HotKeyAttempt&, const HotKeyAttempt&) = default;
+    };
+
+    // The hot-key ids: quick action n (from 0) takes quickActionBaseID + n.
+    static constexpr HotKeyID paletteHotKeyID{1};
+    static constexpr HotKeyID runAgainHotKeyID{2};
+    static constexpr HotKeyID stopHotKeyID{3};
+    static constexpr std::uint32_t quickActionBaseID = 100;
+
+    // Intervals of the connection, on the boot-time clock.
+    static constexpr std::chrono::seconds firstLaunchPingDelay{3};
+    static constexpr std::chrono::seconds launchPingPeriod{5};
+    static constexpr std::chrono::seconds launchPingWindow{120};
+    static constexpr std::chrono::seconds quietScriptInterval{30};
+    static constexpr std::chrono::seconds accessibilityRecheckInterval{1};
+    static constexpr std::chrono::seconds snapshotSaveDelay{5};
+
+    // Reads the five documents from the data folder (a missing one is
+    // empty, a corrupt one moved aside, a newer one read-only); opens,
+    // registers and starts nothing. Needs the executor and the clock.
+    static std::shared_ptr<PaletteEngine> make(EngineDependencies dependencies);
+    PaletteEngine(MakeKey, EngineDependencies dependencies);
+    // Stops nothing: stop() is the way to release ports, hot keys and watchers.
+    ~PaletteEngine();
+    PaletteEngine(const PaletteEngine&) = delete;
+    PaletteEngine& operator=(const PaletteEngine&) = delete;
+
+    // --- Lifecycle (PaletteEngineLifecycle.cpp) ------------------------------
+
+    // Wires the link and the monitor, loads learning and the catalog in the
+    // background, opens the ports, registers the hot keys and publishes
+    // the status. Nothing when started.
+    void start();
+    // Releases hot keys, timers, the watcher, the monitor and the ports,
+    // writes a pending learning snapshot and waits for the usage files.
+    // Nothing when not started.
+    void stop();
+    bool isStarted() const { return isStarted_; }
+    // Runs `operation` as a main-thread task the engine keeps until it ends.
+    SharedTask<void> track(Task<void> operation);
+    std::size_t runningTaskCount() const { return background_.size(); }
+
+    // --- Observers and state (PaletteEngineStatus.cpp) -----------------------
+
+    ObserverToken addObserver(ChangeHandler handler);
+    void removeObserver(ObserverToken token);
+    ObserverToken addScriptMessageObserver(ScriptMessageHandler handler);
+    const PaletteRequestHandler& paletteRequestHandler() const { return paletteRequestHandler_; }
+    void setPaletteRequestHandler(PaletteRequestHandler handler) { paletteRequestHandler_ = std::move(handler); }
+    void setPresenter(std::weak_ptr<PalettePresenting> presenter) { presenter_ = std::move(presenter); }
+    void setAppHooks(AppHooks hooks) { hooks_ = std::move(hooks); }
+
+    // Checks the Accessibility trust first when the last check is a second
+    // old; a change shows at once and is announced on a later turn.
+    const EngineStatus& status();
+    const ContextSnapshot& context() const { return context_; }
+    const Catalog& catalog() const { return catalog_; }
+    const SearchIndex& searchIndex() const { return searchIndex_; }
+    const ShortcutIndex& shortcutIndex() const { return shortcutIndex_; }
+    const MenuPaths& menuPaths() const { return menuPaths_; }
+    const LearningModel& learning() const { return learning_; }
+    const Settings& settings() const { return settingsStore_.document(); }
+    const Library& library() const { return libraryStore_.document(); }
+    const std::vector<UserMacro>& macros() const { return macroStore_.document().macros; }
+    const std::vector<PluginChain>& chains() const { return chainStore_.document().chains; }
+    std::int64_t insertSlotCount() const { return insertSlotCount_; }
+    EngineStats stats() const;
+    std::optional<ScreenRect> cubaseScreenFrame() const;
+
+    bool isPaletteVisible() const;
+    void setPaletteVisible(bool visible);
+    void recordTiming(EngineTiming timing, double milliseconds);
+    // The Cubase the palette is placed for: the front-most, else the first.
+    std::optional<CubaseInstance> placementInstance() const;
+
+    // Recomputes the derived fields and announces `status` when the status
+    // differs from the one announced last.
+    void updateStatus();
+    // Reads the trust now; whether the status's value changed. Announces
+    // nothing.
+    bool checkAccessibility();
+    void notify(EngineChange change);
+    ConnectionState connectionState() const;
+
+    // --- Catalog (PaletteEngineCatalog.cpp) ----------------------------------
+
+    // The front-most running Cubase, else the first running, else the
+    // current target, else one discovered on disk.
+    std::optional<CatalogTarget> resolveCatalogTarget() const;
+    // One load; the pipeline's build (also when a newer load superseded
+    // it), or nothing without a target.
+    Task<std::optional<CatalogBuild>> loadCatalog(bool forceParse);
+    // Starts a tracked load and keeps it as catalogLoad().
+    SharedTask<void> reloadCatalog(bool forceParse);
+    void reloadCatalogIfTargetChanged();
+    // Rebuilds the search and shortcut indexes off the main thread; only
+    // the latest build started is taken over.
+    void rebuildIndexes();
+    const std::optional<CatalogTarget>& catalogTarget() const { return catalogTarget_; }
+    // The latest load started; await it for a settled catalog.
+    const std::optional<SharedTask<void>>& catalogLoad() const { return catalogLoad_; }
+    bool hasPluginCaches() const { return hasPluginCaches_; }
+    const std::optional<InstalledScript>& installedScript() const { return installedScript_; }
+    const Command* command(const CommandKey& key) const;
+    // By uid in any letter case.
+    const Plugin* plugin(std::string_view uid) const;
+
+    // --- Script connection (PaletteEngineConnection.cpp) ---------------------
+
+    // The manifest of the script generated for `hash`: the current
+    // catalog's own, else the stored one. Nothing unless the hash is 8
+    // hexadecimal digits, in any case.
+    std::optional<CommandManifest> manifest(std::string_view hash) const;
+    void openPorts();
+    void received(const ScriptMessage& message);
+    void refreshContext();
+    void requestTimedOut(const ScriptLink::TicketPtr& ticket);
+    void pingLost();
+    // Nothing when requests can be sent, else why not; pings first when
+    // the script may only be silent.
+    Task<std::optional<PaletteErrorCode>> ensureConnected();
+    void pingIfQuiet();
+    void cubaseChanged(const CubaseMonitorChange& change);
+    void prepareAccessibility(const CubaseInstance& instance);
+    // The selected track's slots as the script lists them; throws
+    // PaletteError.
+    Task<std::vector<ScriptSlotList::Slot>> fetchSlots();
+    // Runs Cubase's "MIDI Remote Manager" command; throws PaletteError.
+    Task<void> openMIDIRemoteManager();
+    const std::optional<CommandManifest>& loadedManifest() const { return loadedManifest_; }
+    bool hasSeenScript() const { return hasSeenScript_; }
+    ScriptLink& link() { return *link_; }
+
+    // --- Hot keys (PaletteEngineHotKeys.cpp) ---------------------------------
+
+    // Registers what is wanted and active, probes what is wanted but not,
+    // retries failures, and publishes one status per wanted hot key.
+    void updateHotKeys();
+    void setHotkeysSuspended(bool suspended);
+    // The rejection, Cubase key stroke and Cubase commands of a combination;
+    // registers nothing.
+    HotkeyCheck checkHotkey(KeyCombo combo);
+    void quickActionFired(std::int64_t index);
+    const std::unordered_map<HotKeyID, KeyCombo>& registeredHotKeys() const { return registeredHotKeys_; }
+    const std::unordered_map<HotKeyID, HotKeyAttempt>& hotKeyAttempts() const { return hotKeyAttempts_; }
+
+    // --- Results shown to the user (PaletteEngine.cpp) -----------------------
+
+    // The "result" toast with its one fix.
+    void showError(const std::string& text, const std::optional<EngineFix>& fix);
+    // Only while success toasts are on.
+    void showSuccess(const std::string& text);
+    // The user message of a failure.
+    static EngineMessage message(const std::exception& error);
+    void perform(const EngineFix& fix);
+    // The toast's button: performs and forgets the fix stored for it.
+    void performToastAction(std::string_view id);
+    void loadLearning();
+    // Saves the learning snapshot once things are quiet for five seconds.
+    void scheduleSnapshotSave();
+    const std::optional<SharedTask<void>>& learningLoad() const { return learningLoad_; }
+    UsageStore& usageStore() { return *usageStore_; }
+
+private:
+    struct WantedHotKey;
+
+    static Task<std::optional<CatalogBuild>> loadCatalogHolding(std::weak_ptr<PaletteEngine> weak, bool forceParse);
+    static Task<std::optional<PaletteErrorCode>> ensureConnectedHolding(std::weak_ptr<PaletteEngine> weak);
+    static Task<void> loadLearningHolding(std::weak_ptr<PaletteEngine> weak, SharedTask<LearningModel> loading,
+                                          std::int64_t generation);
+    using BuiltIndexes = std::pair<SearchIndex, ShortcutIndex>;
+    static Task<void> rebuildIndexesHolding(std::weak_ptr<PaletteEngine> weak, std::int64_t generation,
+                                            SharedTask<std::shared_ptr<BuiltIndexes>> building);
+    Executor& worker() { return worker_ ? *worker_ : executor_; }
+    void apply(const CatalogBuild& build, bool checkedInstalledScript);
+    std::optional<CommandManifest> ownManifest() const;
+    EngineChange helloReceived(const ScriptHello& hello, bool isActivation);
+    void byeReceived();
+    void requestContextIfUnknown();
+    bool hasTicketInFlight(ScriptProtocol::Op op) const;
+    void startLaunchPings();
+    void launchPingDue();
+    void cubaseTerminated();
+    std::vector<WantedHotKey> wantedHotKeys();
+    bool isCubaseActive() const;
+    void dueAccessibilityCheck();
+    std::optional<CubaseStatus> currentCubaseStatus();
+    // From "lang.cfg", lower-cased; read once per process.
+    const std::optional<std::string>& cubaseLanguageCode(const CubaseInstance& instance);
+    bool needsReload(const std::optional<ScriptHello>& loaded) const;
+    Date wallNow() const;
+    BootClock::time_point monotonicNow() const { return clock_.monotonicNow(); }
+
+    // Installed by the app.
+    PaletteRequestHandler paletteRequestHandler_;
+    std::weak_ptr<PalettePresenting> presenter_;
+    AppHooks hooks_;
+
+    // The state the palette reads.
+    ContextSnapshot context_ = ContextSnapshot::empty();
+    Catalog catalog_ = Catalog::empty();
+    SearchIndex searchIndex_;
+    ShortcutIndex shortcutIndex_;
+    MenuPaths menuPaths_;
+    LearningModel learning_;
+    std::int64_t insertSlotCount_;
+
+    // The services, as built.
+    const AppVariant variant_;
+    const AppPaths paths_;
+    const std::filesystem::path home_;
+    const std::shared_ptr<HotKeyRegistering> hotKeys_;
+    const std::shared_ptr<AccessibilityReading> accessibility_;
+    const std::shared_ptr<CubaseMonitoring> monitor_;
+    const EngineDependencies::FileWatcherFactory makeFileWatcher_;
+    const std::shared_ptr<EngineScheduler> scheduler_;
+    const std::shared_ptr<SystemServices> system_;
+    const EngineDependencies::TemplateLoader loadTemplate_;
+    const std::shared_ptr<const DirectoryListing> listing_;
+    Executor& executor_;
+    const std::shared_ptr<Executor> worker_;
+    const Clock& clock_;
+    const std::shared_ptr<ScriptLink> link_;
+    const std::unique_ptr<UsageStore> usageStore_;
+    const Log logger_{"engine"};
+
+    // Status and observers.
+    EngineStatus storedStatus_;
+    EngineStatus publishedStatus_;
+    EngineObservers observers_;
+
+    // Documents.
+    DocumentStore<Settings> settingsStore_;
+    DocumentStore<Library> libraryStore_;
+    DocumentStore<MacrosDocument> macroStore_;
+    DocumentStore<ChainsDocument> chainStore_;
+    DocumentStore<EngineStateDocument> engineState_;
+
+    // Lifecycle.
+    bool isStarted_ = false;
+    std::map<std::int64_t, SharedTask<void>> background_;
+    std::int64_t nextBackgroundID_ = 0;
+
+    // The script and the context.
+    ContextAccumulator accumulator_;
+    std::optional<AccessibilitySnapshot> lastAccessibility_;
+    std::optional<ContextSnapshot> paletteContext_;
+    std::optional<CommandManifest> loadedManifest_;
+    bool isNotResponding_ = false;
+    std::optional<BootClock::time_point> lastMessageTime_;
+    std::optional<ScheduledAction> launchPingTimer_;
+    std::optional<BootClock::time_point> launchPingDeadline_;
+    // Cubase's interface language, read once per process.
+    std::optional<std::pair<std::int32_t, std::optional<std::string>>> cubaseLanguage_;
+    std::optional<BootClock::time_point> lastAccessibilityCheck_;
+    TimerHandle accessibilityNotification_;
+    bool installedWhileRunning_ = false;
+    bool hasSeenScript_ = false;
+
+    // The catalog.
+    std::optional<CatalogTarget> catalogTarget_;
+    std::int64_t catalogGeneration_ = 0;
+    std::optional<SharedTask<void>> catalogLoad_;
+    bool hasPluginCaches_ = true;
+    std::optional<InstalledScript> installedScript_;
+    std::int64_t indexGeneration_ = 0;
+    std::unordered_map<CommandKey, Command> commandsByKey_;
+    std::unordered_map<std::string, Plugin> pluginsByUID_;
+
+    // Results and learning.
+    std::map<std::string, EngineFix, std::less<>> toastFixes_;
+    std::optional<SharedTask<void>> learningLoad_;
+    std::int64_t learningGeneration_ = 0;
+    std::optional<ScheduledAction> snapshotTimer_;
+
+    // Hot keys.
+    std::unordered_map<HotKeyID, KeyCombo> registeredHotKeys_;
+    std::unordered_map<HotKeyID, HotKeyAttempt> hotKeyAttempts_;
+    bool hotkeysSuspended_ = false;
+
+    // Measurements.
+    std::map<EngineTiming, TimingBuffer> timings_;
+    TimingBuffer contextSnapshotTimings_;
+};
+
+}  // namespace vexmoor

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "PaletteCore/Async/RunUntilComplete.hpp"
+#include "PaletteCore/Catalog/CommandManifest.hpp"
+#include "PaletteCore/Persistence/AtomicFile.hpp"
+#include "PaletteServices/Engine/PaletteEngine.hpp"
+#include "kit/EngineTestKit.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vexmoor::test {
+
+using namespace std::chrono_literals;
+
+// One engine over the kit's fakes, its changes recorded, its presenter a
+// recording one. Prepare the services first, then make() or start().
+struct EngineRig {
+    FakeEngineServices services;
+    std::shared_ptr<PaletteEngine> engine;
+    std::shared_ptr<RecordingPresenter> presenter = std::make_shared<RecordingPresenter>();
+    std::vector<EngineChange> changes;
+
+    PaletteEngine& make() {
+        engine = PaletteEngine::make(services.dependencies());
+        engine->addObserver([this](EngineChange change) { changes.push_back(change); });
+        engine->setPresenter(presenter);
+        return *engine;
+    }
+    PaletteEngine& start() {
+        if (!engine) make();
+        engine->start();
+        settle();
+        return *engine;
+    }
+    // Runs what is due, the usage store's own thread included.
+    void settle() {
+        for (int round = 0; round < 4; ++round) {
+            services.time.runUntilIdle();
+            if (engine) engine->usageStore().flush();
+        }
+        services.time.runUntilIdle();
+    }
+    void advance(Executor::Duration step) {
+        services.time.advance(step);
+        settle();
+    }
+    // A Cubase 14 that runs before the engine starts.
+    void cubaseRunning(std::int32_t pid = 42, bool frontmost = true) {
+        services.monitor->alreadyRunning(cubaseApplication(pid), frontmost);
+    }
+    // The script says something; the engine has it after the turn.
+    void scriptSends(const Json& message) {
+        services.script.send(message);
+        settle();
+    }
+    Json hello(std::optional<std::string> hash = "1234abcd") const {
+        ScriptHello h = services.script.hello;
+        h.hash = std::move(hash);
+        return FakeScript::helloMessage(h, "hello");
+    }
+    int notices(EngineChange kind) const {
+        int count = 0;
+        for (auto change : changes) count += change.contains(kind) ? 1 : 0;
+        return count;
+    }
+    ConnectionState connection() { return engine->status().connection; }
+    template <class T>
+    T complete(Task<T> work) {
+        return runUntilComplete(services.time.executor, std::move(work));
+    }
+};
+
+// A manifest file for `hash` in the data folder, as the generator leaves
+// it; it binds "Devices/MIDI Remote Manager" as id 500.
+inline void storeManifest(const AppPaths& paths, const std::string& hash) {
+    auto manifest = CommandManifest::make({{500, CommandKey{"Devices", "MIDI Remote Manager"}}}, 2, 3, 128,
+                                          CubaseProduct::cubase, "14.0.20", Date{});
+    manifest.hash = hash;
+    std::filesystem::create_directories(paths.manifestsDirectory());
+    AtomicFile::write(manifest.encoded(), paths.manifest(hash), 0600);
+}
+
+}  // namespace vexmoor::test
