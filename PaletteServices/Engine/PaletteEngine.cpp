@@ -1,6 +1,7 @@
 #include "PaletteServices/Engine/PaletteEngine.hpp"
 
 #include "PaletteCore/Engine/EngineError.hpp"
+#include "PaletteCore/Persistence/AtomicFile.hpp"
 #include "PaletteCore/Search/Synonyms.hpp"
 
 #include <stdexcept>
@@ -16,6 +17,12 @@ Executor& requiredExecutor(const EngineDependencies& dependencies) {
 const Clock& requiredClock(const EngineDependencies& dependencies) {
     if (!dependencies.clock) throw std::invalid_argument("the engine needs a clock");
     return *dependencies.clock;
+}
+
+EngineDependencies::FileWriter defaultWriter() {
+    return [](std::string_view data, const std::filesystem::path& url, std::uint16_t permissions) {
+        AtomicFile::write(data, url, permissions);
+    };
 }
 
 }  // namespace
@@ -36,6 +43,7 @@ PaletteEngine::PaletteEngine(MakeKey, EngineDependencies dependencies)
       scheduler_(dependencies.scheduler),
       system_(dependencies.system),
       loadTemplate_(dependencies.loadTemplate),
+      writeFile_(dependencies.writeFile ? dependencies.writeFile : defaultWriter()),
       listing_(dependencies.listing),
       executor_(requiredExecutor(dependencies)),
       // Without a worker of its own the engine's background work takes
