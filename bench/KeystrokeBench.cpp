@@ -1,7 +1,8 @@
 // One keystroke as the palette handles it: parse the input, prepare and
 // match the text, rank with a learning model of 20,000 events, keep the
 // top 50 rows with their highlights. Each query is typed letter by letter;
-// "per_key" is the time of one keystroke.
+// "per_key" is the time of one keystroke. Catalogs: the real Cubase 14 one
+// (about 2,000 items) and synthetic ones of 10,000 and 100,000 items.
 
 #include "PaletteCore/Ranking/Ranker.hpp"
 #include "PaletteCore/Search/QueryParser.hpp"
@@ -79,12 +80,17 @@ struct Palette {
     }
 };
 
-const Palette* synthetic() {
-    static const Palette palette = [] {
-        const bench::Content& content = bench::syntheticContent();
-        return Palette(
-            SearchIndexFactory::make(content.catalog, Library(), content.macros, {}, {}, Synonyms::standard()));
-    }();
+Palette syntheticPalette(const bench::Content& content) {
+    return Palette(SearchIndexFactory::make(content.catalog, Library(), content.macros, {}, {}, Synonyms::standard()));
+}
+
+const Palette* synthetic10k() {
+    static const Palette palette = syntheticPalette(bench::syntheticContent());
+    return &palette;
+}
+
+const Palette* synthetic100k() {
+    static const Palette palette = syntheticPalette(bench::largeSyntheticContent());
     return &palette;
 }
 
@@ -149,8 +155,9 @@ void typeQuery(benchmark::State& state, const Palette* (*which)(), const std::st
     BENCHMARK_CAPTURE(typeQuery, catalog / mixcon, catalog, "mixcon")->Unit(benchmark::kMillisecond);        \
     BENCHMARK_CAPTURE(typeQuery, catalog / qunatize, catalog, "qunatize")->Unit(benchmark::kMillisecond)
 
-KEYSTROKE_CASES(synthetic);
 KEYSTROKE_CASES(real);
+KEYSTROKE_CASES(synthetic10k);
+KEYSTROKE_CASES(synthetic100k);
 
 // Opening the palette: the ranker's per-item tables (context rules,
 // priors, cold start, learning scores, families), then the empty palette.
@@ -165,7 +172,7 @@ void openPalette(benchmark::State& state, const Palette* (*which)()) {
         benchmark::DoNotOptimize(ranker.learningTotals().data());
     }
 }
-BENCHMARK_CAPTURE(openPalette, synthetic, synthetic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openPalette, synthetic10k, synthetic10k)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(openPalette, real, real)->Unit(benchmark::kMillisecond);
 
 void emptyPalette(benchmark::State& state, const Palette* (*which)()) {
@@ -182,7 +189,7 @@ void emptyPalette(benchmark::State& state, const Palette* (*which)()) {
         benchmark::DoNotOptimize(previous.data());
     }
 }
-BENCHMARK_CAPTURE(emptyPalette, synthetic, synthetic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(emptyPalette, synthetic10k, synthetic10k)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(emptyPalette, real, real)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "PaletteCore/Learning/LearningScores.hpp"
 #include "PaletteCore/Learning/UsageEvent.hpp"
 #include "PaletteCore/Model/ItemRef.hpp"
+#include "PaletteCore/Search/TextNormalizer.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/ISODate.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
@@ -137,6 +138,10 @@ public:
     LearningScores scoresOfKeys(std::span<const std::string> itemKeys, std::span<const double> priors,
                                 const UsageContext& context, Date now) const;
     QueryMemoryScores queryMemory(std::string_view query) const;
+    // What is stored for the query, without copying it; nullptr for
+    // nothing. The query is normalized into `key` with `words`, whose
+    // buffers the caller keeps for the next query.
+    const QueryMemory* queryMemory(std::string_view query, Tokenizer& words, std::string& key) const;
 
     std::int64_t seq() const { return seq_; }
     const KeyedMap<CounterMap>& buckets() const { return buckets_; }

@@ -25,14 +25,25 @@ bool QueryMemoryScores::elevates(const ItemRef& item) const { return elevates(st
 
 double QueryMemoryScores::score(std::string_view storageKey) const {
     auto it = picks.find(storageKey);
-    if (it == picks.end()) return 0;
-    return maxScore * static_cast<double>(it->second) / (static_cast<double>(total) + 1);
+    return it == picks.end() ? 0 : score(it->second, total);
 }
 
 bool QueryMemoryScores::elevates(std::string_view storageKey) const {
     auto it = picks.find(storageKey);
-    if (it == picks.end()) return false;
-    return it->second >= minPicksForExact && static_cast<double>(it->second) >= exactShare * static_cast<double>(total);
+    return it != picks.end() && elevates(it->second, total);
+}
+
+double QueryMemoryScores::score(std::int64_t picks, std::int64_t total) {
+    return maxScore * static_cast<double>(picks) / (static_cast<double>(total) + 1);
+}
+
+bool QueryMemoryScores::elevates(std::int64_t picks, std::int64_t total) {
+    return picks >= minPicksForExact && static_cast<double>(picks) >= exactShare * static_cast<double>(total);
+}
+
+std::int64_t QueryMemoryScores::addPicks(std::int64_t total, std::int64_t picks) {
+    return picks > std::numeric_limits<std::int64_t>::max() - total ? std::numeric_limits<std::int64_t>::max()
+                                                                    : total + picks;
 }
 
 namespace {
@@ -163,12 +174,16 @@ QueryMemoryScores LearningModel::queryMemory(std::string_view query) const {
     QueryMemoryScores scores;
     for (const auto& [key, picks] : memory->second.picks) {
         scores.picks.emplace(key, picks);
-        // Saturates: stored counts are taken as they are.
-        scores.total = picks > std::numeric_limits<std::int64_t>::max() - scores.total
-                           ? std::numeric_limits<std::int64_t>::max()
-                           : scores.total + picks;
+        scores.total = QueryMemoryScores::addPicks(scores.total, picks);
     }
     return scores;
+}
+
+const LearningModel::QueryMemory* LearningModel::queryMemory(std::string_view query, Tokenizer& words,
+                                                             std::string& key) const {
+    TextNormalizer::normalize(query, words, key);
+    auto memory = queries_.find(std::string_view(key));
+    return memory == queries_.end() ? nullptr : &memory->second;
 }
 
 }  // namespace vexmoor

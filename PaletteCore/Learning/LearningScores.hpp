@@ -46,6 +46,11 @@ struct QueryMemoryScores {
     // The same by the item's storage key.
     double score(std::string_view storageKey) const;
     bool elevates(std::string_view storageKey) const;
+    // The same from an item's picks and the query's total.
+    static double score(std::int64_t picks, std::int64_t total);
+    static bool elevates(std::int64_t picks, std::int64_t total);
+    // The sum of the picks, saturating: stored counts are taken as they are.
+    static std::int64_t addPicks(std::int64_t total, std::int64_t picks);
 
     friend bool operator==(const QueryMemoryScores&, const QueryMemoryScores&) = default;
 };

@@ -1,9 +1,11 @@
 #include "PaletteCore/Ranking/Ranker.hpp"
 
+#include "PaletteCore/Support/BufferReuse.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace vexmoor {
 
@@ -138,20 +140,33 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
     const Tables& t = *tables_;
     PreparedQuery& prepared = scratch_.query;
     x.prepare(query, prepared);
+    // Rows dropped keep their buffers in the scratch for later keystrokes.
+    std::vector<RankedResult>& spareRows = scratch_.spareRows;
+    const auto keepRows = [&](std::size_t count) {
+        while (out.size() > count) {
+            spareRows.push_back(std::move(out.back()));
+            out.pop_back();
+        }
+        while (out.size() < count) appendReusing(out, spareRows);
+    };
     if ((prepared.isEmpty() && scope.tag() == SearchScope::Case::all) || limit == 0) {
-        out.clear();
+        keepRows(0);
         return;
     }
     // The items the query memory names, looked up once rather than per match.
     std::vector<Remembered>& remembered = scratch_.remembered;
     remembered.clear();
-    if (!prepared.isEmpty()) {
-        const QueryMemoryScores memory = model_->queryMemory(prepared.normalized());
-        for (const auto& [key, picks] : memory.picks) {
+    const LearningModel::QueryMemory* memory =
+        prepared.isEmpty() ? nullptr
+                           : model_->queryMemory(prepared.normalized(), scratch_.memoryWords, scratch_.memoryKey);
+    if (memory) {
+        std::int64_t total = 0;
+        for (const auto& [key, picks] : memory->picks) total = QueryMemoryScores::addPicks(total, picks);
+        for (const auto& [key, picks] : memory->picks) {
             auto first = t.firstWithKey.find(std::string_view(key));
             if (first == t.firstWithKey.end()) continue;
-            const double score = memory.score(std::string_view(key));
-            const bool elevates = memory.elevates(std::string_view(key));
+            const double score = QueryMemoryScores::score(picks, total);
+            const bool elevates = QueryMemoryScores::elevates(picks, total);
             for (std::int32_t i = first->second; i >= 0; i = t.nextWithKey[static_cast<std::size_t>(i)])
                 remembered.push_back({i, score, elevates});
         }
@@ -160,33 +175,63 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
     }
     std::size_t nextRemembered = 0;
 
-    std::vector<TextMatch>& matches = scratch_.matches;
-    x.match(prepared, scope, scratch_.matcher, matches);
+    // Each candidate's score is bounded before its text is rated: its
+    // boosts are known, its text score has a bound. One that cannot pass
+    // the standing of the `limit` best rows rated so far is not rated.
+    std::vector<SearchIndex::Candidate>& candidates = scratch_.candidates;
+    x.candidates(prepared, scope, scratch_.matcher, candidates);
     const bool asFamily = !prepared.hasNumberToken() && scope.tag() != SearchScope::Case::items;
 
     std::vector<Scored>& scored = scratch_.scored;
     scored.clear();
-    scored.reserve(matches.size());
-    for (const TextMatch& match : matches) {
-        ScoreBreakdown b = breakdown(match.item, match.textScore, asFamily);
-        bool isExact = match.isExact;
-        // Matches come in ascending item order, as the remembered items do.
-        while (nextRemembered < remembered.size() && remembered[nextRemembered].item < match.item) ++nextRemembered;
+    std::vector<Standing>& standings = scratch_.standings;
+    standings.clear();
+    const auto lower = [](const Standing& a, const Standing& b) { return a > b; };
+    for (const SearchIndex::Candidate& candidate : candidates) {
+        const auto i = static_cast<std::size_t>(candidate.item);
+        ScoreBreakdown b = breakdown(candidate.item, candidate.textBound, asFamily);
+        // Candidates come in ascending item order, as the remembered items do.
+        while (nextRemembered < remembered.size() && remembered[nextRemembered].item < candidate.item) ++nextRemembered;
+        const Remembered* memo = nextRemembered < remembered.size() && remembered[nextRemembered].item == candidate.item
+                                     ? &remembered[nextRemembered]
+                                     : nullptr;
+        b.queryMemory = memo ? memo->score : 0;
+        const bool isDimmed = dimmed_[i] != 0;
+        if (standings.size() == limit) {
+            // Rounding is monotonic, so the bound's total is at least the
+            // score's; quantizing is left out with a margin of one step.
+            const Standing& worst = standings.front();
+            const Standing best{.isAvailable = !isDimmed, .isExact = candidate.isExact || (memo && memo->elevates)};
+            if (std::tie(best.isAvailable, best.isExact) < std::tie(worst.isAvailable, worst.isExact)) continue;
+            if (std::tie(best.isAvailable, best.isExact) == std::tie(worst.isAvailable, worst.isExact) &&
+                b.total() * 1000 < static_cast<double>(worst.quantizedScore) - 1)
+                continue;
+        }
+        const std::optional<TextMatch> match = x.rate(prepared, candidate, scratch_.matcher);
+        if (!match) continue;
+        b.text = match->textScore;
+        bool isExact = match->isExact;
         // Query memory only for items the text matched at all.
-        if (match.textScore > 0 && nextRemembered < remembered.size() &&
-            remembered[nextRemembered].item == match.item) {
-            b.queryMemory = remembered[nextRemembered].score;
-            isExact = isExact || remembered[nextRemembered].elevates;
+        if (memo && match->textScore > 0) {
+            isExact = isExact || memo->elevates;
+        } else {
+            b.queryMemory = 0;
         }
         const double score = b.total();
-        scored.push_back({.item = match.item,
-                          .textScore = match.textScore,
-                          .isDimmed = dimmed_[static_cast<std::size_t>(match.item)] != 0,
-                          .isExact = isExact,
-                          .quantizedScore = quantized(score),
-                          .quantizedText = quantized(match.textScore),
-                          .score = score,
-                          .queryMemory = b.queryMemory});
+        const Scored& s = scored.emplace_back(Scored{.item = candidate.item,
+                                                     .textScore = match->textScore,
+                                                     .isDimmed = isDimmed,
+                                                     .isExact = isExact,
+                                                     .quantizedScore = quantized(score),
+                                                     .quantizedText = quantized(match->textScore),
+                                                     .score = score,
+                                                     .queryMemory = b.queryMemory});
+        standings.push_back({.isAvailable = !s.isDimmed, .isExact = s.isExact, .quantizedScore = s.quantizedScore});
+        std::push_heap(standings.begin(), standings.end(), lower);
+        if (standings.size() > limit) {
+            std::pop_heap(standings.begin(), standings.end(), lower);
+            standings.pop_back();
+        }
     }
 
     const std::span<const std::string> keys = t.storageKeys;
@@ -206,10 +251,19 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
     const std::size_t kept = std::min(limit, scored.size());
     std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(kept), scored.end(), before);
 
-    out.resize(kept);
+    keepRows(kept);
+    std::vector<CommandFamily>& spareFamilies = scratch_.spareFamilies;
     for (std::size_t r = 0; r < kept; ++r) {
         const Scored& s = scored[r];
         const SearchItem& item = x.items()[static_cast<std::size_t>(s.item)];
+        // A reference of another kind would be made anew: a spare row
+        // holding one of this kind lends its buffers instead.
+        if (out[r].ref.kind() != item.ref.kind()) {
+            const auto sameKind = std::find_if(spareRows.begin(), spareRows.end(), [&](const RankedResult& spare) {
+                return spare.ref.kind() == item.ref.kind();
+            });
+            if (sameKind != spareRows.end()) std::swap(out[r], *sameKind);
+        }
         RankedResult& row = out[r];
         row.item = s.item;
         row.ref = item.ref;
@@ -220,10 +274,16 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
         row.breakdown = breakdown(s.item, s.textScore, asFamily);
         row.breakdown.queryMemory = s.queryMemory;
         const CommandFamily* family = asFamily ? x.familyOf(s.item) : nullptr;
-        if (family)
+        if (family) {
+            if (!row.family && !spareFamilies.empty()) {
+                row.family.emplace(std::move(spareFamilies.back()));
+                spareFamilies.pop_back();
+            }
             row.family = *family;
-        else
+        } else if (row.family) {
+            spareFamilies.push_back(std::move(*row.family));
             row.family.reset();
+        }
         x.highlights(s.item, prepared, scratch_.matcher, row.highlights);
     }
 }

@@ -194,13 +194,28 @@ private:
         double queryMemory = 0;
     };
 
+    // What comes before the tie-breaks in the order of rows: rows with a
+    // lower key can be left out once `limit` rows have a higher one.
+    struct Standing {
+        bool isAvailable = true;
+        bool isExact = false;
+        std::int64_t quantizedScore = 0;
+
+        friend auto operator<=>(const Standing&, const Standing&) = default;
+    };
+
     // Buffers kept between keystrokes; a copy starts with empty ones.
     struct Scratch {
         PreparedQuery query;
         Matcher matcher;
-        std::vector<TextMatch> matches;
+        std::vector<SearchIndex::Candidate> candidates;
+        std::vector<Standing> standings;  // a heap, the lowest first
         std::vector<Scored> scored;
         std::vector<Remembered> remembered;  // ascending by item
+        Tokenizer memoryWords;
+        std::string memoryKey;
+        std::vector<RankedResult> spareRows;
+        std::vector<CommandFamily> spareFamilies;
 
         Scratch() = default;
         Scratch(const Scratch&) {}

@@ -85,6 +85,7 @@ public:
     Builder(const SearchIndex& index, PreparedQuery& query) : index_(index), q_(query), s_(query.scratch_) {}
 
     void run(std::string_view text) {
+        keepPast();
         q_.text_.assign(text);
         TextNormalizer::tokenize(text, false, s_.words);
         const std::vector<NormalizedWord>& words = s_.words.words;
@@ -116,14 +117,58 @@ public:
         q_.rowKind_.assign(cells, 0);
         q_.rowUnit_.assign(cells, -1);
 
-        for (std::size_t k = 0; k < q_.unitCount_; ++k) fillUnitRow(k);
+        for (std::size_t k = 0; k < q_.unitCount_; ++k)
+            if (!copyPastRow(k)) fillUnitRow(k);
         for (std::size_t w = 0; w < count; ++w) {
             fillTokenRows(q_.tokens_[w], s_.plans[w]);
             buildToken(words[w], q_.tokens_[w], s_.plans[w]);
         }
+        s_.tablesIndex = index_.identity();
     }
 
 private:
+    // Moves the tables and units made last aside; buffers change hands.
+    void keepPast() {
+        s_.pastIndex = s_.tablesIndex;
+        s_.tablesIndex = 0;
+        s_.pastVocabCount = q_.vocabCount_;
+        std::swap(s_.unitTexts, s_.pastUnitTexts);
+        s_.pastUnits.clear();
+        for (std::size_t k = 0; k < q_.unitCount_; ++k)
+            s_.pastUnits.push_back({q_.units_[k].number, q_.units_[k].sign, q_.units_[k].row});
+        q_.rowScore_.swap(s_.pastScore);
+        q_.rowCovered_.swap(s_.pastCovered);
+        q_.rowKind_.swap(s_.pastKind);
+        q_.rowUnit_.swap(s_.pastUnit);
+    }
+
+    // The unit's row as the preparation before scored it, when it had the
+    // same unit against the same vocabulary.
+    bool copyPastRow(std::size_t k) {
+        if (s_.pastIndex != index_.identity() || s_.pastVocabCount != q_.vocabCount_) return false;
+        const Unit& unit = q_.units_[k];
+        for (std::size_t j = 0; j < s_.pastUnits.size(); ++j) {
+            const Scratch::PastUnit& past = s_.pastUnits[j];
+            if (s_.pastUnitTexts[j] != s_.unitTexts[k] || past.number != unit.number || past.sign != unit.sign)
+                continue;
+            const std::size_t vocabCount = static_cast<std::size_t>(q_.vocabCount_);
+            const std::size_t from = static_cast<std::size_t>(past.row) * vocabCount;
+            const std::size_t to = static_cast<std::size_t>(unit.row) * vocabCount;
+            std::copy_n(s_.pastScore.begin() + static_cast<std::ptrdiff_t>(from), vocabCount,
+                        q_.rowScore_.begin() + static_cast<std::ptrdiff_t>(to));
+            std::copy_n(s_.pastCovered.begin() + static_cast<std::ptrdiff_t>(from), vocabCount,
+                        q_.rowCovered_.begin() + static_cast<std::ptrdiff_t>(to));
+            std::copy_n(s_.pastKind.begin() + static_cast<std::ptrdiff_t>(from), vocabCount,
+                        q_.rowKind_.begin() + static_cast<std::ptrdiff_t>(to));
+            // A unit row names its own unit wherever it scores.
+            const auto own = static_cast<std::int16_t>(k);
+            for (std::size_t i = 0; i < vocabCount; ++i)
+                q_.rowUnit_[to + i] = s_.pastUnit[from + i] < 0 ? std::int16_t{-1} : own;
+            return true;
+        }
+        return false;
+    }
+
     void plan(const NormalizedWord& word, Plan& plan) {
         plan.singles.clear();
         plan.typeSingles.clear();

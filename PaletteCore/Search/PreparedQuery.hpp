@@ -142,6 +142,23 @@ private:
         std::vector<Plan> plans;
         std::vector<Phrase> sparePhrases;
         TypoRows typo;
+        // The preparation before this one: typing changes one word at a
+        // time, so the rows of the words it shares are copied, not scored
+        // against the vocabulary again.
+        struct PastUnit {
+            std::optional<std::int64_t> number;
+            std::int8_t sign = 0;
+            std::int32_t row = 0;
+        };
+        std::uint64_t tablesIndex = 0;  // identity of the index the tables are of; 0 for none
+        std::uint64_t pastIndex = 0;
+        std::int32_t pastVocabCount = 0;
+        std::vector<std::string> pastUnitTexts;
+        std::vector<PastUnit> pastUnits;
+        std::vector<float> pastScore;
+        std::vector<std::uint8_t> pastCovered;
+        std::vector<std::uint8_t> pastKind;
+        std::vector<std::int16_t> pastUnit;
     };
 
     std::string text_;

@@ -4,6 +4,7 @@
 #include "PaletteCore/Search/TextNormalizer.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 namespace vexmoor {
 
@@ -161,6 +162,11 @@ std::vector<bool> mergeProcessPlugins(std::vector<SearchItem>& items) {
 
 }  // namespace
 
+std::uint64_t SearchIndex::Identity::next() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 SearchIndex::SearchIndex() : SearchIndex({}, Synonyms()) {}
 
 SearchIndex::SearchIndex(std::vector<SearchItem> items, Synonyms synonyms, std::size_t columnLimit)
@@ -191,6 +197,83 @@ SearchIndex::SearchIndex(std::vector<SearchItem> items, Synonyms synonyms, std::
     categories_.reserve(categoryItems_.size());
     for (const auto& [name, list] : categoryItems_) categories_.push_back(name);
     std::sort(categories_.begin(), categories_.end(), unicode::less);
+
+    buildPostings();
+}
+
+void SearchIndex::buildPostings() {
+    const auto n = static_cast<std::int32_t>(items_.size());
+    const auto vocabCount = static_cast<std::size_t>(this->vocabCount());
+
+    // Counted first, then filled; an entry met again in the same item is
+    // listed once.
+    std::vector<std::int32_t> lastItem(vocabCount, -1);
+    std::vector<std::uint32_t> counts(vocabCount + 1, 0);
+    const auto forEachEntry = [&](auto&& visit) {
+        std::fill(lastItem.begin(), lastItem.end(), -1);
+        for (std::int32_t i = 0; i < n; ++i)
+            for (std::int32_t f = itemFieldStart_[static_cast<std::size_t>(i)];
+                 f < itemFieldEnd_[static_cast<std::size_t>(i)]; ++f) {
+                const auto field = static_cast<std::size_t>(f);
+                const auto note = [&](std::int32_t vocab) {
+                    const auto v = static_cast<std::size_t>(vocab);
+                    if (lastItem[v] == i) return;
+                    lastItem[v] = i;
+                    visit(v, i);
+                };
+                for (std::int32_t w = fieldWordStart_[field]; w < fieldWordEnd_[field]; ++w)
+                    note(fieldWords_[static_cast<std::size_t>(w)]);
+                for (std::int32_t c = fieldCompoundStart_[field]; c < fieldCompoundEnd_[field]; ++c)
+                    note(compoundVocab_[static_cast<std::size_t>(c)]);
+            }
+    };
+    forEachEntry([&](std::size_t v, std::int32_t) { ++counts[v + 1]; });
+    for (std::size_t v = 0; v < vocabCount; ++v) counts[v + 1] += counts[v];
+    vocabItemStart_ = counts;
+    vocabItems_.resize(counts.back());
+    forEachEntry([&](std::size_t v, std::int32_t i) { vocabItems_[counts[v]++] = i; });
+
+    // Pairs of initials of neighbouring words, each (pair, item) once.
+    std::vector<std::pair<std::uint64_t, std::int32_t>> pairs;
+    for (std::int32_t i = 0; i < n; ++i)
+        for (std::int32_t f = itemFieldStart_[static_cast<std::size_t>(i)];
+             f < itemFieldEnd_[static_cast<std::size_t>(i)]; ++f) {
+            const auto field = static_cast<std::size_t>(f);
+            for (std::int32_t w = fieldWordStart_[field] + 1; w < fieldWordEnd_[field]; ++w) {
+                const auto initial = [&](std::int32_t at) -> std::uint64_t {
+                    return vocabChars_[static_cast<std::size_t>(
+                        vocabStart_[static_cast<std::size_t>(fieldWords_[static_cast<std::size_t>(at)])])];
+                };
+                pairs.emplace_back(initial(w - 1) << 32 | initial(w), i);
+            }
+        }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    initialItems_.reserve(pairs.size());
+    for (const auto& [pair, item] : pairs) {
+        if (initialPairs_.empty() || initialPairs_.back() != pair) {
+            initialPairs_.push_back(pair);
+            initialItemStart_.push_back(static_cast<std::uint32_t>(initialItems_.size()));
+        }
+        initialItems_.push_back(item);
+    }
+    initialItemStart_.push_back(static_cast<std::uint32_t>(initialItems_.size()));
+}
+
+std::span<const std::int32_t> SearchIndex::itemsWith(std::int32_t vocab) const {
+    if (vocab < 0 || vocab >= vocabCount()) return {};
+    const auto v = static_cast<std::size_t>(vocab);
+    return std::span<const std::int32_t>(vocabItems_)
+        .subspan(vocabItemStart_[v], vocabItemStart_[v + 1] - vocabItemStart_[v]);
+}
+
+std::span<const std::int32_t> SearchIndex::itemsWithInitials(char32_t first, char32_t second) const {
+    const std::uint64_t pair = std::uint64_t{first} << 32 | second;
+    const auto found = std::lower_bound(initialPairs_.begin(), initialPairs_.end(), pair);
+    if (found == initialPairs_.end() || *found != pair) return {};
+    const auto k = static_cast<std::size_t>(found - initialPairs_.begin());
+    return std::span<const std::int32_t>(initialItems_)
+        .subspan(initialItemStart_[k], initialItemStart_[k + 1] - initialItemStart_[k]);
 }
 
 std::optional<std::int32_t> SearchIndex::indexOf(const ItemRef& ref) const {

@@ -114,7 +114,19 @@ public:
     // Largest word count of a title or alias field; at least 1.
     std::int32_t maxNameWords() const { return maxNameWords_; }
 
+    // The items holding a vocabulary entry as a word or compound of any
+    // field, ascending, each once: what a query word scoring on that entry
+    // can reach without visiting the rest.
+    std::span<const std::int32_t> itemsWith(std::int32_t vocab) const;
+    // The items with a field in which a word starting with `first` is
+    // followed by one starting with `second`, ascending, each once: where
+    // an acronym starting with those letters can be spelt.
+    std::span<const std::int32_t> itemsWithInitials(char32_t first, char32_t second) const;
+
     std::int32_t count() const { return static_cast<std::int32_t>(items_.size()); }
+    // Tells this index's tables from those of any other index alive or
+    // gone; a copy, holding the same tables, shares it.
+    std::uint64_t identity() const { return identity_.value; }
     // The first item with this reference.
     std::optional<std::int32_t> indexOf(const ItemRef& ref) const;
     // nullptr when absent; valid as long as this index.
@@ -142,9 +154,29 @@ public:
     // from this index; one whose tables have another width matches nothing.
     std::vector<TextMatch> match(const PreparedQuery& query, const SearchScope& scope) const;
     std::vector<TextMatch> match(std::string_view text, const SearchScope& scope) const;
+    // How `match` finds the items it rates: only those each query word can
+    // reach through `itemsWith` and `itemsWithInitials`, or every item in
+    // turn. Both give the same matches; the full walk is the plain form the
+    // other is checked against.
+    enum class Visit : std::uint8_t { reachable, everyItem };
     // The same into `out`, with a matcher kept between calls for its buffers.
-    void match(const PreparedQuery& query, const SearchScope& scope, Matcher& matcher,
-               std::vector<TextMatch>& out) const;
+    void match(const PreparedQuery& query, const SearchScope& scope, Matcher& matcher, std::vector<TextMatch>& out,
+               Visit visit = Visit::reachable) const;
+    // An item `match` rates, with the most its text score can come to and
+    // whether it is an exact match (when it matches at all).
+    struct Candidate {
+        std::int32_t item = 0;
+        double textBound = 0;
+        bool isExact = false;
+    };
+    // The items `match` rates, in item order, found as it finds them: for
+    // a caller that wants only the best few and can leave out those whose
+    // bound falls short. `matcher` is set up for the query on the way.
+    void candidates(const PreparedQuery& query, const SearchScope& scope, Matcher& matcher,
+                    std::vector<Candidate>& out) const;
+    // What `match` gives for one of those candidates, with the matcher
+    // `candidates` set up; none when the query's words do not match it.
+    std::optional<TextMatch> rate(const PreparedQuery& query, const Candidate& candidate, Matcher& matcher) const;
     // Exact matches first, then higher score, then lower item.
     std::vector<TextMatch> search(std::string_view text, const SearchScope& scope) const;
 
@@ -177,7 +209,31 @@ public:
 private:
     class Builder;
 
+    // A new value for every index made; the source of a move takes a new
+    // one, as its tables are gone.
+    struct Identity {
+        std::uint64_t value = next();
+
+        Identity() = default;
+        Identity(const Identity&) = default;
+        Identity& operator=(const Identity&) = default;
+        Identity(Identity&& other) noexcept : value(other.value) { other.value = next(); }
+        Identity& operator=(Identity&& other) noexcept {
+            value = other.value;
+            other.value = next();
+            return *this;
+        }
+        static std::uint64_t next();
+    };
+
+    void buildPostings();
     bool fitsTables(const PreparedQuery& query) const;
+    // Whether the scope admits an item; with `collapse` a family shows
+    // through its representative only.
+    bool admits(const SearchScope& scope, bool collapse, const Matcher& matcher, std::size_t item) const;
+    // Sets up the matcher for the query and scope; false when the query
+    // cannot be matched here.
+    bool beginMatch(const PreparedQuery& query, const SearchScope& scope, Matcher& matcher) const;
 
     std::vector<SearchItem> items_;
     std::vector<CommandFamily> families_;
@@ -209,6 +265,16 @@ private:
     CategoryMap categoryItems_;
     std::int32_t maxNameWords_ = 1;
     std::vector<std::string> categories_;  // sorted keys of categoryItems_
+    // Per vocabulary entry its items: vocabItems_[vocabItemStart_[v] ..
+    // vocabItemStart_[v + 1]).
+    std::vector<std::uint32_t> vocabItemStart_;  // at most words plus compounds
+    std::vector<std::int32_t> vocabItems_;
+    // Per pair of initials (first << 32 | second), ascending, its items:
+    // initialItems_[initialItemStart_[k] .. initialItemStart_[k + 1]).
+    std::vector<std::uint64_t> initialPairs_;
+    std::vector<std::uint32_t> initialItemStart_;
+    std::vector<std::int32_t> initialItems_;
+    Identity identity_;
 };
 
 }  // namespace vexmoor

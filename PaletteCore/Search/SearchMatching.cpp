@@ -1,6 +1,7 @@
 #include "PaletteCore/Search/SearchMatching.hpp"
 
 #include <algorithm>
+#include <bit>
 
 namespace vexmoor {
 
@@ -330,6 +331,29 @@ void Matcher::markCharacters(const Choice& choice, std::size_t token, std::int32
     }
 }
 
+void Matcher::markReachable(std::size_t token, std::span<std::uint64_t> items, std::span<float> bounds) const {
+    const SearchIndex& x = *index_;
+    const PreparedQuery& q = *query_;
+    const PreparedQuery::Token& t = q.tokens()[token];
+    const auto mark = [&](std::span<const std::int32_t> list, float score) {
+        for (const std::int32_t i : list) items[at(i) / 64] |= std::uint64_t{1} << (at(i) % 64);
+        if (!bounds.empty())
+            for (const std::int32_t i : list) bounds[at(i)] = std::max(bounds[at(i)], score);
+    };
+    // The type row scores wherever the single row does, never lower, and on
+    // the plug-in-type synonyms besides.
+    const float* scores = q.rowScore().data() + q.cell(t.typeRow, 0);
+    for (std::int32_t v = 0; v < q.vocabCount(); ++v)
+        if (scores[v] > 0) mark(x.itemsWith(v), scores[v]);
+    // A phrase scores only from a word its first unit scores on, 0.9 at most.
+    for (const PreparedQuery::Phrase& phrase : t.phrases) {
+        const float* first = q.rowScore().data() + q.cell(phrase.unitRows.front(), 0);
+        for (std::int32_t v = 0; v < q.vocabCount(); ++v)
+            if (first[v] > 0) mark(x.itemsWith(v), 0.9f);
+    }
+    if (t.isAcronymCandidate) mark(x.itemsWithInitials(t.scalars[0], t.scalars[1]), 0.75f);
+}
+
 // The index's side: whole queries over all items.
 
 // A query prepared by another index (one built before this one, say) would
@@ -349,47 +373,77 @@ std::vector<TextMatch> SearchIndex::match(std::string_view text, const SearchSco
     return match(prepare(text), scope);
 }
 
-void SearchIndex::match(const PreparedQuery& query, const SearchScope& scope, Matcher& matcher,
-                        std::vector<TextMatch>& out) const {
-    out.clear();
-    if (!fitsTables(query)) return;
+bool SearchIndex::beginMatch(const PreparedQuery& query, const SearchScope& scope, Matcher& matcher) const {
+    if (!fitsTables(query)) return false;
     matcher.reset(*this, query);
-    const std::size_t n = items_.size();
-    const bool collapse = scope.tag() != SearchScope::Case::items && !query.hasNumberToken();
-
     // A category scope admits what the category table lists under its names.
     if (const auto* names = scope.categoryNames()) {
-        matcher.admitted_.assign(n, 0);
+        matcher.admitted_.assign(items_.size(), 0);
         for (const std::string& name : *names)
             for (std::int32_t i : itemsInCategory(name)) matcher.admitted_[at(i)] = 1;
     }
-    const auto passes = [&](std::size_t i) {
-        if (collapse && itemFamily_[i] >= 0 &&
-            families_[at(itemFamily_[i])].representative() != static_cast<std::int32_t>(i))
-            return false;
-        const SearchItem& item = items_[i];
-        switch (scope.tag()) {
-            case SearchScope::Case::all:
-                return !itemIsMergedProcessPlugin_[i];
-            case SearchScope::Case::fxPlugins:
-                return item.isFXPlugin();
-            case SearchScope::Case::instruments:
-                return item.isInstrumentPlugin();
-            case SearchScope::Case::chains:
-                return item.kind.tag() == SearchItem::Kind::Case::chain;
-            case SearchScope::Case::macros:
-                return item.isMacro();
-            case SearchScope::Case::categories:
-                return matcher.admitted_[i] != 0;
-            case SearchScope::Case::items:
-                return scope.itemRefs()->contains(item.ref);
-        }
-        return false;
-    };
+    return true;
+}
 
+bool SearchIndex::admits(const SearchScope& scope, bool collapse, const Matcher& matcher, std::size_t i) const {
+    if (collapse && itemFamily_[i] >= 0 &&
+        families_[at(itemFamily_[i])].representative() != static_cast<std::int32_t>(i))
+        return false;
+    const SearchItem& item = items_[i];
+    switch (scope.tag()) {
+        case SearchScope::Case::all:
+            return !itemIsMergedProcessPlugin_[i];
+        case SearchScope::Case::fxPlugins:
+            return item.isFXPlugin();
+        case SearchScope::Case::instruments:
+            return item.isInstrumentPlugin();
+        case SearchScope::Case::chains:
+            return item.kind.tag() == SearchItem::Kind::Case::chain;
+        case SearchScope::Case::macros:
+            return item.isMacro();
+        case SearchScope::Case::categories:
+            return matcher.admitted_[i] != 0;
+        case SearchScope::Case::items:
+            return scope.itemRefs()->contains(item.ref);
+    }
+    return false;
+}
+
+std::optional<TextMatch> SearchIndex::rate(const PreparedQuery& query, const Candidate& candidate,
+                                           Matcher& matcher) const {
+    const std::int32_t item = candidate.item;
+    if (query.isEmpty()) return TextMatch{.item = item, .textScore = 0, .isExact = false};
+    const auto tokens = query.tokens();
+    float total = 0;
+    std::int32_t counted = 0;
+    for (std::size_t t = 0; t < tokens.size(); ++t) {
+        if (tokens[t].isIgnorable && !matcher.countsIgnorableWords()) continue;
+        const float s = matcher.bestScore(t, item);
+        if (s == 0 && !tokens[t].isOptional) return std::nullopt;
+        ++counted;
+        total += s;
+    }
+    if (!(total > 0)) return std::nullopt;
+
+    double structure = 0;
+    for (std::int32_t f = itemFieldStart_[at(item)]; f < itemFieldEnd_[at(item)]; ++f) {
+        const FieldKind kind = fieldKind_[at(f)];
+        if (kind == FieldKind::title || kind == FieldKind::alias) structure = std::max(structure, matcher.structure(f));
+    }
+    const float average = total / static_cast<float>(counted);
+    const double textScore = std::min(static_cast<double>(average) * 0.7 + structure, 1.0);
+    return TextMatch{.item = item, .textScore = textScore, .isExact = candidate.isExact};
+}
+
+void SearchIndex::candidates(const PreparedQuery& query, const SearchScope& scope, Matcher& matcher,
+                             std::vector<Candidate>& out) const {
+    out.clear();
+    if (!beginMatch(query, scope, matcher)) return;
+    const std::size_t n = items_.size();
+    const bool collapse = scope.tag() != SearchScope::Case::items && !query.hasNumberToken();
     if (query.isEmpty()) {
         for (std::size_t i = 0; i < n; ++i)
-            if (passes(i)) out.push_back({.item = static_cast<std::int32_t>(i), .textScore = 0, .isExact = false});
+            if (admits(scope, collapse, matcher, i)) out.push_back({.item = static_cast<std::int32_t>(i)});
         return;
     }
 
@@ -397,37 +451,140 @@ void SearchIndex::match(const PreparedQuery& query, const SearchScope& scope, Ma
     const ItemList* exact = found == exactKeys_.end() ? nullptr : &found->second;
     std::size_t nextExact = 0;
     const auto tokens = query.tokens();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!passes(i)) continue;
+    const auto counts = [&](const PreparedQuery::Token& t) { return !t.isIgnorable || matcher.countsIgnorableWords(); };
+    // An item is rated only when every required word reaches it, or, when
+    // no word is required, when one of those counted does.
+    const bool anyRequired =
+        std::any_of(tokens.begin(), tokens.end(), [&](const auto& t) { return counts(t) && !t.isOptional; });
+    const std::size_t words = (n + 63) / 64;
+    std::vector<std::uint64_t>& reachable = matcher.reachable_;
+    std::vector<std::uint64_t>& tokenReachable = matcher.tokenReachable_;
+    std::vector<float>& bounds = matcher.tokenBounds_;
+    std::vector<std::int32_t>& walked = matcher.walkedTokens_;
+    walked.assign(tokens.size(), -1);
+    std::size_t walkedCount = 0;
+    for (std::size_t t = 0; t < tokens.size(); ++t)
+        if (counts(tokens[t]) && !(anyRequired && tokens[t].isOptional))
+            walked[t] = static_cast<std::int32_t>(walkedCount++);
+    bounds.assign(walkedCount * n, 0.0f);
+
+    bool first = true;
+    for (std::size_t t = 0; t < tokens.size(); ++t) {
+        if (walked[t] < 0) continue;
+        const std::span<float> tokenBounds(bounds.data() + at(walked[t]) * n, n);
+        if (first) {
+            reachable.assign(words, 0);
+            matcher.markReachable(t, reachable, tokenBounds);
+            first = false;
+            continue;
+        }
+        tokenReachable.assign(words, 0);
+        matcher.markReachable(t, tokenReachable, tokenBounds);
+        for (std::size_t w = 0; w < words; ++w)
+            reachable[w] = anyRequired ? reachable[w] & tokenReachable[w] : reachable[w] | tokenReachable[w];
+    }
+    if (first) reachable.assign(words, 0);
+
+    // The most characters each word can cover in a field: its best single
+    // or compound cell, all words of a phrase, one per letter of an acronym.
+    std::int64_t coverable = 0;
+    for (const PreparedQuery::Token& token : tokens) {
+        const auto mostCovered = [&](std::int32_t row) {
+            const std::uint8_t* cells = query.rowCovered().data() + query.cell(row, 0);
+            return static_cast<std::int64_t>(*std::max_element(cells, cells + query.vocabCount()));
+        };
+        std::int64_t most = mostCovered(token.singleRow);
+        for (const PreparedQuery::Phrase& phrase : token.phrases) {
+            std::int64_t sum = 0;
+            for (const std::int32_t row : phrase.unitRows) sum += mostCovered(row);
+            most = std::max(most, sum);
+        }
+        if (token.isAcronymCandidate) most = std::max(most, static_cast<std::int64_t>(token.scalars.size()));
+        coverable += most;
+    }
+    const PreparedQuery::Token& lead = tokens.front();
+    // The structure of a title or alias field at most: the coverage the
+    // query's words can reach, in order, and the first-word bonus where the
+    // first word can start the field.
+    const auto mostStructure = [&](std::int32_t f) {
+        std::int64_t allLength = 0, length = 0;
+        const std::int32_t* fieldWords = fieldWords_.data() + fieldWordStart_[at(f)];
+        const std::int32_t count = fieldWordEnd_[at(f)] - fieldWordStart_[at(f)];
+        for (std::int32_t p = 0; p < count; ++p) {
+            const std::int32_t l = vocabLength_[at(fieldWords[p])];
+            allLength += l;
+            if (!vocabIsStopWord_[at(fieldWords[p])]) length += l;
+        }
+        const std::int64_t whole = length > 0 ? length : allLength;
+        const double ratio =
+            whole > 0 ? std::min(1.0, static_cast<double>(coverable) / static_cast<double>(whole)) : 0.0;
+        bool leads = count > 0 &&
+                     (!lead.phrases.empty() ||
+                      (lead.isAcronymCandidate && vocabChars_[at(vocabStart_[at(fieldWords[0])])] == lead.scalars[0]));
+        if (count > 0 && !leads) {
+            const auto startsWith = [&](std::int32_t vocab) {
+                return query.score(lead.singleRow, vocab) > 0 && isPrefixLike(query.kind(lead.singleRow, vocab));
+            };
+            leads = startsWith(fieldWords[0]);
+            for (std::int32_t c = fieldCompoundStart_[at(f)]; c < fieldCompoundEnd_[at(f)] && !leads; ++c)
+                leads = compoundFirst_[at(c)] == 0 && startsWith(compoundVocab_[at(c)]);
+        }
+        return ratio * 0.1 + 0.1 + (leads ? 0.1 : 0.0);
+    };
+
+    // The bound adds the words' bounds as `rate` adds their scores, in the
+    // same order, so that rounding cannot take the score past it; a word
+    // not walked may score 1.
+    for (std::size_t w = 0; w < words; ++w)
+        for (std::uint64_t bits = reachable[w]; bits != 0; bits &= bits - 1) {
+            const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            if (!admits(scope, collapse, matcher, i)) continue;
+            float total = 0;
+            std::int32_t counted = 0;
+            for (std::size_t t = 0; t < tokens.size(); ++t) {
+                if (!counts(tokens[t])) continue;
+                ++counted;
+                total += walked[t] < 0 ? 1.0f : bounds[at(walked[t]) * n + i];
+            }
+            const float average = total / static_cast<float>(counted);
+            double structure = 0;
+            for (std::int32_t f = itemFieldStart_[i]; f < itemFieldEnd_[i]; ++f) {
+                const FieldKind kind = fieldKind_[at(f)];
+                if (kind == FieldKind::title || kind == FieldKind::alias)
+                    structure = std::max(structure, mostStructure(f));
+            }
+            const auto item = static_cast<std::int32_t>(i);
+            // Exact items are listed ascending, as the walk visits them.
+            bool isExact = false;
+            if (exact) {
+                while (nextExact < exact->size() && (*exact)[nextExact] < item) ++nextExact;
+                isExact = nextExact < exact->size() && (*exact)[nextExact] == item;
+            }
+            out.push_back({.item = item,
+                           .textBound = std::min(static_cast<double>(average) * 0.7 + structure, 1.0),
+                           .isExact = isExact});
+        }
+}
+
+void SearchIndex::match(const PreparedQuery& query, const SearchScope& scope, Matcher& matcher,
+                        std::vector<TextMatch>& out, Visit visit) const {
+    out.clear();
+    if (visit == Visit::reachable) {
+        std::vector<Candidate>& found = matcher.candidates_;
+        candidates(query, scope, matcher, found);
+        for (const Candidate& candidate : found)
+            if (auto m = rate(query, candidate, matcher)) out.push_back(*m);
+        return;
+    }
+    if (!beginMatch(query, scope, matcher)) return;
+    const bool collapse = scope.tag() != SearchScope::Case::items && !query.hasNumberToken();
+    const auto found = exactKeys_.find(std::string_view(query.normalized()));
+    const ItemList* exact = query.isEmpty() || found == exactKeys_.end() ? nullptr : &found->second;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (!admits(scope, collapse, matcher, i)) continue;
         const auto item = static_cast<std::int32_t>(i);
-        float total = 0;
-        std::int32_t counted = 0;
-        bool required = true;
-        for (std::size_t t = 0; t < tokens.size() && required; ++t) {
-            if (tokens[t].isIgnorable && !matcher.countsIgnorableWords()) continue;
-            const float s = matcher.bestScore(t, item);
-            if (s == 0 && !tokens[t].isOptional) required = false;
-            ++counted;
-            total += s;
-        }
-        if (!required || !(total > 0)) continue;
-
-        double structure = 0;
-        for (std::int32_t f = itemFieldStart_[i]; f < itemFieldEnd_[i]; ++f) {
-            const FieldKind kind = fieldKind_[at(f)];
-            if (kind == FieldKind::title || kind == FieldKind::alias)
-                structure = std::max(structure, matcher.structure(f));
-        }
-        const float average = total / static_cast<float>(counted);
-        const double textScore = std::min(static_cast<double>(average) * 0.7 + structure, 1.0);
-
-        // Exact items are listed ascending, as the walk visits them.
-        bool isExact = false;
-        if (exact) {
-            while (nextExact < exact->size() && (*exact)[nextExact] < item) ++nextExact;
-            isExact = nextExact < exact->size() && (*exact)[nextExact] == item;
-        }
-        out.push_back({.item = item, .textScore = textScore, .isExact = isExact});
+        const bool isExact = exact && std::binary_search(exact->begin(), exact->end(), item);
+        if (auto m = rate(query, {.item = item, .isExact = isExact}, matcher)) out.push_back(*m);
     }
 }
 

@@ -103,6 +103,10 @@ public:
     double structure(std::int32_t field);
     void cover(const Choice& choice, std::size_t token, std::int32_t field);
     void markCharacters(const Choice& choice, std::size_t token, std::int32_t field, Marks& marks) const;
+    // Sets the bit of every item for which `bestScore` of the token can be
+    // above 0 (and of a few more): one bit per item, 64 to a word. With
+    // `bounds`, raises each such item's entry to at least its `bestScore`.
+    void markReachable(std::size_t token, std::span<std::uint64_t> items, std::span<float> bounds = {}) const;
 
 private:
     friend class SearchIndex;
@@ -122,6 +126,12 @@ private:
     std::vector<Choice> choices_;
     // Scratch of SearchIndex's match and highlights.
     std::vector<std::uint8_t> admitted_;
+    std::vector<std::uint64_t> reachable_;
+    std::vector<std::uint64_t> tokenReachable_;
+    // Per token walked, per item: the most `bestScore` can be.
+    std::vector<float> tokenBounds_;
+    std::vector<std::int32_t> walkedTokens_;  // per token, its row in tokenBounds_, or -1
+    std::vector<SearchIndex::Candidate> candidates_;
     Tokenizer title_;
     Marks marks_;
 };

@@ -4,6 +4,7 @@
 #include "PaletteCore/Support/Unicode.hpp"
 
 #include <limits>
+#include <unordered_map>
 
 namespace vexmoor {
 namespace {
@@ -55,9 +56,23 @@ std::size_t appendFolded(std::string& out, std::string_view character) {
         out.append(character);
         return 2;
     }
-    const std::string folded = unicode::foldCaseAndDiacritics(character);
-    out.append(folded);
-    return unicode::scalarCount(folded);
+    // Folding goes through ICU and allocates; the characters met are few,
+    // so their forms are kept per thread and typing them again is free.
+    struct Folded {
+        std::string text;
+        std::size_t scalars = 0;
+    };
+    constexpr std::size_t maxKept = 4096;
+    thread_local std::unordered_map<std::string, Folded, StringHash, std::equal_to<>> kept;
+    auto found = kept.find(character);
+    if (found == kept.end()) {
+        if (kept.size() >= maxKept) kept.clear();
+        std::string folded = unicode::foldCaseAndDiacritics(character);
+        const std::size_t scalars = unicode::scalarCount(folded);
+        found = kept.emplace(std::string(character), Folded{std::move(folded), scalars}).first;
+    }
+    out.append(found->second.text);
+    return found->second.scalars;
 }
 
 // The decimal value of ASCII digits, saturating at the largest int64.
@@ -252,6 +267,15 @@ std::string TextNormalizer::normalize(std::string_view text) {
         out.append(word.text);
     }
     return out;
+}
+
+void TextNormalizer::normalize(std::string_view text, Tokenizer& words, std::string& out) {
+    tokenize(text, false, words);
+    out.clear();
+    for (const NormalizedWord& word : words.words) {
+        if (!out.empty()) out.push_back(' ');
+        out.append(word.text);
+    }
 }
 
 std::string TextNormalizer::fold(std::string_view character) {

@@ -71,6 +71,9 @@ public:
     static std::vector<NormalizedWord> words(std::string_view text);
     // The words' texts joined by one blank; "" for a text without words.
     static std::string normalize(std::string_view text);
+    // The same into `out`, through a tokenizer used before: no allocation
+    // once their buffers have grown.
+    static void normalize(std::string_view text, Tokenizer& words, std::string& out);
     // The folded form of one character (extended grapheme cluster).
     static std::string fold(std::string_view character);
     static Tokenizer tokenize(std::string_view text, bool recordsRanges);

@@ -8,7 +8,7 @@
 #include "PaletteServices/Cubase/AppAnnouncement.hpp"
 #include "PaletteServices/Cubase/SystemWorkspace.hpp"
 #include "PaletteServices/Engine/BundledScriptTemplate.hpp"
-#include "PaletteServices/Engine/CLIErrorText.hpp"
+#include "PaletteServices/Diagnostics/CLIErrorText.hpp"
 #include "PaletteServices/Engine/CatalogPipeline.hpp"
 #include "PaletteServices/Engine/EngineStateDocument.hpp"
 #include "PaletteServices/Engine/GeneratedScript.hpp"

@@ -241,7 +241,6 @@ public:
     // Runs Cubase's "MIDI Remote Manager" command; throws PaletteError.
     Task<void> openMIDIRemoteManager();
     const std::optional<CommandManifest>& loadedManifest() const { return loadedManifest_; }
-    bool hasSeenScript() const { return hasSeenScript_; }
     ScriptLink& link() { return *link_; }
 
     // --- Context (PaletteEngineContext.cpp) ----------------------------------

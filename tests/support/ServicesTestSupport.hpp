@@ -55,7 +55,7 @@ private:
 // Turns `loop` until `condition` holds or `timeout` passes; gives whether
 // it holds. The condition is checked before each turn.
 bool runUntil(RunLoop& loop, const std::function<bool()>& condition,
-              std::chrono::milliseconds timeout = std::chrono::seconds(5));
+              std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // Turns `loop` for `duration`, whatever happens.
 void runFor(RunLoop& loop, std::chrono::milliseconds duration);

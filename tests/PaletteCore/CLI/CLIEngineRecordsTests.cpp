@@ -215,6 +215,22 @@ TEST(CLIStatusReportFromEngine, AbsentPartsLeaveTheirFieldsOut) {
     }
 }
 
+TEST(CLIStatusReportFromEngine, JSONWithoutCubaseWithAFailedCatalogAndAQuickActionKey) {
+    EngineStatus status;
+    status.catalog.state = CatalogStatus::State::failed("Key Commands.xml is damaged");
+    status.hotkeys = {{.purpose = HotkeyStatus::Purpose::quickAction(quickAction),
+                       .combo = {35, KeyModifiers::command() | KeyModifiers::shift()},
+                       .errorStatus = -9878}};
+    // Absent values leave their keys out; the lists of the hello stay.
+    EXPECT_EQ(wire(CLIStatusReport::from(status, "1.2", std::nullopt)),
+              R"({"accessibility":"notGranted","appVersion":"1.2","catalog":"failed","catalogCommands":0,)"
+              R"("catalogError":"Key Commands.xml is damaged","catalogPlugins":0,"connection":"cubaseNotRunning",)"
+              R"("documents":"unknown","hotkeys":[{"errorStatus":-9878,"isRegistered":false,"keyCode":35,)"
+              R"("modifiers":12,"purpose":"quickAction:0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"}],)"
+              R"("launchAtLogin":"disabled","plugins":"ok","ports":"ok","scriptBindErrors":[],"scriptFeatures":[],)"
+              R"("scriptInstalled":false,"scriptLoaded":false,"scriptNeedsReload":false})");
+}
+
 TEST(CLIPingResultFromPong, CopiesThePongWithSortedFeatures) {
     ScriptHello pong{.proto = 2, .maxId = 2399, .bankSize = 128, .insertSlots = 8, .bindErrors = {12, 4}};
     pong.features = {"pluginManager", "inspect"};

@@ -271,7 +271,10 @@ std::vector<RankedResult> referenceRank(const SearchIndex& index, const RankerSe
     const bool asFamily = !prepared.hasNumberToken() && scope.tag() != SearchScope::Case::items;
 
     std::vector<RankedResult> rows;
-    for (const TextMatch& m : index.match(prepared, scope)) {
+    Matcher matcher;
+    std::vector<TextMatch> matches;
+    index.match(prepared, scope, matcher, matches, SearchIndex::Visit::everyItem);
+    for (const TextMatch& m : matches) {
         const auto i = static_cast<std::size_t>(m.item);
         double learned = learning.total(i);
         const CommandFamily* family = asFamily ? index.familyOf(m.item) : nullptr;

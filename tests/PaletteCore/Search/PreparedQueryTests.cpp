@@ -256,6 +256,36 @@ TEST(PreparedQueryTest, PreparingAgainEqualsPreparingAfresh) {
         index.prepare(text, reused);
         EXPECT_EQ(reused, index.prepare(text));
     }
+    // Typed letter by letter, words kept from one keystroke to the next
+    // (also moved, turned into a number or a signed one, or a synonym of
+    // another word) give their rows as scored afresh.
+    for (const char* text : {"verb sel 3 +3", "sel verb -3 3 x", "trk verb", "verb trk de la"})
+        for (std::string typed; const char c : std::string_view(text)) {
+            typed.push_back(c);
+            SCOPED_TRACE(typed);
+            index.prepare(typed, reused);
+            ASSERT_EQ(reused, index.prepare(typed));
+        }
+}
+
+// The rows of a word scored by one index are never taken for another's,
+// even one with as many vocabulary entries, nor for an index moved from.
+TEST(PreparedQueryTest, PreparingForAnotherIndexScoresAfresh) {
+    SearchIndex first = build({titled("Reverb Room"), titled("Select Tracks")});
+    const SearchIndex second = build({titled("Delay Hall"), titled("Mute Lanes")});
+    ASSERT_EQ(first.vocabCount(), second.vocabCount());
+    PreparedQuery reused;
+    for (const SearchIndex* index : std::vector<const SearchIndex*>{&first, &second, &first, &second}) {
+        index->prepare("re la", reused);
+        EXPECT_EQ(reused, index->prepare("re la"));
+    }
+    first.prepare("re la", reused);
+    const SearchIndex moved = std::move(first);
+    first = build({titled("Delay Hall"), titled("Mute Lanes")});
+    first.prepare("re la", reused);
+    EXPECT_EQ(reused, second.prepare("re la"));
+    moved.prepare("re la", reused);
+    EXPECT_EQ(reused, moved.prepare("re la"));
 }
 
 TEST(PreparedQueryTest, MatchKindRawValues) {

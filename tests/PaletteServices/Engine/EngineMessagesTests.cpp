@@ -1,4 +1,4 @@
-#include "PaletteServices/Engine/CLIErrorText.hpp"
+#include "PaletteCore/Engine/EngineError.hpp"
 #include "PaletteServices/Engine/EngineMessages.hpp"
 
 #include <gtest/gtest.h>
@@ -74,42 +74,7 @@ TEST(EngineMessagesTest, EngineErrorTextsAreNotTheCodeTexts) {
     EXPECT_EQ(EngineError::languageNotSupported("de").errorDescription(),
               "Cubase's language (de) is not supported yet.");
     EXPECT_EQ(EngineError::tagInUse(5).errorDescription(), "Tag 5 belongs to a request in flight. Use another tag.");
-    EXPECT_NE(EngineError::noInserts().errorDescription(),
-              EngineMessages::describe(PaletteErrorCode::noInserts).text);
-}
-
-TEST(CLIErrorTextTest, EngineErrorsByCase) {
-    const std::string trust =
-        "Vexmoor has no Accessibility permission: grant it in System Settings › Privacy & Security › Accessibility.";
-    const struct {
-        EngineError error;
-        std::string code;
-        std::optional<std::string> message;  // absent: the error's own text
-    } cases[] = {
-        {EngineError::languageNotSupported("ja"), "unsupportedLanguage", std::nullopt},
-        {EngineError::scriptGeneration("x"), "scriptGeneration", "The script could not be generated: x"},
-        {EngineError::pluginNotFound("Comp"), "notFound", std::nullopt},
-        {EngineError::tagInUse(9), "tagInUse", std::nullopt},
-        {EngineError::scriptNotInstalledYet(), "scriptNotInstalled", std::nullopt},
-        {EngineError::noCatalog(), "catalogMissing", std::nullopt},
-        {EngineError::cubaseNotRunning(), "notConnected", std::nullopt},
-        {EngineError::transportRunning(), "transportRunning", std::nullopt},
-        {EngineError::transportUnknown(), "transportUnknown", std::nullopt},
-        {EngineError::paletteVisible(), "paletteVisible", std::nullopt},
-        {EngineError::accessibilityNotGranted(), "notTrusted", trust},
-        {EngineError::templateMissing(), "templateMissing",
-         "The script template is missing from the app bundle."},
-        {EngineError::noInserts(), "noInserts", std::nullopt},
-        {EngineError::invalidSysEx(), "usage", std::nullopt},
-        {EngineError::notFound(), "notFound", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        const auto error = CLIErrorText::error(c.error);
-        EXPECT_EQ(error.code().rawValue, c.code) << c.error.what();
-        EXPECT_EQ(error.message(), c.message.value_or(c.error.errorDescription())) << c.error.what();
-    }
-    EXPECT_EQ(CLIErrorText::error(EngineError::invalidSysEx()).code().exitCode(), CLIExitCode::usage);
-    EXPECT_EQ(CLIErrorText::error(EngineError::noCatalog()).code().exitCode(), CLIExitCode::notFound);
+    EXPECT_NE(EngineError::noInserts().errorDescription(), EngineMessages::describe(PaletteErrorCode::noInserts).text);
 }
 
 }  // namespace

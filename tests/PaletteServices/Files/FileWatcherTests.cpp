@@ -36,7 +36,7 @@ protected:
         test::writeFile(preferences() / relative, "<xml/>");
     }
 
-    // The next delivery; none when nothing came within five seconds.
+    // The next delivery; none when nothing came within the wait.
     std::optional<Changes> next() {
         const auto before = deliveries.size();
         if (!test::runUntil(loop, [&] { return deliveries.size() > before; })) return std::nullopt;

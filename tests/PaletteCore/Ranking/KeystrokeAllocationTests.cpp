@@ -5,6 +5,7 @@
 
 #include "PaletteCore/Model/ItemRef.hpp"
 #include "PaletteCore/Model/JSONValue.hpp"
+#include "PaletteCore/Ranking/Ranker.hpp"
 #include "PaletteCore/Search/SearchMatching.hpp"
 #include "PaletteCore/Shortcuts/KeyStroke.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -118,10 +120,68 @@ long allocationsOf(const std::function<void()>& body) {
     return allocations.load();
 }
 
+// The whole keystroke of the palette: ranking with learning, query memory,
+// favorites, families and highlights, also for text that is not ASCII.
+TEST(KeystrokeAllocationTest, RankingAllocatesNothingAfterWarmUp) {
+    std::vector<SearchItem> items = {
+        cmd("Project", "Add Track"),        cmd("Project", "Add Audio Track"),
+        cmd("Project", "Pista de audio"),   cmd("MIDI", "Quantize Notes"),
+        cmd("Edit", "Set Level 1"),         cmd("Edit", "Set Level 2"),
+        cmd("Edit", "Set Level 3"),         cmd("Devices", "Open MixWindow"),
+        cmd("Edit", "B\u00e4sse anheben"),  cmd("Edit", "\u30c8\u30e9\u30c3\u30af\u3092\u8ffd\u52a0"),
+        cmd("Transport", "Nudge +1 Frame"), cmd("Transport", "Nudge -1 Frame"),
+    };
+    items.push_back(SearchItem{.ref = ItemRef::plugin("ABC"),
+                               .kind = SearchItem::Kind::plugin(false),
+                               .title = "Room Reverb",
+                               .vendor = "Maker",
+                               .subCategories = {"Fx", "Reverb"}});
+    auto index = std::make_shared<const SearchIndex>(std::move(items), Synonyms::standard());
+
+    // Picks after typing: query memory for an ASCII and a non-ASCII query.
+    std::vector<UsageEvent> events;
+    const Date start = *dateFromSecondsSince1970(1718000000);
+    const auto pick = [&](std::size_t item, std::string query) {
+        events.push_back(UsageEvent{.seq = static_cast<std::int64_t>(events.size() + 1),
+                                    .t = start + std::chrono::seconds(events.size() * 20),
+                                    .item = index->items()[item].ref,
+                                    .ctx = {SelectionKind::audio, WindowKind::project},
+                                    .query = std::move(query)});
+    };
+    for (int i = 0; i < 3; ++i) {
+        pick(1, "add au");
+        pick(8, "B\u00e4s");
+        pick(9, "\u30c8\u30e9");
+    }
+    pick(5, "set le");
+    const Ranker ranker(index, RankingContext{.selection = SelectionKind::audio, .window = WindowKind::project},
+                        std::make_shared<const LearningModel>(events), {index->items()[3].ref}, Availability::unknown(),
+                        events.back().t, ContextRules::standard(), StaticPriors::standard(),
+                        ColdStartTable::standard());
+
+    std::vector<std::string> keystrokes;
+    for (const std::string text : {"add audio", "set level 2", "quant", "B\u00e4sse", "\u30c8\u30e9\u30c3\u30af",
+                                   "pista de", "mixw", "nudge +1"})
+        for (std::size_t n = 0; n <= text.size(); ++n) keystrokes.push_back(text.substr(0, n));
+    std::vector<RankedResult> rows;
+    std::size_t shown = 0;
+    const auto typeAll = [&] {
+        for (const std::string& text : keystrokes) {
+            ranker.rank(text, SearchScope::all(), 50, rows);
+            shown += rows.size();
+            ranker.rank(text, SearchScope::fxPlugins(), 50, rows);
+        }
+    };
+    for (int pass = 0; pass < 3; ++pass) typeAll();
+    EXPECT_GT(shown, 0u);
+    EXPECT_EQ(allocationsOf(typeAll), 0);
+}
+
 // Keys are hashed for every lookup of a ranking: texts that are already
 // composed, the usual case, hash as they are.
 TEST(KeystrokeAllocationTest, HashingComposedTextsAllocatesNothing) {
-    const std::string composed = "Caf\u00e9 \u00dcbersicht \u30c8\u30e9\u30c3\u30af \U0001F3B9 \u05e9\u05dc\u05d5\u05dd";
+    const std::string composed =
+        "Caf\u00e9 \u00dcbersicht \u30c8\u30e9\u30c3\u30af \U0001F3B9 \u05e9\u05dc\u05d5\u05dd";
     const ItemRef command = ItemRef::command("\u00c9dition", composed);
     const ItemRef plugin = ItemRef::plugin("Pl\u00fcg");
     const KeyStroke stroke(KeyModifiers::command(), "\u00c5");
