@@ -398,7 +398,13 @@ private:
     // else the first.
     const Plugin* pluginNamed(std::string_view name) const;
     static Task<void> writeScriptHolding(std::weak_ptr<PaletteEngine> weak, bool userInitiated, bool onlyIfOutdated);
-    SharedTask<void> acquireScriptWrite();
+    // One writer's place in the queue for the script file; `granted` once
+    // the slot is handed to it.
+    struct ScriptWriteTurn {
+        CompletionSource<void> source;
+        std::shared_ptr<bool> granted;
+    };
+    ScriptWriteTurn acquireScriptWrite();
     CommandIdMap visibleCommands() const;
     void startWatcher(const CatalogTarget& target, const CubasePreferenceFiles& files);
     void applyMacroRenames(const std::vector<MacroRename>& renames);
@@ -503,7 +509,7 @@ private:
 
     // The script file.
     bool isWritingScript_ = false;
-    std::deque<CompletionSource<void>> scriptWriteWaiters_;
+    std::deque<ScriptWriteTurn> scriptWriteWaiters_;
 
     // Preference watching.
     std::unique_ptr<FileWatching> watcher_;

@@ -52,23 +52,26 @@ struct ScriptJob {
 
 // --- The write slot --------------------------------------------------------------
 
-SharedTask<void> PaletteEngine::acquireScriptWrite() {
-    CompletionSource<void> turn;
+PaletteEngine::ScriptWriteTurn PaletteEngine::acquireScriptWrite() {
+    ScriptWriteTurn turn{.source = {}, .granted = std::make_shared<bool>(false)};
     if (!isWritingScript_) {
         isWritingScript_ = true;
-        turn.setValue();
+        *turn.granted = true;
+        turn.source.setValue();
     } else {
         scriptWriteWaiters_.push_back(turn);
     }
-    return turn.task();
+    return turn;
 }
 
 void PaletteEngine::releaseScriptWrite() {
     while (!scriptWriteWaiters_.empty()) {
-        CompletionSource<void> next = std::move(scriptWriteWaiters_.front());
+        ScriptWriteTurn next = std::move(scriptWriteWaiters_.front());
         scriptWriteWaiters_.pop_front();
+        *next.granted = true;
+        if (next.source.setValue()) return;
         // A waiter that gave up passes its turn on.
-        if (next.setValue()) return;
+        *next.granted = false;
     }
     isWritingScript_ = false;
 }
@@ -91,13 +94,22 @@ Task<void> PaletteEngine::writeScript(bool userInitiated, bool onlyIfOutdated) {
 
 Task<void> PaletteEngine::writeScriptHolding(std::weak_ptr<PaletteEngine> weak, bool userInitiated,
                                              bool onlyIfOutdated) {
-    std::optional<SharedTask<void>> turn;
+    std::optional<ScriptWriteTurn> turn;
     {
         auto self = weak.lock();
         if (!self) co_return;
         turn = self->acquireScriptWrite();
     }
-    co_await *turn;
+    try {
+        co_await turn->source.task();
+    } catch (const TaskCancelled&) {
+        // A writer cancelled while waiting gives up its place, or the slot
+        // it was handed meanwhile.
+        turn->source.task().cancel();
+        if (*turn->granted)
+            if (auto self = weak.lock()) self->releaseScriptWrite();
+        throw;
+    }
     HeldScriptWrite held(weak);
 
     ScriptJob job;

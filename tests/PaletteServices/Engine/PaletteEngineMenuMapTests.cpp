@@ -4,6 +4,8 @@
 #include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteServices/Engine/MenuMapFile.hpp"
 
+#include "PaletteCore/Async/Spawn.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -152,6 +154,22 @@ TEST(PaletteEngineMenuMapTest, AFailedWalkLeavesTheMapInPlace) {
     EXPECT_EQ(failureOf(rig, engine), "targetChanged");
     EXPECT_EQ(fileio::readWholeFile(rig.mapFile).data, before);
     EXPECT_EQ(engine.menuPaths(), paths);
+}
+
+TEST(PaletteEngineMenuMapTest, CancellingDuringTheWalkWritesNothing) {
+    MenuRig rig;
+    auto& engine = rig.ready();
+    rig.services.accessibility->walkGate.emplace();
+    auto building = spawnShared(rig.services.time.executor, engine.buildMenuMap());
+    rig.settle();
+    ASSERT_EQ(rig.services.accessibility->walkedPIDs.size(), 1u);
+    building.cancel();
+    rig.settle();
+    auto awaitBuild = [](SharedTask<MenuMapStatus> build) -> Task<void> { co_await build; };
+    EXPECT_THROW(rig.complete(awaitBuild(building)), TaskCancelled);
+    EXPECT_FALSE(fs::exists(rig.mapFile));
+    EXPECT_TRUE(engine.menuPaths().empty());
+    EXPECT_FALSE(engine.status().menuMap.has_value());
 }
 
 TEST(PaletteEngineMenuMapTest, TheMapFollowsTheLanguageOfItsLocation) {

@@ -4,6 +4,8 @@
 #include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteServices/Engine/InstalledScript.hpp"
 
+#include "PaletteCore/Async/Spawn.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -117,6 +119,25 @@ TEST(PaletteEngineScriptTest, WritersTakeTurnsAndAnOutdatedOnlyWriterFindsTheScr
     EXPECT_EQ(rig.writesOfScript(), 2u) << "the install and the first writer";
 }
 
+TEST(PaletteEngineScriptTest, AWriterCancelledWhileWaitingPassesItsTurnOn) {
+    ScriptRig rig;
+    auto& engine = rig.start();
+    rig.install();
+    rig.services.worker->hold();
+    auto first = spawnShared(rig.services.time.executor, engine.writeScript(false, false));
+    auto second = spawnShared(rig.services.time.executor, engine.writeScript(false, false));
+    auto third = spawnShared(rig.services.time.executor, engine.writeScript(false, false));
+    rig.settle();
+    second.cancel();
+    rig.services.worker->release();
+    rig.settle();
+    rig.services.worker->release();
+    rig.settle();
+    EXPECT_TRUE(first.isDone());
+    EXPECT_TRUE(third.isDone()) << "the slot reached the writer after the cancelled one";
+    EXPECT_EQ(rig.writesOfScript(), 3u) << "the install, the first and the third";
+}
+
 // The catalog may be emptied while a writer waits for the learning load:
 // the checks are made again after the wait, so no script is written from
 // an empty catalog.
@@ -162,6 +183,29 @@ TEST(PaletteEngineScriptTest, AWriterWaitingForLearningChecksTheCatalogAgain) {
     rig.settle();
     EXPECT_EQ(failure, "noCatalog");
     EXPECT_EQ(rig.writesOfScript(), writes);
+}
+
+// Learned usage changes the hot commands only when asked to.
+TEST(PaletteEngineScriptTest, TheHotCommandsFollowUsageOnRequestOnly) {
+    ScriptRig rig;
+    auto& engine = rig.start();
+    rig.install();
+    const auto hotBefore = engine.installedScript()->hotHash;
+    std::vector<UsageEvent> events;
+    for (int i = 1; i <= 5; ++i)
+        events.push_back(UsageEvent{.seq = i, .t = Date{}, .item = ItemRef::command("Edit", "Select None"), .ctx = {},
+                                    .prev = std::nullopt, .query = std::nullopt});
+    engine.usageStore().append(events);
+    engine.loadLearning();
+    rig.settle();
+    ASSERT_FALSE(engine.learning().mostUsed(5).empty());
+    EXPECT_EQ(rig.writesOfScript(), 1u) << "usage alone rewrites nothing";
+
+    rig.complete(engine.optimizeHotCommands());
+    EXPECT_EQ(rig.writesOfScript(), 2u);
+    EXPECT_NE(engine.installedScript()->hotHash, hotBefore);
+    EXPECT_EQ(InstalledScript::fromText(*InstalledScript::readText(rig.script())).hotHash,
+              engine.installedScript()->hotHash);
 }
 
 TEST(PaletteEngineScriptTest, RegeneratingAfterACatalogChangeWritesANewScriptAndManifest) {
