@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 
 namespace vexmoor {
@@ -67,8 +68,6 @@ TEST(PaletteEngineProfilesTest, UnacceptableFilesChangeNothing) {
         {"newer schema", [](const fs::path& f) { std::ofstream(f) << "{\"schema\": 2}\n"; }},
         {"not a profile", [](const fs::path& f) { std::ofstream(f) << "[1, 2]\n"; }},
         {"missing", [](const fs::path&) {}},
-        // Refused unread: a sparse file costs no disk.
-        {"above 64 MiB", [](const fs::path& f) { std::ofstream(f) << "{}"; fs::resize_file(f, 64 * 1024 * 1024 + 1); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,6 +82,23 @@ TEST(PaletteEngineProfilesTest, UnacceptableFilesChangeNothing) {
         EXPECT_EQ(fileio::readWholeFile(rig.services.home.paths().settings()).data, before);
         EXPECT_EQ(engine.settings().palette.rows, 7);
         EXPECT_TRUE(rig.changes.empty());
+    }
+}
+
+// Refused before it is read into memory; a sparse file costs no disk.
+TEST(PaletteEngineProfilesTest, AFileAbove64MiBIsRefusedUnread) {
+    EngineRig rig;
+    auto& engine = rig.start();
+    const TempDir in;
+    std::ofstream(in / "p.json") << "{}";
+    fs::resize_file(in / "p.json", 64 * 1024 * 1024 + 1);
+    try {
+        engine.importProfile(in / "p.json");
+        FAIL() << "a file of 64 MiB and a byte";
+    } catch (const PersistenceError& error) {
+        const auto* io = error.as<PersistenceError::IO>();
+        ASSERT_NE(io, nullptr) << error.what();
+        EXPECT_EQ(io->errorNumber, EFBIG);
     }
 }
 
