@@ -1,6 +1,7 @@
 #include "PaletteServices/Engine/PaletteEngine.hpp"
 
 #include "PaletteCore/Engine/EngineError.hpp"
+#include "PaletteCore/Persistence/AtomicFile.hpp"
 #include "PaletteCore/Search/Synonyms.hpp"
 
 #include <stdexcept>
@@ -18,6 +19,12 @@ const Clock& requiredClock(const EngineDependencies& dependencies) {
     return *dependencies.clock;
 }
 
+EngineDependencies::FileWriter defaultWriter() {
+    return [](std::string_view data, const std::filesystem::path& url, std::uint16_t permissions) {
+        AtomicFile::write(data, url, permissions);
+    };
+}
+
 }  // namespace
 
 std::shared_ptr<PaletteEngine> PaletteEngine::make(EngineDependencies dependencies) {
@@ -32,8 +39,11 @@ PaletteEngine::PaletteEngine(MakeKey, EngineDependencies dependencies)
       hotKeys_(dependencies.hotKeys),
       accessibility_(dependencies.accessibility),
       monitor_(dependencies.monitor),
+      makeFileWatcher_(dependencies.makeFileWatcher),
       scheduler_(dependencies.scheduler),
       system_(dependencies.system),
+      loadTemplate_(dependencies.loadTemplate),
+      writeFile_(dependencies.writeFile ? dependencies.writeFile : defaultWriter()),
       listing_(dependencies.listing),
       executor_(requiredExecutor(dependencies)),
       // Without a worker of its own the engine's background work takes

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PaletteCore/Async/CompletionSource.hpp"
 #include "PaletteCore/Async/SharedTask.hpp"
 #include "PaletteCore/Async/Task.hpp"
 #include "PaletteCore/Catalog/Catalog.hpp"
@@ -18,6 +19,7 @@
 #include "PaletteCore/Persistence/Library.hpp"
 #include "PaletteCore/Persistence/Settings.hpp"
 #include "PaletteCore/Persistence/UserDocuments.hpp"
+#include "PaletteCore/Ranking/Ranker.hpp"
 #include "PaletteCore/Presentation/PalettePresenting.hpp"
 #include "PaletteCore/Presentation/ScreenRect.hpp"
 #include "PaletteCore/Protocol/ContextAccumulator.hpp"
@@ -41,11 +43,14 @@
 #include "PaletteServices/System/Log.hpp"
 
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -95,6 +100,11 @@ public:
         // Opens the settings window, at the tab when one is given.
         std::function<void(std::optional<std::string> tab)> openSettings;
         std::function<void()> openOnboarding;
+        std::function<void(const ItemRef&)> openSettingsEditor;
+        std::function<void()> openHelp;
+        std::function<void()> openDiagnostics;
+        // Ends the application once the engine has stopped.
+        std::function<void()> terminate;
     };
 
     // The last registration of one hot key: no status when it succeeded.
@@ -203,6 +213,7 @@ public:
     // The latest load started; await it for a settled catalog.
     const std::optional<SharedTask<void>>& catalogLoad() const { return catalogLoad_; }
     bool hasPluginCaches() const { return hasPluginCaches_; }
+    const std::optional<InstalledScript>& installedScript() const { return installedScript_; }
     const Command* command(const CommandKey& key) const;
     // By uid in any letter case.
     const Plugin* plugin(std::string_view uid) const;
@@ -231,6 +242,112 @@ public:
     Task<void> openMIDIRemoteManager();
     const std::optional<CommandManifest>& loadedManifest() const { return loadedManifest_; }
     ScriptLink& link() { return *link_; }
+
+    // --- Context (PaletteEngineContext.cpp) ----------------------------------
+
+    // Starts a window-bounds refresh, takes a snapshot, pings a quiet
+    // script, notifies `context` and keeps the snapshot for the palette.
+    ContextSnapshot captureContext();
+    // As captureContext(), leaving the palette's context and the window alone.
+    ContextSnapshot readContext();
+    // Which of at most 40 distinct keys with a menu path Cubase shows
+    // disabled; unknown unless one trusted Cubase with a known language is
+    // in front, before and after the read.
+    Task<Availability> availability(std::vector<CommandKey> keys);
+    // The context's slots after the script answered; absent when not
+    // connected or when the request failed.
+    Task<std::optional<std::vector<SlotState>>> refreshSlots();
+    // One reading: Accessibility within its budget, merged into the context.
+    ContextSnapshot takeContextSnapshot();
+    const std::optional<ContextSnapshot>& paletteContext() const { return paletteContext_; }
+    const std::optional<AccessibilitySnapshot>& lastAccessibility() const { return lastAccessibility_; }
+    // The code in the folder's "lang.cfg": a short token from a small
+    // regular file, read without blocking; nothing otherwise.
+    static std::optional<std::string> languageCode(const std::filesystem::path& preferencesDirectory);
+
+    // --- User documents (PaletteEngineDocuments.cpp) -------------------------
+
+    // Each edits in memory, saves, makes the engine follow, then throws
+    // the save's error.
+    void updateSettings(const std::function<void(Settings&)>& edit);
+    void updateLibrary(const std::function<void(Library&)>& edit);
+    void saveMacro(UserMacro macro);
+    // EngineError::notFound, changing nothing, for an unknown id.
+    void deleteMacro(UUID id);
+    void saveChain(PluginChain chain);
+    void deleteChain(UUID id);
+    Task<PluginChain> saveInsertsAsChain(std::string name);
+
+    // --- Macro recording (PaletteEngineRecording.cpp) ------------------------
+
+    void startMacroRecording();
+    std::optional<UserMacro> finishMacroRecording(std::string name);
+    void cancelMacroRecording();
+    // Appends the step of a run that succeeded while a recording is on.
+    void recordStep(MacroStep step);
+    const std::optional<std::vector<MacroStep>>& recordingSteps() const { return recordingSteps_; }
+
+    // --- Script writing (PaletteEngineScript.cpp) ----------------------------
+
+    Task<void> installScript();
+    Task<void> regenerate(bool install);
+    Task<void> optimizeHotCommands();
+    // The one writer: one at a time, first come first served.
+    Task<void> writeScript(bool userInitiated, bool onlyIfOutdated);
+    // Starts a tracked rewrite when the installed script no longer matches.
+    void regenerateInBackgroundIfNeeded();
+    bool isScriptOutdated() const;
+    bool installedWhileRunning() const { return installedWhileRunning_; }
+    // Hands the slot to the oldest waiter, or frees it.
+    void releaseScriptWrite();
+
+    // --- Preference watching (PaletteEngineWatching.cpp) ---------------------
+
+    // The names watched in every preferences folder, present or not.
+    static const std::set<std::string>& watchedFileNames();
+    bool isWatching() const { return watcher_ != nullptr; }
+
+    // --- Menu map (PaletteEngineMenuMap.cpp) ---------------------------------
+
+    // Between two top-level menus of the walk.
+    static constexpr std::chrono::milliseconds menuWalkPause{150};
+
+    // Walks Cubase's menus, matches them to the catalog and writes the map
+    // of this product, version and language.
+    Task<MenuMapStatus> buildMenuMap();
+    // The map of the current target in `language`, else in the language of
+    // its running Cubase, else of its folder; nothing without either.
+    std::optional<std::filesystem::path> menuMapURL(std::optional<std::string> language);
+    // Loads the map of the current location, or clears the loaded one.
+    void loadMenuMap();
+    // Loads only when the location changed since the last attempt.
+    void reloadMenuMapIfNeeded();
+    const std::optional<std::filesystem::path>& loadedMenuMapURL() const { return loadedMenuMapURL_; }
+
+    // --- App actions and the system (PaletteEngineActions.cpp) ---------------
+
+    // Never throws: failures become toasts.
+    void perform(AppAction action);
+    void openSettings(const ItemRef& editing);
+    Task<std::optional<ScriptHello>> ping();
+    Task<std::vector<ScriptMessage>> scriptRequest(ScriptRequest request, Executor::Duration timeout);
+    void sendRawSysEx(std::span<const std::uint8_t> bytes, bool force);
+    void requestAccessibility();
+    void openAccessibilitySettings();
+    void setLaunchAtLogin(bool enabled);
+    void openDataFolder();
+    void quit();
+
+    // --- Profiles and learning (PaletteEngineProfiles.cpp) -------------------
+
+    // The usage events a profile carries at most.
+    static constexpr std::int64_t maxProfileUsageEvents = 20000;
+    // A profile file larger than this is refused unread.
+    static constexpr std::size_t maxProfileBytes = 64 * 1024 * 1024;
+
+    void exportProfile(const std::filesystem::path& file, bool includeUsage);
+    void importProfile(const std::filesystem::path& file);
+    void clearLearning();
 
     // --- Hot keys (PaletteEngineHotKeys.cpp) ---------------------------------
 
@@ -273,7 +390,28 @@ private:
     static Task<void> rebuildIndexesHolding(std::weak_ptr<PaletteEngine> weak, std::int64_t generation,
                                             SharedTask<std::shared_ptr<BuiltIndexes>> building);
     Executor& worker() { return worker_ ? *worker_ : executor_; }
-    void apply(const CatalogBuild& build, bool checkedInstalledScript);
+    void apply(const CatalogBuild& build, const CatalogTarget& target, bool checkedInstalledScript);
+    static Task<Availability> availabilityHolding(std::weak_ptr<PaletteEngine> weak, std::vector<CommandKey> keys);
+    const CubaseUITable* uiTable(const CubaseInstance& instance);
+    void contentChanged();
+    // Among the catalog's plug-ins of this name in any case, the first VST3,
+    // else the first.
+    const Plugin* pluginNamed(std::string_view name) const;
+    static Task<void> writeScriptHolding(std::weak_ptr<PaletteEngine> weak, bool userInitiated, bool onlyIfOutdated);
+    // One writer's place in the queue for the script file; `granted` once
+    // the slot is handed to it.
+    struct ScriptWriteTurn {
+        CompletionSource<void> source;
+        std::shared_ptr<bool> granted;
+    };
+    ScriptWriteTurn acquireScriptWrite();
+    CommandIdMap visibleCommands() const;
+    void startWatcher(const CatalogTarget& target, const CubasePreferenceFiles& files);
+    void applyMacroRenames(const std::vector<MacroRename>& renames);
+    static Task<MenuMapStatus> buildMenuMapHolding(std::weak_ptr<PaletteEngine> weak);
+    static Task<void> regenerateFromPalette(std::weak_ptr<PaletteEngine> weak);
+    static Task<void> buildMenuMapFromPalette(std::weak_ptr<PaletteEngine> weak);
+    void moveUsage(const std::vector<MacroRename>& renames);
     std::optional<CommandManifest> ownManifest() const;
     EngineChange helloReceived(const ScriptHello& hello, bool isActivation);
     void byeReceived();
@@ -313,8 +451,11 @@ private:
     const std::shared_ptr<HotKeyRegistering> hotKeys_;
     const std::shared_ptr<AccessibilityReading> accessibility_;
     const std::shared_ptr<CubaseMonitoring> monitor_;
+    const EngineDependencies::FileWatcherFactory makeFileWatcher_;
     const std::shared_ptr<EngineScheduler> scheduler_;
     const std::shared_ptr<SystemServices> system_;
+    const EngineDependencies::TemplateLoader loadTemplate_;
+    const EngineDependencies::FileWriter writeFile_;
     const std::shared_ptr<const DirectoryListing> listing_;
     Executor& executor_;
     const std::shared_ptr<Executor> worker_;
@@ -365,6 +506,21 @@ private:
     std::int64_t indexGeneration_ = 0;
     std::unordered_map<CommandKey, Command> commandsByKey_;
     std::unordered_map<std::string, Plugin> pluginsByUID_;
+
+    // The script file.
+    bool isWritingScript_ = false;
+    std::deque<ScriptWriteTurn> scriptWriteWaiters_;
+
+    // Preference watching.
+    std::unique_ptr<FileWatching> watcher_;
+    std::optional<std::filesystem::path> watchedDirectory_;
+    std::set<std::string> watchedNames_;
+
+    // The menu map: where the last load looked, or the last build wrote.
+    std::optional<std::filesystem::path> loadedMenuMapURL_;
+
+    // Recording.
+    std::optional<std::vector<MacroStep>> recordingSteps_;
 
     // Results and learning.
     std::map<std::string, EngineFix, std::less<>> toastFixes_;

@@ -46,6 +46,7 @@ Task<std::optional<CatalogBuild>> PaletteEngine::loadCatalogHolding(std::weak_pt
         }
         target = *resolved;
         self->catalogTarget_ = target;
+        self->reloadMenuMapIfNeeded();
         generation = ++self->catalogGeneration_;
         std::optional<Catalog> fallback;
         if (!self->catalog_.commands.empty()) fallback = self->catalog_;
@@ -63,13 +64,16 @@ Task<std::optional<CatalogBuild>> PaletteEngine::loadCatalogHolding(std::weak_pt
     CatalogBuild build = co_await *running;
     auto self = weak.lock();
     if (!self) co_return build;
+    // The user's data follows renamed macros whether or not this build is
+    // taken over.
+    if (!build.renames.empty()) self->applyMacroRenames(build.renames);
     // Only the latest load started is taken over, whichever ends first.
     if (generation == self->catalogGeneration_ && self->catalogTarget_ == target)
-        self->apply(build, checksInstalledScript);
+        self->apply(build, target, checksInstalledScript);
     co_return build;
 }
 
-void PaletteEngine::apply(const CatalogBuild& build, bool checkedInstalledScript) {
+void PaletteEngine::apply(const CatalogBuild& build, const CatalogTarget& target, bool checkedInstalledScript) {
     const bool changed = build.catalog != catalog_;
     catalog_ = build.catalog;
     if (changed) {
@@ -91,11 +95,13 @@ void PaletteEngine::apply(const CatalogBuild& build, bool checkedInstalledScript
     // A hello that came before its catalog finds its manifest now.
     if (!loadedManifest_ && storedStatus_.script.loaded && storedStatus_.script.loaded->hash)
         loadedManifest_ = manifest(*storedStatus_.script.loaded->hash);
+    if (isStarted_) startWatcher(target, build.files);
     updateStatus();
     if (changed) {
         rebuildIndexes();
         notify(EngineChange::catalog());
     }
+    regenerateInBackgroundIfNeeded();
 }
 
 SharedTask<void> PaletteEngine::reloadCatalog(bool forceParse) {

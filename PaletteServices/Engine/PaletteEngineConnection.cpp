@@ -303,10 +303,12 @@ void PaletteEngine::cubaseChanged(const CubaseMonitorChange& change) {
             if (storedStatus_.ports.kind != PortsStatus::Kind::ok) openPorts();
             startLaunchPings();
             reloadCatalogIfTargetChanged();
+            reloadMenuMapIfNeeded();
             break;
         case CubaseMonitorChange::Kind::terminated:
             cubaseTerminated();
             reloadCatalogIfTargetChanged();
+            reloadMenuMapIfNeeded();
             break;
         case CubaseMonitorChange::Kind::frontmostChanged:
             checkAccessibility();

@@ -51,6 +51,8 @@ void PaletteEngine::stop() {
     registeredHotKeys_.clear();
     if (launchPingTimer_) launchPingTimer_->cancel();
     launchPingTimer_.reset();
+    if (watcher_) watcher_->stop();
+    watcher_.reset();
     monitor_->stop();
     monitor_->setOnChange(nullptr);
     link_->close();

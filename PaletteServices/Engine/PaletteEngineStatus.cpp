@@ -101,17 +101,6 @@ std::optional<CubaseStatus> PaletteEngine::currentCubaseStatus() {
     };
 }
 
-const std::optional<std::string>& PaletteEngine::cubaseLanguageCode(const CubaseInstance& instance) {
-    if (!cubaseLanguage_ || cubaseLanguage_->first != instance.pid) {
-        // Read once per process, a failure included.
-        const auto file = fileio::readWholeFile(instance.installation.preferencesDirectory(home_) / "lang.cfg");
-        std::optional<std::string> code;
-        if (file.errorNumber == 0) code = CubaseLanguage::code(file.data);
-        cubaseLanguage_.emplace(instance.pid, std::move(code));
-    }
-    return cubaseLanguage_->second;
-}
-
 // Does Cubase run an older script than the one installed?
 bool PaletteEngine::needsReload(const std::optional<ScriptHello>& loaded) const {
     if (monitor_->instances().empty()) return false;

@@ -35,6 +35,10 @@ Task<std::vector<std::optional<bool>>> FakeAXReader::enabledStates(std::int32_t,
 
 Task<std::vector<MenuEntry>> FakeAXReader::walkMenuBar(std::int32_t pid, std::chrono::nanoseconds, bool) {
     walkedPIDs.push_back(pid);
+    if (walkGate) {
+        auto gate = walkGate->task();
+        co_await gate;
+    }
     if (walkError) throw *walkError;
     co_return menuBar;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PaletteCore/Async/CompletionSource.hpp"
 #include "PaletteServices/Accessibility/AXReader.hpp"
 #include "PaletteServices/Accessibility/AXReaderError.hpp"
 #include "PaletteServices/Accessibility/AccessibilityReading.hpp"
@@ -45,6 +46,9 @@ public:
     std::map<MenuPath, bool> enabled;
     std::vector<MenuEntry> menuBar;
     std::optional<AXReaderError> walkError;
+    // While set and not completed, a walk waits for it, as the real one
+    // waits between menus: complete it to let the walk answer.
+    std::optional<CompletionSource<void>> walkGate;
 
     // What was asked.
     std::vector<SnapshotCall> snapshotCalls;

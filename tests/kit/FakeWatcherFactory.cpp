@@ -74,4 +74,12 @@ std::vector<FakeWatcherFactory::Watch> FakeWatcherFactory::watches() const {
     return watches;
 }
 
+EngineDependencies::FileWatcherFactory inotifyWatcherFactory(Executor& main) {
+    return [&main](const std::filesystem::path& folder, std::set<std::string> fileNames,
+                   FileWatcher::Handler handler) -> std::unique_ptr<FileWatching> {
+        return std::make_unique<FileWatcher>(main, folder, std::move(fileNames), EngineDependencies::watcherLatency,
+                                             EngineDependencies::watcherQuietInterval, std::move(handler));
+    };
+}
+
 }  // namespace vexmoor::test

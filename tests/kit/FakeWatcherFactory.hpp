@@ -43,4 +43,9 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// The real inotify watcher on the test's main thread, with the production
+// latency and quiet interval: turn it with ManualExecutor::pollDescriptors()
+// and advance the virtual time past both.
+EngineDependencies::FileWatcherFactory inotifyWatcherFactory(Executor& main);
+
 }  // namespace vexmoor::test

@@ -127,6 +127,9 @@ TEST(PaletteEngineStatusTest, TheReloadRule) {
         AtomicFile::write(script, folder / std::string(scriptFileName(AppVariant::development)), 0644);
         rig.services.script.hello.hash = row.helloHash;
         rig.services.script.hello.hot = row.helloHot;
+        // The hand-made script is outdated for the catalog: the background
+        // rewrite is kept from replacing it.
+        rig.services.writer.refuse(folder);
         auto& engine = rig.start();
         ASSERT_TRUE(engine.status().script.loaded.has_value());
         EXPECT_TRUE(engine.status().script.isInstalled);

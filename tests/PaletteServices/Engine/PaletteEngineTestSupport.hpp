@@ -70,6 +70,10 @@ struct EngineRig {
     T complete(Task<T> work) {
         return runUntilComplete(services.time.executor, std::move(work));
     }
+    void complete(SharedTask<void> work) {
+        auto await = [](SharedTask<void> shared) -> Task<void> { co_await shared; };
+        runUntilComplete(services.time.executor, await(std::move(work)));
+    }
 };
 
 // A manifest file for `hash` in the data folder, as the generator leaves

@@ -1,0 +1,156 @@
+#include "PaletteServices/Engine/PaletteEngine.hpp"
+
+#include "PaletteCore/Engine/EngineError.hpp"
+#include "PaletteCore/Support/Localization.hpp"
+#include "PaletteCore/Support/Unicode.hpp"
+
+#include <algorithm>
+#include <exception>
+
+namespace vexmoor {
+namespace {
+
+// Saves, then reacts, then throws what the save threw: the edit stays in
+// effect in memory either way.
+template <class Store, class React>
+void saveThenReact(Store& store, React&& react) {
+    std::exception_ptr failure;
+    try {
+        store.save();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    react();
+    if (failure) std::rethrow_exception(failure);
+}
+
+template <class Item>
+void replaceOrAppend(std::vector<Item>& items, Item item) {
+    const auto found = std::find_if(items.begin(), items.end(), [&](const Item& each) { return each.id == item.id; });
+    if (found != items.end())
+        *found = std::move(item);
+    else
+        items.push_back(std::move(item));
+}
+
+template <class Item>
+bool removeAll(std::vector<Item>& items, const UUID& id) {
+    const auto before = items.size();
+    std::erase_if(items, [&](const Item& each) { return each.id == id; });
+    return items.size() != before;
+}
+
+// A plug-in class id: 32 hexadecimal digits, upper case.
+bool isClassID(std::string_view uid) {
+    if (uid.size() != 32) return false;
+    return std::all_of(uid.begin(), uid.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+}  // namespace
+
+void PaletteEngine::updateSettings(const std::function<void(Settings&)>& edit) {
+    const Settings old = settingsStore_.document();
+    edit(settingsStore_.document());
+    saveThenReact(settingsStore_, [&] {
+        const Settings& now = settingsStore_.document();
+        if (now == old) return;
+        updateHotKeys();
+        notify(EngineChange::settings());
+        if (now.script.slotViewers != old.script.slotViewers) regenerateInBackgroundIfNeeded();
+    });
+}
+
+void PaletteEngine::updateLibrary(const std::function<void(Library&)>& edit) {
+    const Library old = libraryStore_.document();
+    edit(libraryStore_.document());
+    saveThenReact(libraryStore_, [&] {
+        const Library& now = libraryStore_.document();
+        if (now == old) return;
+        rebuildIndexes();
+        notify(EngineChange::library());
+        if (now.hidden != old.hidden) regenerateInBackgroundIfNeeded();
+    });
+}
+
+void PaletteEngine::contentChanged() {
+    rebuildIndexes();
+    notify(EngineChange::content());
+}
+
+void PaletteEngine::saveMacro(UserMacro macro) {
+    replaceOrAppend(macroStore_.document().macros, std::move(macro));
+    saveThenReact(macroStore_, [this] { contentChanged(); });
+}
+
+void PaletteEngine::deleteMacro(UUID id) {
+    auto& macros = macroStore_.document().macros;
+    if (std::none_of(macros.begin(), macros.end(), [&](const UserMacro& each) { return each.id == id; }))
+        throw EngineError::notFound();
+    removeAll(macros, id);
+    saveThenReact(macroStore_, [this] { contentChanged(); });
+}
+
+void PaletteEngine::saveChain(PluginChain chain) {
+    replaceOrAppend(chainStore_.document().chains, std::move(chain));
+    saveThenReact(chainStore_, [this] { contentChanged(); });
+}
+
+void PaletteEngine::deleteChain(UUID id) {
+    auto& chains = chainStore_.document().chains;
+    if (std::none_of(chains.begin(), chains.end(), [&](const PluginChain& each) { return each.id == id; }))
+        throw EngineError::notFound();
+    removeAll(chains, id);
+    saveThenReact(chainStore_, [this] { contentChanged(); });
+}
+
+const Plugin* PaletteEngine::pluginNamed(std::string_view name) const {
+    const Plugin* first = nullptr;
+    for (const auto& candidate : catalog_.plugins) {
+        if (!unicode::equalIgnoringCase(candidate.name, name)) continue;
+        if (candidate.format == PluginFormat::vst3) return &candidate;
+        if (!first) first = &candidate;
+    }
+    return first;
+}
+
+Task<PluginChain> PaletteEngine::saveInsertsAsChain(std::string name) {
+    auto save = [](std::weak_ptr<PaletteEngine> weak, std::string chainName) -> Task<PluginChain> {
+        if (const auto code = co_await ensureConnectedHolding(weak)) throw PaletteError(*code);
+        std::optional<Task<std::vector<ScriptSlotList::Slot>>> fetching;
+        {
+            auto self = weak.lock();
+            if (!self) throw PaletteError(PaletteErrorCode::notConnected);
+            fetching = self->fetchSlots();
+        }
+        std::vector<ScriptSlotList::Slot> slots = co_await std::move(*fetching);
+        std::erase_if(slots, [](const ScriptSlotList::Slot& slot) { return slot.index < 1 || slot.isEmpty; });
+        std::stable_sort(slots.begin(), slots.end(),
+                         [](const auto& a, const auto& b) { return a.index < b.index; });
+        if (slots.empty()) throw EngineError::noInserts();
+
+        auto self = weak.lock();
+        if (!self) throw PaletteError(PaletteErrorCode::notConnected);
+        std::vector<std::string> uids;
+        for (const auto& slot : slots) {
+            if (slot.uid) {
+                std::string uid = unicode::uppercased(*slot.uid);
+                // A class id the catalog does not know still names the plug-in.
+                if (self->pluginsByUID_.contains(uid) || isClassID(uid)) {
+                    uids.push_back(std::move(uid));
+                    continue;
+                }
+            }
+            if (!slot.name) throw EngineError::pluginNotFound(L("Slot %d", slot.index));
+            const Plugin* found = self->pluginNamed(*slot.name);
+            if (!found) throw EngineError::pluginNotFound(*slot.name);
+            uids.push_back(unicode::uppercased(found->uid));
+        }
+        PluginChain chain{.id = UUID::random(), .name = std::move(chainName), .uids = std::move(uids)};
+        self->saveChain(chain);
+        co_return chain;
+    };
+    return save(weak_from_this(), std::move(name));
+}
+
+}  // namespace vexmoor

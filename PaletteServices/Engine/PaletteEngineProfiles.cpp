@@ -1,0 +1,91 @@
+#include "PaletteServices/Engine/PaletteEngine.hpp"
+
+#include "PaletteCore/Persistence/AtomicFile.hpp"
+#include "PaletteCore/Persistence/PersistenceError.hpp"
+#include "PaletteCore/Persistence/Profile.hpp"
+#include "PaletteCore/Support/FileDescriptor.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vexmoor {
+namespace {
+
+// The bytes of a profile the user picked; a larger file is refused before
+// it is read into memory.
+std::string readProfileFile(const std::filesystem::path& file) {
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) throw PersistenceError::io("open", file.string(), errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) throw PersistenceError::io("stat", file.string(), errno);
+    if (S_ISREG(info.st_mode) && info.st_size > static_cast<off_t>(PaletteEngine::maxProfileBytes))
+        throw PersistenceError::io("read", file.string(), EFBIG);
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) throw PersistenceError::io("read", file.string(), errno);
+        if (count == 0) break;
+        // Something that is not a regular file may still run on for ever.
+        if (data.size() + static_cast<std::size_t>(count) > PaletteEngine::maxProfileBytes)
+            throw PersistenceError::io("read", file.string(), EFBIG);
+        data.append(buffer, static_cast<std::size_t>(count));
+    }
+    return data;
+}
+
+}  // namespace
+
+void PaletteEngine::exportProfile(const std::filesystem::path& file, bool includeUsage) {
+    // The documents in memory, so unsaved edits of a read-only store go too.
+    Profile profile{.settings = settings(), .library = library(), .macros = macros(), .chains = chains(),
+                    .usageEvents = std::nullopt};
+    if (includeUsage) {
+        usageStore_->flush();
+        profile.usageEvents = Profile::load(paths_, true, maxProfileUsageEvents).usageEvents;
+    }
+    AtomicFile::write(profile.encoded(), file, 0600);
+}
+
+void PaletteEngine::importProfile(const std::filesystem::path& file) {
+    const Profile profile = Profile::decode(readProfileFile(file));
+    const bool carriesUsage = profile.usageEvents.has_value();
+    if (carriesUsage && snapshotTimer_) {
+        snapshotTimer_->cancel();
+        snapshotTimer_.reset();
+    }
+    std::exception_ptr failure;
+    try {
+        usageStore_->replacingFiles([&] { profile.install(paths_, maxProfileUsageEvents); });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Whatever is on disk now, installed or put back.
+    settingsStore_ = DocumentStore<Settings>(paths_.settings());
+    libraryStore_ = DocumentStore<Library>(paths_.library());
+    macroStore_ = DocumentStore<MacrosDocument>(paths_.macros());
+    chainStore_ = DocumentStore<ChainsDocument>(paths_.chains());
+    if (carriesUsage) loadLearning();
+    updateHotKeys();
+    rebuildIndexes();
+    notify(EngineChange::settings() | EngineChange::library() | EngineChange::content());
+    regenerateInBackgroundIfNeeded();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void PaletteEngine::clearLearning() {
+    ++learningGeneration_;
+    if (snapshotTimer_) {
+        snapshotTimer_->cancel();
+        snapshotTimer_.reset();
+    }
+    learning_ = LearningModel();
+    notify(EngineChange::learning());
+    usageStore_->clear();
+}
+
+}  // namespace vexmoor

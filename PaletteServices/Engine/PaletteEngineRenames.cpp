@@ -1,0 +1,42 @@
+#include "PaletteServices/Engine/PaletteEngine.hpp"
+
+namespace vexmoor {
+
+void PaletteEngine::applyMacroRenames(const std::vector<MacroRename>& renames) {
+    for (const auto& rename : renames)
+        libraryStore_.document().moveReferences(ItemRef::command(rename.from), ItemRef::command(rename.to));
+    try {
+        libraryStore_.save();
+    } catch (const std::exception& error) {
+        // The moved references stay in memory until the next save.
+        logger_.error(std::string("library not saved after macro renames: ") + error.what());
+    }
+    rebuildIndexes();
+    notify(EngineChange::library());
+    moveUsage(renames);
+}
+
+void PaletteEngine::moveUsage(const std::vector<MacroRename>& renames) {
+    UsageStore::ItemMoves moves;
+    // Of two renames of one key, the first wins.
+    for (const auto& rename : renames) moves.try_emplace(ItemRef::command(rename.from), ItemRef::command(rename.to));
+    if (snapshotTimer_) {
+        snapshotTimer_->cancel();
+        snapshotTimer_.reset();
+    }
+    const std::int64_t generation = learningGeneration_;
+    auto moving = usageStore_->moveItems(std::move(moves));
+    auto follow = [](std::weak_ptr<PaletteEngine> weak, std::optional<SharedTask<void>> previous,
+                     SharedTask<std::optional<LearningModel>> moving, std::int64_t generation) -> Task<void> {
+        // An older learning task ends first, so its model cannot overwrite this one.
+        if (previous) co_await *previous;
+        std::optional<LearningModel> moved = co_await moving;
+        auto self = weak.lock();
+        if (!moved || !self || self->learningGeneration_ != generation) co_return;
+        self->learning_ = std::move(*moved);
+        self->notify(EngineChange::learning());
+    };
+    learningLoad_ = track(follow(weak_from_this(), learningLoad_, std::move(moving), generation));
+}
+
+}  // namespace vexmoor

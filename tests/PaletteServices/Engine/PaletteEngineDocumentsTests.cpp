@@ -1,0 +1,130 @@
+#include "PaletteEngineTestSupport.hpp"
+
+#include "PaletteCore/Engine/EngineError.hpp"
+#include "PaletteCore/Persistence/PersistenceError.hpp"
+#include "PaletteCore/Persistence/FileIO.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace vexmoor {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& file) { return fileio::readWholeFile(file).data; }
+
+UserMacro macroNamed(std::string name) {
+    return UserMacro{.id = UUID::random(), .name = std::move(name),
+                     .steps = {MacroStep::item(ItemRef::command("Edit", "Undo"), 1)}};
+}
+
+PluginChain chainNamed(std::string name) { return PluginChain{.id = UUID::random(), .name = std::move(name), .uids = {"A"}}; }
+
+struct DocumentsRig : EngineRig {
+    PaletteEngine& engine;
+    DocumentsRig() : engine(start()) { changes.clear(); }
+};
+
+TEST(PaletteEngineDocumentsTest, SavingReplacesInPlaceOrAppendsAndDeletingRemovesEveryCopy) {
+    DocumentsRig rig;
+    auto first = macroNamed("one");
+    const auto second = macroNamed("two");
+    rig.engine.saveMacro(first);
+    rig.engine.saveMacro(second);
+    first.name = "one again";
+    rig.engine.saveMacro(first);
+    ASSERT_EQ(rig.engine.macros().size(), 2u);
+    EXPECT_EQ(rig.engine.macros()[0].name, "one again") << "a known id keeps its place";
+    EXPECT_EQ(DocumentStore<MacrosDocument>(rig.services.home.paths().macros()).document().macros,
+              rig.engine.macros());
+    EXPECT_EQ(rig.notices(EngineChange::content()), 3);
+
+    rig.engine.deleteMacro(first.id);
+    EXPECT_EQ(rig.engine.macros(), std::vector<UserMacro>{second});
+    const auto chain = chainNamed("c");
+    rig.engine.saveChain(chain);
+    rig.engine.deleteChain(chain.id);
+    EXPECT_TRUE(rig.engine.chains().empty());
+    EXPECT_EQ(rig.notices(EngineChange::content()), 6);
+}
+
+TEST(PaletteEngineDocumentsTest, DeletingAnUnknownIdThrowsNotFoundAndTouchesNothing) {
+    DocumentsRig rig;
+    rig.engine.saveChain(chainNamed("kept"));
+    rig.engine.saveMacro(macroNamed("kept"));
+    rig.changes.clear();
+    fs::remove(rig.services.home.paths().chains());
+    fs::remove(rig.services.home.paths().macros());
+
+    EXPECT_THROW(rig.engine.deleteChain(UUID::random()), EngineError);
+    EXPECT_THROW(rig.engine.deleteMacro(UUID::random()), EngineError);
+    EXPECT_FALSE(fs::exists(rig.services.home.paths().chains())) << "nothing saved";
+    EXPECT_FALSE(fs::exists(rig.services.home.paths().macros()));
+    EXPECT_TRUE(rig.changes.empty());
+}
+
+TEST(PaletteEngineDocumentsTest, SettingsAndLibraryReactOnlyToRealChanges) {
+    DocumentsRig rig;
+    fs::remove(rig.services.home.paths().settings());
+    rig.engine.updateSettings([](Settings&) {});
+    EXPECT_TRUE(fs::exists(rig.services.home.paths().settings())) << "saved even when unchanged";
+    EXPECT_EQ(rig.notices(EngineChange::settings()), 0);
+
+    rig.engine.updateSettings([](Settings& s) { s.palette.rows = 12; });
+    EXPECT_EQ(rig.notices(EngineChange::settings()), 1);
+    rig.engine.updateLibrary([](Library&) {});
+    EXPECT_EQ(rig.notices(EngineChange::library()), 0);
+    rig.engine.updateLibrary([](Library& l) { l.favorites.push_back(ItemRef::command("Edit", "Undo")); });
+    EXPECT_EQ(rig.notices(EngineChange::library()), 1);
+}
+
+// A store of a newer schema is read-only: the edit holds in memory, the
+// engine follows it, and the file stays byte for byte.
+TEST(PaletteEngineDocumentsTest, AReadOnlyStoreKeepsTheEditInMemoryReactsThenThrows) {
+    EngineRig rig;
+    const auto settingsFile = rig.services.home.paths().settings();
+    const std::string newer = "{\"schema\": 99, \"palette\": {\"rows\": 5}}\n";
+    std::ofstream(settingsFile, std::ios::binary) << newer;
+    auto& engine = rig.start();
+    rig.changes.clear();
+
+    EXPECT_THROW(engine.updateSettings([](Settings& s) { s.palette.rows = 11; }), PersistenceError);
+    EXPECT_EQ(engine.settings().palette.rows, 11);
+    EXPECT_EQ(rig.notices(EngineChange::settings()), 1);
+    EXPECT_EQ(contents(settingsFile), newer);
+}
+
+TEST(PaletteEngineRecordingTest, ABlankNameBecomesTheNextMacroNumber) {
+    DocumentsRig rig;
+    for (int i = 0; i < 4; ++i) rig.engine.saveMacro(macroNamed("m" + std::to_string(i)));
+    rig.changes.clear();
+
+    rig.engine.startMacroRecording();
+    rig.engine.recordStep(MacroStep::item(ItemRef::command("Edit", "Redo"), 2));
+    const auto saved = rig.engine.finishMacroRecording("  \n");
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->name, "Macro 5");
+    EXPECT_EQ(saved->steps, std::vector{MacroStep::item(ItemRef::command("Edit", "Redo"), 2)});
+    EXPECT_EQ(rig.engine.macros().back(), *saved);
+    EXPECT_FALSE(rig.engine.recordingSteps().has_value());
+    EXPECT_EQ(rig.notices(EngineChange::recording()), 3) << "start, the step, the end";
+}
+
+TEST(PaletteEngineRecordingTest, NothingRecordedSavesNothingAndIdleCallsAreSilent) {
+    DocumentsRig rig;
+    rig.engine.cancelMacroRecording();
+    EXPECT_FALSE(rig.engine.finishMacroRecording("x").has_value());
+    rig.engine.recordStep(MacroStep::item(ItemRef::command("Edit", "Redo"), 1));
+    EXPECT_EQ(rig.notices(EngineChange::recording()), 0);
+
+    rig.engine.startMacroRecording();
+    EXPECT_FALSE(rig.engine.finishMacroRecording("named").has_value());
+    EXPECT_TRUE(rig.engine.macros().empty());
+    EXPECT_EQ(rig.notices(EngineChange::recording()), 2);
+}
+
+}  // namespace
+}  // namespace vexmoor
