@@ -116,14 +116,19 @@ void PaletteSession::handle(const PaletteInput& input) {
                        queryDidChange();
                        render();
                    },
-                   // Keys and activation come with the key handling and
-                   // row operations of the session.
-                   [&](const PaletteInput::Key&) {},
+                   [&](const PaletteInput::Key& c) {
+                       handleKey(c.key);
+                       render();
+                   },
                    [&](const PaletteInput::RowClicked& c) {
                        select(c.id);
                        render();
                    },
-                   [&](const PaletteInput::RowDoubleClicked&) {},
+                   [&](const PaletteInput::RowDoubleClicked& c) {
+                       if (!select(c.id)) return;
+                       activate({});
+                       render();
+                   },
                    // Toast buttons belong to the engine.
                    [&](const PaletteInput::ToastAction&) {},
                    [&](const PaletteInput::ResignedKey&) {

@@ -128,6 +128,43 @@ private:
     bool select(std::string_view id);
     void moveSelection(std::int64_t delta, bool wraps);
 
+    // --- Key handling ------------------------------------------------------
+
+    void handleKey(const PaletteKey& key);
+    // Runs a key behaviour of the selected row; command alone keeps the
+    // palette open.
+    void activate(KeyModifiers modifiers);
+    void runRow(std::int64_t number);
+    void typeDigit(std::int64_t digit);
+    bool separatesTypedDigit() const;
+    void complete();
+    void escape();
+    void openActions();
+    void toggleFavorite();
+    void copyRow();
+    void commandBackspace();
+    void runSlotKey(SlotAction action);
+    // The panel's row in the actions panel, the selected row otherwise.
+    std::optional<RowModel> targetRow() const;
+    void beep();
+    // A change of the query by the session itself, echoed to the window.
+    void changeQuery(std::string text);
+    void toast(std::string_view id, Toast::Kind kind, std::string text);
+
+    // --- Row operations and panel actions ----------------------------------
+
+    void perform(const RowOperation& operation, bool keepsOpen);
+    void saveMacro(const std::string& name);
+    void runFix(WarningFix fix);
+    void performPanelAction(PanelAction action);
+    void submitInput(const InputPurpose& purpose);
+    void unfold(const RowModel& row);
+    void removeRows(const std::function<bool(const RowModel&)>& matches);
+    void runSlotAction(SlotAction action, std::int64_t slot);
+    // Edits the library through the engine; a failed save becomes a toast.
+    void updateLibrary(const std::function<void(Library&)>& edit);
+    std::string copyText(const RowModel& row) const;
+
     // --- Mode stack and row building ---------------------------------------
 
     void push(SessionMode mode, std::string query, std::optional<ModeFrame> restoring);

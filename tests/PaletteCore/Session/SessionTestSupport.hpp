@@ -52,6 +52,10 @@ struct PaletteSessionInspector {
         s.render();
     }
     void render() { s.render(); }
+    void setSections(std::vector<SectionModel> sections) { s.sections_ = std::move(sections); }
+    void performPanelAction(PanelAction action) { s.performPanelAction(action); }
+    void runFix(WarningFix fix) { s.runFix(fix); }
+    std::string copyText(const RowModel& row) const { return s.copyText(row); }
 };
 
 namespace testing {
