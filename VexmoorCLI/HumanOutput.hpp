@@ -1,0 +1,42 @@
+#pragma once
+
+#include "PaletteCore/CLI/CLIDiagnosticRecords.hpp"
+#include "PaletteCore/CLI/CLIProbeRecords.hpp"
+#include "PaletteCore/CLI/CLIStatusRecords.hpp"
+
+#include <string>
+#include <vector>
+
+namespace vexmoor {
+
+// The text people read for a command's result: pure functions of one
+// decoded record, one string per line, "?" for an absent value.
+namespace HumanOutput {
+
+// The diagnostics.
+std::vector<std::string> ping(const CLIPingResult& result);
+std::vector<std::string> lag(const CLILagResult& result);
+std::vector<std::string> selection(const CLISelectionResult& result);
+std::vector<std::string> snapshot(const CLISnapResult& result);
+std::vector<std::string> diff(const CLIDiffResult& result);
+std::vector<std::string> accessibility(const CLIAXResult& result);
+std::vector<std::string> raw(const CLIRawResult& result);
+std::vector<std::string> burst(const CLIBurstResult& result);
+// Each node indented two blanks per level of its depth, which the script
+// reports: held within 0…maxInspectDepth so no depth makes a huge line.
+std::vector<std::string> inspect(const CLIInspectResult& result);
+std::vector<std::string> canPerform(const CLICanPerformResult& result);
+// The statistics line up in one column after the longest series name.
+std::vector<std::string> stats(const CLIStatsResult& result);
+std::string menuMap(const CLIMenuMapResult& result);
+
+// “title” · width×height · main · description.
+std::string window(const CLIAXResult::Window& window);
+// One line per ended run of a burst.
+std::string burstRun(const CLIBurstEvent& event);
+
+inline constexpr std::int64_t maxInspectDepth = 32;
+
+}  // namespace HumanOutput
+
+}  // namespace vexmoor
