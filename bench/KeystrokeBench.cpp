@@ -9,6 +9,7 @@
 #include "PaletteCore/Search/SearchIndexFactory.hpp"
 #include "RealCatalog.hpp"
 #include "SyntheticContent.hpp"
+#include "UsageHistory.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -22,42 +23,6 @@ namespace {
 using namespace vexmoor;
 
 constexpr std::size_t rows = 50;
-constexpr std::size_t historyLength = 20000;
-
-// A user's history over the index's items: a few hundred items run most
-// of the time, in changing contexts, each after the one before, a third of
-// them picked through a typed prefix of their title.
-std::vector<UsageEvent> history(const SearchIndex& index) {
-    const UsageContext contexts[] = {
-        {SelectionKind::audio, WindowKind::project, TrackKind::audio},
-        {SelectionKind::midi, WindowKind::keyEditor, TrackKind::instrument},
-        {SelectionKind::nothing, WindowKind::project},
-        {SelectionKind::unknown, WindowKind::mixConsole, TrackKind::group},
-        {SelectionKind::other},
-    };
-    std::vector<UsageEvent> events;
-    events.reserve(historyLength);
-    std::uint64_t state = 42;
-    const auto next = [&] {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return state >> 33;
-    };
-    const auto n = static_cast<std::uint64_t>(index.count());
-    const Date start = *dateFromSecondsSince1970(1718000000);
-    for (std::size_t i = 0; i < historyLength; ++i) {
-        const std::uint64_t pick = next() % 4 == 0 ? next() % n : (next() % 300) * 7 % n;
-        const SearchItem& item = index.items()[pick];
-        UsageEvent e{.seq = static_cast<std::int64_t>(i + 1),
-                     .t = start + std::chrono::seconds(i * 20),
-                     .item = item.ref,
-                     .ctx = contexts[next() % 5]};
-        if (!events.empty()) e.prev = events.back().item;
-        if (next() % 3 == 0) e.query = item.title.substr(0, 2 + next() % 5);
-        events.push_back(std::move(e));
-    }
-    return events;
-}
-
 struct Palette {
     std::shared_ptr<const SearchIndex> index;
     std::shared_ptr<const LearningModel> model;
@@ -65,7 +30,7 @@ struct Palette {
     QueryParser parser{{"/"}};
 
     Palette(SearchIndex built) : index(std::make_shared<const SearchIndex>(std::move(built))) {
-        const auto events = history(*index);
+        const auto events = bench::usageHistory(*index);
         model = std::make_shared<const LearningModel>(events);
         now = events.back().t + std::chrono::seconds(30);
     }
