@@ -237,11 +237,13 @@ TEST(PaletteEnginePlanningTest, AMacroPlansTenThousandStepsAndNoMore) {
 TEST(PaletteEnginePlanningTest, NestedMacrosThatAddNothingStillSpendTheBudget) {
     RunRig rig;
     const auto hollow = rig.chain("Hollow", {});
-    const auto bottom = rig.macro("Bottom", std::vector<MacroStep>(10000, MacroStep::item(ItemRef::chain(hollow.id), 1)));
+    const auto bottom =
+        rig.macro("Bottom", std::vector<MacroStep>(10000, MacroStep::item(ItemRef::chain(hollow.id), 1)));
     const auto third = rig.macro("Third", {MacroStep::item(ItemRef::macro(bottom.id), 99)});
     const auto second = rig.macro("Second", {MacroStep::item(ItemRef::macro(third.id), 99)});
     const auto top = rig.macro("Top", {MacroStep::item(ItemRef::macro(second.id), 99)});
-    EXPECT_EQ(planFailure(*rig.engine, request(ItemRef::macro(top.id))), "apiUnavailable: Top runs more than 10000 steps.");
+    EXPECT_EQ(planFailure(*rig.engine, request(ItemRef::macro(top.id))),
+              "apiUnavailable: Top runs more than 10000 steps.");
     const auto alone = rig.macro("Alone", {MacroStep::item(ItemRef::chain(hollow.id), 1)});
     EXPECT_EQ(planFailure(*rig.engine, request(ItemRef::macro(alone.id))), "apiUnavailable: Alone has no steps.");
 }
@@ -348,9 +350,9 @@ TEST(PaletteEngineExecutionTest, AFailedStepStopsTheMacroAndDropsWhatIsQueued) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.code);
         RunRig rig;
-        const auto macro = rig.macro("Tidy", {MacroStep::item(ItemRef::command(undo), 1),
-                                              MacroStep::item(ItemRef::command(redo), 1),
-                                              MacroStep::item(ItemRef::command(undo), 1)});
+        const auto macro =
+            rig.macro("Tidy", {MacroStep::item(ItemRef::command(undo), 1), MacroStep::item(ItemRef::command(redo), 1),
+                               MacroStep::item(ItemRef::command(undo), 1)});
         int answered = 0;
         rig.services.script.setAnswer(ScriptProtocol::Op::run, [&](const FakeScript::Request& r) {
             if (++answered == 2) return std::vector<Json>{FakeScript::error(r.tag, row.code, "no selection")};
@@ -400,7 +402,8 @@ TEST(PaletteEngineExecutionTest, AChainLackingFreeSlotsIsNotStarted) {
     rig.services.script.setAnswer(ScriptProtocol::Op::slots, [](const FakeScript::Request& r) {
         Json slots = Json::array();
         for (int index = 1; index <= 4; ++index) slots.push_back({{"index", index}, {"isEmpty", index != 3}});
-        return std::vector<Json>{{{"t", "slots"}, {"tag", r.tag->rawValue()}, {"slots", slots}}, FakeScript::done(*r.tag)};
+        return std::vector<Json>{{{"t", "slots"}, {"tag", r.tag->rawValue()}, {"slots", slots}},
+                                 FakeScript::done(*r.tag)};
     });
     EXPECT_EQ(rig.run(request(ItemRef::chain(chain.id))), ExecutionOutcome::failed(PaletteErrorCode::noFreeSlot));
     EXPECT_EQ(rig.lastToast(Toast::resultID), "Could not run Vocal: Needs 2 more free slots");
@@ -501,9 +504,7 @@ TEST(PaletteEngineExecutionTest, TheSnapshotIsSavedFiveSecondsAfterTheLastRun) {
         rig.advance(std::chrono::seconds(1));
     }
     // The store writes one when it loads; the runs' one holds their events.
-    const auto savedEvents = [&] {
-        return LearningModel::fromSnapshot(fileio::readWholeFile(snapshot).data).seq();
-    };
+    const auto savedEvents = [&] { return LearningModel::fromSnapshot(fileio::readWholeFile(snapshot).data).seq(); };
     rig.advance(std::chrono::milliseconds(3999));
     EXPECT_EQ(savedEvents(), 0);
     rig.advance(std::chrono::milliseconds(1));
@@ -545,9 +546,8 @@ TEST(PaletteEngineExecutionTest, QuickActionsAndRunAgainHotKeysRunAndRecord) {
     rig.services.hotKeys->press(again);
     rig.settle();
     EXPECT_EQ(rig.sentOps(ScriptProtocol::Op::run).size(), 4u);
-    EXPECT_EQ(rig.engine->recordingSteps(),
-              (std::vector<MacroStep>{MacroStep::item(ItemRef::command(undo), 2),
-                                      MacroStep::item(ItemRef::command(undo), 2)}));
+    EXPECT_EQ(rig.engine->recordingSteps(), (std::vector<MacroStep>{MacroStep::item(ItemRef::command(undo), 2),
+                                                                    MacroStep::item(ItemRef::command(undo), 2)}));
 }
 
 TEST(PaletteEngineExecutionTest, AnAppActionRunsWithoutTheScriptAndLeavesNoTrace) {
