@@ -96,6 +96,8 @@ void PaletteEngine::showSuccess(const std::string& text) {
 EngineMessage PaletteEngine::message(const std::exception& error) {
     if (const auto* failure = dynamic_cast<const PaletteError*>(&error))
         return EngineMessages::describe(failure->code());
+    if (const auto* failure = dynamic_cast<const PlanFailure*>(&error))
+        return EngineMessage{.text = failure->text(), .fix = failure->fix()};
     if (const auto* engineError = dynamic_cast<const EngineError*>(&error))
         return EngineMessage{.text = engineError->errorDescription(), .fix = engineError->fix()};
     return EngineMessage{.text = error.what(), .fix = std::nullopt};

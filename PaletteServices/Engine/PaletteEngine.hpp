@@ -10,6 +10,7 @@
 #include "PaletteCore/Engine/EngineObservers.hpp"
 #include "PaletteCore/Engine/EngineStats.hpp"
 #include "PaletteCore/Engine/EngineStatus.hpp"
+#include "PaletteCore/Engine/PaletteEngineAPI.hpp"
 #include "PaletteCore/Engine/PaletteRequest.hpp"
 #include "PaletteCore/Learning/LearningModel.hpp"
 #include "PaletteCore/Model/ContextSnapshot.hpp"
@@ -35,8 +36,10 @@
 #include "PaletteServices/Engine/EngineDependencies.hpp"
 #include "PaletteServices/Engine/EngineMessages.hpp"
 #include "PaletteServices/Engine/EngineStateDocument.hpp"
+#include "PaletteServices/Engine/ExecutionPlan.hpp"
 #include "PaletteServices/Engine/InstalledScript.hpp"
 #include "PaletteServices/Engine/ScriptLink.hpp"
+#include "PaletteServices/Engine/SequenceRun.hpp"
 #include "PaletteServices/Engine/TimingBuffer.hpp"
 #include "PaletteServices/Engine/UsageStore.hpp"
 #include "PaletteServices/HotKeys/HotKeyID.hpp"
@@ -78,14 +81,10 @@ struct EnumTraits<EngineTiming> {
 // the global hot keys. It reaches the system only through the services it
 // is built from, and touches nothing outside its process before start().
 //
-// Its members that share a name with PaletteEngineAPI keep that
-// interface's signatures; the interface itself is taken on once every one
-// of its members exists.
-//
 // Main thread only. Owned by a shared_ptr: its tasks, timers and the
 // callbacks it hands to its services hold it weakly, and do nothing once it
 // is gone. Split by concern over PaletteEngine*.cpp.
-class PaletteEngine final : public std::enable_shared_from_this<PaletteEngine> {
+class PaletteEngine final : public PaletteEngineAPI, public std::enable_shared_from_this<PaletteEngine> {
     struct MakeKey {};
 
 public:
@@ -155,30 +154,30 @@ public:
 
     // --- Observers and state (PaletteEngineStatus.cpp) -----------------------
 
-    ObserverToken addObserver(ChangeHandler handler);
-    void removeObserver(ObserverToken token);
-    ObserverToken addScriptMessageObserver(ScriptMessageHandler handler);
-    const PaletteRequestHandler& paletteRequestHandler() const { return paletteRequestHandler_; }
-    void setPaletteRequestHandler(PaletteRequestHandler handler) { paletteRequestHandler_ = std::move(handler); }
+    ObserverToken addObserver(ChangeHandler handler) override;
+    void removeObserver(ObserverToken token) override;
+    ObserverToken addScriptMessageObserver(ScriptMessageHandler handler) override;
+    const PaletteRequestHandler& paletteRequestHandler() const override { return paletteRequestHandler_; }
+    void setPaletteRequestHandler(PaletteRequestHandler handler) override { paletteRequestHandler_ = std::move(handler); }
     void setPresenter(std::weak_ptr<PalettePresenting> presenter) { presenter_ = std::move(presenter); }
     void setAppHooks(AppHooks hooks) { hooks_ = std::move(hooks); }
 
     // Checks the Accessibility trust first when the last check is a second
     // old; a change shows at once and is announced on a later turn.
-    const EngineStatus& status();
-    const ContextSnapshot& context() const { return context_; }
-    const Catalog& catalog() const { return catalog_; }
-    const SearchIndex& searchIndex() const { return searchIndex_; }
-    const ShortcutIndex& shortcutIndex() const { return shortcutIndex_; }
-    const MenuPaths& menuPaths() const { return menuPaths_; }
-    const LearningModel& learning() const { return learning_; }
-    const Settings& settings() const { return settingsStore_.document(); }
-    const Library& library() const { return libraryStore_.document(); }
-    const std::vector<UserMacro>& macros() const { return macroStore_.document().macros; }
-    const std::vector<PluginChain>& chains() const { return chainStore_.document().chains; }
-    std::int64_t insertSlotCount() const { return insertSlotCount_; }
-    EngineStats stats() const;
-    std::optional<ScreenRect> cubaseScreenFrame() const;
+    const EngineStatus& status() override;
+    const ContextSnapshot& context() const override { return context_; }
+    const Catalog& catalog() const override { return catalog_; }
+    const SearchIndex& searchIndex() const override { return searchIndex_; }
+    const ShortcutIndex& shortcutIndex() const override { return shortcutIndex_; }
+    const MenuPaths& menuPaths() const override { return menuPaths_; }
+    const LearningModel& learning() const override { return learning_; }
+    const Settings& settings() const override { return settingsStore_.document(); }
+    const Library& library() const override { return libraryStore_.document(); }
+    const std::vector<UserMacro>& macros() const override { return macroStore_.document().macros; }
+    const std::vector<PluginChain>& chains() const override { return chainStore_.document().chains; }
+    std::int64_t insertSlotCount() const override { return insertSlotCount_; }
+    EngineStats stats() const override;
+    std::optional<ScreenRect> cubaseScreenFrame() const override;
 
     bool isPaletteVisible() const;
     void setPaletteVisible(bool visible);
@@ -239,7 +238,7 @@ public:
     // PaletteError.
     Task<std::vector<ScriptSlotList::Slot>> fetchSlots();
     // Runs Cubase's "MIDI Remote Manager" command; throws PaletteError.
-    Task<void> openMIDIRemoteManager();
+    Task<void> openMIDIRemoteManager() override;
     const std::optional<CommandManifest>& loadedManifest() const { return loadedManifest_; }
     ScriptLink& link() { return *link_; }
 
@@ -247,16 +246,16 @@ public:
 
     // Starts a window-bounds refresh, takes a snapshot, pings a quiet
     // script, notifies `context` and keeps the snapshot for the palette.
-    ContextSnapshot captureContext();
+    ContextSnapshot captureContext() override;
     // As captureContext(), leaving the palette's context and the window alone.
-    ContextSnapshot readContext();
+    ContextSnapshot readContext() override;
     // Which of at most 40 distinct keys with a menu path Cubase shows
     // disabled; unknown unless one trusted Cubase with a known language is
     // in front, before and after the read.
-    Task<Availability> availability(std::vector<CommandKey> keys);
+    Task<Availability> availability(std::vector<CommandKey> keys) override;
     // The context's slots after the script answered; absent when not
     // connected or when the request failed.
-    Task<std::optional<std::vector<SlotState>>> refreshSlots();
+    Task<std::optional<std::vector<SlotState>>> refreshSlots() override;
     // One reading: Accessibility within its budget, merged into the context.
     ContextSnapshot takeContextSnapshot();
     const std::optional<ContextSnapshot>& paletteContext() const { return paletteContext_; }
@@ -269,29 +268,29 @@ public:
 
     // Each edits in memory, saves, makes the engine follow, then throws
     // the save's error.
-    void updateSettings(const std::function<void(Settings&)>& edit);
-    void updateLibrary(const std::function<void(Library&)>& edit);
-    void saveMacro(UserMacro macro);
+    void updateSettings(const std::function<void(Settings&)>& edit) override;
+    void updateLibrary(const std::function<void(Library&)>& edit) override;
+    void saveMacro(UserMacro macro) override;
     // EngineError::notFound, changing nothing, for an unknown id.
-    void deleteMacro(UUID id);
-    void saveChain(PluginChain chain);
-    void deleteChain(UUID id);
-    Task<PluginChain> saveInsertsAsChain(std::string name);
+    void deleteMacro(UUID id) override;
+    void saveChain(PluginChain chain) override;
+    void deleteChain(UUID id) override;
+    Task<PluginChain> saveInsertsAsChain(std::string name) override;
 
     // --- Macro recording (PaletteEngineRecording.cpp) ------------------------
 
-    void startMacroRecording();
-    std::optional<UserMacro> finishMacroRecording(std::string name);
-    void cancelMacroRecording();
+    void startMacroRecording() override;
+    std::optional<UserMacro> finishMacroRecording(std::string name) override;
+    void cancelMacroRecording() override;
     // Appends the step of a run that succeeded while a recording is on.
     void recordStep(MacroStep step);
-    const std::optional<std::vector<MacroStep>>& recordingSteps() const { return recordingSteps_; }
+    const std::optional<std::vector<MacroStep>>& recordingSteps() const override { return recordingSteps_; }
 
     // --- Script writing (PaletteEngineScript.cpp) ----------------------------
 
-    Task<void> installScript();
-    Task<void> regenerate(bool install);
-    Task<void> optimizeHotCommands();
+    Task<void> installScript() override;
+    Task<void> regenerate(bool install) override;
+    Task<void> optimizeHotCommands() override;
     // The one writer: one at a time, first come first served.
     Task<void> writeScript(bool userInitiated, bool onlyIfOutdated);
     // Starts a tracked rewrite when the installed script no longer matches.
@@ -314,7 +313,7 @@ public:
 
     // Walks Cubase's menus, matches them to the catalog and writes the map
     // of this product, version and language.
-    Task<MenuMapStatus> buildMenuMap();
+    Task<MenuMapStatus> buildMenuMap() override;
     // The map of the current target in `language`, else in the language of
     // its running Cubase, else of its folder; nothing without either.
     std::optional<std::filesystem::path> menuMapURL(std::optional<std::string> language);
@@ -327,16 +326,16 @@ public:
     // --- App actions and the system (PaletteEngineActions.cpp) ---------------
 
     // Never throws: failures become toasts.
-    void perform(AppAction action);
-    void openSettings(const ItemRef& editing);
-    Task<std::optional<ScriptHello>> ping();
-    Task<std::vector<ScriptMessage>> scriptRequest(ScriptRequest request, Executor::Duration timeout);
-    void sendRawSysEx(std::span<const std::uint8_t> bytes, bool force);
-    void requestAccessibility();
-    void openAccessibilitySettings();
-    void setLaunchAtLogin(bool enabled);
-    void openDataFolder();
-    void quit();
+    void perform(AppAction action) override;
+    void openSettings(const ItemRef& editing) override;
+    Task<std::optional<ScriptHello>> ping() override;
+    Task<std::vector<ScriptMessage>> scriptRequest(ScriptRequest request, Executor::Duration timeout) override;
+    void sendRawSysEx(std::span<const std::uint8_t> bytes, bool force) override;
+    void requestAccessibility() override;
+    void openAccessibilitySettings() override;
+    void setLaunchAtLogin(bool enabled) override;
+    void openDataFolder() override;
+    void quit() override;
 
     // --- Profiles and learning (PaletteEngineProfiles.cpp) -------------------
 
@@ -345,22 +344,65 @@ public:
     // A profile file larger than this is refused unread.
     static constexpr std::size_t maxProfileBytes = 64 * 1024 * 1024;
 
-    void exportProfile(const std::filesystem::path& file, bool includeUsage);
-    void importProfile(const std::filesystem::path& file);
-    void clearLearning();
+    void exportProfile(const std::filesystem::path& file, bool includeUsage) override;
+    void importProfile(const std::filesystem::path& file) override;
+    void clearLearning() override;
 
     // --- Hot keys (PaletteEngineHotKeys.cpp) ---------------------------------
 
     // Registers what is wanted and active, probes what is wanted but not,
     // retries failures, and publishes one status per wanted hot key.
     void updateHotKeys();
-    void setHotkeysSuspended(bool suspended);
+    void setHotkeysSuspended(bool suspended) override;
     // The rejection, Cubase key stroke and Cubase commands of a combination;
     // registers nothing.
-    HotkeyCheck checkHotkey(KeyCombo combo);
+    HotkeyCheck checkHotkey(KeyCombo combo) override;
     void quickActionFired(std::int64_t index);
     const std::unordered_map<HotKeyID, KeyCombo>& registeredHotKeys() const { return registeredHotKeys_; }
     const std::unordered_map<HotKeyID, HotKeyAttempt>& hotKeyAttempts() const { return hotKeyAttempts_; }
+
+    // --- Plans (PaletteEnginePlanning.cpp) -----------------------------------
+
+    // What running the request means now; throws PlanFailure. `trackGuard`:
+    // the uid of the track selected when the request was made.
+    ExecutionPlan makePlan(const ExecutionRequest& request, const std::string& title,
+                           const std::optional<std::string>& trackGuard) const;
+    // The request that runs a command of the loaded script; throws PlanFailure.
+    ScriptRequest runRequest(const CommandKey& key, const std::string& title, std::optional<std::int64_t> step) const;
+    static PlanFailure refusedCommand(PaletteErrorCode code, const std::string& title,
+                                      std::optional<std::int64_t> step);
+    // Where an insertion goes: instruments into their slot, others as asked
+    // or by the default target.
+    PluginPlacement placement(std::string_view uid, std::optional<PluginPlacement> requested) const;
+    // The "Process Plug-in" command named after the uid, if any.
+    std::optional<CommandKey> processPluginKey(std::string_view uid) const;
+    // A text saying how many insert slots are missing; none when there is
+    // room or the slots cannot be read.
+    Task<std::optional<std::string>> freeSlotShortage(std::int64_t count, PluginPlacement placement);
+    static std::string slotTitle(SlotAction action, std::int64_t slot);
+
+    // --- Running (PaletteEngineExecution.cpp) --------------------------------
+
+    Task<ExecutionOutcome> run(ExecutionRequest request) override;
+    Task<std::optional<ExecutionOutcome>> runAgain() override;
+    const std::optional<LastRun>& lastRun() const override { return lastRun_; }
+    std::string title(const ItemRef& ref) const;
+    // The step a macro recording takes from a successful run, if any.
+    std::optional<MacroStep> recordedStep(const ExecutionRequest& request) const;
+    // Whether running the item again does what it did: no slot cleared,
+    // no plug-in replaced, within the levels a macro may nest.
+    bool isRepeatable(const ItemRef& ref) const;
+    std::string mixConsoleUndoHint() const;
+
+    // --- Sequences (PaletteEngineSequences.cpp) ------------------------------
+
+    // Stops every running sequence as cancelled and asks the script to drop
+    // its queue; nothing when none runs.
+    void cancelSequence() override;
+    std::optional<SequenceProgress> sequence() const override;
+    const std::vector<std::shared_ptr<SequenceRun>>& sequences() const { return sequences_; }
+    // Ends the process activity once no sequence runs.
+    void endActivityIfIdle();
 
     // --- Results shown to the user (PaletteEngine.cpp) -----------------------
 
@@ -370,7 +412,7 @@ public:
     void showSuccess(const std::string& text);
     // The user message of a failure.
     static EngineMessage message(const std::exception& error);
-    void perform(const EngineFix& fix);
+    void perform(const EngineFix& fix) override;
     // The toast's button: performs and forgets the fix stored for it.
     void performToastAction(std::string_view id);
     void loadLearning();
@@ -382,6 +424,37 @@ public:
 private:
     struct WantedHotKey;
 
+    struct Flattening;
+    struct SequenceStop;
+    struct Pending;
+    // How the driver ended a plan: the failure exactly when the outcome failed.
+    struct Executed {
+        ExecutionOutcome outcome;
+        std::optional<PlanFailure> failure;
+    };
+    std::string pluginStepName(const std::string& uid, std::int64_t number) const;
+    void flatten(const UserMacro& macro, std::int64_t depth, std::vector<UUID> stack,
+                 std::optional<std::int64_t> number, Flattening& into) const;
+    void appendSlotStep(SlotAction action, std::int64_t slot, std::int64_t number, Flattening& into) const;
+    void checkDialogSteps(const std::vector<ExecutionPlan::Step>& steps, const std::vector<std::int64_t>& numbers) const;
+    bool isRepeatable(const ItemRef& ref, std::vector<UUID>& path, std::int64_t& budget) const;
+    static Task<ExecutionOutcome> runHolding(std::weak_ptr<PaletteEngine> weak, ExecutionRequest request);
+    void recordSuccess(const ExecutionRequest& request, const std::string& title);
+    static Task<void> recordLearning(std::weak_ptr<PaletteEngine> weak, ExecutionRequest request,
+                                     std::optional<UsageContext> hotkeyContext);
+    std::string successText(const ExecutionPlan& plan, const ExecutionRequest& request,
+                            std::optional<std::int64_t> slot, const ContextSnapshot& context) const;
+    static Task<Executed> execute(std::weak_ptr<PaletteEngine> weak, ExecutionPlan plan);
+    static Task<std::optional<SequenceStop>> runSteps(std::weak_ptr<PaletteEngine> weak, const ExecutionPlan& plan,
+                                                      std::shared_ptr<SequenceRun> run);
+    static Task<std::optional<SequenceStop>> settle(std::weak_ptr<PaletteEngine> weak, std::deque<Pending>& pending,
+                                                    std::size_t limit, std::shared_ptr<SequenceRun> run);
+    void dropQueued(const std::deque<Pending>& pending, PaletteErrorCode code);
+    static Task<void> openEditor(std::weak_ptr<PaletteEngine> weak, std::int64_t slot, ScriptRequest after);
+    void cancel(SequenceRun& run);
+    void progressChanged(const SequenceRun& run);
+    void endSequence(const std::shared_ptr<SequenceRun>& run);
+    std::string stopKeyText() const;
     static Task<std::optional<CatalogBuild>> loadCatalogHolding(std::weak_ptr<PaletteEngine> weak, bool forceParse);
     static Task<std::optional<PaletteErrorCode>> ensureConnectedHolding(std::weak_ptr<PaletteEngine> weak);
     static Task<void> loadLearningHolding(std::weak_ptr<PaletteEngine> weak, SharedTask<LearningModel> loading,
@@ -521,6 +594,11 @@ private:
 
     // Recording.
     std::optional<std::vector<MacroStep>> recordingSteps_;
+
+    // Running.
+    std::optional<LastRun> lastRun_;
+    std::vector<std::shared_ptr<SequenceRun>> sequences_;
+    std::optional<ProcessActivity> activity_;
 
     // Results and learning.
     std::map<std::string, EngineFix, std::less<>> toastFixes_;

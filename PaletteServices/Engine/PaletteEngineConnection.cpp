@@ -326,6 +326,7 @@ void PaletteEngine::cubaseChanged(const CubaseMonitorChange& change) {
 
 void PaletteEngine::cubaseTerminated() {
     link_->failAll(PaletteErrorCode::cubaseQuit, std::nullopt);
+    for (const auto& run : sequences_) run->stop(SequenceRun::StopReason::failed(PaletteErrorCode::cubaseQuit));
     storedStatus_.script.loaded.reset();
     loadedManifest_.reset();
     isNotResponding_ = false;

@@ -5,6 +5,15 @@
 #include <unordered_set>
 
 namespace vexmoor {
+namespace {
+
+// A run started by a hot key: nobody waits for its outcome.
+template <class T>
+Task<void> dropOutcome(Task<T> running) {
+    co_await std::move(running);
+}
+
+}  // namespace
 
 struct PaletteEngine::WantedHotKey {
     HotKeyID id;
@@ -45,14 +54,21 @@ std::vector<PaletteEngine::WantedHotKey> PaletteEngine::wantedHotKeys() {
                                       .purpose = HotkeyStatus::Purpose::runAgain(),
                                       .combo = *current.runAgainHotkey,
                                       .isActive = cubaseActive,
-                                      .action = {}});
+                                      .action = [weak] {
+                                          auto self = weak.lock();
+                                          if (!self) return;
+                                          // The run shows its own toasts.
+                                          self->track(dropOutcome(self->runAgain()));
+                                      }});
     // Active only while a command sequence runs: until then it is probed,
     // so a combination another application holds shows early.
     wanted.push_back(WantedHotKey{.id = stopHotKeyID,
                                   .purpose = HotkeyStatus::Purpose::stop(),
                                   .combo = current.stopHotkey,
-                                  .isActive = false,
-                                  .action = {}});
+                                  .isActive = !sequences_.empty(),
+                                  .action = [weak] {
+                                      if (auto self = weak.lock()) self->cancelSequence();
+                                  }});
     for (std::size_t n = 0; n < current.quickActions.size(); ++n) {
         const auto& quickAction = current.quickActions[n];
         wanted.push_back(WantedHotKey{
@@ -157,7 +173,15 @@ void PaletteEngine::quickActionFired(std::int64_t index) {
         if (!paletteRequestHandler_) return;
         const auto handler = paletteRequestHandler_;
         handler(PaletteRequest::open(open->text));
+        return;
     }
+    const auto& runs = std::get<QuickAction::Run>(action);
+    ExecutionRequest request{.ref = runs.ref,
+                             .placement = runs.placement,
+                             .times = runs.times,
+                             .processAudio = false,
+                             .origin = ExecutionRequest::Origin::quickAction()};
+    track(dropOutcome(run(std::move(request))));
 }
 
 }  // namespace vexmoor

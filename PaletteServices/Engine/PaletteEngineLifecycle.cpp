@@ -47,6 +47,8 @@ void PaletteEngine::stop() {
     if (!isStarted_) return;
     isStarted_ = false;
 
+    // The runs notice at their next step and end cancelled.
+    for (const auto& run : sequences_) run->stop(SequenceRun::StopReason::cancelled());
     for (const auto& [id, combo] : registeredHotKeys_) hotKeys_->unregister(id);
     registeredHotKeys_.clear();
     if (launchPingTimer_) launchPingTimer_->cancel();
@@ -61,6 +63,7 @@ void PaletteEngine::stop() {
         snapshotTimer_.reset();
         usageStore_->saveSnapshot(learning_);
     }
+    endActivityIfIdle();
     // Usage appended before and the snapshot above are on disk on return.
     usageStore_->flush();
 }
