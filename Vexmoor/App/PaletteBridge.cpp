@@ -7,13 +7,6 @@
 
 namespace vexmoor {
 
-bool LivePaletteBridgeEngine::isPaletteVisible() const { return engine_->isPaletteVisible(); }
-void LivePaletteBridgeEngine::setPaletteVisible(bool visible) { engine_->setPaletteVisible(visible); }
-void LivePaletteBridgeEngine::recordTiming(EngineTiming timing, double milliseconds) {
-    engine_->recordTiming(timing, milliseconds);
-}
-void LivePaletteBridgeEngine::performToastAction(std::string_view id) { engine_->performToastAction(id); }
-
 PaletteBridge::PaletteBridge(std::shared_ptr<PaletteBridgeEngine> engine, std::shared_ptr<PalettePresenting> panel,
                              const Clock& clock)
     : engine_(std::move(engine)), panel_(std::move(panel)), clock_(&clock) {}

@@ -24,7 +24,7 @@ public:
     virtual void performToastAction(std::string_view id) = 0;
 };
 
-// The app's engine as the bridge sees it.
+// The app's engine as the bridge sees it (its members of those names).
 class LivePaletteBridgeEngine final : public PaletteBridgeEngine {
 public:
     explicit LivePaletteBridgeEngine(std::shared_ptr<PaletteEngine> engine) : engine_(std::move(engine)) {}

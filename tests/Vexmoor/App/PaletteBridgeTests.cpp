@@ -1,4 +1,5 @@
 #include "Vexmoor/App/PaletteBridge.hpp"
+#include "Vexmoor/App/widgets/KeyWindowObserver.hpp"
 
 #include "PaletteCore/Async/ManualClock.hpp"
 #include "PaletteCore/Async/ManualExecutor.hpp"
@@ -8,6 +9,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
 
 #include <string>
 #include <vector>
@@ -211,6 +216,23 @@ TEST_F(PaletteBridgeTest, PresentingCallsAreForwarded) {
     bridge->dismissToast("result");
     EXPECT_THAT(panel->effects, ElementsAre(PaletteEffect::beep()));
     EXPECT_THAT(log.calls, ElementsAre("toast result", "dismiss toast result"));
+}
+
+TEST_F(PaletteBridgeTest, TheWindowBecomingActiveIsTheKeyWindowMeasurement) {
+    QWidget window;
+    new KeyWindowObserver(window, bridge);
+    bridge->handle(PaletteRequest::toggle());
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&window, &activate);
+    EXPECT_THAT(timingKinds(), ElementsAre(EngineTiming::hotkeyToResults, EngineTiming::hotkeyToKeyWindow));
+
+    // Once the bridge is gone the observer does nothing.
+    std::weak_ptr<PaletteBridge> weak = bridge;
+    bridge.reset();
+    session.reset();
+    EXPECT_TRUE(weak.expired());
+    QApplication::sendEvent(&window, &activate);
+    EXPECT_EQ(engine->timings.size(), 2u);
 }
 
 }  // namespace

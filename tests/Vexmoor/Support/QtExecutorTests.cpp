@@ -183,11 +183,13 @@ TEST(QtExecutorTest, AThrowingFunctionDoesNotStopTheRest) {
 
 // Posts once more when destroyed, as an unwinding task may.
 struct PostsWhenDestroyed {
+    PostsWhenDestroyed(Executor* e, int* d, bool* r) : executor(e), destroyed(d), ran(r) {}
+    PostsWhenDestroyed(const PostsWhenDestroyed&) = delete;
+    PostsWhenDestroyed& operator=(const PostsWhenDestroyed&) = delete;
     Executor* executor;
     int* destroyed;
     bool* ran;
     ~PostsWhenDestroyed() {
-        if (!executor) return;
         ++*destroyed;
         executor->post([ran = ran] { *ran = true; });
     }
