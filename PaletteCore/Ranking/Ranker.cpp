@@ -96,6 +96,19 @@ Ranker::Ranker(std::shared_ptr<const SearchIndex> index, RankingContext context,
             if (x.items()[static_cast<std::size_t>(i)].ref == favorite) t.isFavorite[static_cast<std::size_t>(i)] = 1;
     }
 
+    // Summed as ScoreBreakdown::total sums them, query memory 0 included,
+    // so that a bound made from these is the total a breakdown gives.
+    t.boosts.resize(n);
+    t.memberBoosts.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double favorite = t.isFavorite[i] ? favoritePoints : 0;
+        const auto boost = [&](double learning) {
+            return std::clamp(t.contextScores[i] + t.priorScores[i] + learning + 0.0 + favorite, minBoost, maxBoost);
+        };
+        t.boosts[i] = boost(t.learningTotals[i]);
+        t.memberBoosts[i] = boost(t.memberLearningTotals[i]);
+    }
+
     tables_ = std::move(tables);
     dimmed_ = dimmedItems(x, availability_);
 }
@@ -186,18 +199,26 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
     // after it can, and the rest are left unrated.
     std::vector<Bounded>& bounded = scratch_.bounded;
     bounded.clear();
+    const std::vector<double>& boosts = asFamily ? t.boosts : t.memberBoosts;
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         const SearchIndex::Candidate& candidate = candidates[c];
-        ScoreBreakdown b = breakdown(candidate.item, candidate.textBound, asFamily);
+        const auto i = static_cast<std::size_t>(candidate.item);
         // Candidates come in ascending item order, as the remembered items do.
         while (nextRemembered < remembered.size() && remembered[nextRemembered].item < candidate.item) ++nextRemembered;
         const Remembered* memo = nextRemembered < remembered.size() && remembered[nextRemembered].item == candidate.item
                                      ? &remembered[nextRemembered]
                                      : nullptr;
-        b.queryMemory = memo ? memo->score : 0;
-        bounded.push_back({.isAvailable = dimmed_[static_cast<std::size_t>(candidate.item)] == 0,
+        double total = 0;
+        if (memo) {
+            ScoreBreakdown b = breakdown(candidate.item, candidate.textBound, asFamily);
+            b.queryMemory = memo->score;
+            total = b.total();
+        } else {
+            total = candidate.textBound * 100 + boosts[i] + (dimmed_[i] ? unavailablePoints : 0);
+        }
+        bounded.push_back({.isAvailable = dimmed_[i] == 0,
                            .isExact = candidate.isExact || (memo && memo->elevates),
-                           .total = b.total(),
+                           .total = total,
                            .candidate = static_cast<std::int32_t>(c),
                            .memo = memo ? static_cast<std::int32_t>(memo - remembered.data()) : -1});
     }

@@ -173,6 +173,10 @@ private:
             firstWithKey;
         std::vector<std::int32_t> nextWithKey;
         std::vector<std::uint8_t> isFavorite;
+        // The clamped sum of the boosts without query memory, as a family
+        // row and as a member: what every candidate's bound adds.
+        std::vector<double> boosts;
+        std::vector<double> memberBoosts;
     };
 
     // What the query memory gives one item.
