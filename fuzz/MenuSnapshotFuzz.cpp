@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(change.before || change.after, "a change has a side");
         fuzz::require(change.before != change.after, "a change changes something");
         if (i > 0) fuzz::require(unicode::less(forward[i - 1].path, change.path), "changes ascend, each path once");
-        fuzz::require(backward[i].path == change.path && backward[i].before == change.after &&
+        // Each side spells a path its own way; canonically they are one.
+        fuzz::require(unicode::compare(backward[i].path, change.path) == 0 && backward[i].before == change.after &&
                           backward[i].after == change.before,
                       "the changes are the same both ways");
     }
