@@ -1,5 +1,7 @@
 #include "PaletteCore/Model/AppBuild.hpp"
+#include "PaletteCore/Persistence/FileLock.hpp"
 #include "PaletteServices/System/UnixSocket.hpp"
+#include "VexmoorCLI/PaletteCLI.hpp"
 #include "ScriptedApp.hpp"
 #include "ToolFixture.hpp"
 #include "support/ServicesTestSupport.hpp"
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 namespace vexmoor {
 namespace {
@@ -71,6 +74,42 @@ TEST_F(ToolProcessTest, AServerOfAnotherUserIsRefused) {
     EXPECT_TRUE(run.err.starts_with("Could not reach Vexmoor: foreignPeer(uid: ")) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(listener.wait(), 0) << "the request reached the foreign server";
+}
+
+TEST_F(ToolProcessTest, AnAppThatIsStartingIsWaitedForInsteadOfGoingOffline) {
+    std::shared_ptr<void> app;
+    std::thread starter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        app = test::startScenario("app", socketPath);
+    });
+    std::string out;
+    std::string err;
+    const PaletteCLI cli{
+        .console = std::make_shared<Console>(
+            false, [&](std::string_view text) { out += text; }, [&](std::string_view text) { err += text; }),
+        .paths = AppPaths{data},
+        .build = std::string(builtBuildNumber()),
+        .isAppStarting = [] { return true; },
+        .now = [] { return Date{}; },
+    };
+    const auto status = cli.run(std::vector<std::string>{"find", "tempo"});
+    starter.join();
+    EXPECT_EQ(status, CLIExitCode::ok) << err;
+    EXPECT_TRUE(out.starts_with("   30  Transport/Tempo Track\n")) << out;
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(ToolProcessTest, AHeldLockIsSeenWithoutTakingIt) {
+    fs::create_directories(data);
+    const fs::path lock = data / "instance.lock";
+    EXPECT_FALSE(isFileLockHeld(lock));
+    {
+        const auto held = FileLock::holdExclusiveLock(lock);
+        ASSERT_TRUE(held.has_value());
+        EXPECT_TRUE(isFileLockHeld(lock));
+        EXPECT_FALSE(isFileLockHeld(data / "other.lock"));
+    }
+    EXPECT_FALSE(isFileLockHeld(lock));
 }
 
 }  // namespace
