@@ -281,15 +281,12 @@ std::optional<EventLine> event(const JSONValue& value, CLICommand command) {
         case CLICommand::diagLag: {
             const auto lag = decoded<CLILagEvent>(value);
             if (!lag) return std::nullopt;
-            if (lag->kind == CLILagEvent::Kind::trackChange)
-                return EventLine{EventLine::Kind::line, L("Track change at %.1f s.", lag->elapsed)};
-            return EventLine{EventLine::Kind::progress, L("%.0f of %.0f s · %ld track changes", lag->elapsed,
-                                                          lag->duration, lag->trackChanges)};
+            return lagEvent(*lag);
         }
         case CLICommand::diagBurst: {
             const auto run = decoded<CLIBurstEvent>(value);
             if (!run) return std::nullopt;
-            return EventLine{EventLine::Kind::line, burstRun(*run)};
+            return burstEvent(*run);
         }
         default:
             return std::nullopt;
