@@ -13,6 +13,15 @@ namespace vexmoor {
 // decoded record, one string per line, "?" for an absent value.
 namespace HumanOutput {
 
+// What the tool prints for one streamed event: a line of its own, or the
+// progress line a terminal rewrites in place.
+struct EventLine {
+    enum class Kind { line, progress };
+    Kind kind = Kind::line;
+    std::string text;
+    friend bool operator==(const EventLine&, const EventLine&) = default;
+};
+
 // The diagnostics.
 std::vector<std::string> ping(const CLIPingResult& result);
 std::vector<std::string> lag(const CLILagResult& result);
@@ -34,6 +43,10 @@ std::string menuMap(const CLIMenuMapResult& result);
 std::string window(const CLIAXResult::Window& window);
 // One line per ended run of a burst.
 std::string burstRun(const CLIBurstEvent& event);
+
+// The events of diag lag and diag burst.
+EventLine lagEvent(const CLILagEvent& event);
+EventLine burstEvent(const CLIBurstEvent& event);
 
 inline constexpr std::int64_t maxInspectDepth = 32;
 
