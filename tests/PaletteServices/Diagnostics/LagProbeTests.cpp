@@ -83,6 +83,7 @@ TEST_F(LagProbeTest, SetUpFailsWithTheDiagnosticError) {
 
 TEST_F(LagProbeTest, ReadsUntilTheDeadlinePausingBetweenReads) {
     const LagProbe probe(environment(), pid, CubaseUITable::us());
+    titleReads = 0;  // finding the item read its title once
     const double start = seconds(time.clock().monotonicNow());
 
     // 3 ms read + 5 ms pause: reads begin at 0, 8, ..., 96 ms; at 104 ms
@@ -127,7 +128,7 @@ TEST_F(LagProbeTest, AFailedReadStillCountsWithItsDuration) {
 TEST_F(LagProbeTest, BackendMeasurementUsesTheProbe) {
     const auto backend = CLIDiagnosticsBackend::readers(environment());
     EXPECT_TRUE(backend.measureLag(pid, CubaseUITable::us(), 20, [] { return true; }).empty());
-    EXPECT_EQ(titleReads, 0);
+    EXPECT_EQ(titleReads, 1);  // finding the item, no sample
 
     const auto samples = backend.measureLag(pid, CubaseUITable::us(), 0.1, [] { return false; });
     EXPECT_EQ(samples.size(), 13u);

@@ -38,7 +38,7 @@ TEST(DedicatedThreadsTest, BodyRunsOnANamedThreadAndItsValueComesBackOnTheMainEx
         std::string name;
         std::string threadName;
     };
-    for (const Case& c : {Case{"diag.selection", "diag.selection"}, Case{"diag.a-very-long-name", "diag.a-very-lo"}}) {
+    for (const Case& c : {Case{"diag.selection", "diag.selection"}, Case{"diag.a-very-long-name", "diag.a-very-lon"}}) {
         SCOPED_TRACE(c.name);
         test::VirtualTime time;
         DedicatedThreads threads(time.executor);
