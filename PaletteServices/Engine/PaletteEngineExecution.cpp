@@ -75,8 +75,8 @@ Task<ExecutionOutcome> PaletteEngine::runHolding(std::weak_ptr<PaletteEngine> we
         const ExecutionPlan plan = std::move(*planned);
 
         if (plan.kind == ExecutionPlan::Kind::chain) {
-            const PluginPlacement base = request.placement && request.placement->slot() ? *request.placement
-                                                                                         : PluginPlacement::afterLast();
+            const PluginPlacement base =
+                request.placement && request.placement->slot() ? *request.placement : PluginPlacement::afterLast();
             auto checking = self->freeSlotShortage(static_cast<std::int64_t>(plan.steps.size()), base);
             self.reset();
             const auto shortage = co_await std::move(checking);
@@ -115,8 +115,8 @@ Task<ExecutionOutcome> PaletteEngine::runHolding(std::weak_ptr<PaletteEngine> we
         co_await recordLearning(weak, request, hotkeyContext);
         self = weak.lock();
         if (!self) co_return executed.outcome;
-        self->showSuccess(self->successText(plan, request, executed.outcome.as<ExecutionOutcome::Done>()->slot,
-                                            planningContext));
+        self->showSuccess(
+            self->successText(plan, request, executed.outcome.as<ExecutionOutcome::Done>()->slot, planningContext));
         co_return executed.outcome;
     } catch (const TaskCancelled&) {
     }
@@ -189,8 +189,8 @@ std::string PaletteEngine::successText(const ExecutionPlan& plan, const Executio
                                        std::optional<std::int64_t> slot, const ContextSnapshot& context) const {
     if (request.ref.kind() != ItemRef::Kind::plugin || !slot || request.processAudio) return L("✓ %@", plan.title);
     const std::string track = context.track ? context.track->name : std::string();
-    std::string text = track.empty() ? L("✓ %@ · slot %d", plan.title, *slot)
-                                     : L("✓ %@ → %@ · slot %d", plan.title, track, *slot);
+    std::string text =
+        track.empty() ? L("✓ %@ · slot %d", plan.title, *slot) : L("✓ %@ → %@ · slot %d", plan.title, track, *slot);
     if (request.placement && request.placement->kind == PluginPlacement::Kind::replace)
         text += " · " + mixConsoleUndoHint();
     return text;

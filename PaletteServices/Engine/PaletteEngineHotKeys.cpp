@@ -54,23 +54,21 @@ std::vector<PaletteEngine::WantedHotKey> PaletteEngine::wantedHotKeys() {
                                       .purpose = HotkeyStatus::Purpose::runAgain(),
                                       .combo = *current.runAgainHotkey,
                                       .isActive = cubaseActive,
-                                      .action =
-                                          [weak] {
-                                              auto self = weak.lock();
-                                              if (!self) return;
-                                              // The run shows its own toasts.
-                                              self->track(dropOutcome(self->runAgain()));
-                                          }});
+                                      .action = [weak] {
+                                          auto self = weak.lock();
+                                          if (!self) return;
+                                          // The run shows its own toasts.
+                                          self->track(dropOutcome(self->runAgain()));
+                                      }});
     // Active only while a command sequence runs: until then it is probed,
     // so a combination another application holds shows early.
     wanted.push_back(WantedHotKey{.id = stopHotKeyID,
                                   .purpose = HotkeyStatus::Purpose::stop(),
                                   .combo = current.stopHotkey,
                                   .isActive = !sequences_.empty(),
-                                  .action =
-                                      [weak] {
-                                          if (auto self = weak.lock()) self->cancelSequence();
-                                      }});
+                                  .action = [weak] {
+                                      if (auto self = weak.lock()) self->cancelSequence();
+                                  }});
     for (std::size_t n = 0; n < current.quickActions.size(); ++n) {
         const auto& quickAction = current.quickActions[n];
         wanted.push_back(WantedHotKey{

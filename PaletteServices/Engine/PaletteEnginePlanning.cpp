@@ -36,10 +36,14 @@ ScriptRequest slotRequest(SlotAction action, std::int64_t slot, const std::strin
     using P = ScriptRequest::SlotParameter;
     using V = ScriptRequest::SlotValue;
     switch (action) {
-        case SlotAction::toggleBypass: return ScriptRequest::slotSet(slot, P::bypass, V::toggle, guard);
-        case SlotAction::toggleOn: return ScriptRequest::slotSet(slot, P::on, V::toggle, guard);
-        case SlotAction::toggleEditor: return ScriptRequest::slotSet(slot, P::editor, V::toggle, guard);
-        case SlotAction::clear: return ScriptRequest::pluginClear(slot, guard);
+        case SlotAction::toggleBypass:
+            return ScriptRequest::slotSet(slot, P::bypass, V::toggle, guard);
+        case SlotAction::toggleOn:
+            return ScriptRequest::slotSet(slot, P::on, V::toggle, guard);
+        case SlotAction::toggleEditor:
+            return ScriptRequest::slotSet(slot, P::editor, V::toggle, guard);
+        case SlotAction::clear:
+            return ScriptRequest::pluginClear(slot, guard);
     }
     return ScriptRequest::pluginClear(slot, guard);
 }
@@ -106,7 +110,7 @@ PluginPlacement PaletteEngine::placement(std::string_view uid, std::optional<Plu
     }
     if (requested) return *requested;
     return settings().plugins.defaultTarget == Settings::PluginTarget::firstGap ? PluginPlacement::firstGap()
-                                                                                 : PluginPlacement::afterLast();
+                                                                                : PluginPlacement::afterLast();
 }
 
 std::optional<CommandKey> PaletteEngine::processPluginKey(std::string_view uid) const {
@@ -136,7 +140,9 @@ ExecutionPlan PaletteEngine::makePlan(const ExecutionRequest& request, const std
     };
     const std::int64_t times = std::max<std::int64_t>(request.times, 0);
     const auto single = [&](ScriptRequest r, std::string stepTitle) {
-        return Plan{.title = title, .kind = Plan::Kind::single, .steps = {Step{.action = std::move(r), .title = std::move(stepTitle)}}};
+        return Plan{.title = title,
+                    .kind = Plan::Kind::single,
+                    .steps = {Step{.action = std::move(r), .title = std::move(stepTitle)}}};
     };
 
     switch (request.ref.kind()) {
@@ -165,16 +171,15 @@ ExecutionPlan PaletteEngine::makePlan(const ExecutionRequest& request, const std
             requireAddressable(p, title);
             Plan plan = single(ScriptRequest::pluginSet(uid, p, guard), title);
             const auto& loaded = storedStatus_.script.loaded;
-            plan.opensEditor = settings().plugins.openEditorAfterInsert && loaded &&
-                               loaded->features.contains("slotViewers");
+            plan.opensEditor =
+                settings().plugins.openEditorAfterInsert && loaded && loaded->features.contains("slotViewers");
             return plan;
         }
         case ItemRef::Kind::chain: {
             const UUID id = request.ref.as<ItemRef::ChainRef>()->id;
             const auto& all = chains();
             const auto chain = std::ranges::find_if(all, [&](const PluginChain& c) { return c.id == id; });
-            if (chain == all.end())
-                throw PlanFailure(PaletteErrorCode::unknownId, L("%@ no longer exists", title));
+            if (chain == all.end()) throw PlanFailure(PaletteErrorCode::unknownId, L("%@ no longer exists", title));
             if (chain->uids.empty())
                 throw PlanFailure(PaletteErrorCode::apiUnavailable, L("%@ has no plug-ins.", chain->name));
             const std::string guard = requireTrack(chain->name);
@@ -200,8 +205,7 @@ ExecutionPlan PaletteEngine::makePlan(const ExecutionRequest& request, const std
             const UUID id = request.ref.as<ItemRef::MacroRef>()->id;
             const auto& all = macros();
             const auto macro = std::ranges::find_if(all, [&](const UserMacro& m) { return m.id == id; });
-            if (macro == all.end())
-                throw PlanFailure(PaletteErrorCode::unknownId, L("%@ no longer exists", title));
+            if (macro == all.end()) throw PlanFailure(PaletteErrorCode::unknownId, L("%@ no longer exists", title));
             Flattening flattening{.root = macro->name, .trackGuard = trackGuard};
             flatten(*macro, 1, {macro->id}, std::nullopt, flattening);
             if (flattening.steps.empty())
@@ -288,8 +292,8 @@ void PaletteEngine::flatten(const UserMacro& macro, std::int64_t depth, std::vec
                         throw PlanFailure(PaletteErrorCode::unknownId,
                                           L("Step %d: the macro it runs no longer exists", n), macrosTab());
                     if (std::ranges::find(stack, id) != stack.end())
-                        throw PlanFailure(PaletteErrorCode::apiUnavailable, L("Step %d: %@ runs itself", n, nested->name),
-                                          macrosTab());
+                        throw PlanFailure(PaletteErrorCode::apiUnavailable,
+                                          L("Step %d: %@ runs itself", n, nested->name), macrosTab());
                     if (depth >= Plan::maxMacroDepth)
                         throw PlanFailure(PaletteErrorCode::apiUnavailable,
                                           L("Step %d: macros nest more than %d levels deep", n, Plan::maxMacroDepth),
@@ -327,8 +331,7 @@ void PaletteEngine::flatten(const UserMacro& macro, std::int64_t depth, std::vec
     }
 }
 
-void PaletteEngine::appendSlotStep(SlotAction action, std::int64_t slot, std::int64_t number,
-                                   Flattening& into) const {
+void PaletteEngine::appendSlotStep(SlotAction action, std::int64_t slot, std::int64_t number, Flattening& into) const {
     const std::string& guard = into.guard();
     if (!isAddressableSlot(slot)) throw slotOutOfReach(into.root);
     into.append(Step{.action = slotRequest(action, slot, guard), .title = slotTitle(action, slot)}, number);
@@ -343,19 +346,23 @@ void PaletteEngine::checkDialogSteps(const std::vector<ExecutionPlan::Step>& ste
         if (!run) continue;
         const CommandKey* key = loadedManifest_->key(run->commandID);
         if (key && opensDialog(key->name))
-            throw PlanFailure(PaletteErrorCode::apiUnavailable,
-                              L("Step %d: %@ opens a dialog, so it can only be the last step", numbers[i],
-                                steps[i].title),
-                              macrosTab());
+            throw PlanFailure(
+                PaletteErrorCode::apiUnavailable,
+                L("Step %d: %@ opens a dialog, so it can only be the last step", numbers[i], steps[i].title),
+                macrosTab());
     }
 }
 
 std::string PaletteEngine::slotTitle(SlotAction action, std::int64_t slot) {
     switch (action) {
-        case SlotAction::toggleBypass: return L("Bypass Slot %d", slot);
-        case SlotAction::toggleOn: return L("Turn Slot %d On or Off", slot);
-        case SlotAction::toggleEditor: return L("Open or Close the Editor of Slot %d", slot);
-        case SlotAction::clear: return L("Clear Slot %d", slot);
+        case SlotAction::toggleBypass:
+            return L("Bypass Slot %d", slot);
+        case SlotAction::toggleOn:
+            return L("Turn Slot %d On or Off", slot);
+        case SlotAction::toggleEditor:
+            return L("Open or Close the Editor of Slot %d", slot);
+        case SlotAction::clear:
+            return L("Clear Slot %d", slot);
     }
     return L("Clear Slot %d", slot);
 }

@@ -132,14 +132,14 @@ Task<std::optional<PaletteEngine::SequenceStop>> PaletteEngine::runSteps(std::we
         // A failure already in is taken up before anything more is sent.
         if (std::ranges::any_of(pending, [](const Pending& entry) { return hasSettledBadly(entry.ticket); }))
             if (auto stop = co_await settle(weak, pending, 0, run)) co_return stop;
-        if (const auto code = co_await ensureConnectedHolding(weak))
-            run->stop(SequenceRun::StopReason::failed(*code));
+        if (const auto code = co_await ensureConnectedHolding(weak)) run->stop(SequenceRun::StopReason::failed(*code));
         if (run->stopReason()) co_return stopAt(i);
 
         const auto* insertion = request.as<ScriptRequest::PluginSet>();
         if (insertion && step.freeSlotsNeeded > 0) {
             std::optional<Task<std::optional<std::string>>> checking;
-            if (auto self = weak.lock()) checking.emplace(self->freeSlotShortage(step.freeSlotsNeeded, insertion->placement));
+            if (auto self = weak.lock())
+                checking.emplace(self->freeSlotShortage(step.freeSlotsNeeded, insertion->placement));
             if (!checking) co_return gone(i);
             const std::optional<std::string> shortage = co_await std::move(*checking);
             if (shortage) run->stop(SequenceRun::StopReason::failed(PaletteErrorCode::noFreeSlot));
@@ -159,8 +159,8 @@ Task<std::optional<PaletteEngine::SequenceStop>> PaletteEngine::runSteps(std::we
 }
 
 Task<std::optional<PaletteEngine::SequenceStop>> PaletteEngine::settle(std::weak_ptr<PaletteEngine> weak,
-                                                                      std::deque<Pending>& pending, std::size_t limit,
-                                                                      std::shared_ptr<SequenceRun> run) {
+                                                                       std::deque<Pending>& pending, std::size_t limit,
+                                                                       std::shared_ptr<SequenceRun> run) {
     while (pending.size() > limit) {
         const Pending entry = pending.front();
         pending.pop_front();
@@ -243,15 +243,15 @@ std::optional<SequenceProgress> PaletteEngine::sequence() const {
 std::string PaletteEngine::stopKeyText() const {
     const KeyCombo combo = settings().stopHotkey;
     const auto character = system_->keyCharacter(combo.keyCode, KeyModifiers{});
-    const auto stroke = CubaseKeyNotation::stroke(
-        combo, character ? std::optional<std::string_view>(*character) : std::nullopt);
+    const auto stroke =
+        CubaseKeyNotation::stroke(combo, character ? std::optional<std::string_view>(*character) : std::nullopt);
     return stroke ? ShortcutFormatter::display(*stroke) : ShortcutFormatter::display(combo.modifiers);
 }
 
 void PaletteEngine::progressChanged(const SequenceRun& run) {
     notify(EngineChange::execution());
-    const std::string text = L("%@ %d/%d · %@ Stop", run.title(), std::min(run.step(), run.total()), run.total(),
-                               stopKeyText());
+    const std::string text =
+        L("%@ %d/%d · %@ Stop", run.title(), std::min(run.step(), run.total()), run.total(), stopKeyText());
     toastFixes_.erase(std::string(Toast::sequenceID));
     if (auto presenter = presenter_.lock())
         presenter->show(Toast{.id = std::string(Toast::sequenceID),
