@@ -1,0 +1,477 @@
+#include "PaletteServices/CLIHandlers/CLICommandRouter.hpp"
+
+#include "PaletteCore/CLI/CLILineFramer.hpp"
+#include "PaletteCore/Catalog/CommandManifest.hpp"
+#include "PaletteServices/IPC/CLIClient.hpp"
+#include "PaletteServices/IPC/CLIServer.hpp"
+#include "kit/EngineRig.hpp"
+#include "support/ServicesTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace vexmoor {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr const char* hash = "1234abcd";
+// A plug-in the catalog does not know: Cubase judges it.
+constexpr const char* uid = "ABCDEF0123456789ABCDEF0123456789";
+
+UUID uuid(std::uint8_t last) {
+    UUID id{};
+    id.bytes[0] = 0xA0;
+    id.bytes[15] = last;
+    return id;
+}
+
+JSONValue::Object args(const Json& json) {
+    if (json.is_null()) return {};
+    return JSONValue::fromJson(json).decode<JSONValue::Object>();
+}
+
+CLIRequest request(std::string cmd, const Json& arguments = Json::object()) {
+    return CLIRequest{.id = 1, .cmd = std::move(cmd), .args = args(arguments)};
+}
+
+std::string failure(const char* code, const std::string& message) {
+    return encodeJSONText(CLIResponse::failure(1, CLIError(code, message)));
+}
+
+struct Exchange {
+    CLIResponse response;
+    std::vector<JSONValue> events;
+
+    std::string line() const { return encodeJSONText(response); }
+    const JSONValue& result() const { return *response.result(); }
+};
+
+// The real engine over the kit, the router, and a real server on the kit's
+// main thread; each call is a real client on a thread of its own while the
+// test turns the main thread.
+struct RouterRig : EngineRig {
+    FakeDiagnosticsBackend backend;
+    ShortTempDir dir;
+    fs::path socketPath = dir / "palette.sock";
+    std::shared_ptr<CLICommandRouter> router;
+    std::unique_ptr<CLIServer> server;
+    std::vector<PaletteRequest> paletteRequests;
+
+    ~RouterRig() {
+        if (server) server->stop();
+        settle();
+    }
+
+    // A started engine; with `connected`, one Cubase with the script loaded
+    // and every catalog command bound.
+    void ready(bool connected = true) {
+        services.home.installPreferences();
+        if (connected) cubaseRunning();
+        start();
+        if (connected) {
+            CommandIdMap ids;
+            for (const Command& command : engine->catalog().commands) ids.emplace(command.id, command.key);
+            auto manifest = CommandManifest::make(std::move(ids), 2, 3, 128, CubaseProduct::cubase, "14.0.20", Date{});
+            manifest.hash = hash;
+            fs::create_directories(services.home.paths().manifestsDirectory());
+            AtomicFile::write(manifest.encoded(), services.home.paths().manifest(hash), 0600);
+            scriptSends(hello(hash));
+            ASSERT_EQ(connection(), ConnectionState::connected);
+        }
+        router = CLICommandRouter::make(engine, services.home.paths(), backend.backend(), services.time.executor,
+                                        services.time.clock(), {.version = "1.2.3", .build = "77"});
+        server = std::make_unique<CLIServer>(services.time.executor, socketPath.string(), "test-build",
+                                             router->requestHandler());
+        server->start();
+    }
+    void installPalette() {
+        engine->setPaletteRequestHandler([this](const PaletteRequest& request) { paletteRequests.push_back(request); });
+    }
+
+    // Turns the main thread until `done`; when nothing is left to run,
+    // moves virtual time by `tick` (none: waits for the other thread).
+    bool turnUntil(const std::function<bool()>& done, Executor::Duration tick = 0ms) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::size_t ran = services.time.executor.runUntilIdle();
+            ran += services.time.executor.pollDescriptors();
+            if (ran > 0) continue;
+            if (tick > 0ms)
+                services.time.advance(tick);
+            else
+                std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+
+    Exchange call(const CLIRequest& request, Executor::Duration tick = 0ms) {
+        std::atomic<bool> finished{false};
+        Exchange exchange;
+        std::exception_ptr error;
+        std::thread client([&] {
+            try {
+                CLIClient client(socketPath.string(), 10s);
+                exchange.response =
+                    client.call(request, 20s, false, [&](const JSONValue& event) { exchange.events.push_back(event); });
+            } catch (...) {
+                error = std::current_exception();
+            }
+            finished = true;
+        });
+        const bool answered = turnUntil([&] { return finished.load(); }, tick);
+        client.join();
+        EXPECT_TRUE(answered) << request.cmd;
+        if (error) std::rethrow_exception(error);
+        return exchange;
+    }
+    std::string line(const std::string& cmd, const Json& arguments = Json::object(), Executor::Duration tick = 0ms) {
+        return call(request(cmd, arguments), tick).line();
+    }
+};
+
+std::vector<Json> bytes(std::initializer_list<int> values) {
+    std::vector<Json> out;
+    for (int value : values) out.push_back(value);
+    return out;
+}
+
+TEST(CLICommandRouterTest, EveryRefusalIsWordedExactly) {
+    RouterRig rig;
+    rig.ready();
+    rig.engine->saveChain(PluginChain{.id = uuid(10), .name = "Vocal Chain"});
+    const std::string reverb = uid;
+    std::vector<Json> many;
+    for (int i = 0; i < 41; ++i) many.push_back("Edit/Undo");
+
+    struct Row {
+        const char* cmd;
+        Json arguments;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {"Find", {{"text", "x"}}, failure("unknownCommand", "Unknown command \u201CFind\u201D.")},
+        {"plugin  insert", {}, failure("unknownCommand", "Unknown command \u201Cplugin  insert\u201D.")},
+        {"find", {{"text", "x"}, {"limit", 0}}, failure("usage", "--limit must be between 1 and 500.")},
+        {"find", {{"text", "x"}, {"limit", 501}}, failure("usage", "--limit must be between 1 and 500.")},
+        {"find", {{"text", "x"}, {"limit", "20"}}, failure("usage", "Invalid arguments for find.")},
+        {"find", {}, failure("usage", "Invalid arguments for find.")},
+        {"show", {}, failure("internal", "The palette is not ready yet.")},
+        {"settings", {}, failure("internal", "The palette is not ready yet.")},
+        {"plugin clear", {{"slot", 17}}, failure("usage", "The slot must be between 0 and 16.")},
+        {"plugin clear", {{"slot", -1}}, failure("usage", "The slot must be between 0 and 16.")},
+        {"diag inspect", {{"slot", 17}}, failure("usage", "The slot must be between 0 and 16.")},
+        // Execution.
+        {"run", {{"target", "Edit/Undo"}, {"times", 0}}, failure("usage", "--times must be between 1 and 99.")},
+        {"run", {{"target", "nothing at all"}, {"times", 100}}, failure("usage", "--times must be between 1 and 99.")},
+        {"run", {{"target", "Edit/Undo"}, {"times", "3"}}, failure("usage", "Invalid arguments for run.")},
+        {"run",
+         {{"target", "Vocal Chain"}, {"times", 3}},
+         failure("usage", "Vocal Chain cannot run several times in a row: only commands and macros repeat.")},
+        {"plugin insert", {{"plugin", reverb}, {"replace", true}}, failure("usage", "--replace needs --slot.")},
+        // The engine's failed outcome: its code, the tool's text of it.
+        {"plugin insert", {{"plugin", reverb}, {"slot", 3}}, failure("noTrack", "No track is selected in Cubase.")},
+        // Script diagnostics.
+        {"diag raw", {{"bytes", Json::array()}}, failure("usage", "Give the bytes in hex, e.g. F0 7D 03 F7.")},
+        {"diag raw",
+         {{"bytes", bytes({0xF0, 0x7D, 256, 0xF7})}},
+         failure("usage", "Give the bytes in hex, e.g. F0 7D 03 F7.")},
+        {"diag raw",
+         {{"bytes", bytes({0xF0, 0x7E, 0x20, 0xF7})}},
+         failure("usage", "A frame starts with F0 7D and ends with F7; add --force to send other bytes.")},
+        {"diag raw",
+         {{"bytes", bytes({0xF0, 0x7D, 0x03})}},
+         failure("usage", "A frame starts with F0 7D and ends with F7; add --force to send other bytes.")},
+        {"diag raw",
+         {{"bytes", bytes({0xF0, 0x7D, 0xF7})}},
+         failure("usage", "A frame starts with F0 7D and ends with F7; add --force to send other bytes.")},
+        {"diag raw",
+         {{"bytes", bytes({0xF0, 0x7D, 0x05, 0xF7})}},
+         failure("usage",
+                 "Op 0x05 is neither ping (0x03) nor a v2 op (0x20\u20130x2F); add --force to send it anyway.")},
+        {"diag raw",
+         {{"bytes", bytes({0xF0, 0x7D, 0x1F, 0xF7})}, {"waitMs", 5001}},
+         failure("usage",
+                 "Op 0x1F is neither ping (0x03) nor a v2 op (0x20\u20130x2F); add --force to send it anyway.")},
+        {"diag raw",
+         {{"bytes", bytes({0xF0, 0x7D, 0x20, 0x80, 0xF7})}},
+         failure("usage", "SysEx data bytes must be below 0x80; add --force to send them anyway.")},
+        {"diag raw",
+         {{"bytes", bytes({0xF0, 0x7D, 0x03, 0xF7})}, {"waitMs", 5001}},
+         failure("usage", "--wait must be between 0 and 5000.")},
+        {"diag burst",
+         {{"target", "Edit/Undo"}, {"count", 0}},
+         failure("usage", "--count must be between 1 and 1000.")},
+        {"diag burst",
+         {{"target", "Edit/Undo"}, {"intervalMs", 10001}},
+         failure("usage", "--interval must be between 0 and 10000.")},
+        {"diag canperform", {{"targets", Json::array()}}, failure("usage", "Say which commands to check.")},
+        {"diag canperform", {{"targets", many}}, failure("usage", "Check at most 40 commands at a time.")},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(rig.line(row.cmd, row.arguments), row.expected) << row.cmd << " " << row.arguments.dump();
+}
+
+TEST(CLICommandRouterTest, EachCommandSucceedsOverTheSocket) {
+    RouterRig rig;
+    rig.ready();
+    rig.installPalette();
+    int settingsOpened = 0;
+    rig.engine->setAppHooks({.openSettings = [&](std::optional<std::string>) { ++settingsOpened; }});
+
+    const Exchange found = rig.call(request("find", {{"text", "undo"}}));
+    ASSERT_TRUE(found.response.isOK()) << found.line();
+    const auto result = found.result().decode<CLIFindResult>();
+    ASSERT_FALSE(result.items.empty());
+    EXPECT_EQ(result.items.front().ref, "cmd:Edit/Undo");
+    EXPECT_FALSE(result.offline);
+
+    const auto status = rig.call(request("status", {{"ignored", true}})).result().decode<CLIStatusReport>();
+    EXPECT_EQ(status.appVersion, "1.2.3");
+    EXPECT_EQ(status.appBuild, "77");
+    EXPECT_EQ(status.connection, "connected");
+
+    EXPECT_EQ(rig.line("show"), R"({"id":1,"ok":true,"result":null,"v":1})");
+    EXPECT_EQ(rig.line("show", {{"text", "rev"}}), R"({"id":1,"ok":true,"result":null,"v":1})");
+    ASSERT_EQ(rig.paletteRequests.size(), 2u);
+    EXPECT_EQ(rig.paletteRequests[0], PaletteRequest::open(""));
+    EXPECT_EQ(rig.paletteRequests[1], PaletteRequest::open("rev"));
+    EXPECT_EQ(rig.line("settings", {{"tab", 3}}), R"({"id":1,"ok":true,"result":null,"v":1})");
+    EXPECT_EQ(settingsOpened, 1);
+
+    const auto slotsAsked = [&] {
+        return std::count_if(rig.services.script.requests().begin(), rig.services.script.requests().end(),
+                             [](const FakeScript::Request& r) { return r.op == ScriptProtocol::Op::slots; });
+    };
+    const auto before = slotsAsked();
+    EXPECT_TRUE(rig.call(request("ctx")).response.isOK());
+    EXPECT_EQ(slotsAsked(), before) << "no slots asked without --slots";
+    EXPECT_TRUE(rig.call(request("ctx", {{"slots", true}})).response.isOK());
+    EXPECT_EQ(slotsAsked(), before + 1);
+
+    const auto ran = rig.call(request("run", {{"target", "Edit/Undo"}}));
+    EXPECT_EQ(
+        ran.line(),
+        R"({"id":1,"ok":true,"result":{"outcome":{"status":"done"},"ref":"cmd:Edit/Undo","times":1,"title":"Undo"},"v":1})");
+    EXPECT_TRUE(ran.events.empty()) << "a single run streams nothing";
+
+    rig.scriptSends(Json{{"t", "ctx"},
+                         {"isFull", true},
+                         {"epoch", 2},
+                         {"settled", true},
+                         {"track", {{"uid", "t1"}, {"name", "Vocals"}, {"type", "audio"}}}});
+    EXPECT_EQ(rig.line("plugin clear", {{"slot", 2}}), R"({"id":1,"ok":true,"result":{"slot":2},"v":1})");
+
+    EXPECT_EQ(rig.line("diag inspect", {{"slot", 4}}), R"({"id":1,"ok":true,"result":{"nodes":[],"slot":1},"v":1})")
+        << "the first inspect reply is taken, whatever slot it names";
+    const auto undoID = rig.engine->catalog().commands.front().id;
+    EXPECT_EQ(rig.line("diag canperform", {{"targets", {"Edit/Undo"}}}),
+              R"({"id":1,"ok":true,"result":{"commands":[{"command":"Edit/Undo","id":)" + std::to_string(undoID) +
+                  R"(,"state":"unknown"}]},"v":1})");
+
+    const auto ping = rig.call(request("diag ping", {{"anything", "at all"}})).result().decode<CLIPingResult>();
+    EXPECT_EQ(ping.hash, "1234abcd");
+    EXPECT_EQ(ping.insertSlots, 16);
+
+    const auto stats = rig.call(request("diag stats")).result().decode<CLIStatsResult>();
+    ASSERT_EQ(stats.series.size(), 4u);
+    EXPECT_EQ(stats.footprintTargetBytes, 41'943'040u);
+
+    // The ping frame: the pong comes back among the replies.
+    const auto raw = rig.call(request("diag raw", {{"bytes", bytes({0xF0, 0x7D, 0x03, 0xF7})}}), 10ms);
+    ASSERT_TRUE(raw.response.isOK()) << raw.line();
+    const auto replies = raw.result().decode<CLIRawResult>();
+    EXPECT_EQ(replies.sent, 4);
+    ASSERT_FALSE(replies.replies.empty());
+    EXPECT_EQ(replies.replies.front().decode<Json>().at("t"), "pong");
+    EXPECT_EQ(rig.line("diag raw", {{"bytes", bytes({0xF0, 0x7D, 0x03, 0xF7})}, {"waitMs", 0}}),
+              R"({"id":1,"ok":true,"result":{"replies":[],"sent":4},"v":1})");
+    // Forced, the shape and op tests are off; the engine still refuses a
+    // data byte that would end the frame.
+    const auto forced =
+        rig.call(request("diag raw", {{"bytes", bytes({0xF0, 0x7D, 0x20, 0x80, 0xF7})}, {"force", true}}));
+    ASSERT_NE(forced.response.error(), nullptr) << forced.line();
+    EXPECT_EQ(forced.response.error()->code().rawValue, "usage");
+    EXPECT_NE(forced.response.error()->message(),
+              "SysEx data bytes must be below 0x80; add --force to send them anyway.")
+        << "the engine's own refusal";
+}
+
+TEST(CLICommandRouterTest, ScriptFailuresOfDiagnosticRequestsAreWorded) {
+    RouterRig rig;
+    rig.ready();
+    using Op = ScriptProtocol::Op;
+    struct Row {
+        Op op;
+        std::function<std::vector<Json>(ScriptTag)> answer;
+        const char* cmd;
+        Json arguments;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {Op::inspect,
+         [](ScriptTag tag) { return std::vector<Json>{FakeScript::done(tag)}; },
+         "diag inspect",
+         {{"slot", 3}},
+         failure("internal", "The script sent no answer for slot 3.")},
+        {Op::availability,
+         [](ScriptTag tag) { return std::vector<Json>{FakeScript::done(tag)}; },
+         "diag canperform",
+         {{"targets", {"Edit/Undo"}}},
+         failure("internal", "The script sent no availability.")},
+        {Op::inspect,
+         [](ScriptTag tag) { return std::vector<Json>{FakeScript::error(tag, "oops")}; },
+         "diag inspect",
+         {{"slot", 3}},
+         failure("oops", "The script failed with oops.")},
+        {Op::inspect,
+         [](ScriptTag tag) { return std::vector<Json>{FakeScript::error(tag, std::nullopt)}; },
+         "diag inspect",
+         {{"slot", 3}},
+         failure("internal", "The script failed with internal.")},
+        {Op::availability,
+         [](ScriptTag tag) { return std::vector<Json>{FakeScript::error(tag, "noTrack")}; },
+         "diag canperform",
+         {{"targets", {"Edit/Undo"}}},
+         failure("noTrack", "No track is selected in Cubase.")},
+    };
+    for (const Row& row : rows) {
+        rig.services.script.setAnswer(row.op, [&row](const FakeScript::Request& r) { return row.answer(*r.tag); });
+        EXPECT_EQ(rig.line(row.cmd, row.arguments), row.expected) << row.cmd;
+        rig.services.script.setAnswer(row.op, {});
+    }
+}
+
+TEST(CLICommandRouterTest, PingWithoutAnAnswerSaysWhy) {
+    struct Case {
+        const char* name;
+        int cubases;
+        bool installScript;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"no Cubase", 0, false, failure("notConnected", "Cubase is not running.")},
+        {"two Cubases", 2, false, failure("multipleInstances", "More than one Cubase is running.")},
+        {"script not installed", 1, false,
+         failure("notConnected", "The script is not installed: install it in Settings \u203A Cubase.")},
+        {"silent script", 1, true, failure("timeout", "The script did not answer the ping.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RouterRig rig;
+        for (int i = 0; i < c.cubases; ++i) rig.cubaseRunning(42 + i, i == 0);
+        rig.services.script.answersPings = false;
+        rig.ready(false);
+        if (c.installScript) rig.complete(rig.engine->installScript());
+        EXPECT_EQ(rig.line("diag ping", {}, 100ms), c.expected);
+    }
+}
+
+TEST(CLICommandRouterTest, SequencesStreamEachProgressOnceInOrder) {
+    RouterRig rig;
+    rig.ready();
+    UserMacro macro{.id = uuid(1), .name = "Mix Prep"};
+    macro.steps = {MacroStep::item(ItemRef::command("Edit", "Undo"), 1),
+                   MacroStep::item(ItemRef::command("Edit", "Redo"), 1),
+                   MacroStep::item(ItemRef::command("Edit", "Select All"), 1)};
+    rig.engine->saveMacro(macro);
+
+    const auto check = [](const Exchange& exchange) {
+        ASSERT_TRUE(exchange.response.isOK()) << exchange.line();
+        ASSERT_FALSE(exchange.events.empty());
+        std::vector<CLISequenceEvent> events;
+        for (const auto& event : exchange.events) events.push_back(event.decode<CLISequenceEvent>());
+        for (std::size_t i = 1; i < events.size(); ++i) {
+            EXPECT_NE(events[i], events[i - 1]) << "a repeated progress is sent once";
+            EXPECT_GE(events[i].step, events[i - 1].step) << "in order";
+        }
+        EXPECT_EQ(events.back().step, events.back().total);
+    };
+
+    const auto ran = rig.call(request("macro run", {{"name", "Mix Prep"}}));
+    check(ran);
+    EXPECT_EQ(ran.result().decode<CLIMacroRunResult>(),
+              (CLIMacroRunResult{.id = uuid(1).string(), .name = "Mix Prep", .steps = 3}));
+    EXPECT_EQ(ran.events.front().decode<CLISequenceEvent>().total, 3);
+
+    const auto repeated = rig.call(request("run", {{"target", "Edit/Undo"}, {"times", 3}}));
+    check(repeated);
+    EXPECT_EQ(repeated.result().decode<CLIRunResult>().times, 3);
+}
+
+TEST(CLICommandRouterTest, AClientThatGoesCancelsItsMacro) {
+    RouterRig rig;
+    rig.ready();
+    UserMacro macro{.id = uuid(1), .name = "Long"};
+    macro.steps = {MacroStep::item(ItemRef::command("Edit", "Undo"), 1),
+                   MacroStep::item(ItemRef::command("Edit", "Redo"), 1)};
+    rig.engine->saveMacro(macro);
+    rig.services.script.hold();
+
+    std::atomic<bool> leave{false};
+    std::atomic<bool> gone{false};
+    std::thread client([&] {
+        CLIClient c(rig.socketPath.string(), 10s);
+        c.send(request("macro run", {{"name", "Long"}}));
+        while (!leave) std::this_thread::sleep_for(1ms);
+        c.close();
+        gone = true;
+    });
+    ASSERT_TRUE(rig.turnUntil([&] { return rig.engine->sequence().has_value(); }));
+    leave = true;
+    ASSERT_TRUE(rig.turnUntil([&] { return gone.load(); }));
+    client.join();
+    ASSERT_TRUE(rig.turnUntil([&] { return rig.server->connectionCount() == 0; }));
+    rig.settle();
+    EXPECT_FALSE(rig.engine->sequence().has_value()) << "the macro stopped with its client";
+    EXPECT_LE(rig.services.script.requests().size(), 64u);
+}
+
+TEST(CLICommandRouterTest, QuitIsAnsweredAndItsOutputWrittenBeforeTheAppEnds) {
+    RouterRig rig;
+    rig.ready();
+    std::atomic<bool> terminated{false};
+    std::atomic<bool> quitting{false};
+    std::optional<bool> flushedBeforeTheEnd;
+    rig.engine->setAppHooks({.terminate = [&] { terminated = true; }});
+    rig.router->setQuitFlush([&] {
+        quitting = true;
+        flushedBeforeTheEnd = rig.server->writePendingOutput(CLICommandRouter::quitFlushLimit) && !terminated;
+    });
+
+    // Enough answers before the quit that the socket cannot hold them all
+    // while the client does not read (and well below the 8 MiB cut-off).
+    constexpr int finds = 400;
+    std::atomic<bool> finished{false};
+    std::vector<std::int64_t> answered;
+    std::thread client([&] {
+        CLIClient c(rig.socketPath.string(), 10s);
+        for (int i = 1; i <= finds; ++i)
+            c.send(CLIRequest{.id = i, .cmd = "find", .args = args({{"text", "e"}, {"limit", 10}})});
+        c.send(CLIRequest{.id = finds + 1, .cmd = "quit"});
+        // The client reads only once the quit has begun: the flush waits.
+        while (!quitting) std::this_thread::sleep_for(1ms);
+        try {
+            while (answered.empty() || answered.back() != finds + 1) {
+                const auto message = c.receive(BootClock::now() + 5s);
+                if (const auto* response = std::get_if<CLIResponse>(&message.value)) answered.push_back(response->id);
+            }
+        } catch (const CLIClientError&) {
+        }
+        finished = true;
+    });
+    ASSERT_TRUE(rig.turnUntil([&] { return finished.load() && terminated.load(); }));
+    client.join();
+    EXPECT_EQ(flushedBeforeTheEnd, true) << "every answer left before the engine quit";
+    ASSERT_EQ(answered.size(), static_cast<std::size_t>(finds + 1));
+    EXPECT_EQ(answered.back(), finds + 1) << "quit answered, after everything asked before it";
+    EXPECT_FALSE(rig.engine->isStarted());
+}
+
+}  // namespace
+}  // namespace vexmoor
