@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 namespace vexmoor {
@@ -471,6 +472,87 @@ TEST(CLICommandRouterTest, QuitIsAnsweredAndItsOutputWrittenBeforeTheAppEnds) {
     ASSERT_EQ(answered.size(), static_cast<std::size_t>(finds + 1));
     EXPECT_EQ(answered.back(), finds + 1) << "quit answered, after everything asked before it";
     EXPECT_FALSE(rig.engine->isStarted());
+}
+
+TEST(CLICommandRouterTest, BurstTalliesEveryRunAndReportsEachAsItEnds) {
+    RouterRig rig;
+    rig.ready();
+    const auto burst = [&](Json arguments) {
+        const auto exchange = rig.call(request("diag burst", arguments), 5ms);
+        EXPECT_TRUE(exchange.response.isOK()) << exchange.line();
+        std::vector<CLIBurstEvent> events;
+        for (const auto& event : exchange.events) events.push_back(event.decode<CLIBurstEvent>());
+        return std::pair{exchange.result().decode<CLIBurstResult>(), events};
+    };
+
+    const auto [result, events] = burst({{"target", "Edit/Undo"}, {"count", 3}, {"intervalMs", 0}});
+    EXPECT_EQ(result.ref, "cmd:Edit/Undo");
+    EXPECT_EQ(result.title, "Undo");
+    EXPECT_EQ(result.count, 3);
+    EXPECT_EQ(result.done, 3);
+    EXPECT_EQ(result.failed, 0);
+    ASSERT_EQ(events.size(), 3u);
+    std::set<std::int64_t> indexes;
+    for (const auto& event : events) {
+        indexes.insert(event.index);
+        EXPECT_EQ(event.count, 3);
+        EXPECT_EQ(event.outcome.status, CLIRunOutcome::Status::done);
+    }
+    EXPECT_EQ(indexes, (std::set<std::int64_t>{1, 2, 3}));
+
+    rig.services.script.setAnswer(ScriptProtocol::Op::run, [](const FakeScript::Request& r) {
+        return std::vector<Json>{FakeScript::error(*r.tag, "bindFailed")};
+    });
+    const auto [failing, failures] = burst({{"target", "Edit/Undo"}, {"count", 2}, {"intervalMs", 30}});
+    EXPECT_EQ(failing.done, 0);
+    EXPECT_EQ(failing.failed, 2);
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures.front().outcome, (CLIRunOutcome{.status = CLIRunOutcome::Status::failed, .code = "bindFailed"}));
+}
+
+TEST(CLICommandRouterTest, FindKeepsTheBestRowsThatFitOneLine) {
+    RouterRig rig;
+    rig.ready();
+    // Long names, so that a few hundred rows exceed one protocol line.
+    for (std::uint8_t i = 1; i <= 250; ++i)
+        rig.engine->saveMacro(
+            UserMacro{.id = uuid(i), .name = "Zebra " + std::to_string(i) + " " + std::string(300, 'q')});
+    rig.settle();
+
+    const auto exchange = rig.call(request("find", {{"text", "zebra"}, {"limit", 500}}));
+    ASSERT_TRUE(exchange.response.isOK()) << exchange.line().substr(0, 300);
+    const auto result = exchange.result().decode<CLIFindResult>();
+    EXPECT_FALSE(result.items.empty());
+    EXPECT_LT(result.items.size(), 250u) << "rows dropped from the end";
+    EXPECT_LE(CLILineFramer::makeEncoder().encode(result).size(), 65280u);
+    EXPECT_LE(CLILineFramer::encodeLine(exchange.response).size(), 65536u);
+}
+
+TEST(CLICommandRouterTest, AccessibilityDiagnosticsRunThroughTheRouter) {
+    RouterRig rig;
+    rig.backend.setTrust({.isTrusted = true, .codeSigning = {.status = -67062}});
+    rig.backend.setMenuSnapshot([] {
+        return MenuSnapshot(
+            {{.path = {"Edit", "Undo"}, .isEnabled = true}, {.path = {"Edit", "Redo"}, .isEnabled = false}});
+    });
+    rig.ready();
+
+    const auto ax = rig.call(request("diag ax")).result().decode<CLIAXResult>();
+    EXPECT_TRUE(ax.isTrusted);
+    EXPECT_TRUE(ax.cubaseRunning);
+    EXPECT_EQ(ax.signingStatus, -67062);
+
+    const auto snap = rig.call(request("diag snap", {{"name", " before "}})).result().decode<CLISnapResult>();
+    EXPECT_EQ(snap.name, "before");
+    EXPECT_EQ(snap.entries, 2);
+    EXPECT_EQ(snap.enabled, 1);
+    EXPECT_EQ(rig.line("diag diff", {{"before", "before"}, {"after", "before"}}),
+              R"({"id":1,"ok":true,"result":{"changes":[]},"v":1})");
+    EXPECT_EQ(rig.line("diag diff", {{"before", "before"}, {"after", "never"}}),
+              failure("notFound", "There is no snapshot called \u201Cnever\u201D: take one with vexmoor diag snap."));
+    EXPECT_EQ(rig.line("diag lag", {{"seconds", 0.5}}), failure("usage", "--seconds must be between 1 and 600."));
+    EXPECT_EQ(rig.line("diag snap", {{"name", "a/b"}}),
+              failure("usage", "A snapshot name has letters, digits, spaces, - and _ only."));
 }
 
 }  // namespace
