@@ -127,7 +127,7 @@ Task<void> sendProgress(CLIEventSink sink, std::shared_ptr<const TrackChangeReco
 // What a lag request holds from its observer on: released on every way
 // out, a cancellation included.
 struct LagRequestHold {
-    std::shared_ptr<PaletteEngine> engine;
+    std::shared_ptr<PaletteEngineAPI> engine;
     ObserverToken observer;
     SharedTask<void> progress;
 
@@ -139,7 +139,7 @@ struct LagRequestHold {
 
 }  // namespace
 
-CLIDiagnosticsHandlers::CLIDiagnosticsHandlers(std::shared_ptr<PaletteEngine> engine, AppPaths paths,
+CLIDiagnosticsHandlers::CLIDiagnosticsHandlers(std::shared_ptr<PaletteEngineAPI> engine, AppPaths paths,
                                                CLIDiagnosticsBackend backend, Executor& main, const Clock& clock)
     : engine_(std::move(engine)),
       paths_(std::move(paths)),

@@ -6,7 +6,7 @@
 #include "PaletteCore/CLI/CLIStatusRecords.hpp"
 #include "PaletteCore/Persistence/AppPaths.hpp"
 #include "PaletteServices/Diagnostics/CLIDiagnosticsBackend.hpp"
-#include "PaletteServices/Engine/PaletteEngine.hpp"
+#include "PaletteCore/Engine/PaletteEngineAPI.hpp"
 #include "PaletteServices/IPC/CLIEventSink.hpp"
 #include "PaletteServices/System/DedicatedThreads.hpp"
 
@@ -52,7 +52,7 @@ public:
 
     // `clock` gives the boot time the lag measurement and its events use,
     // the same clock the backend's probe reads.
-    CLIDiagnosticsHandlers(std::shared_ptr<PaletteEngine> engine, AppPaths paths, CLIDiagnosticsBackend backend,
+    CLIDiagnosticsHandlers(std::shared_ptr<PaletteEngineAPI> engine, AppPaths paths, CLIDiagnosticsBackend backend,
                            Executor& main, const Clock& clock);
 
     // Throws CLIError multipleInstances or notConnected.
@@ -85,7 +85,7 @@ private:
     MenuSnapshot loadSnapshot(std::string_view requested) const;
     double uptime() const;
 
-    std::shared_ptr<PaletteEngine> engine_;
+    std::shared_ptr<PaletteEngineAPI> engine_;
     AppPaths paths_;
     CLIDiagnosticsBackend backend_;
     Executor& main_;

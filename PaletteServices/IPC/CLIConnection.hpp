@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PaletteCore/Async/Clock.hpp"
 #include "PaletteCore/Async/Executor.hpp"
 #include "PaletteCore/CLI/CLILineFramer.hpp"
 #include "PaletteCore/CLI/CLIProtocol.hpp"
@@ -47,6 +48,11 @@ public:
     // Once: cancels the running requests, drops unwritten output, closes the
     // descriptor, then tells `onClose`.
     void close();
+
+    // Writes the pending output, blocking until the socket has taken it all
+    // or `deadline` passes: for the last moments of the process, when no
+    // loop turn is left to do it. True when nothing is left.
+    bool writePending(BootClock::time_point deadline);
 
     bool sendEvent(std::int64_t requestID, const JSONValue& event) override;
     bool isOpen() const override { return open_; }

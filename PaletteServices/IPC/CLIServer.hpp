@@ -53,6 +53,11 @@ public:
     // if it is still the one bound here. Does nothing while stopped.
     void stop();
 
+    // Writes every connection's pending output, blocking for at most
+    // `limit` in all: called on the way out of the process, so that answers
+    // already given reach their clients. True when all of it was written.
+    bool writePendingOutput(std::chrono::milliseconds limit);
+
     bool isRunning() const { return running_; }
     bool isAcceptPaused() const { return acceptPaused_; }
     std::size_t connectionCount() const { return connections_.size(); }

@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Async/Spawn.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <algorithm>
@@ -219,6 +220,17 @@ void CLIConnection::flush() {
         }
         close();
         return;
+    }
+}
+
+bool CLIConnection::writePending(BootClock::time_point deadline) {
+    for (;;) {
+        flush();
+        if (!open_ || output_.empty()) return output_.empty();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - BootClock::now());
+        if (left.count() <= 0) return false;
+        pollfd writable{.fd = fd_.get(), .events = POLLOUT, .revents = 0};
+        if (::poll(&writable, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return false;
     }
 }
 

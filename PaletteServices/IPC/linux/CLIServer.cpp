@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace vexmoor {
 namespace {
@@ -179,6 +180,16 @@ void CLIServer::stop() {
             ::unlink(socketPath_.c_str());
     }
     boundFile_.reset();
+}
+
+bool CLIServer::writePendingOutput(std::chrono::milliseconds limit) {
+    const auto deadline = BootClock::now() + limit;
+    bool written = true;
+    // Copies: a connection that fails while writing leaves the table.
+    std::vector<std::shared_ptr<CLIConnection>> open;
+    for (const auto& [key, connection] : connections_) open.push_back(connection);
+    for (const auto& connection : open) written = connection->writePending(deadline) && written;
+    return written;
 }
 
 }  // namespace vexmoor

@@ -1,0 +1,256 @@
+#include "PaletteServices/CLIHandlers/CLICommandRouter.hpp"
+
+#include "PaletteCore/Async/Spawn.hpp"
+#include "PaletteCore/Learning/ColdStart.hpp"
+#include "PaletteCore/Ranking/ContextRules.hpp"
+#include "PaletteCore/Search/RankingContext.hpp"
+#include "PaletteCore/Support/EnumNames.hpp"
+#include "PaletteCore/Support/Localization.hpp"
+#include "PaletteServices/CLIHandlers/CLIFinder.hpp"
+#include "PaletteServices/Diagnostics/CLIErrorText.hpp"
+
+namespace vexmoor {
+namespace {
+
+// The engine's values for the span of one synchronous step: the resolver
+// and the ranker want shared ownership, the engine lends references that
+// hold until it next changes, which it cannot do before the caller's next
+// suspension.
+template <class T>
+std::shared_ptr<const T> borrowed(const T& value) {
+    return std::shared_ptr<const T>(std::shared_ptr<const T>(), &value);
+}
+
+template <class T>
+JSONValue encoded(const T& record) {
+    return JSONValue::encoding(record);
+}
+
+Task<JSONValue> ready(JSONValue value) { co_return value; }
+
+// Every awaited task is a named local first: g++ 12 destroys a temporary
+// of a co_await expression twice when the awaited task throws.
+template <class T>
+Task<JSONValue> encodedResult(Task<T> work) {
+    const T result = co_await std::move(work);
+    co_return JSONValue::encoding(result);
+}
+
+// Refuses a request before the app has made its windows.
+void requireApp(const PaletteEngineAPI& engine) {
+    if (!engine.paletteRequestHandler())
+        throw CLIError(CLIErrorCode::internalError, L("The palette is not ready yet."));
+}
+
+}  // namespace
+
+std::shared_ptr<CLICommandRouter> CLICommandRouter::make(std::shared_ptr<PaletteEngineAPI> engine, AppPaths paths,
+                                                         CLIDiagnosticsBackend diagnostics, Executor& main,
+                                                         const Clock& clock, AppIdentity identity) {
+    return std::shared_ptr<CLICommandRouter>(new CLICommandRouter(
+        std::move(engine), std::move(paths), std::move(diagnostics), main, clock, std::move(identity)));
+}
+
+CLICommandRouter::CLICommandRouter(std::shared_ptr<PaletteEngineAPI> engine, AppPaths paths,
+                                   CLIDiagnosticsBackend diagnostics, Executor& main, const Clock& clock,
+                                   AppIdentity identity)
+    : engine_(std::move(engine)),
+      paths_(std::move(paths)),
+      main_(main),
+      clock_(clock),
+      identity_(std::move(identity)),
+      diagnostics_(std::make_unique<CLIDiagnosticsHandlers>(engine_, paths_, std::move(diagnostics), main, clock)) {}
+
+CLIRequestHandler CLICommandRouter::requestHandler() {
+    return [self = shared_from_this()](CLIRequest request, CLIEventSink sink) {
+        return self->handle(std::move(request), std::move(sink));
+    };
+}
+
+Task<JSONValue> CLICommandRouter::handle(CLIRequest request, CLIEventSink sink) {
+    const auto command = fromString<CLICommand>(request.cmd);
+    if (!command) throw CLIError(CLIErrorCode::unknownCommand, L("Unknown command \u201C%@\u201D.", request.cmd));
+    // Mapped outside the coroutine's catch block: g++ 12 frees an exception
+    // twice when a coroutine picks it apart by type there.
+    std::exception_ptr failure;
+    try {
+        auto dispatching = dispatch(*command, request, std::move(sink));
+        co_return co_await std::move(dispatching);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    throwMapped(failure);
+}
+
+void CLICommandRouter::throwMapped(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PaletteError& error) {
+        throw CLIError(CLIErrorCode(error.code()), CLIErrorText::message(error.code()));
+    } catch (const DiagnosticError& error) {
+        throw CLIErrorText::error(error);
+    } catch (const EngineError& error) {
+        throw CLIErrorText::error(error);
+    } catch (const AXReaderError& error) {
+        throw CLIErrorText::error(error);
+    }
+}
+
+Task<JSONValue> CLICommandRouter::dispatch(CLICommand command, const CLIRequest& request, CLIEventSink sink) {
+    switch (command) {
+        case CLICommand::find:
+            return ready(encoded(find(arguments<CLIFindArgs>(request))));
+        case CLICommand::run:
+            return encodedResult(run(arguments<CLIRunArgs>(request), std::move(sink)));
+        case CLICommand::pluginInsert:
+            return encodedResult(insertPlugin(arguments<CLIPluginInsertArgs>(request)));
+        case CLICommand::pluginClear:
+            return encodedResult(clearSlot(arguments<CLIPluginClearArgs>(request)));
+        case CLICommand::macroRun:
+            return encodedResult(runMacro(arguments<CLIMacroRunArgs>(request), std::move(sink)));
+        case CLICommand::ctx:
+            return encodedResult(context(arguments<CLIContextArgs>(request)));
+        case CLICommand::status:
+            return ready(encoded(status()));
+        case CLICommand::generate:
+            return encodedResult(generate(arguments<CLIGenerateArgs>(request)));
+        case CLICommand::settings:
+            requireApp(*engine_);
+            engine_->perform(AppAction::openSettings);
+            return ready(JSONValue());
+        case CLICommand::show:
+            show(arguments<CLIShowArgs>(request));
+            return ready(JSONValue());
+        case CLICommand::quit:
+            quit();
+            return ready(JSONValue());
+        case CLICommand::diagPing:
+            return encodedResult(ping());
+        case CLICommand::diagLag:
+            return encodedResult(diagnostics_->measureLag(arguments<CLILagArgs>(request), std::move(sink)));
+        case CLICommand::diagSelection:
+            return encodedResult(diagnostics_->selection());
+        case CLICommand::diagSnap:
+            return encodedResult(diagnostics_->snapshot(arguments<CLISnapArgs>(request)));
+        case CLICommand::diagDiff:
+            return ready(encoded(diagnostics_->diff(arguments<CLIDiffArgs>(request))));
+        case CLICommand::diagAX:
+            return encodedResult(diagnostics_->accessibilityReport());
+        case CLICommand::diagRaw:
+            return encodedResult(sendRaw(arguments<CLIRawArgs>(request)));
+        case CLICommand::diagBurst:
+            return encodedResult(burst(arguments<CLIBurstArgs>(request), std::move(sink)));
+        case CLICommand::diagMenuMap:
+            return encodedResult(diagnostics_->buildMenuMap());
+        case CLICommand::diagStats:
+            return ready(encoded(CLIStatsResult::from(engine_->stats())));
+        case CLICommand::diagInspect:
+            return encodedResult(inspect(arguments<CLIInspectArgs>(request)));
+        case CLICommand::diagCanPerform:
+            return encodedResult(canPerform(arguments<CLICanPerformArgs>(request)));
+    }
+    throw CLIError(CLIErrorCode::unknownCommand, L("Unknown command \u201C%@\u201D.", request.cmd));
+}
+
+template <class T>
+T CLICommandRouter::arguments(const CLIRequest& request) {
+    try {
+        return request.decodeArgs<T>();
+    } catch (const std::exception&) {
+        // The decoder's own text names JSON internals, not the tool's options.
+        throw CLIError(CLIErrorCode::usage, L("Invalid arguments for %@.", request.cmd));
+    }
+}
+
+std::int64_t CLICommandRouter::checked(std::int64_t value, ClosedRange<std::int64_t> range, std::string_view option) {
+    if (range.contains(value)) return value;
+    throw CLIError(CLIErrorCode::usage,
+                   L("%@ must be between %ld and %ld.", std::string(option), range.lower, range.upper));
+}
+
+std::int64_t CLICommandRouter::checkedSlot(std::int64_t slot) const {
+    const std::int64_t count = std::max<std::int64_t>(engine_->insertSlotCount(), 0);
+    if (slot >= 0 && slot <= count) return slot;
+    throw CLIError(CLIErrorCode::usage, L("The slot must be between %ld and %ld.", std::int64_t{0}, count));
+}
+
+CLIItemResolver CLICommandRouter::resolver() const {
+    const Library& library = engine_->library();
+    return CLIItemResolver{
+        .catalog = borrowed(engine_->catalog()),
+        .index = borrowed(engine_->searchIndex()),
+        .macros = engine_->macros(),
+        .rankingContext = RankingContext::from(engine_->context()),
+        .learning = borrowed(engine_->learning()),
+        .favorites = library.favorites,
+        .now = std::chrono::time_point_cast<DateTicks>(clock_.wallNow()),
+    };
+}
+
+CLIFindResult CLICommandRouter::find(const CLIFindArgs& args) {
+    const auto limit = checked(args.limit.value_or(CLIFindArgs::defaultLimit), CLIFindArgs::limitRange, "--limit");
+    const CLIItemResolver values = resolver();
+    const Ranker ranker(values.index, values.rankingContext, values.learning, values.favorites, Availability::unknown(),
+                        values.now, ContextRules::standard(), StaticPriors::standard(), ColdStartTable::standard());
+    CLIFindResult result{
+        .items = CLIFinder::find(args.text, static_cast<std::size_t>(limit), ranker, engine_->shortcutIndex(),
+                                 engine_->catalog()),
+        .offline = false,
+    };
+    return result.fittingOneLine();
+}
+
+Task<ContextSnapshot> CLICommandRouter::context(CLIContextArgs args) {
+    if (args.slots.value_or(false)) {
+        auto refreshing = engine_->refreshSlots();
+        co_await std::move(refreshing);
+    }
+    co_return engine_->readContext();
+}
+
+CLIStatusReport CLICommandRouter::status() {
+    return CLIStatusReport::from(engine_->status(), identity_.version, identity_.build);
+}
+
+Task<CLIGenerateResult> CLICommandRouter::generate(CLIGenerateArgs args) {
+    const bool install = args.install.value_or(false);
+    auto regenerating = engine_->regenerate(install);
+    co_await std::move(regenerating);
+    const EngineStatus& status = engine_->status();
+    co_return CLIGenerateResult{
+        .commands = status.catalog.commandCount,
+        .plugins = status.catalog.pluginCount,
+        .fingerprint = status.catalog.fingerprint,
+        .installed = install && status.script.isInstalled,
+        .needsReload = status.script.needsReload,
+    };
+}
+
+void CLICommandRouter::show(const CLIShowArgs& args) {
+    requireApp(*engine_);
+    engine_->paletteRequestHandler()(PaletteRequest::open(args.text.value_or("")));
+}
+
+void CLICommandRouter::quit() {
+    afterAnswer([engine = engine_]() -> Task<void> {
+        engine->quit();
+        co_return;
+    });
+}
+
+void CLICommandRouter::afterAnswer(std::function<Task<void>()> work) {
+    // A later turn: the request's task has returned and its answer is queued
+    // on the connection by then.
+    auto later = [](std::weak_ptr<CLICommandRouter> weak, std::function<Task<void>()> work) -> Task<void> {
+        if (auto self = weak.lock(); self && self->quitFlush_) self->quitFlush_();
+        auto working = work();
+        co_await std::move(working);
+    };
+    spawn(main_, later(weak_from_this(), std::move(work)));
+}
+
+double CLICommandRouter::millisecondsSince(BootClock::time_point start) const {
+    return std::chrono::duration<double, std::milli>(clock_.monotonicNow() - start).count();
+}
+
+}  // namespace vexmoor

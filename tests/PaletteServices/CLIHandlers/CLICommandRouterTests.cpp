@@ -1,0 +1,745 @@
+#include "PaletteServices/CLIHandlers/CLICommandRouter.hpp"
+
+#include "PaletteCore/CLI/CLILineFramer.hpp"
+#include "PaletteCore/Catalog/CommandManifest.hpp"
+#include "PaletteServices/Engine/MIDIScriptTransport.hpp"
+#include "PaletteServices/IPC/CLIClient.hpp"
+#include "PaletteServices/IPC/CLIServer.hpp"
+#include "PaletteServices/MIDI/MIDIPortConfiguration.hpp"
+#include "PaletteServices/MIDI/MIDISocketBridge.hpp"
+#include "kit/EngineRig.hpp"
+#include "support/HostSimulator.hpp"
+#include "support/ServicesTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <atomic>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace vexmoor {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr const char* hash = "1234abcd";
+// A plug-in the catalog does not know: Cubase judges it.
+constexpr const char* uid = "ABCDEF0123456789ABCDEF0123456789";
+
+UUID uuid(std::uint8_t last) {
+    UUID id{};
+    id.bytes[0] = 0xA0;
+    id.bytes[15] = last;
+    return id;
+}
+
+JSONValue::Object args(const Json& json) {
+    if (json.is_null()) return {};
+    return JSONValue::fromJson(json).decode<JSONValue::Object>();
+}
+
+CLIRequest request(std::string cmd, const Json& arguments = Json::object()) {
+    return CLIRequest{.id = 1, .cmd = std::move(cmd), .args = args(arguments)};
+}
+
+std::string failure(const char* code, const std::string& message) {
+    return encodeJSONText(CLIResponse::failure(1, CLIError(code, message)));
+}
+
+struct Exchange {
+    CLIResponse response;
+    std::vector<JSONValue> events;
+
+    std::string line() const { return encodeJSONText(response); }
+    const JSONValue& result() const { return *response.result(); }
+};
+
+// The real engine over the kit, the router, and a real server on the kit's
+// main thread; each call is a real client on a thread of its own while the
+// test turns the main thread.
+struct RouterRig : EngineRig {
+    FakeDiagnosticsBackend backend;
+    ShortTempDir dir;
+    fs::path socketPath = dir / "palette.sock";
+    std::shared_ptr<CLICommandRouter> router;
+    std::unique_ptr<CLIServer> server;
+    std::vector<PaletteRequest> paletteRequests;
+
+    ~RouterRig() {
+        if (server) server->stop();
+        settle();
+    }
+
+    // A started engine; with `connected`, one Cubase with the script loaded
+    // and every catalog command bound.
+    void ready(bool connected = true) {
+        if (!engine) services.home.installPreferences();
+        if (connected) cubaseRunning();
+        start();
+        if (connected) {
+            CommandIdMap ids;
+            for (const Command& command : engine->catalog().commands) ids.emplace(command.id, command.key);
+            auto manifest = CommandManifest::make(std::move(ids), 2, 3, 128, CubaseProduct::cubase, "14.0.20", Date{});
+            manifest.hash = hash;
+            fs::create_directories(services.home.paths().manifestsDirectory());
+            AtomicFile::write(manifest.encoded(), services.home.paths().manifest(hash), 0600);
+            scriptSends(hello(hash));
+            ASSERT_EQ(connection(), ConnectionState::connected);
+        }
+        router = CLICommandRouter::make(engine, services.home.paths(), backend.backend(), services.time.executor,
+                                        services.time.clock(), {.version = "1.2.3", .build = "77"});
+        server = std::make_unique<CLIServer>(services.time.executor, socketPath.string(), "test-build",
+                                             router->requestHandler());
+        server->start();
+    }
+    void installPalette() {
+        engine->setPaletteRequestHandler([this](const PaletteRequest& request) { paletteRequests.push_back(request); });
+    }
+
+    // Turns the main thread until `done`; when nothing is left to run,
+    // moves virtual time by `tick` (none: waits for the other thread).
+    bool turnUntil(const std::function<bool()>& done, Executor::Duration tick = 0ms) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::size_t ran = services.time.executor.runUntilIdle();
+            ran += services.time.executor.pollDescriptors();
+            if (ran > 0) continue;
+            if (tick > 0ms)
+                services.time.advance(tick);
+            else
+                std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+
+    Exchange call(const CLIRequest& request, Executor::Duration tick = 0ms) {
+        std::atomic<bool> finished{false};
+        Exchange exchange;
+        std::exception_ptr error;
+        std::thread client([&] {
+            try {
+                CLIClient client(socketPath.string(), 10s);
+                exchange.response =
+                    client.call(request, 20s, false, [&](const JSONValue& event) { exchange.events.push_back(event); });
+            } catch (...) {
+                error = std::current_exception();
+            }
+            finished = true;
+        });
+        const bool answered = turnUntil([&] { return finished.load(); }, tick);
+        client.join();
+        EXPECT_TRUE(answered) << request.cmd;
+        if (error) std::rethrow_exception(error);
+        return exchange;
+    }
+    std::string line(const std::string& cmd, const Json& arguments = Json::object(), Executor::Duration tick = 0ms) {
+        return call(request(cmd, arguments), tick).line();
+    }
+};
+
+std::vector<Json> bytes(std::initializer_list<int> values) {
+    std::vector<Json> out;
+    for (int value : values) out.push_back(value);
+    return out;
+}
+
+TEST(CLICommandRouterTest, EveryRefusalIsWordedExactly) {
+    RouterRig rig;
+    rig.ready();
+    rig.engine->saveChain(PluginChain{.id = uuid(10), .name = "Vocal Chain"});
+    const std::string reverb = uid;
+    std::vector<Json> many;
+    for (int i = 0; i < 41; ++i) many.push_back("Edit/Undo");
+
+    struct Row {
+        const char* cmd;
+        Json arguments;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {"Find", {{"text", "x"}}, failure("unknownCommand", "Unknown command \u201CFind\u201D.")},
+        {"plugin  insert", {}, failure("unknownCommand", "Unknown command \u201Cplugin  insert\u201D.")},
+        {"find", {{"text", "x"}, {"limit", 0}}, failure("usage", "--limit must be between 1 and 500.")},
+        {"find", {{"text", "x"}, {"limit", 501}}, failure("usage", "--limit must be between 1 and 500.")},
+        {"find", {{"text", "x"}, {"limit", "20"}}, failure("usage", "Invalid arguments for find.")},
+        {"find", {}, failure("usage", "Invalid arguments for find.")},
+        {"show", {}, failure("internal", "The palette is not ready yet.")},
+        {"settings", {}, failure("internal", "The palette is not ready yet.")},
+        {"plugin clear", {{"slot", 17}}, failure("usage", "The slot must be between 0 and 16.")},
+        {"plugin clear", {{"slot", -1}}, failure("usage", "The slot must be between 0 and 16.")},
+        {"diag inspect", {{"slot", 17}}, failure("usage", "The slot must be between 0 and 16.")},
+        // Execution.
+        {"run", {{"target", "Edit/Undo"}, {"times", 0}}, failure("usage", "--times must be between 1 and 99.")},
+        {"run", {{"target", "nothing at all"}, {"times", 100}}, failure("usage", "--times must be between 1 and 99.")},
+        {"run", {{"target", "Edit/Undo"}, {"times", "3"}}, failure("usage", "Invalid arguments for run.")},
+        {"run",
+         {{"target", "Vocal Chain"}, {"times", 3}},
+         failure("usage", "Vocal Chain cannot run several times in a row: only commands and macros repeat.")},
+        {"plugin insert", {{"plugin", reverb}, {"replace", true}}, failure("usage", "--replace needs --slot.")},
+        // The engine's failed outcome: its code, the tool's text of it.
+        {"plugin insert", {{"plugin", reverb}, {"slot", 3}}, failure("noTrack", "No track is selected in Cubase.")},
+        // Script diagnostics.
+        {"diag raw", {{"bytes", Json::array()}}, failure("usage", "Give the bytes in hex, e.g. F0 7D 03 F7.")},
+        {"diag raw",
+         {{"bytes", bytes({0xF0, 0x7D, 256, 0xF7})}},
+         failure("usage", "Give the bytes in hex, e.g. F0 7D 03 F7.")},
+        {"diag raw",
+         {{"bytes", bytes({0xF0, 0x7E, 0x20, 0xF7})}},
+         failure("usage", "A frame starts with F0 7D and ends with F7; add --force to send other bytes.")},
+        {"diag raw",
+         {{"bytes", bytes({0xF0, 0x7D, 0x03})}},
+         failure("usage", "A frame starts with F0 7D and ends with F7; add --force to send other bytes.")},
+        {"diag raw",
+         {{"bytes", bytes({0xF0, 0x7D, 0xF7})}},
+         failure("usage", "A frame starts with F0 7D and ends with F7; add --force to send other bytes.")},
+        {"diag raw",
+         {{"bytes", bytes({0xF0, 0x7D, 0x05, 0xF7})}},
+         failure("usage",
+                 "Op 0x05 is neither ping (0x03) nor a v2 op (0x20\u20130x2F); add --force to send it anyway.")},
+        {"diag raw",
+         {{"bytes", bytes({0xF0, 0x7D, 0x1F, 0xF7})}, {"waitMs", 5001}},
+         failure("usage",
+                 "Op 0x1F is neither ping (0x03) nor a v2 op (0x20\u20130x2F); add --force to send it anyway.")},
+        {"diag raw",
+         {{"bytes", bytes({0xF0, 0x7D, 0x20, 0x80, 0xF7})}},
+         failure("usage", "SysEx data bytes must be below 0x80; add --force to send them anyway.")},
+        {"diag raw",
+         {{"bytes", bytes({0xF0, 0x7D, 0x03, 0xF7})}, {"waitMs", 5001}},
+         failure("usage", "--wait must be between 0 and 5000.")},
+        {"diag burst",
+         {{"target", "Edit/Undo"}, {"count", 0}},
+         failure("usage", "--count must be between 1 and 1000.")},
+        {"diag burst",
+         {{"target", "Edit/Undo"}, {"intervalMs", 10001}},
+         failure("usage", "--interval must be between 0 and 10000.")},
+        {"diag canperform", {{"targets", Json::array()}}, failure("usage", "Say which commands to check.")},
+        {"diag canperform", {{"targets", many}}, failure("usage", "Check at most 40 commands at a time.")},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(rig.line(row.cmd, row.arguments), row.expected) << row.cmd << " " << row.arguments.dump();
+}
+
+TEST(CLICommandRouterTest, EachCommandSucceedsOverTheSocket) {
+    RouterRig rig;
+    rig.ready();
+    rig.installPalette();
+    int settingsOpened = 0;
+    rig.engine->setAppHooks({.openSettings = [&](std::optional<std::string>) { ++settingsOpened; }});
+
+    const Exchange found = rig.call(request("find", {{"text", "undo"}}));
+    ASSERT_TRUE(found.response.isOK()) << found.line();
+    const auto result = found.result().decode<CLIFindResult>();
+    ASSERT_FALSE(result.items.empty());
+    EXPECT_EQ(result.items.front().ref, "cmd:Edit/Undo");
+    EXPECT_FALSE(result.offline);
+
+    const auto status = rig.call(request("status", {{"ignored", true}})).result().decode<CLIStatusReport>();
+    EXPECT_EQ(status.appVersion, "1.2.3");
+    EXPECT_EQ(status.appBuild, "77");
+    EXPECT_EQ(status.connection, "connected");
+
+    EXPECT_EQ(rig.line("show"), R"({"id":1,"ok":true,"result":null,"v":1})");
+    EXPECT_EQ(rig.line("show", {{"text", "rev"}}), R"({"id":1,"ok":true,"result":null,"v":1})");
+    ASSERT_EQ(rig.paletteRequests.size(), 2u);
+    EXPECT_EQ(rig.paletteRequests[0], PaletteRequest::open(""));
+    EXPECT_EQ(rig.paletteRequests[1], PaletteRequest::open("rev"));
+    EXPECT_EQ(rig.line("settings", {{"tab", 3}}), R"({"id":1,"ok":true,"result":null,"v":1})");
+    EXPECT_EQ(settingsOpened, 1);
+
+    const auto slotsAsked = [&] {
+        return std::count_if(rig.services.script.requests().begin(), rig.services.script.requests().end(),
+                             [](const FakeScript::Request& r) { return r.op == ScriptProtocol::Op::slots; });
+    };
+    const auto before = slotsAsked();
+    EXPECT_TRUE(rig.call(request("ctx")).response.isOK());
+    EXPECT_EQ(slotsAsked(), before) << "no slots asked without --slots";
+    EXPECT_TRUE(rig.call(request("ctx", {{"slots", true}})).response.isOK());
+    EXPECT_EQ(slotsAsked(), before + 1);
+
+    const auto ran = rig.call(request("run", {{"target", "Edit/Undo"}}));
+    EXPECT_EQ(
+        ran.line(),
+        R"({"id":1,"ok":true,"result":{"outcome":{"status":"done"},"ref":"cmd:Edit/Undo","times":1,"title":"Undo"},"v":1})");
+    EXPECT_TRUE(ran.events.empty()) << "a single run streams nothing";
+
+    rig.scriptSends(Json{{"t", "ctx"},
+                         {"isFull", true},
+                         {"epoch", 2},
+                         {"settled", true},
+                         {"track", {{"uid", "t1"}, {"name", "Vocals"}, {"type", "audio"}}}});
+    EXPECT_EQ(rig.line("plugin clear", {{"slot", 2}}), R"({"id":1,"ok":true,"result":{"slot":2},"v":1})");
+
+    EXPECT_EQ(rig.line("diag inspect", {{"slot", 4}}), R"({"id":1,"ok":true,"result":{"nodes":[],"slot":1},"v":1})")
+        << "the first inspect reply is taken, whatever slot it names";
+    const auto undoID = rig.engine->catalog().commands.front().id;
+    EXPECT_EQ(rig.line("diag canperform", {{"targets", {"Edit/Undo"}}}),
+              R"({"id":1,"ok":true,"result":{"commands":[{"command":"Edit/Undo","id":)" + std::to_string(undoID) +
+                  R"(,"state":"unknown"}]},"v":1})");
+
+    const auto ping = rig.call(request("diag ping", {{"anything", "at all"}})).result().decode<CLIPingResult>();
+    EXPECT_EQ(ping.hash, "1234abcd");
+    EXPECT_EQ(ping.insertSlots, 16);
+
+    const auto stats = rig.call(request("diag stats")).result().decode<CLIStatsResult>();
+    ASSERT_EQ(stats.series.size(), 4u);
+    EXPECT_EQ(stats.footprintTargetBytes, 41'943'040u);
+
+    // The ping frame: the pong comes back among the replies.
+    const auto raw = rig.call(request("diag raw", {{"bytes", bytes({0xF0, 0x7D, 0x03, 0xF7})}}), 10ms);
+    ASSERT_TRUE(raw.response.isOK()) << raw.line();
+    const auto replies = raw.result().decode<CLIRawResult>();
+    EXPECT_EQ(replies.sent, 4);
+    ASSERT_FALSE(replies.replies.empty());
+    EXPECT_EQ(replies.replies.front().decode<Json>().at("t"), "pong");
+    EXPECT_EQ(rig.line("diag raw", {{"bytes", bytes({0xF0, 0x7D, 0x03, 0xF7})}, {"waitMs", 0}}),
+              R"({"id":1,"ok":true,"result":{"replies":[],"sent":4},"v":1})");
+    // Forced, the shape and op tests are off; the engine still refuses a
+    // data byte that would end the frame.
+    const auto forced =
+        rig.call(request("diag raw", {{"bytes", bytes({0xF0, 0x7D, 0x20, 0x80, 0xF7})}, {"force", true}}));
+    ASSERT_NE(forced.response.error(), nullptr) << forced.line();
+    EXPECT_EQ(forced.response.error()->code().rawValue, "usage");
+    EXPECT_NE(forced.response.error()->message(),
+              "SysEx data bytes must be below 0x80; add --force to send them anyway.")
+        << "the engine's own refusal";
+}
+
+TEST(CLICommandRouterTest, ScriptFailuresOfDiagnosticRequestsAreWorded) {
+    RouterRig rig;
+    rig.ready();
+    using Op = ScriptProtocol::Op;
+    struct Row {
+        Op op;
+        std::function<std::vector<Json>(ScriptTag)> answer;
+        const char* cmd;
+        Json arguments;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {Op::inspect,
+         [](ScriptTag tag) { return std::vector<Json>{FakeScript::done(tag)}; },
+         "diag inspect",
+         {{"slot", 3}},
+         failure("internal", "The script sent no answer for slot 3.")},
+        {Op::availability,
+         [](ScriptTag tag) { return std::vector<Json>{FakeScript::done(tag)}; },
+         "diag canperform",
+         {{"targets", {"Edit/Undo"}}},
+         failure("internal", "The script sent no availability.")},
+        {Op::inspect,
+         [](ScriptTag tag) { return std::vector<Json>{FakeScript::error(tag, "oops")}; },
+         "diag inspect",
+         {{"slot", 3}},
+         failure("oops", "The script failed with oops.")},
+        {Op::inspect,
+         [](ScriptTag tag) { return std::vector<Json>{FakeScript::error(tag, std::nullopt)}; },
+         "diag inspect",
+         {{"slot", 3}},
+         failure("internal", "The script failed with internal.")},
+        {Op::availability,
+         [](ScriptTag tag) { return std::vector<Json>{FakeScript::error(tag, "noTrack")}; },
+         "diag canperform",
+         {{"targets", {"Edit/Undo"}}},
+         failure("noTrack", "No track is selected in Cubase.")},
+    };
+    for (const Row& row : rows) {
+        rig.services.script.setAnswer(row.op, [&row](const FakeScript::Request& r) { return row.answer(*r.tag); });
+        EXPECT_EQ(rig.line(row.cmd, row.arguments), row.expected) << row.cmd;
+        rig.services.script.setAnswer(row.op, {});
+    }
+}
+
+TEST(CLICommandRouterTest, PingWithoutAnAnswerSaysWhy) {
+    struct Case {
+        const char* name;
+        int cubases;
+        bool installScript;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"no Cubase", 0, false, failure("notConnected", "Cubase is not running.")},
+        {"two Cubases", 2, false, failure("multipleInstances", "More than one Cubase is running.")},
+        {"script not installed", 1, false,
+         failure("notConnected", "The script is not installed: install it in Settings \u203A Cubase.")},
+        {"silent script", 1, true, failure("timeout", "The script did not answer the ping.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RouterRig rig;
+        for (int i = 0; i < c.cubases; ++i) rig.cubaseRunning(42 + i, i == 0);
+        rig.services.script.answersPings = false;
+        rig.ready(false);
+        if (c.installScript) rig.complete(rig.engine->installScript());
+        EXPECT_EQ(rig.line("diag ping", {}, 100ms), c.expected);
+    }
+}
+
+TEST(CLICommandRouterTest, SequencesStreamEachProgressOnceInOrder) {
+    RouterRig rig;
+    rig.ready();
+    UserMacro macro{.id = uuid(1), .name = "Mix Prep"};
+    macro.steps = {MacroStep::item(ItemRef::command("Edit", "Undo"), 1),
+                   MacroStep::item(ItemRef::command("Edit", "Redo"), 1),
+                   MacroStep::item(ItemRef::command("Edit", "Select All"), 1)};
+    rig.engine->saveMacro(macro);
+
+    const auto check = [](const Exchange& exchange) {
+        ASSERT_TRUE(exchange.response.isOK()) << exchange.line();
+        ASSERT_FALSE(exchange.events.empty());
+        std::vector<CLISequenceEvent> events;
+        for (const auto& event : exchange.events) events.push_back(event.decode<CLISequenceEvent>());
+        for (std::size_t i = 1; i < events.size(); ++i) {
+            EXPECT_NE(events[i], events[i - 1]) << "a repeated progress is sent once";
+            EXPECT_GE(events[i].step, events[i - 1].step) << "in order";
+        }
+        EXPECT_EQ(events.back().step, events.back().total);
+    };
+
+    const auto ran = rig.call(request("macro run", {{"name", "Mix Prep"}}));
+    check(ran);
+    EXPECT_EQ(ran.result().decode<CLIMacroRunResult>(),
+              (CLIMacroRunResult{.id = uuid(1).string(), .name = "Mix Prep", .steps = 3}));
+    EXPECT_EQ(ran.events.front().decode<CLISequenceEvent>().total, 3);
+
+    const auto repeated = rig.call(request("run", {{"target", "Edit/Undo"}, {"times", 3}}));
+    check(repeated);
+    EXPECT_EQ(repeated.result().decode<CLIRunResult>().times, 3);
+}
+
+TEST(CLICommandRouterTest, AClientThatGoesCancelsItsMacro) {
+    RouterRig rig;
+    rig.ready();
+    UserMacro macro{.id = uuid(1), .name = "Long"};
+    macro.steps = {MacroStep::item(ItemRef::command("Edit", "Undo"), 1),
+                   MacroStep::item(ItemRef::command("Edit", "Redo"), 1)};
+    rig.engine->saveMacro(macro);
+    rig.services.script.hold();
+
+    std::atomic<bool> leave{false};
+    std::atomic<bool> gone{false};
+    std::thread client([&] {
+        CLIClient c(rig.socketPath.string(), 10s);
+        c.send(request("macro run", {{"name", "Long"}}));
+        while (!leave) std::this_thread::sleep_for(1ms);
+        c.close();
+        gone = true;
+    });
+    ASSERT_TRUE(rig.turnUntil([&] { return rig.engine->sequence().has_value(); }));
+    leave = true;
+    ASSERT_TRUE(rig.turnUntil([&] { return gone.load(); }));
+    client.join();
+    ASSERT_TRUE(rig.turnUntil([&] { return rig.server->connectionCount() == 0; }));
+    rig.settle();
+    EXPECT_FALSE(rig.engine->sequence().has_value()) << "the macro stopped with its client";
+    EXPECT_LE(rig.services.script.requests().size(), 64u);
+}
+
+TEST(CLICommandRouterTest, QuitIsAnsweredAndItsOutputWrittenBeforeTheAppEnds) {
+    RouterRig rig;
+    rig.ready();
+    std::atomic<bool> terminated{false};
+    std::atomic<bool> quitting{false};
+    std::optional<bool> flushedBeforeTheEnd;
+    rig.engine->setAppHooks({.terminate = [&] { terminated = true; }});
+    rig.router->setQuitFlush([&] {
+        quitting = true;
+        flushedBeforeTheEnd = rig.server->writePendingOutput(CLICommandRouter::quitFlushLimit) && !terminated;
+    });
+
+    // Enough answers before the quit that the socket cannot hold them all
+    // while the client does not read (and well below the 8 MiB cut-off).
+    constexpr int finds = 400;
+    std::atomic<bool> finished{false};
+    std::vector<std::int64_t> answered;
+    std::thread client([&] {
+        CLIClient c(rig.socketPath.string(), 10s);
+        for (int i = 1; i <= finds; ++i)
+            c.send(CLIRequest{.id = i, .cmd = "find", .args = args({{"text", "e"}, {"limit", 10}})});
+        c.send(CLIRequest{.id = finds + 1, .cmd = "quit"});
+        // The client reads only once the quit has begun: the flush waits.
+        while (!quitting) std::this_thread::sleep_for(1ms);
+        try {
+            while (answered.empty() || answered.back() != finds + 1) {
+                const auto message = c.receive(BootClock::now() + 5s);
+                if (const auto* response = std::get_if<CLIResponse>(&message.value)) answered.push_back(response->id);
+            }
+        } catch (const CLIClientError&) {
+        }
+        finished = true;
+    });
+    ASSERT_TRUE(rig.turnUntil([&] { return finished.load() && terminated.load(); }));
+    client.join();
+    EXPECT_EQ(flushedBeforeTheEnd, true) << "every answer left before the engine quit";
+    ASSERT_EQ(answered.size(), static_cast<std::size_t>(finds + 1));
+    EXPECT_EQ(answered.back(), finds + 1) << "quit answered, after everything asked before it";
+    EXPECT_FALSE(rig.engine->isStarted());
+}
+
+TEST(CLICommandRouterTest, BurstTalliesEveryRunAndReportsEachAsItEnds) {
+    RouterRig rig;
+    rig.ready();
+    const auto burst = [&](Json arguments) {
+        const auto exchange = rig.call(request("diag burst", arguments), 5ms);
+        EXPECT_TRUE(exchange.response.isOK()) << exchange.line();
+        std::vector<CLIBurstEvent> events;
+        for (const auto& event : exchange.events) events.push_back(event.decode<CLIBurstEvent>());
+        return std::pair{exchange.result().decode<CLIBurstResult>(), events};
+    };
+
+    const auto [result, events] = burst({{"target", "Edit/Undo"}, {"count", 3}, {"intervalMs", 0}});
+    EXPECT_EQ(result.ref, "cmd:Edit/Undo");
+    EXPECT_EQ(result.title, "Undo");
+    EXPECT_EQ(result.count, 3);
+    EXPECT_EQ(result.done, 3);
+    EXPECT_EQ(result.failed, 0);
+    ASSERT_EQ(events.size(), 3u);
+    std::set<std::int64_t> indexes;
+    for (const auto& event : events) {
+        indexes.insert(event.index);
+        EXPECT_EQ(event.count, 3);
+        EXPECT_EQ(event.outcome.status, CLIRunOutcome::Status::done);
+    }
+    EXPECT_EQ(indexes, (std::set<std::int64_t>{1, 2, 3}));
+
+    rig.services.script.setAnswer(ScriptProtocol::Op::run, [](const FakeScript::Request& r) {
+        return std::vector<Json>{FakeScript::error(*r.tag, "bindFailed")};
+    });
+    const auto [failing, failures] = burst({{"target", "Edit/Undo"}, {"count", 2}, {"intervalMs", 30}});
+    EXPECT_EQ(failing.done, 0);
+    EXPECT_EQ(failing.failed, 2);
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures.front().outcome, (CLIRunOutcome{.status = CLIRunOutcome::Status::failed, .code = "bindFailed"}));
+}
+
+TEST(CLICommandRouterTest, FindKeepsTheBestRowsThatFitOneLine) {
+    RouterRig rig;
+    rig.ready();
+    // Long names, so that a few hundred rows exceed one protocol line.
+    for (std::uint8_t i = 1; i <= 250; ++i)
+        rig.engine->saveMacro(
+            UserMacro{.id = uuid(i), .name = "Zebra " + std::to_string(i) + " " + std::string(300, 'q')});
+    rig.settle();
+
+    const auto exchange = rig.call(request("find", {{"text", "zebra"}, {"limit", 500}}));
+    ASSERT_TRUE(exchange.response.isOK()) << exchange.line().substr(0, 300);
+    const auto result = exchange.result().decode<CLIFindResult>();
+    EXPECT_FALSE(result.items.empty());
+    EXPECT_LT(result.items.size(), 250u) << "rows dropped from the end";
+    EXPECT_LE(CLILineFramer::makeEncoder().encode(result).size(), 65280u);
+    EXPECT_LE(CLILineFramer::encodeLine(exchange.response).size(), 65536u);
+}
+
+TEST(CLICommandRouterTest, AccessibilityDiagnosticsRunThroughTheRouter) {
+    RouterRig rig;
+    rig.backend.setTrust({.isTrusted = true, .codeSigning = {.status = -67062}});
+    rig.backend.setMenuSnapshot([] {
+        return MenuSnapshot(
+            {{.path = {"Edit", "Undo"}, .isEnabled = true}, {.path = {"Edit", "Redo"}, .isEnabled = false}});
+    });
+    rig.ready();
+
+    const auto ax = rig.call(request("diag ax")).result().decode<CLIAXResult>();
+    EXPECT_TRUE(ax.isTrusted);
+    EXPECT_TRUE(ax.cubaseRunning);
+    EXPECT_EQ(ax.signingStatus, -67062);
+
+    const auto snap = rig.call(request("diag snap", {{"name", " before "}})).result().decode<CLISnapResult>();
+    EXPECT_EQ(snap.name, "before");
+    EXPECT_EQ(snap.entries, 2);
+    EXPECT_EQ(snap.enabled, 1);
+    EXPECT_EQ(rig.line("diag diff", {{"before", "before"}, {"after", "before"}}),
+              R"({"id":1,"ok":true,"result":{"changes":[]},"v":1})");
+    EXPECT_EQ(rig.line("diag diff", {{"before", "before"}, {"after", "never"}}),
+              failure("notFound", "There is no snapshot called \u201Cnever\u201D: take one with vexmoor diag snap."));
+    EXPECT_EQ(rig.line("diag lag", {{"seconds", 0.5}}), failure("usage", "--seconds must be between 1 and 600."));
+    EXPECT_EQ(rig.line("diag snap", {{"name", "a/b"}}),
+              failure("usage", "A snapshot name has letters, digits, spaces, - and _ only."));
+}
+
+// The real engine over the real MIDI bridge, the generated script in the
+// host simulator at the bridge's far end, the router and server over a real
+// socket: what the tool does reaches the simulated Cubase.
+class E2ERouterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        node = nodeExecutable();
+        if (!node) GTEST_SKIP() << "node.js is not on PATH: the end-to-end tests run the script in the host simulator";
+        rig.services.home.installPreferences();
+        rig.cubaseRunning();
+        auto dependencies = rig.services.dependencies();
+        dependencies.transport = std::make_shared<MIDIScriptTransport>(
+            rig.services.time.executor,
+            MIDIScriptTransport::productionPorts(MIDIPortConfiguration::production(AppVariant::development),
+                                                 rig.services.home.paths()));
+        rig.engine = PaletteEngine::make(std::move(dependencies));
+        rig.ready(false);
+        rig.complete(rig.engine->installScript());
+
+        const fs::path scenario = rig.dir / "scenario.json";
+        std::ofstream(scenario)
+            // The plug-in manager comes with 15.0.20.
+            << Json{{"version", "15.0.20"},
+                    {"selected", 0},
+                    {"unavailableCommands", Json::array({Json::array({"Transport", "Start"})})},
+                    {"tracks", {{{"uid", "track-1"}, {"name", "Bass"}, {"type", "AudioChannel"}}}},
+                    {"collections",
+                     {{{"name", "Default"},
+                       {"entries", {{{"name", "Reverb"}, {"uid", uid}, {"vendor", "Tesk"}, {"version", "1.0"}}}}}}}}
+                   .dump();
+        simulator = std::make_unique<HostSimulator>(
+            *node, HostSimulator::Options{.script = rig.services.home.scriptDirectory() /
+                                                    std::string(scriptFileName(AppVariant::development)),
+                                          .scenario = scenario,
+                                          .idleMs = 10});
+        pump = std::thread([this] { pumpFrames(); });
+        ASSERT_TRUE(rig.turnUntil([&] { return rig.connection() == ConnectionState::connected; }))
+            << "the script in the simulator never said hello; the engine is " << toString(rig.connection())
+            << ", the simulator said " << [&] {
+                   std::lock_guard lock(mutex);
+                   std::string all;
+                   for (const Json& record : records) all += record.dump().substr(0, 400) + "\n";
+                   return all;
+               }();
+    }
+    void TearDown() override {
+        stopping = true;
+        if (pump.joinable()) pump.join();
+    }
+
+    // Frames between the bridge's socket and the simulator, records kept.
+    void pumpFrames() {
+        const fs::path path = rig.services.home.paths().root / MIDISocketBridge::socketFileName;
+        FileDescriptor socket;
+        std::vector<std::uint8_t> frame;
+        std::deque<std::string> toSimulator;
+        while (!stopping) {
+            // The engine makes new ports whenever it opens them again.
+            if (!socket) {
+                FileDescriptor candidate(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+                if (::connect(candidate.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                    socket = std::move(candidate);
+                    frame.clear();
+                }
+            }
+            if (socket) {
+                pollfd readable{.fd = socket.get(), .events = POLLIN, .revents = 0};
+                if (::poll(&readable, 1, 2) > 0) {
+                    std::uint8_t buffer[4096];
+                    const ssize_t count = ::recv(socket.get(), buffer, sizeof buffer, 0);
+                    if (count <= 0) {
+                        socket.reset();
+                        continue;
+                    }
+                    for (ssize_t i = 0; i < count; ++i) {
+                        frame.push_back(buffer[i]);
+                        if (buffer[i] != 0xF7) continue;
+                        std::string hex;
+                        for (std::uint8_t byte : frame) {
+                            char two[3];
+                            std::snprintf(two, sizeof two, "%02X", byte);
+                            hex += two;
+                        }
+                        simulator->sendLine(hex);
+                        frame.clear();
+                    }
+                }
+            } else {
+                std::this_thread::sleep_for(2ms);
+            }
+            while (const auto line = simulator->readLine(3ms)) {
+                if (line->empty()) continue;
+                if (line->front() == '#') {
+                    std::lock_guard lock(mutex);
+                    records.push_back(Json::parse(line->substr(1)));
+                } else {
+                    toSimulator.push_back(*line);
+                }
+            }
+            // Frames of the script wait for the app's ports.
+            while (socket && !toSimulator.empty()) {
+                const std::string& line = toSimulator.front();
+                std::vector<std::uint8_t> bytes;
+                for (std::size_t i = 0; i + 1 < line.size(); i += 2)
+                    bytes.push_back(static_cast<std::uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
+                std::size_t sent = 0;
+                while (sent < bytes.size()) {
+                    const ssize_t count = ::send(socket.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+                    if (count <= 0) break;
+                    sent += static_cast<std::size_t>(count);
+                }
+                toSimulator.pop_front();
+            }
+        }
+    }
+    std::vector<Json> recordsOf(const std::string& event) {
+        std::lock_guard lock(mutex);
+        std::vector<Json> found;
+        for (const Json& record : records)
+            if (record.value("event", "") == event) found.push_back(record);
+        return found;
+    }
+
+    std::optional<fs::path> node;
+    RouterRig rig;
+    std::unique_ptr<HostSimulator> simulator;
+    std::thread pump;
+    std::atomic<bool> stopping{false};
+    std::mutex mutex;
+    std::vector<Json> records;
+};
+
+TEST_F(E2ERouterTest, RunTriggersTheCommandInCubase) {
+    const auto ran = rig.call(request("run", {{"target", "Edit/Undo"}}));
+    ASSERT_TRUE(ran.response.isOK()) << ran.line();
+    ASSERT_TRUE(rig.turnUntil([&] { return !recordsOf("command").empty(); }));
+    const Json command = recordsOf("command").front();
+    EXPECT_EQ(command.at("category"), "Edit");
+    EXPECT_EQ(command.at("name"), "Undo");
+}
+
+TEST_F(E2ERouterTest, PingAndCanPerformAskTheScript) {
+    const auto ping = rig.call(request("diag ping"));
+    ASSERT_TRUE(ping.response.isOK()) << ping.line();
+    const auto result = ping.result().decode<CLIPingResult>();
+    EXPECT_EQ(result.hash, rig.engine->status().script.loaded->hash);
+    EXPECT_EQ(result.proto, 2);
+    EXPECT_GT(result.commands.value_or(0), 0);
+
+    const auto states = rig.call(request("diag canperform", {{"targets", {"Edit/Undo", "Transport/Start"}}}));
+    ASSERT_TRUE(states.response.isOK()) << states.line();
+    const auto entries = states.result().decode<CLICanPerformResult>().commands;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].command, "Edit/Undo");
+    EXPECT_EQ(entries[1].command, "Transport/Start");
+    EXPECT_EQ(entries[0].state, CLICanPerformResult::Entry::State::available);
+    EXPECT_EQ(entries[1].state, CLICanPerformResult::Entry::State::unavailable) << "the scenario's Cubase says no";
+}
+
+TEST_F(E2ERouterTest, PluginInsertFillsASlot) {
+    ASSERT_TRUE(rig.turnUntil([&] { return rig.engine->context().track.has_value(); }))
+        << "the script reports the selected track";
+    const auto inserted = rig.call(request("plugin insert", {{"plugin", uid}, {"slot", 1}}));
+    ASSERT_TRUE(inserted.response.isOK()) << inserted.line();
+    EXPECT_EQ(inserted.result().decode<CLIPluginResult>().slot, 1);
+    ASSERT_TRUE(rig.turnUntil([&] { return !recordsOf("pluginSet").empty(); }));
+    const Json set = recordsOf("pluginSet").front();
+    EXPECT_EQ(set.at("uid"), uid);
+    EXPECT_EQ(set.at("slot"), 1);
+    EXPECT_EQ(set.at("accepted"), true);
+}
+
+}  // namespace
+}  // namespace vexmoor
