@@ -4,7 +4,7 @@
 #include "PaletteCore/Model/ItemRef.hpp"
 #include "PaletteCore/Search/RankingContext.hpp"
 #include "PaletteCore/Support/ISODate.hpp"
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 
 #include <cstddef>
 #include <cstdint>

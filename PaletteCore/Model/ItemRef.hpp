@@ -2,7 +2,7 @@
 
 #include "PaletteCore/Model/CommandKey.hpp"
 #include "PaletteCore/Model/ItemActions.hpp"
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 #include "PaletteCore/Support/UUID.hpp"
 
 #include <optional>
