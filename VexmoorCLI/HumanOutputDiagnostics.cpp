@@ -184,6 +184,19 @@ std::string burstRun(const CLIBurstEvent& event) {
     return {};
 }
 
+EventLine lagEvent(const CLILagEvent& event) {
+    switch (event.kind) {
+    case CLILagEvent::Kind::trackChange:
+        return {EventLine::Kind::line, L("Track change at %.1f s.", event.elapsed)};
+    case CLILagEvent::Kind::progress:
+        break;
+    }
+    return {EventLine::Kind::progress,
+            L("%.0f of %.0f s \u00B7 %ld track changes", event.elapsed, event.duration, event.trackChanges)};
+}
+
+EventLine burstEvent(const CLIBurstEvent& event) { return {EventLine::Kind::line, burstRun(event)}; }
+
 std::vector<std::string> inspect(const CLIInspectResult& result) {
     if (result.nodes.empty()) return {L("Slot %ld: empty", result.slot)};
     std::vector<std::string> lines;

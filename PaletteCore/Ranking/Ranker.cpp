@@ -96,6 +96,19 @@ Ranker::Ranker(std::shared_ptr<const SearchIndex> index, RankingContext context,
             if (x.items()[static_cast<std::size_t>(i)].ref == favorite) t.isFavorite[static_cast<std::size_t>(i)] = 1;
     }
 
+    // Summed as ScoreBreakdown::total sums them, query memory 0 included,
+    // so that a bound made from these is the total a breakdown gives.
+    t.boosts.resize(n);
+    t.memberBoosts.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double favorite = t.isFavorite[i] ? favoritePoints : 0;
+        const auto boost = [&](double learning) {
+            return std::clamp(t.contextScores[i] + t.priorScores[i] + learning + 0.0 + favorite, minBoost, maxBoost);
+        };
+        t.boosts[i] = boost(t.learningTotals[i]);
+        t.memberBoosts[i] = boost(t.memberLearningTotals[i]);
+    }
+
     tables_ = std::move(tables);
     dimmed_ = dimmedItems(x, availability_);
 }
@@ -182,45 +195,70 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
     x.candidates(prepared, scope, scratch_.matcher, candidates);
     const bool asFamily = !prepared.hasNumberToken() && scope.tag() != SearchScope::Case::items;
 
-    std::vector<Scored>& scored = scratch_.scored;
-    scored.clear();
-    std::vector<Standing>& standings = scratch_.standings;
-    standings.clear();
-    const auto lower = [](const Standing& a, const Standing& b) { return a > b; };
-    for (const SearchIndex::Candidate& candidate : candidates) {
+    // Candidates are rated best bound first: once one cannot place, none
+    // after it can, and the rest are left unrated.
+    std::vector<Bounded>& bounded = scratch_.bounded;
+    bounded.clear();
+    const std::vector<double>& boosts = asFamily ? t.boosts : t.memberBoosts;
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        const SearchIndex::Candidate& candidate = candidates[c];
         const auto i = static_cast<std::size_t>(candidate.item);
-        ScoreBreakdown b = breakdown(candidate.item, candidate.textBound, asFamily);
         // Candidates come in ascending item order, as the remembered items do.
         while (nextRemembered < remembered.size() && remembered[nextRemembered].item < candidate.item) ++nextRemembered;
         const Remembered* memo = nextRemembered < remembered.size() && remembered[nextRemembered].item == candidate.item
                                      ? &remembered[nextRemembered]
                                      : nullptr;
-        b.queryMemory = memo ? memo->score : 0;
-        const bool isDimmed = dimmed_[i] != 0;
+        double total = 0;
+        if (memo) {
+            ScoreBreakdown b = breakdown(candidate.item, candidate.textBound, asFamily);
+            b.queryMemory = memo->score;
+            total = b.total();
+        } else {
+            total = candidate.textBound * 100 + boosts[i] + (dimmed_[i] ? unavailablePoints : 0);
+        }
+        bounded.push_back({.isAvailable = dimmed_[i] == 0,
+                           .isExact = candidate.isExact || (memo && memo->elevates),
+                           .total = total,
+                           .candidate = static_cast<std::int32_t>(c),
+                           .memo = memo ? static_cast<std::int32_t>(memo - remembered.data()) : -1});
+    }
+    const auto weaker = [](const Bounded& a, const Bounded& b) {
+        return std::tie(a.isAvailable, a.isExact, a.total) < std::tie(b.isAvailable, b.isExact, b.total);
+    };
+    std::make_heap(bounded.begin(), bounded.end(), weaker);
+
+    std::vector<Scored>& scored = scratch_.scored;
+    scored.clear();
+    std::vector<Standing>& standings = scratch_.standings;
+    standings.clear();
+    const auto lower = [](const Standing& a, const Standing& b) { return a > b; };
+    for (auto end = bounded.end(); end != bounded.begin(); --end) {
+        std::pop_heap(bounded.begin(), end, weaker);
+        const Bounded& bound = *(end - 1);
         if (standings.size() == limit) {
             // Rounding is monotonic, so the bound's total is at least the
             // score's; quantizing is left out with a margin of one step.
             const Standing& worst = standings.front();
-            const Standing best{.isAvailable = !isDimmed, .isExact = candidate.isExact || (memo && memo->elevates)};
-            if (std::tie(best.isAvailable, best.isExact) < std::tie(worst.isAvailable, worst.isExact)) continue;
-            if (std::tie(best.isAvailable, best.isExact) == std::tie(worst.isAvailable, worst.isExact) &&
-                b.total() * 1000 < static_cast<double>(worst.quantizedScore) - 1)
-                continue;
+            if (std::tie(bound.isAvailable, bound.isExact) < std::tie(worst.isAvailable, worst.isExact)) break;
+            if (std::tie(bound.isAvailable, bound.isExact) == std::tie(worst.isAvailable, worst.isExact) &&
+                bound.total * 1000 < static_cast<double>(worst.quantizedScore) - 1)
+                break;
         }
+        const SearchIndex::Candidate& candidate = candidates[static_cast<std::size_t>(bound.candidate)];
+        const Remembered* memo = bound.memo < 0 ? nullptr : &remembered[static_cast<std::size_t>(bound.memo)];
         const std::optional<TextMatch> match = x.rate(prepared, candidate, scratch_.matcher);
         if (!match) continue;
-        b.text = match->textScore;
+        ScoreBreakdown b = breakdown(candidate.item, match->textScore, asFamily);
         bool isExact = match->isExact;
         // Query memory only for items the text matched at all.
         if (memo && match->textScore > 0) {
             isExact = isExact || memo->elevates;
-        } else {
-            b.queryMemory = 0;
+            b.queryMemory = memo->score;
         }
         const double score = b.total();
         const Scored& s = scored.emplace_back(Scored{.item = candidate.item,
                                                      .textScore = match->textScore,
-                                                     .isDimmed = isDimmed,
+                                                     .isDimmed = !bound.isAvailable,
                                                      .isExact = isExact,
                                                      .quantizedScore = quantized(score),
                                                      .quantizedText = quantized(match->textScore),

@@ -173,6 +173,10 @@ private:
             firstWithKey;
         std::vector<std::int32_t> nextWithKey;
         std::vector<std::uint8_t> isFavorite;
+        // The clamped sum of the boosts without query memory, as a family
+        // row and as a member: what every candidate's bound adds.
+        std::vector<double> boosts;
+        std::vector<double> memberBoosts;
     };
 
     // What the query memory gives one item.
@@ -194,6 +198,15 @@ private:
         double queryMemory = 0;
     };
 
+    // A candidate before it is rated: the most it can come to.
+    struct Bounded {
+        bool isAvailable = true;
+        bool isExact = false;
+        double total = 0;
+        std::int32_t candidate = 0;  // in the candidates
+        std::int32_t memo = -1;      // in the remembered items, or -1
+    };
+
     // What comes before the tie-breaks in the order of rows: rows with a
     // lower key can be left out once `limit` rows have a higher one.
     struct Standing {
@@ -209,6 +222,7 @@ private:
         PreparedQuery query;
         Matcher matcher;
         std::vector<SearchIndex::Candidate> candidates;
+        std::vector<Bounded> bounded;  // a heap, the strongest first
         std::vector<Standing> standings;  // a heap, the lowest first
         std::vector<Scored> scored;
         std::vector<Remembered> remembered;  // ascending by item

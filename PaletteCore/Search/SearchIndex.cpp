@@ -199,6 +199,27 @@ SearchIndex::SearchIndex(std::vector<SearchItem> items, Synonyms synonyms, std::
     std::sort(categories_.begin(), categories_.end(), unicode::less);
 
     buildPostings();
+    buildScanColumns();
+}
+
+void SearchIndex::buildScanColumns() {
+    itemHidden_.assign(items_.size(), 0);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (itemIsMergedProcessPlugin_[i]) itemHidden_[i] |= hiddenAsMerged;
+        if (itemFamily_[i] >= 0 &&
+            families_[static_cast<std::size_t>(itemFamily_[i])].representative() != static_cast<std::int32_t>(i))
+            itemHidden_[i] |= hiddenInFamily;
+    }
+    fieldCoverableLength_.resize(fieldKind_.size());
+    for (std::size_t f = 0; f < fieldKind_.size(); ++f) {
+        std::int32_t all = 0, length = 0;
+        for (std::int32_t w = fieldWordStart_[f]; w < fieldWordEnd_[f]; ++w) {
+            const auto entry = static_cast<std::size_t>(fieldWords_[static_cast<std::size_t>(w)]);
+            all += vocabLength_[entry];
+            if (!vocabIsStopWord_[entry]) length += vocabLength_[entry];
+        }
+        fieldCoverableLength_[f] = length > 0 ? length : all;
+    }
 }
 
 void SearchIndex::buildPostings() {

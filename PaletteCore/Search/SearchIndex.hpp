@@ -227,6 +227,7 @@ private:
     };
 
     void buildPostings();
+    void buildScanColumns();
     bool fitsTables(const PreparedQuery& query) const;
     // Whether the scope admits an item; with `collapse` a family shows
     // through its representative only.
@@ -260,6 +261,15 @@ private:
     std::vector<std::int32_t> itemFamily_;
     std::vector<bool> itemIsMergedProcessPlugin_;
     std::vector<std::int32_t> itemTitleLength_;
+    // Per item, what hides it from a scope: merged into its plug-in (from
+    // `all`), a family member other than the representative (when families
+    // collapse).
+    static constexpr std::uint8_t hiddenAsMerged = 1, hiddenInFamily = 2;
+    std::vector<std::uint8_t> itemHidden_;
+    // Per field, the characters its coverage is measured against: those of
+    // its words other than stop words, or of all its words when it has
+    // only stop words.
+    std::vector<std::int32_t> fieldCoverableLength_;
     ExactKeyMap exactKeys_;
     std::unordered_map<ItemRef, std::int32_t> refIndex_;
     CategoryMap categoryItems_;

@@ -386,13 +386,11 @@ bool SearchIndex::beginMatch(const PreparedQuery& query, const SearchScope& scop
 }
 
 bool SearchIndex::admits(const SearchScope& scope, bool collapse, const Matcher& matcher, std::size_t i) const {
-    if (collapse && itemFamily_[i] >= 0 &&
-        families_[at(itemFamily_[i])].representative() != static_cast<std::int32_t>(i))
-        return false;
+    if (collapse && (itemHidden_[i] & hiddenInFamily) != 0) return false;
     const SearchItem& item = items_[i];
     switch (scope.tag()) {
         case SearchScope::Case::all:
-            return !itemIsMergedProcessPlugin_[i];
+            return (itemHidden_[i] & hiddenAsMerged) == 0;
         case SearchScope::Case::fxPlugins:
             return item.isFXPlugin();
         case SearchScope::Case::instruments:
@@ -507,15 +505,9 @@ void SearchIndex::candidates(const PreparedQuery& query, const SearchScope& scop
     // query's words can reach, in order, and the first-word bonus where the
     // first word can start the field.
     const auto mostStructure = [&](std::int32_t f) {
-        std::int64_t allLength = 0, length = 0;
         const std::int32_t* fieldWords = fieldWords_.data() + fieldWordStart_[at(f)];
         const std::int32_t count = fieldWordEnd_[at(f)] - fieldWordStart_[at(f)];
-        for (std::int32_t p = 0; p < count; ++p) {
-            const std::int32_t l = vocabLength_[at(fieldWords[p])];
-            allLength += l;
-            if (!vocabIsStopWord_[at(fieldWords[p])]) length += l;
-        }
-        const std::int64_t whole = length > 0 ? length : allLength;
+        const std::int64_t whole = fieldCoverableLength_[at(f)];
         const double ratio =
             whole > 0 ? std::min(1.0, static_cast<double>(coverable) / static_cast<double>(whole)) : 0.0;
         bool leads = count > 0 &&
@@ -532,13 +524,16 @@ void SearchIndex::candidates(const PreparedQuery& query, const SearchScope& scop
         return ratio * 0.1 + 0.1 + (leads ? 0.1 : 0.0);
     };
 
+    // The `all` scope, the common one, is told by the item's bits alone.
+    const bool inAll = scope.tag() == SearchScope::Case::all;
+    const std::uint8_t hiddenInAll = hiddenAsMerged | (collapse ? hiddenInFamily : 0);
     // The bound adds the words' bounds as `rate` adds their scores, in the
     // same order, so that rounding cannot take the score past it; a word
     // not walked may score 1.
     for (std::size_t w = 0; w < words; ++w)
         for (std::uint64_t bits = reachable[w]; bits != 0; bits &= bits - 1) {
             const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-            if (!admits(scope, collapse, matcher, i)) continue;
+            if (inAll ? (itemHidden_[i] & hiddenInAll) != 0 : !admits(scope, collapse, matcher, i)) continue;
             float total = 0;
             std::int32_t counted = 0;
             for (std::size_t t = 0; t < tokens.size(); ++t) {

@@ -1,4 +1,5 @@
 #include "PaletteCore/Support/Unicode.hpp"
+#include "PaletteCore/Support/UnicodeCategories.hpp"
 
 #include <unicode/normalizer2.h>
 #include <unicode/ubrk.h>
@@ -474,6 +475,16 @@ std::string_view trimmed(std::string_view text, bool (*isTrimmed)(char32_t)) {
         end = start;
     }
     return text.substr(begin, end - begin);
+}
+
+bool isLetter(char32_t c) {
+    if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_L_MASK) != 0;
+}
+
+bool isMark(char32_t c) {
+    if (c < 0x80) return false;
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0;
 }
 
 bool isHorizontalWhitespace(char32_t c) {

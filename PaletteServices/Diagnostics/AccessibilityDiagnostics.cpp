@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <thread>
 
 namespace vexmoor::AccessibilityDiagnostics {
 
@@ -29,13 +30,6 @@ AXElement application(const Environment& environment, std::int32_t pid) {
     return element;
 }
 
-AXElement menuBar(const Environment& environment, std::int32_t pid) {
-    requireTrust(environment);
-    auto bar = environment.client.element(application(environment, pid), AXAttribute::menuBar);
-    if (!bar.ok()) throw DiagnosticError::menuBarUnavailable();
-    return std::move(bar).value();
-}
-
 WindowInfo windowInfo(const AXClient& client, const AXElement& window) {
     return {
         .title = valueOrAbsent(client.string(window, AXAttribute::title)),
@@ -47,6 +41,13 @@ WindowInfo windowInfo(const AXClient& client, const AXElement& window) {
 
 }  // namespace
 
+AXElement menuBar(const Environment& environment, std::int32_t pid) {
+    requireTrust(environment);
+    auto bar = environment.client.element(application(environment, pid), AXAttribute::menuBar);
+    if (!bar.ok()) throw DiagnosticError::menuBarUnavailable();
+    return std::move(bar).value();
+}
+
 Environment Environment::live() {
     static const SystemClock clock;
     return {
@@ -54,6 +55,7 @@ Environment Environment::live() {
         .client = AXClient{.timeout = timeout},
         .clock = &clock,
         .codeSigning = [] { return CodeSigningInfo::current(); },
+        .sleep = [](std::chrono::nanoseconds pause) { std::this_thread::sleep_for(pause); },
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Async/Clock.hpp"
 #include "PaletteCore/Model/ContextSnapshot.hpp"
+#include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteServices/Accessibility/AXClient.hpp"
 #include "PaletteServices/Accessibility/CubaseUITable.hpp"
 #include "PaletteServices/Diagnostics/CodeSigningInfo.hpp"
@@ -35,8 +36,10 @@ struct Environment {
     // Times the selection report's two steps.
     const Clock* clock = nullptr;
     std::function<CodeSigningInfo()> codeSigning;
+    // Blocks the calling thread; the lag probe pauses with it between reads.
+    std::function<void(std::chrono::nanoseconds)> sleep;
 
-    // The system's Accessibility, boot clock and code signature.
+    // The system's Accessibility, boot clock, code signature and sleep.
     static Environment live();
 };
 
@@ -95,6 +98,10 @@ SelectionReport selection(const Environment& environment, std::int32_t pid, cons
 // during the walk).
 MenuSnapshot menuSnapshot(const Environment& environment, std::int32_t pid);
 
+// Cubase's menu bar, its time-out set. Throws DiagnosticError notTrusted or
+// menuBarUnavailable.
+AXElement menuBar(const Environment& environment, std::int32_t pid);
+
 // One line: Role="…" Subrole="…" Title="…" Description="…"
 // RoleDescription="…" of those that read as non-empty text, unescaped.
 std::string describe(const AXClient& client, const AXElement& element);
@@ -102,3 +109,12 @@ std::string describe(const AXClient& client, const AXElement& element);
 }  // namespace AccessibilityDiagnostics
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::AccessibilityDiagnostics::TrustReport, r, r.isTrusted, r.codeSigning);
+VEXMOOR_HASH_FIELDS(vexmoor::AccessibilityDiagnostics::WindowInfo, w, w.title, w.isMain,
+                    w.size ? std::optional(std::pair(w.size->width, w.size->height)) : std::nullopt, w.description);
+VEXMOOR_HASH_FIELDS(vexmoor::AccessibilityDiagnostics::WindowsReport, r, r.focusedWindow, r.windows, r.mainWindowTitle,
+                    r.mainWindowKind, r.focusedElement);
+VEXMOOR_HASH_FIELDS(vexmoor::AccessibilityDiagnostics::IndicatorState, s, s.indicator, s.path, s.isEnabled);
+VEXMOOR_HASH_FIELDS(vexmoor::AccessibilityDiagnostics::SelectionReport, r, r.indicators, r.undoTitle, r.selection,
+                    r.discovery, r.averageRead);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PaletteCore/Support/Hashing.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,3 +27,5 @@ struct CodeSigningInfo {
 };
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::CodeSigningInfo, c, c.designatedRequirement, c.identifier, c.teamIdentifier, c.status);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PaletteCore/Support/Hashing.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -55,3 +57,5 @@ LagReport report(std::span<const LagSample> samples, std::span<const double> tra
 }  // namespace LagStatistics
 
 }  // namespace vexmoor
+
+VEXMOOR_HASH_FIELDS(vexmoor::LagSample, s, s.start, s.duration);

@@ -18,6 +18,7 @@ std::string describe(const CLISocketError::Value& value) {
             },
             [](const CLISocketError::AlreadyRunning&) { return std::string("alreadyRunning"); },
             [](const CLISocketError::InvalidPath& e) { return "invalidPath(" + quotedText(e.path) + ")"; },
+            [](const CLISocketError::ForeignPeer& e) { return "foreignPeer(uid: " + std::to_string(e.uid) + ")"; },
         },
         value);
 }
@@ -37,6 +38,7 @@ std::size_t std::hash<vexmoor::CLISocketError>::operator()(const vexmoor::CLISoc
                        hashAppend(seed, e.errorNumber);
                    },
                    [&](const vexmoor::CLISocketError::AlreadyRunning&) {},
+                   [&](const vexmoor::CLISocketError::ForeignPeer& e) { hashAppend(seed, e.uid); },
                    [&](const auto& e) { hashAppend(seed, e.path); },
                },
                error.value());

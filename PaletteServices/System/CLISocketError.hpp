@@ -36,9 +36,15 @@ public:
         std::string path;
         friend bool operator==(const InvalidPath&, const InvalidPath&) = default;
     };
+    // The process listening on the socket runs as another user: whatever
+    // it answers is not trusted.
+    struct ForeignPeer {
+        std::uint32_t uid = 0;
+        friend bool operator==(const ForeignPeer&, const ForeignPeer&) = default;
+    };
     // Alternatives in declaration order: the index is the case.
-    using Value = std::variant<PathTooLong, InsecureDirectory, Posix, AlreadyRunning, InvalidPath>;
-    enum class Kind { pathTooLong, insecureDirectory, posix, alreadyRunning, invalidPath };
+    using Value = std::variant<PathTooLong, InsecureDirectory, Posix, AlreadyRunning, InvalidPath, ForeignPeer>;
+    enum class Kind { pathTooLong, insecureDirectory, posix, alreadyRunning, invalidPath, foreignPeer };
 
     explicit CLISocketError(Value value);
 
@@ -51,6 +57,7 @@ public:
     }
     static CLISocketError alreadyRunning() { return CLISocketError(AlreadyRunning{}); }
     static CLISocketError invalidPath(std::string path) { return CLISocketError(InvalidPath{std::move(path)}); }
+    static CLISocketError foreignPeer(std::uint32_t uid) { return CLISocketError(ForeignPeer{uid}); }
 
     Kind kind() const { return static_cast<Kind>(value_.index()); }
     const Value& value() const { return value_; }

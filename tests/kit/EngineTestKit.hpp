@@ -18,7 +18,11 @@
 //
 // The pieces, each usable alone:
 // - VirtualTime: a ManualExecutor (the main thread, turned by the test)
-//   and a VirtualScheduler over it that records every delay asked for.
+//   and a VirtualScheduler over it that records every delay asked for;
+//   runUntil() waits for what another thread hands back.
+// - EngineRig (kit/EngineRig.hpp): a real engine over FakeEngineServices,
+//   its changes recorded, with a running Cubase and script messages a call
+//   away.
 // - FakeTransport: the MIDI ports in memory. Records what is sent, can
 //   refuse to open or send, and delivers the peer's frames on a later turn,
 //   dropping those still on their way when it closes or reopens.
@@ -30,6 +34,9 @@
 //   key code, press a combination.
 // - FakeAXReader: Accessibility as a table of answers, recording calls;
 //   readerOver(FakeAccessibility) gives the real reader over a fake table.
+// - FakeDiagnosticsBackend: the Accessibility diagnostics' backend as
+//   answers that may throw, calls recorded with their thread's name; a lag
+//   measurement can be held until released or stopped.
 // - FakeMonitor: the real Cubase monitor over a workspace the test drives
 //   (alreadyRunning, launch, quit, activate); changes come in the real order.
 // - FakeWatcherFactory: folder watchers that watch nothing; deliver changes.
@@ -40,6 +47,8 @@
 //   fixture Cubase preferences folder to install.
 // - FailingWriter: the engine's file writer, refusing writes below chosen
 //   folders with EACCES as the system would for a non-root user.
+// - RecordingEventTarget: a control connection keeping the events a
+//   handler streams; closing it stands for a client that went.
 // - RecordingPresenter: the palette front end, recording what it is told.
 // - LogLines: the lines a test::LogCapture caught, by category and level.
 // - FakeDirectoryListing: folders listed as the test sets them.
@@ -52,6 +61,7 @@
 #include "kit/EventLog.hpp"
 #include "kit/FailingWriter.hpp"
 #include "kit/FakeDirectoryListing.hpp"
+#include "kit/FakeDiagnosticsBackend.hpp"
 #include "kit/FakeAXReader.hpp"
 #include "kit/FakeEngineServices.hpp"
 #include "kit/FakeHotKeys.hpp"
@@ -62,6 +72,7 @@
 #include "kit/FakeWatcherFactory.hpp"
 #include "kit/HeldWorker.hpp"
 #include "kit/LogLines.hpp"
+#include "kit/RecordingEventTarget.hpp"
 #include "kit/RecordingPresenter.hpp"
 #include "kit/TemplateLoaders.hpp"
 #include "kit/VirtualTime.hpp"

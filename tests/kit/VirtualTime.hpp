@@ -3,7 +3,10 @@
 #include "PaletteCore/Async/ManualExecutor.hpp"
 #include "PaletteServices/Engine/EngineScheduler.hpp"
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace vexmoor::test {
@@ -37,6 +40,17 @@ struct VirtualTime {
     std::size_t runUntilIdle() { return executor.runUntilIdle(); }
     // Moves time, running every timer at its own deadline.
     std::size_t advance(Executor::Duration step) { return executor.advance(step); }
+    // Runs what is due, without moving time, until `done` holds or the real
+    // `limit` has passed: for work another thread hands back (false then).
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            executor.runUntilIdle();
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
 };
 
 }  // namespace vexmoor::test

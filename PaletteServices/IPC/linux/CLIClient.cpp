@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -47,6 +48,14 @@ FileDescriptor connectTo(std::string_view socketPath, CLIClient::Duration timeou
         }
         throw CLIClientError::socket(error);
     }
+
+    // Whoever can bind the path could pose as the app: only a server of
+    // this user is believed.
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(socket.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) < 0)
+        throw CLIClientError::socket(CLISocketError::posix("getsockopt", errno));
+    if (credentials.uid != ::geteuid()) throw CLIClientError::socket(CLISocketError::foreignPeer(credentials.uid));
 
     const auto seconds = CLIClient::sendTimeout(timeout);
     timeval limit{};

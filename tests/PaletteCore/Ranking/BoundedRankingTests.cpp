@@ -7,6 +7,7 @@
 #include "PaletteCore/Search/SearchIndexFactory.hpp"
 
 #include "support/GeneratedQueries.hpp"
+#include "support/RankingFixtures.hpp"
 #include "support/RealCatalog.hpp"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,32 @@ TEST(BoundedRanking, SameAsRankingEveryMatchOverASyntheticCatalog) {
     const Ranker ranker =
         rankerWithHistory(std::make_shared<const SearchIndex>(test::syntheticItems(3000), Synonyms::standard()));
     EXPECT_GT(expectSameAsRankingEveryMatch(ranker, test::queriesFor(ranker.index(), 80), true), 3000u);
+}
+
+// Forty items tie on every score and differ only in the tie-break, which
+// orders them against their order in the index; weaker matches follow.
+// Rated best bound first, the tied items come in no set order: a cut
+// through them must still keep those the tie-break puts first.
+TEST(BoundedRanking, ACutThroughTiedRowsKeepsThoseTheTieBreakPutsFirst) {
+    std::vector<SearchItem> items;
+    for (int k = 39; k >= 0; --k) items.push_back(test::commandItem("Group " + std::to_string(100 + k), "Reverb Send"));
+    for (const char* bus : {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Golf", "Hotel", "India", "Juliet"})
+        items.push_back(test::commandItem("Other", std::string("Send to Reverb Bus ") + bus));
+    const Ranker ranker = test::RankerSetup().make(test::indexOf(std::move(items), Synonyms::standard()));
+    for (const char* query : {"rev", "reverb send", "send"}) {
+        const std::vector<RankedResult> all = ranker.rank(query, SearchScope::all(), 100);
+        ASSERT_EQ(all.size(), 50u) << query;
+        for (const std::size_t limit : {1, 7, 39, 40, 41}) {
+            const std::vector<RankedResult> bounded = ranker.rank(query, SearchScope::all(), limit);
+            EXPECT_TRUE(std::equal(bounded.begin(), bounded.end(), all.begin(), all.begin() + limit))
+                << query << ", limit " << limit;
+        }
+    }
+    // The tie really runs against index order.
+    const std::vector<RankedResult> top = ranker.rank("reverb send", SearchScope::all(), 2);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_GT(top[0].item, top[1].item);
+    EXPECT_EQ(top[0].score, top[1].score);
 }
 
 TEST(RealDataBoundedRanking, SameAsRankingEveryMatchOverTheCubase14Catalog) {

@@ -1,4 +1,4 @@
-#include "PaletteEngineTestSupport.hpp"
+#include "kit/EngineRig.hpp"
 
 #include "PaletteServices/Engine/MenuMapFile.hpp"
 

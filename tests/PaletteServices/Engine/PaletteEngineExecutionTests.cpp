@@ -1,4 +1,4 @@
-#include "PaletteEngineTestSupport.hpp"
+#include "kit/EngineRig.hpp"
 
 #include "PaletteCore/Learning/UsageEvent.hpp"
 #include "PaletteCore/Persistence/FileIO.hpp"

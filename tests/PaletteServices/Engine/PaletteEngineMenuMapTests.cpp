@@ -1,4 +1,4 @@
-#include "PaletteEngineTestSupport.hpp"
+#include "kit/EngineRig.hpp"
 
 #include "PaletteCore/Engine/EngineError.hpp"
 #include "PaletteCore/Persistence/FileIO.hpp"

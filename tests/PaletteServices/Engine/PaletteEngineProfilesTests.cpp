@@ -1,4 +1,4 @@
-#include "PaletteEngineTestSupport.hpp"
+#include "kit/EngineRig.hpp"
 
 #include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteCore/Persistence/PersistenceError.hpp"

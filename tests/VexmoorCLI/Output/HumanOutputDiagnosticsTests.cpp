@@ -295,5 +295,22 @@ TEST(HumanOutputScript, RawBurstAndCanPerform) {
               "Menu map: 310 of 1200 commands");
 }
 
+TEST(HumanOutputDiagnosticsTest, LagAndBurstEventLines) {
+    using Kind = CLILagEvent::Kind;
+    using Line = HumanOutput::EventLine;
+    struct Case {
+        CLILagEvent event;
+        Line line;
+    };
+    const Case cases[] = {
+        {{Kind::progress, 3.4, 20, 2, std::nullopt}, {Line::Kind::progress, "3 of 20 s \u00B7 2 track changes"}},
+        {{Kind::progress, 0.6, 600, 0, std::nullopt}, {Line::Kind::progress, "1 of 600 s \u00B7 0 track changes"}},
+        {{Kind::trackChange, 12.345, 20, 1, 17}, {Line::Kind::line, "Track change at 12.3 s."}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HumanOutput::lagEvent(c.event), c.line) << c.line.text;
+    EXPECT_EQ(HumanOutput::burstEvent({.index = 1, .outcome = {.status = CLIRunOutcome::Status::done}, .elapsedMs = 3.14}),
+              (Line{Line::Kind::line, "#1 done in 3.1 ms"}));
+}
+
 }  // namespace
 }  // namespace vexmoor

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QWidget;
+
+namespace vexmoor {
+
+enum class Appearance { light, dark };
+
+// The app's own dynamic colours: each has one value per appearance.
+enum class AppColor {
+    label,
+    secondaryLabel,
+    tertiaryLabel,
+    separator,
+    red,
+    yellow,
+    orange,
+    green,
+    accent,
+    white,  // the same in both appearances
+};
+
+enum class FontWeight { regular, medium, semibold, bold };
+
+namespace AppStyle {
+
+// Dark when the widget's window colour is dark: "system" follows the
+// application palette this way, and a test can set either.
+Appearance appearance(const QWidget& widget);
+QColor color(AppColor color, Appearance appearance);
+// The application font's family at `size` points (one point is one
+// device-independent pixel).
+QFont font(double size, FontWeight weight);
+
+}  // namespace AppStyle
+}  // namespace vexmoor

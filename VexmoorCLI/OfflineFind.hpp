@@ -1,0 +1,30 @@
+#pragma once
+
+#include "PaletteCore/CLI/CLICommandRecords.hpp"
+#include "PaletteCore/Persistence/AppPaths.hpp"
+#include "PaletteCore/Support/ISODate.hpp"
+
+#include <filesystem>
+#include <optional>
+
+namespace vexmoor {
+
+// `find` without the app: the newest catalog cache and the user's library,
+// macros and chains that the app left in its data folder, ranked by text
+// only (no context, learning, favorites, availability or menu paths) by
+// the same finder as the app's. Reads files, never writes, moves or locks
+// them; builds one index per call and keeps nothing.
+namespace OfflineFind {
+
+// Nothing when there is no usable catalog cache (missing, unreadable or
+// not decodable: an older cache is not tried instead). The finder's
+// CLIError (an empty text, a bad slash command) is passed on.
+std::optional<CLIFindResult> find(const CLIFindArgs& args, const AppPaths& paths, Date now);
+
+// The "catalog-cache-*.json" of the data folder modified last; of equal
+// dates the first listed. Hidden files of atomic writes never count.
+std::optional<std::filesystem::path> newestCatalogCache(const AppPaths& paths);
+
+}  // namespace OfflineFind
+
+}  // namespace vexmoor

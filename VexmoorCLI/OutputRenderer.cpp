@@ -1,0 +1,57 @@
+#include "VexmoorCLI/OutputRenderer.hpp"
+
+namespace vexmoor {
+
+OutputRenderer::OutputRenderer(ParsedCommand parsed, std::shared_ptr<Console> console,
+                               HumanOutput::KeyCharacter keyCharacter)
+    : parsed_(std::move(parsed)), console_(std::move(console)), keyCharacter_(std::move(keyCharacter)) {}
+
+JSONText::Formatting OutputRenderer::formatting() const {
+    return parsed_.streams || hasEvents_ ? JSONText::Formatting::compact : JSONText::Formatting::pretty;
+}
+
+void OutputRenderer::event(const JSONValue& value) {
+    hasEvents_ = true;
+    if (parsed_.json) {
+        console_->clearProgressLine();
+        console_->writeOut(JSONText::encode(value, JSONText::Formatting::compact) + "\n");
+        return;
+    }
+    const auto line = HumanOutput::event(value, parsed_.command);
+    if (!line) return;
+    if (line->kind == HumanOutput::EventLine::Kind::line) {
+        console_->clearProgressLine();
+        console_->writeErr(line->text + "\n");
+    } else if (console_->isInteractive()) {
+        console_->showProgress(line->text);
+    }
+}
+
+void OutputRenderer::success(const JSONValue& value) {
+    console_->clearProgressLine();
+    if (parsed_.json) {
+        console_->writeOut(JSONText::encode(value, formatting()) + "\n");
+        return;
+    }
+    const auto lines = HumanOutput::result(value, parsed_.command, keyCharacter_);
+    if (!lines) {
+        console_->writeOut(JSONText::encode(value, JSONText::Formatting::pretty) + "\n");
+        return;
+    }
+    std::string text;
+    for (const auto& line : *lines) text += line + "\n";
+    if (!text.empty()) console_->writeOut(text);
+}
+
+void OutputRenderer::failure(std::string_view code, std::string_view message) {
+    console_->clearProgressLine();
+    if (!parsed_.json) {
+        console_->writeErr(std::string(message) + "\n");
+        return;
+    }
+    const JSONValue error = JSONValue::object(
+        {{"error", JSONValue::object({{"code", std::string(code)}, {"message", std::string(message)}})}});
+    console_->writeOut(JSONText::encode(error, formatting()) + "\n");
+}
+
+}  // namespace vexmoor

@@ -1,0 +1,201 @@
+#include "VexmoorCLI/PaletteCLI.hpp"
+
+#include "PaletteCore/CLI/CLICommandRecords.hpp"
+#include "PaletteCore/Support/Localization.hpp"
+#include "PaletteServices/IPC/CLIClient.hpp"
+#include "VexmoorCLI/OfflineFind.hpp"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace vexmoor {
+
+namespace {
+
+constexpr std::chrono::milliseconds startupPoll{100};
+
+template <class Args>
+std::optional<Args> decodedArgs(const ParsedCommand& parsed) {
+    try {
+        return JSONValue(parsed.args).decode<Args>();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool isFileLockHeld(const std::filesystem::path& lockFile) {
+    struct stat info {};
+    if (::stat(lockFile.c_str(), &info) != 0) return false;
+    char device[64];
+    std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        // "1: FLOCK  ADVISORY  WRITE 4711 fd:01:123456 0 EOF"; a blocked
+        // waiter's line starts with "->" and holds nothing.
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, file;
+        fields >> number >> kind;
+        if (kind == "->" || kind != "FLOCK") continue;
+        fields >> mode >> access >> pid >> file;
+        if (file == device) return true;
+    }
+    return false;
+}
+
+std::pair<std::string, std::string> PaletteCLI::describe(const CLIClientError& error) {
+    switch (error.kind()) {
+        case CLIClientError::Kind::invalidMessage:
+            return {"invalidMessage", L("Vexmoor sent something this vexmoor does not understand: %@",
+                                        error.as<CLIClientError::InvalidMessage>()->reason)};
+        case CLIClientError::Kind::socket:
+            return {"socket", L("Could not reach Vexmoor: %@", error.as<CLIClientError::Socket>()->error.description())};
+        case CLIClientError::Kind::appNotRunning:
+            return {"appNotRunning", L("Vexmoor is not running: open it and try again.")};
+        case CLIClientError::Kind::timeout:
+            return {"timeout", L("Vexmoor did not answer in time.")};
+        case CLIClientError::Kind::disconnected:
+            return {"disconnected", L("Vexmoor closed the connection before answering.")};
+    }
+    return {"internal", error.description()};
+}
+
+CLIExitCode PaletteCLI::run(std::span<const std::string> words) const {
+    try {
+        const Invocation invocation = CommandLineParser::parse(words);
+        if (const auto* help = std::get_if<Invocation::Help>(&invocation.value)) {
+            console->clearProgressLine();
+            console->writeOut(help->text + "\n");
+            return CLIExitCode::ok;
+        }
+        return perform(std::get<ParsedCommand>(invocation.value));
+    } catch (const UsageError& error) {
+        console->clearProgressLine();
+        console->writeErr(error.message() + "\n" + error.hint() + "\n");
+        return CLIExitCode::usage;
+    }
+}
+
+CLIExitCode PaletteCLI::fail(OutputRenderer& output, const CLIError& error) const {
+    output.failure(error.code().rawValue, error.message());
+    return error.code().exitCode();
+}
+
+CLIExitCode PaletteCLI::perform(const ParsedCommand& parsed) const {
+    OutputRenderer output(parsed, console, keyCharacter);
+    const std::string socketPath = paths.socket().string();
+
+    std::optional<CLIClient> client;
+    const auto connect = [&] { client.emplace(socketPath, CLIClient::defaultTimeout); };
+    try {
+        try {
+            connect();
+        } catch (const CLIClientError& error) {
+            if (error.kind() != CLIClientError::Kind::appNotRunning || !isAppStarting || !isAppStarting()) throw;
+            // The app has started but has not bound its socket yet.
+            const auto deadline = std::chrono::steady_clock::now() + startupWait;
+            for (;;) {
+                std::this_thread::sleep_for(startupPoll);
+                try {
+                    connect();
+                    break;
+                } catch (const CLIClientError& retry) {
+                    if (retry.kind() != CLIClientError::Kind::appNotRunning ||
+                        std::chrono::steady_clock::now() >= deadline)
+                        throw;
+                }
+            }
+        }
+    } catch (const CLIClientError& error) {
+        if (error.kind() == CLIClientError::Kind::appNotRunning) {
+            if (parsed.command == CLICommand::find) return findOffline(parsed, output);
+            if (parsed.command == CLICommand::generate) return generateOffline(parsed, output);
+        }
+        const auto [code, message] = describe(error);
+        output.failure(code, message);
+        return error.exitCode();
+    }
+
+    const CLIHello& hello = client->hello();
+    if (!hello.matches(build.value_or(hello.build))) {
+        const std::string message = L("The running app is another build (%@): restart it.", hello.build);
+        if (parsed.command != CLICommand::status && parsed.command != CLICommand::quit) {
+            output.failure("otherBuild", message);
+            client->close();
+            return CLIExitCode::appNotRunning;
+        }
+        console->clearProgressLine();
+        console->writeErr(message + "\n");
+    }
+
+    std::optional<CLIClient::Duration> deadline;
+    if (!parsed.streams) deadline = timeout(parsed.command);
+    const CLIRequest request{.v = CLIProtocol::messageVersion,
+                             .id = 1,
+                             .cmd = std::string(toString(parsed.command)),
+                             .args = parsed.args};
+    CLIResponse response;
+    try {
+        response = client->call(request, deadline, parsed.command == CLICommand::run,
+                                [&](const JSONValue& event) { output.event(event); });
+    } catch (const CLIClientError& error) {
+        const auto [code, message] = describe(error);
+        output.failure(code, message);
+        client->close();
+        return error.exitCode();
+    }
+    client->close();
+    if (const CLIError* error = response.error()) return fail(output, *error);
+    output.success(*response.result());
+    return CLIExitCode::ok;
+}
+
+CLIExitCode PaletteCLI::findOffline(const ParsedCommand& parsed, OutputRenderer& output) const {
+    const auto args = decodedArgs<CLIFindArgs>(parsed);
+    if (!args) return fail(output, CLIError(CLIErrorCode::usage, L("Invalid arguments for %@.", "find")));
+    std::optional<CLIFindResult> result;
+    try {
+        result = OfflineFind::find(*args, paths, now());
+    } catch (const CLIError& error) {
+        return fail(output, error);
+    }
+    if (!result) {
+        output.failure("appNotRunning", L("Vexmoor is not running and there is no catalog cache to search: open Vexmoor."));
+        return CLIExitCode::appNotRunning;
+    }
+    const JSONValue value = JSONValue::encoding(*result);
+    if (!parsed.json) {
+        console->clearProgressLine();
+        console->writeErr(L("Vexmoor is not running: ranked by text only, from the catalog cache.") + "\n");
+    }
+    output.success(value);
+    return CLIExitCode::ok;
+}
+
+CLIExitCode PaletteCLI::generateOffline(const ParsedCommand& parsed, OutputRenderer& output) const {
+    const auto args = decodedArgs<CLIGenerateArgs>(parsed);
+    if (!args) return fail(output, CLIError(CLIErrorCode::usage, L("Invalid arguments for %@.", "generate")));
+    CLIGenerateResult result;
+    try {
+        result = generator.generate(args->install.value_or(false), now());
+    } catch (const CLIError& error) {
+        return fail(output, error);
+    } catch (const std::exception& error) {
+        return fail(output, CLIError(CLIErrorCode::internalError, error.what()));
+    }
+    const JSONValue value = JSONValue::encoding(result);
+    if (!parsed.json) {
+        console->clearProgressLine();
+        console->writeErr(L("Vexmoor is not running: generated here, without it.") + "\n");
+    }
+    output.success(value);
+    return CLIExitCode::ok;
+}
+
+}  // namespace vexmoor

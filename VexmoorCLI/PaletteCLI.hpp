@@ -1,0 +1,58 @@
+#pragma once
+
+#include "PaletteCore/CLI/CLIError.hpp"
+#include "PaletteCore/Persistence/AppPaths.hpp"
+#include "PaletteServices/Engine/OfflineGenerator.hpp"
+#include "PaletteServices/IPC/CLIClientError.hpp"
+#include "VexmoorCLI/CommandLineParser.hpp"
+#include "VexmoorCLI/Console.hpp"
+#include "VexmoorCLI/HumanOutput.hpp"
+#include "VexmoorCLI/OutputRenderer.hpp"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+namespace vexmoor {
+
+// The tool's driver: parses the words, holds one exchange with the running
+// app over its control socket (connect, check the build, one request with
+// id 1, its events, then its answer) and decides the exit status. Without
+// the app, `find` and `generate` run here. Single-threaded and blocking.
+struct PaletteCLI {
+    std::shared_ptr<Console> console;
+    AppPaths paths;
+    // The tool's build; without one only the protocol version is compared.
+    std::optional<std::string> build;
+    OfflineGenerator generator;
+    HumanOutput::KeyCharacter keyCharacter;
+    // Whether the app holds its instance lock: it is starting and its socket
+    // is about to appear.
+    std::function<bool()> isAppStarting;
+    // How long to wait for the socket of an app that is starting.
+    std::chrono::milliseconds startupWait{2000};
+    std::function<Date()> now;
+
+    // The words without the program name.
+    CLIExitCode run(std::span<const std::string> words) const;
+
+    // The code and the user's sentence of a client failure.
+    static std::pair<std::string, std::string> describe(const CLIClientError& error);
+
+private:
+    CLIExitCode perform(const ParsedCommand& parsed) const;
+    CLIExitCode findOffline(const ParsedCommand& parsed, OutputRenderer& output) const;
+    CLIExitCode generateOffline(const ParsedCommand& parsed, OutputRenderer& output) const;
+    CLIExitCode fail(OutputRenderer& output, const CLIError& error) const;
+};
+
+// True while some process holds the flock lock of `lockFile`, read from
+// /proc/locks: probing by locking would make a starting app see a second
+// instance.
+bool isFileLockHeld(const std::filesystem::path& lockFile);
+
+}  // namespace vexmoor

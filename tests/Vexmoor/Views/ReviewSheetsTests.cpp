@@ -1,0 +1,120 @@
+// Draws the review images: every symbol in both appearances, and the chips
+// in their three styles. They land in the build's screenshots/ folder.
+#include "Vexmoor/Palette/widgets/ContextChipView.hpp"
+#include "Vexmoor/Palette/widgets/PaletteViews.hpp"
+#include "Vexmoor/Support/SymbolNames.hpp"
+#include "Vexmoor/Support/widgets/SymbolImages.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace vexmoor {
+namespace {
+
+const std::filesystem::path screenshots = VEXMOOR_SCREENSHOTS_DIR;
+
+QColor windowColor(Appearance appearance) {
+    return appearance == Appearance::dark ? QColor(40, 40, 42) : QColor(246, 246, 246);
+}
+
+void setAppearance(QWidget& widget, Appearance appearance) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, windowColor(appearance));
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(true);
+}
+
+void save(const QImage& image, const std::string& name) {
+    std::filesystem::create_directories(screenshots);
+    const auto path = screenshots / name;
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string()))) << path;
+    EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+}
+
+TEST(ReviewSheetsTest, IconSheet) {
+    constexpr int cell = 150, columns = 6;
+    const auto names = SymbolNames::all();
+    const int rows = static_cast<int>((names.size() + columns - 1) / columns);
+    QImage sheet(columns * cell * 2, rows * 56, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&sheet);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(9);
+    painter.setFont(font);
+    for (const auto appearance : {Appearance::light, Appearance::dark}) {
+        const int left = appearance == Appearance::light ? 0 : columns * cell;
+        painter.fillRect(left, 0, columns * cell, sheet.height(), windowColor(appearance));
+        const QColor colours[] = {AppStyle::color(AppColor::label, appearance),
+                                  AppStyle::color(AppColor::accent, appearance),
+                                  AppStyle::color(AppColor::orange, appearance)};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const int x = left + static_cast<int>(i % columns) * cell + 8;
+            const int y = static_cast<int>(i / columns) * 56 + 6;
+            for (int c = 0; c < 3; ++c) {
+                const double size = c == 0 ? 16 : 11;
+                const auto mask = SymbolImages::image(names[i], size, c == 2 ? FontWeight::semibold : FontWeight::regular);
+                ASSERT_TRUE(mask) << names[i];
+                painter.drawImage(QPointF(x + c * 26, y + (16 - size) / 2), SymbolImages::tinted(*mask, colours[c]));
+            }
+            painter.setPen(AppStyle::color(AppColor::secondaryLabel, appearance));
+            painter.drawText(QRect(x, y + 24, cell - 10, 24), Qt::AlignLeft | Qt::TextWordWrap,
+                             QString::fromUtf8(names[i].data(), static_cast<qsizetype>(names[i].size())));
+        }
+    }
+    painter.end();
+    save(sheet, "icon-sheet.png");
+}
+
+TEST(ReviewSheetsTest, ChipSheet) {
+    QWidget sheet;
+    auto* columns = new QHBoxLayout(&sheet);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
+    for (const auto appearance : {Appearance::light, Appearance::dark}) {
+        auto* panel = new QWidget;
+        setAppearance(*panel, appearance);
+        auto* layout = new QVBoxLayout(panel);
+        layout->setContentsMargins(16, 16, 16, 16);
+        layout->setSpacing(10);
+        const struct {
+            ContextChipView::Style style;
+            std::optional<std::string> symbol;
+            const char* text;
+        } chips[] = {
+            {ContextChipView::Style::neutral, std::nullopt, "Audio 01 · Insert 3"},
+            {ContextChipView::Style::neutral, "pin.fill", "Pinned"},
+            {ContextChipView::Style::recording, "record.circle", "REC"},
+            {ContextChipView::Style::recording, "record.circle", "REC Macro"},
+            {ContextChipView::Style::warning, "exclamationmark.triangle.fill", "Cubase is not in front"},
+            {ContextChipView::Style::warning, std::nullopt, "Script outdated"},
+        };
+        for (const auto& c : chips) {
+            auto* chip = new ContextChipView(c.style, c.symbol);
+            chip->setText(c.text);
+            chip->setFixedSize(chip->sizeHint());
+            layout->addWidget(chip, 0, Qt::AlignLeft);
+        }
+        auto* dot = new TrackColorDotView;
+        dot->setColor(QColor(230, 90, 40));
+        dot->setFixedSize(10, 10);
+        layout->addWidget(dot);
+        auto* emptyDot = new TrackColorDotView;
+        emptyDot->setFixedSize(10, 10);
+        layout->addWidget(emptyDot);
+        auto* separator = new PaletteSeparatorView;
+        separator->setFixedHeight(1);
+        layout->addWidget(separator);
+        columns->addWidget(panel);
+    }
+    sheet.resize(sheet.sizeHint().expandedTo(QSize(400, 0)));
+    save(sheet.grab().toImage(), "chip-sheet.png");
+}
+
+}  // namespace
+}  // namespace vexmoor

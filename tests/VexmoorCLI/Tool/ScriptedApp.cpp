@@ -1,0 +1,98 @@
+#include "ScriptedApp.hpp"
+
+#include "PaletteCore/CLI/CLICommandRecords.hpp"
+#include "PaletteCore/CLI/CLIDiagnosticRecords.hpp"
+#include "PaletteCore/CLI/CLIStatusRecords.hpp"
+#include "PaletteCore/Model/AppBuild.hpp"
+#include "PaletteCore/Model/ContextSnapshot.hpp"
+#include "ToolFixture.hpp"
+
+#include <stdexcept>
+
+namespace vexmoor::test {
+
+namespace {
+
+const std::string hostile = "\x1b[2J\x1b]0;owned\x07\r\x7f\xC2\x9B" "31m";
+
+CLIStatusReport statusReport() {
+    return {
+        .connection = "connected",
+        .appVersion = "1.0",
+        .appBuild = "1",
+        .catalog = "ok",
+        .plugins = "noCache",
+        .catalogCommands = 900,
+        .catalogPlugins = 3,
+        .ports = "ok",
+        .accessibility = "notGranted",
+        .documents = "ok",
+        .hotkeys = {{.purpose = "palette", .keyCode = 0, .modifiers = 10, .isRegistered = true},
+                    {.purpose = "stop", .keyCode = 50, .modifiers = 1, .isRegistered = false}},
+        .launchAtLogin = "off",
+    };
+}
+
+Task<JSONValue> answer(CLIRequest request, CLIEventSink sink) {
+    const std::string& cmd = request.cmd;
+    if (cmd == "find") {
+        co_return JSONValue::encoding(CLIFindResult{.items = {
+            {.ref = "cmd:Transport/Tempo Track", .kind = "command", .title = "Tempo Track",
+             .qualifiedName = "Transport/Tempo Track", .id = 30, .isExact = true, .score = 1},
+            {.ref = "plugin:X", .kind = "plugin", .title = "Tempo " + hostile, .vendor = "Evil\x1b[0m"},
+        }});
+    }
+    if (cmd == "status") co_return JSONValue::encoding(statusReport());
+    if (cmd == "ctx") {
+        co_return JSONValue::encoding(ContextSnapshot{
+            .epoch = 3, .settled = true, .track = TrackInfo{.name = "Bass" + hostile, .kind = TrackKind::audio}});
+    }
+    if (cmd == "run") {
+        const auto args = request.decodeArgs<CLIRunArgs>();
+        const std::int64_t times = args.times.value_or(1);
+        for (std::int64_t step = 1; times > 1 && step <= times; ++step)
+            sink.sendEncoding(CLISequenceEvent{.title = "Undo", .step = step, .total = times});
+        co_return JSONValue::encoding(CLIRunResult{.ref = "cmd:Edit/Undo", .title = "Undo", .times = times});
+    }
+    if (cmd == "plugin insert") throw CLIError("noTrack", "No track is selected in Cubase.");
+    if (cmd == "diag lag") {
+        for (double second = 1; second <= 2; ++second)
+            sink.sendEncoding(CLILagEvent{.elapsed = second, .duration = 2, .trackChanges = 0});
+        sink.sendEncoding(CLILagEvent{.kind = CLILagEvent::Kind::trackChange, .elapsed = 1.5, .duration = 2,
+                                      .trackChanges = 1, .epoch = 4});
+        co_return JSONValue::encoding(CLILagResult{.seconds = 2, .samples = 40, .p50Ms = 1.25, .thresholdMs = 50});
+    }
+    // More than one protocol line holds: the server answers tooLarge.
+    if (cmd == "diag raw") co_return JSONValue(std::string(70000, 'r'));
+    if (cmd == "quit" || cmd == "show" || cmd == "settings") co_return JSONValue(nullptr);
+    throw CLIError(CLIErrorCode::unknownCommand, "Unknown command “" + cmd + "”.");
+}
+
+}  // namespace
+
+CLIRequestHandler scriptedAppHandler() { return answer; }
+
+std::shared_ptr<void> startScenario(const std::string& name, const std::filesystem::path& socketPath) {
+    const std::string hello = "{\"build\":\"" + std::string(builtBuildNumber()) + "\",\"hello\":1,\"proto\":1}\n";
+    if (name == "app") return std::make_shared<HandlerServer>(socketPath, std::string(builtBuildNumber()), answer);
+    if (name == "otherBuild") return std::make_shared<HandlerServer>(socketPath, "123", answer);
+    // Takes the connection and says nothing until the tool gives up.
+    if (name == "noHello") return std::make_shared<RawServer>(socketPath, [](int fd) { receiveLine(fd); });
+    if (name == "disconnect") {
+        return std::make_shared<RawServer>(socketPath, [hello](int fd) {
+            sendAll(fd, hello);
+            receiveLine(fd);
+        });
+    }
+    if (name == "garbage") {
+        return std::make_shared<RawServer>(socketPath, [hello](int fd) {
+            sendAll(fd, hello);
+            receiveLine(fd);
+            sendAll(fd, "\x1b]0;owned\x07{not json\n");
+            receiveLine(fd);
+        });
+    }
+    throw std::invalid_argument("no scenario " + name);
+}
+
+}  // namespace vexmoor::test

@@ -1,0 +1,189 @@
+#include "ToolFixture.hpp"
+
+#include "PaletteCore/Model/AppVariant.hpp"
+#include "PaletteServices/IPC/CLIServer.hpp"
+#include "PaletteServices/System/UnixSocket.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <future>
+#include <stdexcept>
+
+namespace vexmoor::test {
+
+namespace fs = std::filesystem;
+
+fs::path dataFolder(const fs::path& home) {
+    return home / ".local" / "share" / std::string(dataDirectoryName(currentAppVariant()));
+}
+
+namespace {
+
+// Reads both descriptors to their ends at once, so that neither pipe fills.
+void drain(int outFd, int errFd, ToolRun& run) {
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    std::string* sinks[2] = {&run.out, &run.err};
+    int open = (outFd >= 0) + (errFd >= 0);
+    char buffer[65536];
+    while (open > 0) {
+        if (::poll(fds, 2, 30000) <= 0) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            const ssize_t count = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (count > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(count));
+            } else if (count == 0 || errno != EINTR) {
+                // A pseudo-terminal ends with EIO once the child has gone.
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+ToolRun runTool(const std::vector<std::string>& args, const fs::path& home, ToolOptions options) {
+    int outPipe[2];
+    int errPipe[2];
+    int terminalFd = -1;
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (options.errTerminal) {
+        int child = -1;
+        // Raw: the bytes arrive as written, line feeds not turned into CR LF.
+        termios mode{};
+        ::cfmakeraw(&mode);
+        if (::openpty(&terminalFd, &child, nullptr, &mode, nullptr) != 0) throw std::runtime_error("openpty");
+        ::fcntl(terminalFd, F_SETFD, FD_CLOEXEC);
+        ::fcntl(child, F_SETFD, FD_CLOEXEC);
+        errPipe[0] = terminalFd;
+        errPipe[1] = child;
+    } else if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe");
+    }
+    fs::create_directories(home / "run");
+    ::chmod((home / "run").c_str(), 0700);
+    const std::vector<std::string> environment = {
+        "HOME=" + home.string(),
+        "XDG_DATA_HOME=" + (home / ".local" / "share").string(),
+        "XDG_CONFIG_HOME=" + (home / ".config").string(),
+        "XDG_CACHE_HOME=" + (home / ".cache").string(),
+        "XDG_RUNTIME_DIR=" + (home / "run").string(),
+        "LC_ALL=C.UTF-8",
+        "PATH=/usr/bin:/bin",
+    };
+    // Nobody reads: every write to standard output meets a closed pipe.
+    if (options.closedOut) {
+        ::close(outPipe[0]);
+        outPipe[0] = -1;
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+        ::dup2(outPipe[1], STDOUT_FILENO);
+        ::dup2(errPipe[1], STDERR_FILENO);
+        std::vector<char*> argv{const_cast<char*>(VEXMOOR_TOOL_PATH)};
+        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+        envp.push_back(nullptr);
+        ::signal(SIGPIPE, SIG_DFL);
+        ::execve(VEXMOOR_TOOL_PATH, argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    ToolRun run;
+    drain(outPipe[0], errPipe[0], run);
+    if (outPipe[0] >= 0) ::close(outPipe[0]);
+    ::close(errPipe[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+HandlerServer::HandlerServer(fs::path socketPath, std::string build, CLIRequestHandler handler) {
+    std::promise<void> ready;
+    auto started = ready.get_future();
+    thread_ = std::thread([this, path = std::move(socketPath), build = std::move(build),
+                           handler = std::move(handler), ready = std::move(ready)]() mutable {
+        RunLoop loop;
+        CLIServer server(loop, path.string(), build, std::move(handler));
+        try {
+            server.start();
+        } catch (...) {
+            ready.set_exception(std::current_exception());
+            return;
+        }
+        loop_ = &loop;
+        ready.set_value();
+        loop.run();
+        server.stop();
+    });
+    try {
+        started.get();
+    } catch (...) {
+        thread_.join();
+        throw;
+    }
+}
+
+HandlerServer::~HandlerServer() {
+    loop_->stop();
+    thread_.join();
+}
+
+RawServer::RawServer(const fs::path& socketPath, std::function<void(int fd)> script) {
+    fs::create_directories(socketPath.parent_path());
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto address = UnixSocket::address(socketPath.string());
+    if (::bind(listener_, address.get(), address.length) < 0 || ::listen(listener_, 4) < 0)
+        throw std::runtime_error("cannot listen");
+    thread_ = std::thread([this, script = std::move(script)] {
+        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) return;
+        script(connection);
+        ::close(connection);
+    });
+}
+
+RawServer::~RawServer() {
+    // Ends an accept that no client came for.
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+}
+
+void sendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (written <= 0) {
+            if (written < 0 && errno == EINTR) continue;
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+std::string receiveLine(int fd) {
+    std::string line;
+    char byte = 0;
+    while (::recv(fd, &byte, 1, 0) == 1) {
+        if (byte == '\n') return line;
+        line += byte;
+    }
+    return line;
+}
+
+}  // namespace vexmoor::test

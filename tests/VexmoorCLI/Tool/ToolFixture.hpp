@@ -1,0 +1,68 @@
+#pragma once
+
+#include "PaletteCore/Model/JSONValue.hpp"
+#include "PaletteServices/IPC/CLIRequestHandler.hpp"
+#include "PaletteServices/System/RunLoop.hpp"
+#include "support/ServicesTestSupport.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vexmoor::test {
+
+// What one run of the `vexmoor` program gave.
+struct ToolRun {
+    std::string out;
+    std::string err;
+    int status = -1;  // the exit status; -1 when a signal ended it
+};
+
+// Runs the built tool with `args` in a clean environment: HOME `home`, the
+// XDG folders below it, LC_ALL=C.UTF-8, no display. With `errTerminal` its
+// standard error is a pseudo-terminal; `closedOut` gives it a standard
+// output nobody reads.
+struct ToolOptions {
+    bool errTerminal = false;
+    bool closedOut = false;
+};
+ToolRun runTool(const std::vector<std::string>& args, const std::filesystem::path& home, ToolOptions options = {});
+
+// The tool's data folder below `home`.
+std::filesystem::path dataFolder(const std::filesystem::path& home);
+
+// The project's control-socket server on a thread of its own, announcing
+// `build` and answering through `handler`.
+class HandlerServer {
+public:
+    HandlerServer(std::filesystem::path socketPath, std::string build, CLIRequestHandler handler);
+    ~HandlerServer();
+    HandlerServer(const HandlerServer&) = delete;
+    HandlerServer& operator=(const HandlerServer&) = delete;
+
+private:
+    std::thread thread_;
+    RunLoop* loop_ = nullptr;
+};
+
+// A listener that plays the app byte by byte: accepts one connection and
+// runs `script` with it on a thread of its own.
+class RawServer {
+public:
+    RawServer(const std::filesystem::path& socketPath, std::function<void(int fd)> script);
+    ~RawServer();
+    RawServer(const RawServer&) = delete;
+    RawServer& operator=(const RawServer&) = delete;
+
+private:
+    int listener_ = -1;
+    std::thread thread_;
+};
+
+void sendAll(int fd, std::string_view bytes);
+// One line without its line feed; empty at end of input.
+std::string receiveLine(int fd);
+
+}  // namespace vexmoor::test

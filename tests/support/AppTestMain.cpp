@@ -1,0 +1,18 @@
+// The app tests' main: Qt on the offscreen platform, so no test needs a
+// display, and DejaVu Sans, so text measures the same on every machine.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFont>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(13);
+    QApplication::setFont(font);
+    return RUN_ALL_TESTS();
+}
