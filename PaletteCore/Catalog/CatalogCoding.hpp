@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Support/ISODate.hpp"
-#include "PaletteCore/Support/JSONCodec.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <optional>
 #include <string>

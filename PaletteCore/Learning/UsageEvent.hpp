@@ -78,7 +78,7 @@ struct UsageLog {
 // The key as a JSON string.
 template <>
 struct JSONCodec<UsageContext> {
-    static Json encode(const UsageContext& context) { return context.key(); }
+    static Json encode(const UsageContext& context);
     static UsageContext decode(const Json& json);
 };
 

@@ -91,7 +91,7 @@ private:
 // A JSON string holding the storage key.
 template <>
 struct JSONCodec<ItemRef> {
-    static Json encode(const ItemRef& ref) { return ref.storageKey(); }
+    static Json encode(const ItemRef& ref);
     static ItemRef decode(const Json& json);
 };
 

@@ -3,7 +3,7 @@
 #include "PaletteCore/Model/PluginChain.hpp"
 #include "PaletteCore/Model/UserMacro.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
-#include "PaletteCore/Support/JSONCodec.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <vector>
 
