@@ -1,6 +1,7 @@
 #include "PaletteCore/CLI/CLIError.hpp"
 
 #include "PaletteCore/Support/Hashing.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 
 namespace vexmoor {
 
@@ -66,6 +67,14 @@ CLIError::CLIError(CLIErrorCode code, std::string message)
 
 CLIError::CLIError(PaletteErrorCode code, std::optional<std::string> message)
     : CLIError(CLIErrorCode(code), message ? std::move(*message) : std::string(toString(code))) {}
+
+Json JSONCodec<CLIErrorCode>::encode(const CLIErrorCode& code) {
+    return code.rawValue;
+}
+
+CLIErrorCode JSONCodec<CLIErrorCode>::decode(const Json& json) {
+    return CLIErrorCode(fromJSON<std::string>(json));
+}
 
 Json JSONCodec<CLIError>::encode(const CLIError& error) {
     return JSONObjectWriter().set("code", error.code()).set("message", error.message()).take();

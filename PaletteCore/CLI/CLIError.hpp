@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Model/PaletteErrorCode.hpp"
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 
 #include <array>
 #include <cstdint>
@@ -89,8 +89,8 @@ private:
 // A bare string.
 template <>
 struct JSONCodec<CLIErrorCode> {
-    static Json encode(const CLIErrorCode& code) { return code.rawValue; }
-    static CLIErrorCode decode(const Json& json) { return CLIErrorCode(fromJSON<std::string>(json)); }
+    static Json encode(const CLIErrorCode& code);
+    static CLIErrorCode decode(const Json& json);
 };
 
 // {"code": ..., "message": ...}, both required.

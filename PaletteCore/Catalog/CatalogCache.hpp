@@ -2,7 +2,7 @@
 
 #include "PaletteCore/Catalog/Catalog.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 #include "PaletteCore/Cubase/CubaseProduct.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/ISODate.hpp"
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 
 #include <cstdint>
 #include <optional>

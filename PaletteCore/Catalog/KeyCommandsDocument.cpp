@@ -1,6 +1,7 @@
 #include "PaletteCore/Catalog/KeyCommandsDocument.hpp"
 
 #include "PaletteCore/Support/Hashing.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 
 namespace vexmoor {
 

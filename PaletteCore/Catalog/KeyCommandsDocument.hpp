@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Model/CommandKey.hpp"
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 
 #include <string>
 #include <string_view>

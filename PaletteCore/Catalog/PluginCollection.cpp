@@ -1,5 +1,6 @@
 #include "PaletteCore/Catalog/PluginCollection.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
 namespace vexmoor {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Support/Hashing.hpp"
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 
 #include <string>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "PaletteCore/Search/TextNormalizer.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/ISODate.hpp"
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 #include "PaletteCore/Learning/LearningModel.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
+
 #include <cmath>
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "PaletteCore/Learning/UsageEvent.hpp"
 
 #include "PaletteCore/Support/Hashing.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <algorithm>
 
@@ -68,6 +69,10 @@ std::vector<std::string> UsageContext::scoringChain() const {
     std::vector<std::string> keys = bucketChain();
     if (selection != SelectionKind::unknown && keys.size() > 1) keys.pop_back();
     return keys;
+}
+
+Json JSONCodec<UsageContext>::encode(const UsageContext& context) {
+    return context.key();
 }
 
 UsageContext JSONCodec<UsageContext>::decode(const Json& json) {

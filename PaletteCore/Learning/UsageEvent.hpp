@@ -4,7 +4,7 @@
 #include "PaletteCore/Model/ItemRef.hpp"
 #include "PaletteCore/Search/RankingContext.hpp"
 #include "PaletteCore/Support/ISODate.hpp"
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -78,7 +78,7 @@ struct UsageLog {
 // The key as a JSON string.
 template <>
 struct JSONCodec<UsageContext> {
-    static Json encode(const UsageContext& context) { return context.key(); }
+    static Json encode(const UsageContext& context);
     static UsageContext decode(const Json& json);
 };
 

@@ -1,5 +1,7 @@
 #include "PaletteCore/Model/Command.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
+
 namespace vexmoor {
 
 Command Command::make(std::int64_t id, CommandKey key, std::string title, std::vector<std::string> keys) {

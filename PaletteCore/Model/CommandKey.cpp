@@ -1,6 +1,7 @@
 #include "PaletteCore/Model/CommandKey.hpp"
 
 #include "PaletteCore/Support/Hashing.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
 namespace vexmoor {

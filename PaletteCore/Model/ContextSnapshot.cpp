@@ -1,5 +1,7 @@
 #include "PaletteCore/Model/ContextSnapshot.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
+
 namespace vexmoor {
 
 const ContextSnapshot& ContextSnapshot::empty() {

@@ -2,7 +2,7 @@
 
 #include "PaletteCore/Support/EnumNames.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Support/DecimalInteger.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 #include "PaletteCore/Support/Overloaded.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
@@ -74,6 +75,10 @@ std::optional<ItemRef> ItemRef::fromStorageKey(std::string_view text) {
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+Json JSONCodec<ItemRef>::encode(const ItemRef& ref) {
+    return ref.storageKey();
 }
 
 ItemRef JSONCodec<ItemRef>::decode(const Json& json) {

@@ -2,7 +2,7 @@
 
 #include "PaletteCore/Model/CommandKey.hpp"
 #include "PaletteCore/Model/ItemActions.hpp"
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 #include "PaletteCore/Support/UUID.hpp"
 
 #include <optional>
@@ -91,7 +91,7 @@ private:
 // A JSON string holding the storage key.
 template <>
 struct JSONCodec<ItemRef> {
-    static Json encode(const ItemRef& ref) { return ref.storageKey(); }
+    static Json encode(const ItemRef& ref);
     static ItemRef decode(const Json& json);
 };
 

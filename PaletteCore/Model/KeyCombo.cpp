@@ -1,6 +1,16 @@
 #include "PaletteCore/Model/KeyCombo.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
+
 namespace vexmoor {
+
+Json JSONCodec<KeyModifiers>::encode(KeyModifiers m) {
+    return m.rawValue;
+}
+
+KeyModifiers JSONCodec<KeyModifiers>::decode(const Json& json) {
+    return {fromJSON<std::int64_t>(json)};
+}
 
 Json JSONCodec<KeyCombo>::encode(const KeyCombo& combo) {
     return JSONObjectWriter().set("keyCode", combo.keyCode).set("modifiers", combo.modifiers).take();

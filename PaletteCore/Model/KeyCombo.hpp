@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -45,8 +45,8 @@ struct KeyCombo {
 // A bare integer, any value.
 template <>
 struct JSONCodec<KeyModifiers> {
-    static Json encode(KeyModifiers m) { return m.rawValue; }
-    static KeyModifiers decode(const Json& json) { return {fromJSON<std::int64_t>(json)}; }
+    static Json encode(KeyModifiers m);
+    static KeyModifiers decode(const Json& json);
 };
 
 // {"keyCode": 0...65535, "modifiers": integer}, both required.

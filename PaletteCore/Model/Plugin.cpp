@@ -1,5 +1,6 @@
 #include "PaletteCore/Model/Plugin.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
 #include <algorithm>

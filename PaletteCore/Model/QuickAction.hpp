@@ -4,7 +4,7 @@
 #include "PaletteCore/Model/ItemRef.hpp"
 #include "PaletteCore/Model/KeyCombo.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 #include "PaletteCore/Support/UUID.hpp"
 
 #include <optional>

@@ -3,7 +3,7 @@
 #include "PaletteCore/Model/ItemActions.hpp"
 #include "PaletteCore/Model/ItemRef.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 #include "PaletteCore/Support/UUID.hpp"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "PaletteCore/Persistence/FileIdentity.hpp"
 
 #include "PaletteCore/Support/Hashing.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <sys/stat.h>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "PaletteCore/Persistence/Library.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
+
 #include <algorithm>
 
 namespace vexmoor {

@@ -2,7 +2,7 @@
 
 #include "PaletteCore/Model/ItemRef.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 
 #include <optional>
 #include <string>

@@ -1,5 +1,7 @@
 #include "PaletteCore/Persistence/Settings.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
+
 namespace vexmoor {
 
 Settings Settings::defaults(AppVariant variant) {

@@ -5,7 +5,7 @@
 #include "PaletteCore/Model/QuickAction.hpp"
 #include "PaletteCore/Support/EnumNames.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 
 #include <cstdint>
 #include <map>

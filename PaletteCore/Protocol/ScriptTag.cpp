@@ -1,6 +1,12 @@
 #include "PaletteCore/Protocol/ScriptTag.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
+
 namespace vexmoor {
+
+Json JSONCodec<ScriptTag>::encode(ScriptTag tag) {
+    return tag.rawValue();
+}
 
 ScriptTag JSONCodec<ScriptTag>::decode(const Json& json) {
     const auto raw = fromJSON<std::int64_t>(json);

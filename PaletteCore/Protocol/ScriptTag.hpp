@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 
 #include <compare>
 #include <cstdint>
@@ -39,7 +39,7 @@ private:
 // A bare JSON integer; a value outside 1...16383 is corrupted data.
 template <>
 struct JSONCodec<ScriptTag> {
-    static Json encode(ScriptTag tag) { return tag.rawValue(); }
+    static Json encode(ScriptTag tag);
     static ScriptTag decode(const Json& json);
 };
 

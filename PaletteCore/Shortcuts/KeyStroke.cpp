@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Shortcuts/ShortcutFormatter.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
 namespace vexmoor {

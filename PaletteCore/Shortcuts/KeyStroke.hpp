@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Model/KeyCombo.hpp"
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 
 #include <array>
 #include <optional>

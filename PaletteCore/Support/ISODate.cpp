@@ -1,5 +1,7 @@
 #include "PaletteCore/Support/ISODate.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -91,6 +93,10 @@ std::optional<Date> parseISODate(std::string_view text) {
     const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
     if (!ymd.ok()) return std::nullopt;
     return sys_days{ymd} + hours{h} + minutes{mi} + seconds{s};
+}
+
+Json JSONCodec<Date>::encode(Date date) {
+    return formatISODate(date);
 }
 
 Date JSONCodec<Date>::decode(const Json& json) {

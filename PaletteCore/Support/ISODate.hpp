@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -47,7 +47,7 @@ Date dateFromMillisecondsSince1970(std::int64_t milliseconds);
 
 template <>
 struct JSONCodec<Date> {
-    static Json encode(Date date) { return formatISODate(date); }
+    static Json encode(Date date);
     static Date decode(const Json& json);
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Support/EnumNames.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -17,9 +18,6 @@
 
 namespace vexmoor {
 
-// The JSON tree of the codecs. Objects are sorted maps, so every writer
-// sorts keys.
-using Json = nlohmann::json;
 
 // A value that does not read as the type asked for. `description` is the
 // text users and logs see; `codingPath` says where ("a.b[2]").
@@ -52,9 +50,6 @@ private:
     std::string description_;
 };
 
-// Specialise with `static Json encode(const T&)` and `static T decode(const Json&)`.
-template <class T>
-struct JSONCodec;
 
 template <class T>
 Json toJSON(const T& value) {

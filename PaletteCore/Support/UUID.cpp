@@ -1,5 +1,7 @@
 #include "PaletteCore/Support/UUID.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
+
 #include <uuid/uuid.h>
 
 namespace vexmoor {
@@ -38,6 +40,10 @@ std::string UUID::string() const {
     char buffer[37];
     uuid_unparse_upper(bytes.data(), buffer);
     return buffer;
+}
+
+Json JSONCodec<UUID>::encode(const UUID& id) {
+    return id.string();
 }
 
 UUID JSONCodec<UUID>::decode(const Json& json) {

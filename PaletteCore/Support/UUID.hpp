@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 
 #include <array>
 #include <compare>
@@ -27,7 +27,7 @@ struct UUID {
 
 template <>
 struct JSONCodec<UUID> {
-    static Json encode(const UUID& id) { return id.string(); }
+    static Json encode(const UUID& id);
     static UUID decode(const Json& json);
 };
 

@@ -1,5 +1,7 @@
 #include "PaletteServices/Accessibility/MenuEntry.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
+
 namespace vexmoor {
 
 Json JSONCodec<MenuEntry>::encode(const MenuEntry& entry) {

@@ -2,7 +2,7 @@
 
 #include "PaletteCore/Persistence/AppPaths.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 
 namespace vexmoor {
 

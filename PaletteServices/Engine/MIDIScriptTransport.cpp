@@ -1,5 +1,6 @@
 #include "PaletteServices/Engine/MIDIScriptTransport.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
 #include "PaletteServices/MIDI/MIDITransportError.hpp"
 #include "PaletteServices/MIDI/MIDITransportFactory.hpp"
 #include "PaletteServices/System/Log.hpp"

@@ -2,7 +2,7 @@
 
 #include "PaletteCore/Model/CommandKey.hpp"
 #include "PaletteCore/Support/ISODate.hpp"
-#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
 
 #include <cstdint>
 #include <map>

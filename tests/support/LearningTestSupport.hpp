@@ -2,6 +2,8 @@
 
 #include "PaletteCore/Learning/LearningModel.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
+
 #include <string>
 
 namespace vexmoor::test {

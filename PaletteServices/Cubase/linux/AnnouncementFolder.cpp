@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Persistence/AtomicFile.hpp"
 #include "PaletteCore/Persistence/PersistenceError.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 #include "PaletteServices/Cubase/ProcessInfo.hpp"
 
 #include <sys/stat.h>

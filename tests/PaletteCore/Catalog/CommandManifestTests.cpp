@@ -1,5 +1,7 @@
 #include "PaletteCore/Catalog/CommandManifest.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
+
 #include <gtest/gtest.h>
 
 namespace vexmoor {

@@ -1,6 +1,7 @@
 #include "PaletteCore/Catalog/CommandRegistry.hpp"
 
 #include "PaletteCore/Catalog/CatalogError.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <gtest/gtest.h>
 

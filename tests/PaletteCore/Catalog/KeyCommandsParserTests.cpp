@@ -1,5 +1,6 @@
 #include "PaletteCore/Catalog/KeyCommandsParser.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
 #include "support/TestSupport.hpp"
 
 #include <gtest/gtest.h>

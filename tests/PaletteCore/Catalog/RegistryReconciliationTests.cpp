@@ -1,5 +1,6 @@
 #include "PaletteCore/Catalog/CatalogError.hpp"
 #include "PaletteCore/Catalog/CommandRegistry.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <gtest/gtest.h>
 

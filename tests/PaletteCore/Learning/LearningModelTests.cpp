@@ -1,6 +1,7 @@
 #include "PaletteCore/Learning/LearningModel.hpp"
 
 #include "PaletteCore/Search/TextNormalizer.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 #include "support/LearningTestSupport.hpp"
 

@@ -1,5 +1,6 @@
 #include "PaletteCore/Learning/LearningModel.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
 #include "support/LearningTestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "PaletteCore/Learning/UsageEvent.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,5 +1,6 @@
 #include "PaletteCore/Model/Command.hpp"
 #include "PaletteCore/Model/Plugin.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "PaletteCore/Model/ItemRef.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
+
 #include <gtest/gtest.h>
 
 #include <unordered_set>

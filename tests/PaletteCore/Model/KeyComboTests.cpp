@@ -1,5 +1,7 @@
 #include "PaletteCore/Model/KeyCombo.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
+
 #include <gtest/gtest.h>
 
 #include <unordered_set>

@@ -1,6 +1,7 @@
 #include "PaletteCore/Model/AppVariant.hpp"
 #include "PaletteCore/Model/ConnectionState.hpp"
 #include "PaletteCore/Model/PaletteErrorCode.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "PaletteCore/Model/PluginChain.hpp"
 #include "PaletteCore/Model/QuickAction.hpp"
 #include "PaletteCore/Model/UserMacro.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "PaletteCore/Persistence/FileIdentity.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
 #include "PersistenceTestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "PaletteCore/Persistence/Library.hpp"
 #include "PaletteCore/Persistence/UserDocuments.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "PaletteCore/Protocol/ScriptRequest.hpp"
 #include "PaletteCore/Protocol/ScriptRequestError.hpp"
 #include "PaletteCore/Protocol/ScriptTag.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 #include "ProtocolTestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "PaletteCore/Shortcuts/HotkeyValidator.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 #include "ShortcutTestSupport.hpp"
 
 #include <gtest/gtest.h>

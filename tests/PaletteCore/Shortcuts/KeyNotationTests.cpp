@@ -1,6 +1,7 @@
 #include "PaletteCore/Shortcuts/CubaseKeyName.hpp"
 #include "PaletteCore/Shortcuts/CubaseKeyNotation.hpp"
 #include "PaletteCore/Shortcuts/KeyStroke.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 #include "ShortcutTestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "PaletteServices/Accessibility/AXClient.hpp"
 
+#include "PaletteCore/Support/JSONCoding.hpp"
 #include "support/FakeAccessibility.hpp"
 
 #include <gtest/gtest.h>
