@@ -4,6 +4,7 @@
 #include "PaletteCore/CLI/CLIDiagnosticRecords.hpp"
 #include "PaletteCore/CLI/CLIProbeRecords.hpp"
 #include "PaletteCore/Support/DecimalInteger.hpp"
+#include "PaletteCore/Support/JoinedText.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
@@ -15,15 +16,6 @@ namespace vexmoor {
 namespace {
 
 std::string generalHint() { return L("Run “vexmoor --help” for the list of commands."); }
-
-std::string joined(std::span<const std::string> words) {
-    std::string text;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0) text += ' ';
-        text += words[i];
-    }
-    return text;
-}
 
 // A decimal floating-point text, with an optional sign; whatever the
 // locale, "." is the decimal point. "inf" and "nan" read too.
@@ -105,7 +97,7 @@ std::string ParsedWords::single() const {
 }
 
 std::string ParsedWords::text() const {
-    const std::string all = joined(positionals_);
+    const std::string all = joined(positionals_, " ");
     const std::string_view trimmed = unicode::trimmedHorizontalWhitespace(all);
     if (trimmed.empty()) fail(L("Missing arguments."));
     return std::string(trimmed);
@@ -189,7 +181,7 @@ ParsedCommand ParsedWords::parsedCommand() const {
             break;
         case CLICommand::show: {
             CLIShowArgs args;
-            if (!positionals_.empty()) args.text = joined(positionals_);
+            if (!positionals_.empty()) args.text = joined(positionals_, " ");
             parsed.args = argsOf(args);
             break;
         }
@@ -256,7 +248,7 @@ namespace {
 
 std::string helpTopic(std::span<const std::string> words) {
     if (words.empty()) return CommandHelp::general();
-    const std::string topic = joined(words);
+    const std::string topic = joined(words, " ");
     if (const auto command = fromString<CLICommand>(topic)) return CommandHelp::command(*command);
     if (words.size() == 1 && CommandHelp::isGroupWord(words[0])) return CommandHelp::group(words[0]);
     throw UsageError(L("Unknown command “%@”.", topic), generalHint());

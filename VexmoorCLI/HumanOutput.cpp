@@ -1,6 +1,7 @@
 #include "VexmoorCLI/HumanOutput.hpp"
 
 #include "PaletteCore/Shortcuts/ShortcutFormatter.hpp"
+#include "PaletteCore/Support/JoinedText.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 
@@ -12,15 +13,6 @@ namespace vexmoor::HumanOutput {
 namespace {
 
 constexpr std::string_view separator = " · ";
-
-std::string joined(const std::vector<std::string>& parts, std::string_view between) {
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) text += between;
-        text += parts[i];
-    }
-    return text;
-}
 
 std::string decimal(const std::optional<std::int64_t>& value) { return value ? std::to_string(*value) : "?"; }
 

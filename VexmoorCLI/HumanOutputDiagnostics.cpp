@@ -1,3 +1,4 @@
+#include "PaletteCore/Support/JoinedText.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 #include "VexmoorCLI/ByteCountText.hpp"
@@ -12,15 +13,6 @@ namespace vexmoor::HumanOutput {
 namespace {
 
 constexpr std::string_view separator = " · ";
-
-std::string joined(const std::vector<std::string>& parts, std::string_view between) {
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) text += between;
-        text += parts[i];
-    }
-    return text;
-}
 
 // A number to one decimal in the user's locale, or "?".
 std::string oneDecimal(const std::optional<double>& value) {

@@ -3,6 +3,7 @@
 #include "PaletteCore/Ranking/Ranker.hpp"
 #include "PaletteCore/Support/DecimalInteger.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
+#include "PaletteCore/Support/JoinedText.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
@@ -41,15 +42,6 @@ std::string folded(std::string_view text) { return unicode::nfc(unicode::caseFol
 // The user's locale would differ only for the Turkish dotted and dotless i.
 bool containsIgnoringCase(std::string_view text, std::string_view part) {
     return folded(text).find(folded(part)) != std::string::npos;
-}
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += partSeparator;
-        out += parts[i];
-    }
-    return out;
 }
 
 CLIError ambiguityError(std::string_view text, const std::vector<std::string>& lines, std::string_view hint) {
@@ -174,7 +166,7 @@ UserMacro CLIItemResolver::resolveMacro(std::string_view typed) const {
     if (found.size() == 1) return *found.front();
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < found.size() && i < maxCandidates; ++i)
-        lines.push_back(joined({found[i]->name, found[i]->id.string()}));
+        lines.push_back(joined({found[i]->name, found[i]->id.string()}, partSeparator));
     throw ambiguityError(text, lines, "Repeat with one of the names or ids.");
 }
 
@@ -215,18 +207,18 @@ std::string CLIItemResolver::describe(const CLIResolvedItem& item) const {
             const CommandKey& commandKey = *item.ref.commandKey();
             const Command* command = catalogCommand(commandKey);
             if (command && command->kind == CommandKind::processPlugin) return commandKey.category + "/" + item.title;
-            if (command && item.title != commandKey.name) return joined({commandKey.qualified(), item.title});
+            if (command && item.title != commandKey.name) return joined({commandKey.qualified(), item.title}, partSeparator);
             return commandKey.qualified();
         }
         case ItemRef::Kind::plugin: {
             const Plugin* plugin = catalogPlugin(item.ref.as<ItemRef::PluginRef>()->uid);
-            if (plugin && !plugin->vendor.empty()) return joined({item.title, plugin->vendor, L("plug-in"), key});
-            return joined({item.title, L("plug-in"), key});
+            if (plugin && !plugin->vendor.empty()) return joined({item.title, plugin->vendor, L("plug-in"), key}, partSeparator);
+            return joined({item.title, L("plug-in"), key}, partSeparator);
         }
         case ItemRef::Kind::chain:
-            return joined({item.title, L("chain"), key});
+            return joined({item.title, L("chain"), key}, partSeparator);
         case ItemRef::Kind::macro:
-            return joined({item.title, L("macro"), key});
+            return joined({item.title, L("macro"), key}, partSeparator);
         case ItemRef::Kind::slot:
         case ItemRef::Kind::app:
             return item.title;
@@ -235,7 +227,7 @@ std::string CLIItemResolver::describe(const CLIResolvedItem& item) const {
 }
 
 std::string CLIItemResolver::describe(const Plugin& plugin) {
-    return joined({plugin.name, plugin.vendor, plugin.format == PluginFormat::vst2 ? "VST2" : "VST3", plugin.uid});
+    return joined({plugin.name, plugin.vendor, plugin.format == PluginFormat::vst2 ? "VST2" : "VST3", plugin.uid}, partSeparator);
 }
 
 CLIResolvedItem CLIItemResolver::resolveReference(const ItemRef& ref, std::string_view typed) const {
