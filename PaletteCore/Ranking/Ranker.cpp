@@ -195,8 +195,7 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
     x.candidates(prepared, scope, scratch_.matcher, candidates);
     const bool asFamily = !prepared.hasNumberToken() && scope.tag() != SearchScope::Case::items;
 
-    // Candidates are rated best bound first: once one cannot place, none
-    // after it can, and the rest are left unrated.
+    // Every candidate's bound first; which of them are rated is decided below.
     std::vector<Bounded>& bounded = scratch_.bounded;
     bounded.clear();
     const std::vector<double>& boosts = asFamily ? t.boosts : t.memberBoosts;
@@ -222,32 +221,29 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
                            .candidate = static_cast<std::int32_t>(c),
                            .memo = memo ? static_cast<std::int32_t>(memo - remembered.data()) : -1});
     }
-    const auto weaker = [](const Bounded& a, const Bounded& b) {
-        return std::tie(a.isAvailable, a.isExact, a.total) < std::tie(b.isAvailable, b.isExact, b.total);
+    const auto stronger = [](const Bounded& a, const Bounded& b) {
+        return std::tie(a.isAvailable, a.isExact, a.total) > std::tie(b.isAvailable, b.isExact, b.total);
     };
-    std::make_heap(bounded.begin(), bounded.end(), weaker);
 
     std::vector<Scored>& scored = scratch_.scored;
     scored.clear();
     std::vector<Standing>& standings = scratch_.standings;
     standings.clear();
     const auto lower = [](const Standing& a, const Standing& b) { return a > b; };
-    for (auto end = bounded.end(); end != bounded.begin(); --end) {
-        std::pop_heap(bounded.begin(), end, weaker);
-        const Bounded& bound = *(end - 1);
-        if (standings.size() == limit) {
-            // Rounding is monotonic, so the bound's total is at least the
-            // score's; quantizing is left out with a margin of one step.
-            const Standing& worst = standings.front();
-            if (std::tie(bound.isAvailable, bound.isExact) < std::tie(worst.isAvailable, worst.isExact)) break;
-            if (std::tie(bound.isAvailable, bound.isExact) == std::tie(worst.isAvailable, worst.isExact) &&
-                bound.total * 1000 < static_cast<double>(worst.quantizedScore) - 1)
-                break;
-        }
+    const auto canPlace = [&](const Bounded& bound) {
+        if (standings.size() < limit) return true;
+        // Rounding is monotonic, so the bound's total is at least the
+        // score's; quantizing is left out with a margin of one step.
+        const Standing& worst = standings.front();
+        if (std::tie(bound.isAvailable, bound.isExact) != std::tie(worst.isAvailable, worst.isExact))
+            return std::tie(bound.isAvailable, bound.isExact) > std::tie(worst.isAvailable, worst.isExact);
+        return !(bound.total * 1000 < static_cast<double>(worst.quantizedScore) - 1);
+    };
+    const auto rate = [&](const Bounded& bound) {
         const SearchIndex::Candidate& candidate = candidates[static_cast<std::size_t>(bound.candidate)];
         const Remembered* memo = bound.memo < 0 ? nullptr : &remembered[static_cast<std::size_t>(bound.memo)];
         const std::optional<TextMatch> match = x.rate(prepared, candidate, scratch_.matcher);
-        if (!match) continue;
+        if (!match) return;
         ScoreBreakdown b = breakdown(candidate.item, match->textScore, asFamily);
         bool isExact = match->isExact;
         // Query memory only for items the text matched at all.
@@ -270,7 +266,27 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
             std::pop_heap(standings.begin(), standings.end(), lower);
             standings.pop_back();
         }
+    };
+
+    // Ordering every bound costs more than rating most of them would, so
+    // only the strongest few are picked out and rated best first: they set
+    // a high standing early. Once one cannot place, none can; otherwise the
+    // rest are scanned in any order, each checked against the standing.
+    const std::size_t head = std::min(bounded.size(), std::max<std::size_t>(256, 4 * limit));
+    const auto headEnd = bounded.begin() + static_cast<std::ptrdiff_t>(head);
+    if (head < bounded.size()) std::nth_element(bounded.begin(), headEnd, bounded.end(), stronger);
+    std::sort(bounded.begin(), headEnd, stronger);
+    bool settled = false;
+    for (auto it = bounded.begin(); it != headEnd; ++it) {
+        if (!canPlace(*it)) {
+            settled = true;
+            break;
+        }
+        rate(*it);
     }
+    if (!settled)
+        for (auto it = headEnd; it != bounded.end(); ++it)
+            if (canPlace(*it)) rate(*it);
 
     const std::span<const std::string> keys = t.storageKeys;
     const auto before = [&x, keys](const Scored& a, const Scored& b) {

@@ -222,7 +222,7 @@ private:
         PreparedQuery query;
         Matcher matcher;
         std::vector<SearchIndex::Candidate> candidates;
-        std::vector<Bounded> bounded;  // a heap, the strongest first
+        std::vector<Bounded> bounded;  // the strongest first, then the rest
         std::vector<Standing> standings;  // a heap, the lowest first
         std::vector<Scored> scored;
         std::vector<Remembered> remembered;  // ascending by item
