@@ -175,6 +175,20 @@ TEST(LanguagePreferenceTest, WriteStoresAOneElementListOrRemovesTheKey) {
     EXPECT_FALSE(parseJSONText(readFile(defaults.file())).contains("AppleLanguages"));
 }
 
+TEST(LanguagePreferenceTest, AtLaunchKeepsTheLanguageTheProcessStartedWith) {
+    TempHome home;
+    // No other test touches the shared store, so it is made here, inside
+    // the temporary home.
+    const LanguagePreference preference{&JSONFileDefaults::shared()};
+    ASSERT_EQ(JSONFileDefaults::shared().file(), JSONFileDefaults::standardFile(currentAppVariant()));
+    ASSERT_EQ(JSONFileDefaults::shared().file().parent_path().parent_path(), home.configHome());
+    preference.write(AppLanguage::spanish);
+    EXPECT_EQ(LanguagePreference::atLaunch(), AppLanguage::spanish);
+    preference.write(AppLanguage::english);
+    EXPECT_EQ(preference.read(), AppLanguage::english);
+    EXPECT_EQ(LanguagePreference::atLaunch(), AppLanguage::spanish);
+}
+
 TEST(LanguagePreferenceTest, RawValuesAreTheOnlyIdentities) {
     EXPECT_EQ(appLanguage("system"), AppLanguage::system);
     EXPECT_EQ(appLanguage("en"), AppLanguage::english);
