@@ -1,0 +1,49 @@
+#pragma once
+
+#include "PaletteCore/Model/AppVariant.hpp"
+#include "PaletteCore/Support/JSONCodec.hpp"
+
+#include <filesystem>
+#include <string_view>
+
+namespace vexmoor {
+
+// The app's own small key-value store, for the few settings that live
+// outside the settings document. Values are JSON trees and come back with
+// the type they were stored with (a one-element list stays a list).
+class AppDefaults {
+public:
+    virtual ~AppDefaults() = default;
+
+    // The stored value, or null when the key is absent.
+    virtual Json value(std::string_view key) const = 0;
+    // Stores `value` under `key`; null removes the key.
+    virtual void set(std::string_view key, const Json& value) = 0;
+};
+
+// The defaults of one variant in one JSON object file. Every call reads the
+// file afresh, so two processes of the app see each other's writes; writes
+// replace the file atomically (mode 0600). A missing, unreadable or damaged
+// file reads as empty, and the next write replaces it. A failed write
+// throws (PersistenceError, or the platform's file error when the folder
+// cannot be made) and leaves the old file as it was.
+class JSONFileDefaults final : public AppDefaults {
+public:
+    explicit JSONFileDefaults(std::filesystem::path file) : file_(std::move(file)) {}
+
+    // $XDG_CONFIG_HOME (default ~/.config) / "Vexmoor" or "VexmoorDev" /
+    // "defaults.json".
+    static std::filesystem::path standardFile(AppVariant variant);
+    // The store of this process's variant.
+    static JSONFileDefaults& shared();
+
+    const std::filesystem::path& file() const { return file_; }
+
+    Json value(std::string_view key) const override;
+    void set(std::string_view key, const Json& value) override;
+
+private:
+    std::filesystem::path file_;
+};
+
+}  // namespace vexmoor

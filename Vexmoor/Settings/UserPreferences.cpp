@@ -1,0 +1,87 @@
+#include "Vexmoor/Settings/UserPreferences.hpp"
+
+#include "PaletteCore/Support/JSONCoding.hpp"
+#include "Vexmoor/Settings/AppDefaults.hpp"
+
+#include <cstdlib>
+
+namespace vexmoor {
+namespace {
+
+constexpr std::string_view languagesKey = "AppleLanguages";
+constexpr std::string_view menuBarIconKey = "showMenuBarIcon";
+
+// English or Spanish for a locale name such as "es_ES.UTF-8" or "en".
+std::optional<AppLanguage> supportedLanguage(std::string_view locale) {
+    if (locale.starts_with("es")) return AppLanguage::spanish;
+    if (locale.starts_with("en")) return AppLanguage::english;
+    return std::nullopt;
+}
+
+std::optional<std::string_view> environment(const char* name) {
+    if (const char* value = std::getenv(name)) return std::string_view(value);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<AppLanguage> appLanguage(std::string_view raw) { return fromString<AppLanguage>(raw); }
+
+AppLanguage LanguagePreference::read() const {
+    const Json value = defaults->value(languagesKey);
+    if (!value.is_array() || value.empty()) return AppLanguage::system;
+    for (const Json& entry : value)
+        if (!entry.is_string()) return AppLanguage::system;
+    const auto& first = value.front().get_ref<const std::string&>();
+    if (first.starts_with("es")) return AppLanguage::spanish;
+    if (first.starts_with("en")) return AppLanguage::english;
+    return AppLanguage::system;
+}
+
+void LanguagePreference::write(AppLanguage language) const {
+    switch (language) {
+        case AppLanguage::system: defaults->set(languagesKey, Json()); return;
+        case AppLanguage::english: defaults->set(languagesKey, Json::array({"en"})); return;
+        case AppLanguage::spanish: defaults->set(languagesKey, Json::array({"es"})); return;
+    }
+}
+
+AppLanguage LanguagePreference::atLaunch() {
+    static const AppLanguage language = LanguagePreference{&JSONFileDefaults::shared()}.read();
+    return language;
+}
+
+AppLanguage effectiveLanguage(AppLanguage choice, std::optional<std::string_view> languageVariable,
+                              std::optional<std::string_view> langVariable) {
+    if (choice != AppLanguage::system) return choice;
+    // LANGUAGE lists fallbacks in order; the first one we have wins.
+    if (languageVariable) {
+        std::string_view rest = *languageVariable;
+        while (!rest.empty()) {
+            const std::size_t colon = rest.find(':');
+            const std::string_view entry = rest.substr(0, colon);
+            if (const auto language = supportedLanguage(entry)) return *language;
+            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        }
+    }
+    if (langVariable) {
+        if (const auto language = supportedLanguage(*langVariable)) return *language;
+    }
+    return AppLanguage::english;
+}
+
+AppLanguage effectiveLanguage(AppLanguage choice) {
+    return effectiveLanguage(choice, environment("LANGUAGE"), environment("LANG"));
+}
+
+bool MenuBarIconPreference::isVisible() const {
+    const Json value = defaults->value(menuBarIconKey);
+    return value.is_boolean() ? value.get<bool>() : true;
+}
+
+void MenuBarIconPreference::setVisible(bool visible) const {
+    defaults->set(menuBarIconKey, Json(visible));
+    if (didChange) didChange();
+}
+
+}  // namespace vexmoor
