@@ -12,22 +12,12 @@
 namespace vexmoor {
 namespace {
 
-RowModel messageRow(std::string text) {
-    return {.id = "msg",
-            .kind = RowKind::message(),
-            .icon = PaletteRow::Icon::action,
-            .title = std::move(text),
-            .acceptsLateAvailability = true};
-}
-
-std::vector<SectionModel> results(std::vector<RowModel> rows) { return {{.id = "results", .rows = std::move(rows)}}; }
-
-std::vector<SectionModel> message(std::string text) { return results({messageRow(std::move(text))}); }
+std::vector<SectionModel> message(std::string text) { return resultSections({messageRow(std::move(text))}); }
 
 // The rows, or the message standing in for none.
 std::vector<SectionModel> resultsOr(std::vector<RowModel> rows, const std::string& emptyMessage) {
     if (rows.empty()) rows.push_back(messageRow(emptyMessage));
-    return results(std::move(rows));
+    return resultSections(std::move(rows));
 }
 
 bool isInstrumentTrack(const ContextSnapshot& context) {
@@ -64,16 +54,16 @@ std::vector<SectionModel> PaletteSession::commandSections(const SlashCommand& co
             return resultsOr(std::move(rows), L("No plug-in matches %@", t));
         }
         case Kind::bypassSlot:
-            return results({slotCommandRow(SlotAction::toggleBypass, n)});
+            return resultSections({slotCommandRow(SlotAction::toggleBypass, n)});
         case Kind::openSlotEditor:
-            return results({slotCommandRow(SlotAction::toggleEditor, n)});
+            return resultSections({slotCommandRow(SlotAction::toggleEditor, n)});
         case Kind::removeSlot:
-            return results({slotCommandRow(SlotAction::clear, n)});
+            return resultSections({slotCommandRow(SlotAction::clear, n)});
         case Kind::repeatTimes:
             if (t.empty()) return message(L("Type what to run %d times", n));
-            return results(rank(t, SearchScope::all(), QueryFlavor::times(n), t));
+            return resultSections(rank(t, SearchScope::all(), QueryFlavor::times(n), t));
         case Kind::app:
-            return results({appActionRow(*command.appAction())});
+            return resultSections({appActionRow(*command.appAction())});
         case Kind::category:
             return categorySections(argument);
         case Kind::plugins:

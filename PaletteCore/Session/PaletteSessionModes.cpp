@@ -18,16 +18,6 @@ bool hasRow(const std::vector<SectionModel>& sections, std::string_view id) {
     return false;
 }
 
-RowModel messageRow(std::string text) {
-    return {.id = "msg",
-            .kind = RowKind::message(),
-            .icon = PaletteRow::Icon::action,
-            .title = std::move(text),
-            .acceptsLateAvailability = true};
-}
-
-std::vector<SectionModel> results(std::vector<RowModel> rows) { return {{.id = "results", .rows = std::move(rows)}}; }
-
 }  // namespace
 
 PaletteRow::Icon PaletteSession::icon(const SearchItem::Kind& kind, bool isFamily) {
@@ -153,7 +143,7 @@ void PaletteSession::rebuildRows() {
         case SessionMode::Kind::actions: {
             std::vector<RowModel> rows = actionRows(mode_.as<SessionMode::ActionsCase>()->row);
             if (rows.empty()) rows.push_back(messageRow(L("No action matches %@", query_)));
-            sections_ = results(std::move(rows));
+            sections_ = resultSections(std::move(rows));
             break;
         }
         case SessionMode::Kind::input:
@@ -169,7 +159,7 @@ void PaletteSession::rebuildRows() {
         case SessionMode::Kind::slotManager: {
             std::vector<RowModel> rows = managerRows();
             if (rows.empty()) rows.push_back(messageRow(L("No slot matches %@", query_)));
-            sections_ = results(std::move(rows));
+            sections_ = resultSections(std::move(rows));
             break;
         }
         case SessionMode::Kind::search: {
@@ -181,7 +171,7 @@ void PaletteSession::rebuildRows() {
                     rank(query_, flavor.number == 0 ? SearchScope::instruments() : SearchScope::fxPlugins(), flavor,
                          text.empty() ? std::nullopt : std::optional(text));
                 if (rows.empty()) rows.push_back(messageRow(L("No plug-in matches %@", text)));
-                sections_ = results(std::move(rows));
+                sections_ = resultSections(std::move(rows));
                 break;
             }
             const ParsedQuery parsed = parser().parse(query_);

@@ -10,14 +10,6 @@
 namespace vexmoor {
 namespace {
 
-RowModel messageRow(std::string text) {
-    return {.id = "msg",
-            .kind = RowKind::message(),
-            .icon = PaletteRow::Icon::action,
-            .title = std::move(text),
-            .acceptsLateAvailability = true};
-}
-
 }  // namespace
 
 std::vector<SectionModel> PaletteSession::searchSections(const ParsedQuery& parsed) {

@@ -42,3 +42,19 @@ std::size_t std::hash<RowModel>::operator()(const RowModel& row) const {
 std::size_t std::hash<SectionModel>::operator()(const SectionModel& section) const {
     return hashFields(section.id, section.title, section.rows);
 }
+
+namespace vexmoor {
+
+RowModel messageRow(std::string text) {
+    return {.id = "msg",
+            .kind = RowKind::message(),
+            .icon = PaletteRow::Icon::action,
+            .title = std::move(text),
+            .acceptsLateAvailability = true};
+}
+
+std::vector<SectionModel> resultSections(std::vector<RowModel> rows) {
+    return {{.id = "results", .rows = std::move(rows)}};
+}
+
+}  // namespace vexmoor

@@ -245,6 +245,10 @@ struct SectionModel {
     friend bool operator==(const SectionModel&, const SectionModel&) = default;
 };
 
+// The one-row "results" section that says why nothing else shows.
+RowModel messageRow(std::string text);
+std::vector<SectionModel> resultSections(std::vector<RowModel> rows);
+
 }  // namespace vexmoor
 
 template <>
