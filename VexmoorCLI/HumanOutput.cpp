@@ -1,4 +1,5 @@
 #include "VexmoorCLI/HumanOutput.hpp"
+#include "VexmoorCLI/HumanOutputParts.hpp"
 
 #include "PaletteCore/Shortcuts/ShortcutFormatter.hpp"
 #include "PaletteCore/Support/JoinedText.hpp"
@@ -12,9 +13,8 @@ namespace vexmoor::HumanOutput {
 
 namespace {
 
-constexpr std::string_view separator = " · ";
-
-std::string decimal(const std::optional<std::int64_t>& value) { return value ? std::to_string(*value) : "?"; }
+using parts::decimal;
+using parts::separator;
 
 template <class T>
 std::optional<T> decoded(const JSONValue& value) {

@@ -4,6 +4,7 @@
 #include "VexmoorCLI/ByteCountText.hpp"
 #include "VexmoorCLI/Console.hpp"
 #include "VexmoorCLI/HumanOutput.hpp"
+#include "VexmoorCLI/HumanOutputParts.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +13,7 @@ namespace vexmoor::HumanOutput {
 
 namespace {
 
-constexpr std::string_view separator = " · ";
+using parts::separator;
 
 // A number to one decimal in the user's locale, or "?".
 std::string oneDecimal(const std::optional<double>& value) {
@@ -21,7 +22,7 @@ std::string oneDecimal(const std::optional<double>& value) {
     return formatText("%.1f", {&argument, 1}, Localization::decimalSeparator()).text;
 }
 
-std::string decimal(const std::optional<std::int64_t>& value) { return value ? std::to_string(*value) : "?"; }
+using parts::decimal;
 
 std::string orUnknown(const std::optional<std::string>& text) { return text ? *text : "?"; }
 

@@ -38,5 +38,9 @@ function(vexmoor_library target folder)
     # Scores are compared to the last digit: no fused multiply-add may round
     # differently from the written operations on any target.
     target_compile_options(${target} PRIVATE -ffp-contract=off)
+    # Files of one folder share most of their headers: compiled in batches
+    # they are parsed once per batch.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     target_link_libraries(${target} PUBLIC ${ARG_LINKS})
 endfunction()

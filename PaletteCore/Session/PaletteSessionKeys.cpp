@@ -11,9 +11,6 @@ namespace {
 // Digits typed this close together make one slot number.
 constexpr auto digitWindow = std::chrono::milliseconds(400);
 
-bool isSlotMode(const SessionMode& mode) {
-    return mode.kind() == SessionMode::Kind::slotPicker || mode.kind() == SessionMode::Kind::slotManager;
-}
 
 }  // namespace
 
@@ -113,7 +110,7 @@ void PaletteSession::activate(KeyModifiers modifiers) {
 }
 
 void PaletteSession::runRow(std::int64_t number) {
-    if (isSlotMode(mode_)) return beep();
+    if (mode_.isSlotMode()) return beep();
     // The stored sections: the connection-warning row is never counted.
     std::int64_t n = 0;
     for (const SectionModel& section : sections_)
@@ -126,7 +123,7 @@ void PaletteSession::runRow(std::int64_t number) {
 }
 
 void PaletteSession::typeDigit(std::int64_t digit) {
-    if (!isSlotMode(mode_)) {
+    if (!mode_.isSlotMode()) {
         std::string text = query_;
         if (separatesTypedDigit()) text += ' ';
         text += std::to_string(digit);

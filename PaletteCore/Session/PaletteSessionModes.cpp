@@ -7,10 +7,6 @@
 namespace vexmoor {
 namespace {
 
-bool isSlotMode(const SessionMode& mode) {
-    return mode.kind() == SessionMode::Kind::slotPicker || mode.kind() == SessionMode::Kind::slotManager;
-}
-
 bool hasRow(const std::vector<SectionModel>& sections, std::string_view id) {
     for (const SectionModel& section : sections)
         for (const RowModel& row : section.rows)
@@ -71,7 +67,7 @@ void PaletteSession::popFrame() {
     query_ = std::move(frame.query);
     ++queryRevision_;
     digitBuffer_.reset();
-    if (isSlotMode(mode_)) {
+    if (mode_.isSlotMode()) {
         // The slots may have changed while the mode above was shown.
         rebuildRows();
         if (frame.selectedRowID && hasRow(sections_, *frame.selectedRowID)) selectedRowID_ = frame.selectedRowID;

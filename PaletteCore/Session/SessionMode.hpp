@@ -81,6 +81,8 @@ public:
     static SessionMode naming() { return NamingCase{}; }
 
     Kind kind() const { return static_cast<Kind>(value_.index()); }
+    // The slot picker and the slot manager list a track's insert slots.
+    bool isSlotMode() const { return kind() == Kind::slotPicker || kind() == Kind::slotManager; }
     const Value& value() const { return value_; }
     // The payload of one case, or nullptr for another case.
     template <class T>

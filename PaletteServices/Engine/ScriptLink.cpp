@@ -9,11 +9,6 @@
 namespace vexmoor {
 namespace {
 
-const Log& scriptLog() {
-    static const Log log("script");
-    return log;
-}
-
 PaletteErrorCode codeForEncodingError(ScriptRequestError::Kind kind) {
     switch (kind) {
         case ScriptRequestError::Kind::invalidCatalogHash:
@@ -33,6 +28,11 @@ PaletteErrorCode codeForEncodingError(ScriptRequestError::Kind kind) {
 bool isCancel(const ScriptRequest& request) { return request.op() == ScriptProtocol::Op::cancel; }
 
 }  // namespace
+
+const Log& ScriptLink::scriptLog() {
+    static const Log log("script");
+    return log;
+}
 
 std::shared_ptr<ScriptLink> ScriptLink::make(std::shared_ptr<ScriptTransport> transport,
                                              std::shared_ptr<EngineScheduler> scheduler) {

@@ -18,6 +18,8 @@
 
 namespace vexmoor {
 
+class Log;
+
 // The one channel to the MIDI Remote script: every request gets a tag and
 // a ticket, goes out as a SysEx frame and fails by itself when no settling
 // answer comes in time; the script's chunked replies are reassembled,
@@ -93,6 +95,8 @@ public:
     std::uint64_t droppedReplyCount() const { return droppedReplies_; }
 
 private:
+    static const Log& scriptLog();
+
     void receive(const MIDIFrame& frame);
     void process(const ScriptMessage& message);
     void settleDone(const ScriptDone& done, const ScriptMessage& message);

@@ -3,15 +3,6 @@
 #include "PaletteServices/System/Log.hpp"
 
 namespace vexmoor {
-namespace {
-
-const Log& scriptLog() {
-    static const Log log("script");
-    return log;
-}
-
-}  // namespace
-
 void ScriptLink::receive(const MIDIFrame& frame) {
     const auto outcome = assembler_.consume(frame);
     if (const auto* message = outcome.as<ScriptReplyAssembler::Outcome::Message>()) {

@@ -16,7 +16,7 @@ Plugin plugin(std::string uid, Strings subCategories, std::optional<std::string>
 }
 
 // A cache file whose "collections" and "plugins" members are given.
-std::string file(const std::string& collections, const std::string& plugins) {
+std::string cacheFile(const std::string& collections, const std::string& plugins) {
     return R"({"collections":)" + collections + R"(,"commands":[],"fingerprint":"811c9dc5","plugins":)" + plugins +
            R"(,"schema":1,"sources":[]})";
 }
@@ -92,7 +92,7 @@ TEST(CatalogCacheTest, AbsentVersionHasNoKey) {
 
 TEST(CatalogCacheTest, CollectionsAreMatchedToTheUpperCasedUidAsWritten) {
     const auto cache = CatalogCache::decode(
-        file(R"([{"name":"Upper","type":"","uids":["ABC","ABC"]},{"name":"Lower","type":"","uids":["abc"]},)"
+        cacheFile(R"([{"name":"Upper","type":"","uids":["ABC","ABC"]},{"name":"Lower","type":"","uids":["abc"]},)"
              R"({"name":"Also","type":"x","uids":["ABC"]}])",
              std::string("[").append(pluginJSON("abc")).append(",").append(pluginJSON("DEF")).append("]")));
     ASSERT_EQ(cache.catalog.plugins.size(), 2u);
@@ -115,7 +115,7 @@ TEST(CatalogCacheTest, CollectionsMatchCanonicallyEquivalentUids) {
 }
 
 TEST(CatalogCacheTest, ReadsWhatItIsGivenWithoutChecking) {
-    auto text = file("[]", "[]");
+    auto text = cacheFile("[]", "[]");
     text.replace(text.find(R"("schema":1)"), 10, R"("schema":2)");
     text.replace(text.find("811c9dc5"), 8, "deadbeef");
     const auto cache = CatalogCache::decode(text);
@@ -132,10 +132,10 @@ TEST(CatalogCacheTest, RefusesMissingKeysAndWrongTypes) {
         {"no fingerprint", R"({"collections":[],"commands":[],"plugins":[],"schema":1,"sources":[]})",
          "No value associated with key \"fingerprint\".", ""},
         {"plug-in without kind",
-         file("[]", R"([{"format":"vst3","name":"N","subCategories":[],"uid":"A","vendor":"V"}])"),
+         cacheFile("[]", R"([{"format":"vst3","name":"N","subCategories":[],"uid":"A","vendor":"V"}])"),
          "No value associated with key \"kind\".", "plugins[0]"},
         {"unknown format",
-         file("[]", R"([{"format":"au","kind":"effect","name":"N","subCategories":[],"uid":"A","vendor":"V"}])"),
+         cacheFile("[]", R"([{"format":"au","kind":"effect","name":"N","subCategories":[],"uid":"A","vendor":"V"}])"),
          "Cannot initialize PluginFormat from invalid String value au", "plugins[0].format"},
         {"commands not an array",
          R"({"collections":[],"commands":{},"fingerprint":"811c9dc5","plugins":[],"schema":1,"sources":[]})",
@@ -146,7 +146,7 @@ TEST(CatalogCacheTest, RefusesMissingKeysAndWrongTypes) {
         {"source without mtime",
          R"({"collections":[],"commands":[],"fingerprint":"x","plugins":[],"schema":1,"sources":[{"inode":1,"path":"p","size":1}]})",
          "No value associated with key \"mtime\".", "sources[0]"},
-        {"collection without type", file(R"([{"name":"N","uids":[]}])", "[]"), "No value associated with key \"type\".",
+        {"collection without type", cacheFile(R"([{"name":"N","uids":[]}])", "[]"), "No value associated with key \"type\".",
          "collections[0]"},
         {"not JSON", "catalog", "The given data was not valid JSON.", ""},
     };

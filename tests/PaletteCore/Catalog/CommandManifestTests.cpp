@@ -10,21 +10,21 @@ namespace {
 using namespace std::chrono;
 
 // 2025-01-31T09:05:00Z
-const Date january31 = sys_days{2025y / January / 31} + 9h + 5min;
+const Date manifestDate = sys_days{2025y / January / 31} + 9h + 5min;
 
-CommandManifest manifest(CommandIdMap commands, Date createdAt = january31) {
+CommandManifest manifest(CommandIdMap commands, Date createdAt = manifestDate) {
     return CommandManifest::make(std::move(commands), 2, 3, 128, CubaseProduct::cubase, "14.0.10", createdAt);
 }
 
 // A manifest file with `commands` as the "commands" member.
-std::string file(const std::string& commands, const std::string& createdAt = "\"2025-01-31T09:05:00Z\"",
-                 const std::string& schema = "1") {
+std::string manifestFile(const std::string& commands, const std::string& createdAt = "\"2025-01-31T09:05:00Z\"",
+                         const std::string& schema = "1") {
     return R"({"bankSize":128,"commands":)" + commands + R"(,"createdAt":)" + createdAt +
            R"(,"cubaseVersion":"14","hash":"135824cf","product":"Nuendo","proto":2,"schema":)" + schema +
            R"(,"scriptRev":3})";
 }
 
-std::string decodingError(const std::string& data) {
+std::string manifestDecodingError(const std::string& data) {
     try {
         CommandManifest::decode(data);
     } catch (const DecodingError& e) {
@@ -35,7 +35,7 @@ std::string decodingError(const std::string& data) {
 
 TEST(CommandManifestTest, WritesTheFileByteForByte) {
     const auto m =
-        manifest({{12, {"Edit", "Open/Close Editor"}}, {3, {"Transport", "Start"}}}, january31 + milliseconds(999));
+        manifest({{12, {"Edit", "Open/Close Editor"}}, {3, {"Transport", "Start"}}}, manifestDate + milliseconds(999));
     EXPECT_EQ(m.encoded(), R"({"bankSize":128,"commands":{"12":"Edit\/Open\/Close Editor","3":"Transport\/Start"},)"
                            R"("createdAt":"2025-01-31T09:05:00Z","cubaseVersion":"14.0.10","hash":")" +
                                CatalogFingerprint::make(m.commands) +
@@ -43,10 +43,10 @@ TEST(CommandManifestTest, WritesTheFileByteForByte) {
 }
 
 TEST(CommandManifestTest, RoundTripsWithTheCreationSecondFloored) {
-    const auto m = manifest({{0, {"Edit", "Undo"}}, {7, {"Zoom", "Zoom In"}}}, january31 + milliseconds(400));
-    EXPECT_EQ(m.createdAt, january31);
+    const auto m = manifest({{0, {"Edit", "Undo"}}, {7, {"Zoom", "Zoom In"}}}, manifestDate + milliseconds(400));
+    EXPECT_EQ(m.createdAt, manifestDate);
     EXPECT_EQ(CommandManifest::decode(m.encoded()), m);
-    EXPECT_NE(manifest({}, january31 + 1s), manifest({}, january31));
+    EXPECT_NE(manifest({}, manifestDate + 1s), manifest({}, manifestDate));
 }
 
 TEST(CommandManifestTest, EmptyMapHasTheEmptyFingerprint) {
@@ -57,8 +57,8 @@ TEST(CommandManifestTest, EmptyMapHasTheEmptyFingerprint) {
 
 TEST(CommandManifestTest, ACommandUnderTwoIdsResolvesToTheSmaller) {
     const CommandKey undo{"Edit", "Undo"};
-    for (const auto& m :
-         {manifest({{7, undo}, {3, undo}}), CommandManifest::decode(file(R"({"7":"Edit/Undo","3":"Edit/Undo"})"))}) {
+    for (const auto& m : {manifest({{7, undo}, {3, undo}}),
+                          CommandManifest::decode(manifestFile(R"({"7":"Edit/Undo","3":"Edit/Undo"})"))}) {
         EXPECT_EQ(m.resolve(undo), 3);
         ASSERT_NE(m.key(7), nullptr);
         EXPECT_EQ(*m.key(7), undo);
@@ -70,8 +70,8 @@ TEST(CommandManifestTest, ACommandUnderTwoIdsResolvesToTheSmaller) {
 
 TEST(CommandManifestTest, ReadsCommandsAtTheirFirstSlash) {
     const auto m = CommandManifest::decode(
-        file(R"({"05":"Edit\/Open\/Close Editor","+6":"Tool/Box/","-0":"Edit/","7":"Edit/Undo"})",
-             "\"2025-01-31T09:05:00Z\"", "2"));
+        manifestFile(R"({"05":"Edit\/Open\/Close Editor","+6":"Tool/Box/","-0":"Edit/","7":"Edit/Undo"})",
+                     "\"2025-01-31T09:05:00Z\"", "2"));
     EXPECT_EQ(
         m.commands,
         (CommandIdMap{
@@ -79,7 +79,7 @@ TEST(CommandManifestTest, ReadsCommandsAtTheirFirstSlash) {
     EXPECT_EQ(m.schema, 2);
     EXPECT_EQ(m.product, CubaseProduct::nuendo);
     EXPECT_EQ(m.hash, "135824cf");  // as stored, not recomputed
-    EXPECT_EQ(m.createdAt, january31);
+    EXPECT_EQ(m.createdAt, manifestDate);
 }
 
 TEST(CommandManifestTest, RefusesWhatTheFormatRefuses) {
@@ -88,18 +88,20 @@ TEST(CommandManifestTest, RefusesWhatTheFormatRefuses) {
         std::string data, expected;
     };
     const Row rows[] = {
-        {"value starting with a slash", file(R"({"12":"/Edit"})"), "Invalid command 12: /Edit"},
-        {"value without a slash", file(R"({"1":"Undo","12":"Edit"})"), "Invalid command 1: Undo"},
-        {"negative id", file(R"({"-3":"Edit/Undo"})"), "Invalid command -3: Edit/Undo"},
-        {"id that is not a number", file(R"({"x1":"Edit/Undo"})"), "Invalid command x1: Edit/Undo"},
-        {"empty id", file(R"({"":"Edit/Undo"})"), "Invalid command : Edit/Undo"},
-        {"id beyond 64 bits", file(R"({"9223372036854775808":"Edit/Undo"})"),
+        {"value starting with a slash", manifestFile(R"({"12":"/Edit"})"), "Invalid command 12: /Edit"},
+        {"value without a slash", manifestFile(R"({"1":"Undo","12":"Edit"})"), "Invalid command 1: Undo"},
+        {"negative id", manifestFile(R"({"-3":"Edit/Undo"})"), "Invalid command -3: Edit/Undo"},
+        {"id that is not a number", manifestFile(R"({"x1":"Edit/Undo"})"), "Invalid command x1: Edit/Undo"},
+        {"empty id", manifestFile(R"({"":"Edit/Undo"})"), "Invalid command : Edit/Undo"},
+        {"id beyond 64 bits", manifestFile(R"({"9223372036854775808":"Edit/Undo"})"),
          "Invalid command 9223372036854775808: Edit/Undo"},
-        {"value that is not a string", file(R"({"1":5})"), "Expected to decode String but found number instead."},
-        {"date in another style", file("{}", "\"2025-01-31 09:05:00\""), "Invalid ISO 8601 date 2025-01-31 09:05:00"},
-        {"date with a fraction", file("{}", "\"2025-01-31T09:05:00.5Z\""),
+        {"value that is not a string", manifestFile(R"({"1":5})"),
+         "Expected to decode String but found number instead."},
+        {"date in another style", manifestFile("{}", "\"2025-01-31 09:05:00\""),
+         "Invalid ISO 8601 date 2025-01-31 09:05:00"},
+        {"date with a fraction", manifestFile("{}", "\"2025-01-31T09:05:00.5Z\""),
          "Invalid ISO 8601 date 2025-01-31T09:05:00.5Z"},
-        {"empty date", file("{}", "\"\""), "Invalid ISO 8601 date "},
+        {"empty date", manifestFile("{}", "\"\""), "Invalid ISO 8601 date "},
         {"no date",
          R"({"bankSize":128,"commands":{},"cubaseVersion":"14","hash":"811c9dc5","product":"Cubase","proto":2,"schema":1,"scriptRev":3})",
          "No value associated with key \"createdAt\"."},
@@ -110,7 +112,7 @@ TEST(CommandManifestTest, RefusesWhatTheFormatRefuses) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(decodingError(row.data), row.expected);
+        EXPECT_EQ(manifestDecodingError(row.data), row.expected);
     }
 }
 

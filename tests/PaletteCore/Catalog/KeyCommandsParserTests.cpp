@@ -12,7 +12,7 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
-KeyCommandEntry entry(std::string category, std::string name, Keys keys = {}) {
+KeyCommandEntry parsedEntry(std::string category, std::string name, Keys keys = {}) {
     return {.key = {std::move(category), std::move(name)}, .keys = std::move(keys)};
 }
 
@@ -76,10 +76,10 @@ const std::string cubaseFile =
 TEST(KeyCommandsParserTest, ReadsCommandsKeysAndMacrosInFileOrder) {
     const KeyCommandsDocument document = KeyCommandsParser::parse(cubaseFile);
     EXPECT_EQ(document.commands, (std::vector<KeyCommandEntry>{
-                                     entry("Edit", "Undo", {"Cmd+Z"}),
-                                     entry("Edit", "Open/Close Editor", {"Return", "Pad +", "Command+Shift++"}),
-                                     entry("Edit", "Select None"),
-                                     entry("Transport", "Start & Stop", {"\u00a7"}),
+                                     parsedEntry("Edit", "Undo", {"Cmd+Z"}),
+                                     parsedEntry("Edit", "Open/Close Editor", {"Return", "Pad +", "Command+Shift++"}),
+                                     parsedEntry("Edit", "Select None"),
+                                     parsedEntry("Transport", "Start & Stop", {"\u00a7"}),
                                  }));
     EXPECT_EQ(document.macros, (std::vector<CubaseMacro>{
                                    {.name = "Tidy", .steps = {{"Edit", "Select None"}, {"Edit", "Undo"}}},
@@ -121,23 +121,23 @@ TEST(KeyCommandsParserTest, WalkRules) {
          categories(category("Edit", command(string("Name", "Undo") + string("Key", "") + string("Key", "A") +
                                              "<list name=\"Key\"><item value=\"B\"/><item value=\"\"/>"
                                              "<item/><item value=\"C\"/></list>"))),
-         {.commands = {entry("Edit", "Undo", {"A", "B", "C"})}}},
+         {.commands = {parsedEntry("Edit", "Undo", {"A", "B", "C"})}}},
         {"duplicates stay, in one category and across two",
          categories(category("Edit", command(string("Name", "Undo")) + command(string("Name", "Undo"))) +
                     category("Other", command(string("Name", "Undo")))),
-         {.commands = {entry("Edit", "Undo"), entry("Edit", "Undo"), entry("Other", "Undo")}}},
+         {.commands = {parsedEntry("Edit", "Undo"), parsedEntry("Edit", "Undo"), parsedEntry("Other", "Undo")}}},
         {"a later Name replaces an earlier one; names may follow keys and lists",
          categories("<item><list name=\"Commands\">" +
                     command(string("Key", "K") + string("Name", "First") + string("Name", "Second")) + "</list>" +
                     string("Name", "Late") + "</item>"),
-         {.commands = {entry("Late", "Second", {"K"})}}},
+         {.commands = {parsedEntry("Late", "Second", {"K"})}}},
         {"a command without a name is dropped, its neighbours stay",
          categories(category(
              "Edit", command(string("Key", "K")) + command(string("Name", "")) + command(string("Name", "Undo")))),
-         {.commands = {entry("Edit", "Undo")}}},
+         {.commands = {parsedEntry("Edit", "Undo")}}},
         {"a Category string inside a command is ignored",
          categories(category("Edit", command(string("Name", "Undo") + string("Category", "Other")))),
-         {.commands = {entry("Edit", "Undo")}}},
+         {.commands = {parsedEntry("Edit", "Undo")}}},
         {"a step without a category is dropped; Key strings in macros are ignored",
          macros(category("M", command(string("Name", "Undo")) +
                                   command(string("Category", "Edit") + string("Name", "Redo") + string("Key", "K")) +

@@ -35,7 +35,7 @@ struct Samples;
 
 const UUID firstID = *UUID::parse("11111111-2222-3333-4444-555555555555");
 const UUID secondID = *UUID::parse("66666666-7777-8888-9999-AAAAAAAAAAAA");
-const Date now = sys_days{2025y / January / 31} + 9h;
+const Date hashingNow = sys_days{2025y / January / 31} + 9h;
 
 template <>
 struct Samples<ContextSnapshot> {
@@ -143,14 +143,14 @@ struct Samples<CommandManifest> {
         return CommandManifest::make(commands, 1, 2, 128, CubaseProduct::cubase, "14.0.10", createdAt);
     }
     static std::vector<CommandManifest> distinct() {
-        auto nuendo = manifest(now);
+        auto nuendo = manifest(hashingNow);
         nuendo.product = CubaseProduct::nuendo;
-        return {manifest(now), manifest(now + 1s), nuendo};
+        return {manifest(hashingNow), manifest(hashingNow + 1s), nuendo};
     }
     static std::vector<std::pair<CommandManifest, CommandManifest>> twins() {
-        auto rehashed = manifest(now);
+        auto rehashed = manifest(hashingNow);
         rehashed.idsByKey.rehash(1024);
-        return {{manifest(now), rehashed}};
+        return {{manifest(hashingNow), rehashed}};
     }
 };
 
@@ -159,8 +159,8 @@ struct Samples<CommandRegistry> {
     static constexpr const char* name = "CommandRegistry";
     static CommandRegistry registry(std::vector<CommandKey> commands) {
         CommandRegistry registry(CubaseProduct::cubase);
-        registry.reconcile({{"Edit", "Cut"}, {"Edit", "Copy"}, {"Edit", "Paste"}}, {}, now);
-        registry.reconcile(commands, {CubaseMacro{"Prep", {{"Edit", "Cut"}}}}, now + 1h);
+        registry.reconcile({{"Edit", "Cut"}, {"Edit", "Copy"}, {"Edit", "Paste"}}, {}, hashingNow);
+        registry.reconcile(commands, {CubaseMacro{"Prep", {{"Edit", "Cut"}}}}, hashingNow + 1h);
         return registry;
     }
     static std::vector<CommandRegistry> distinct() {

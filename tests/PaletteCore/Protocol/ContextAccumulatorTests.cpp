@@ -1,4 +1,5 @@
 #include "PaletteCore/Protocol/ContextAccumulator.hpp"
+#include "ProtocolTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ using Update = ScriptMessage::ContextUpdate;
 using SlotList = ScriptMessage::SlotList;
 using Fields = Update::SlotStateFields;
 
-ScriptTag tag(std::int64_t raw) { return *ScriptTag::fromRawValue(raw); }
+using test::tag;
 
 // Epoch 1 with a track, a transport, two occupied slots, and slot 5's
 // bypass waiting for the slot to be listed.

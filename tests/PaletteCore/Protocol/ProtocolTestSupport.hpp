@@ -1,11 +1,16 @@
 #pragma once
 
+#include "PaletteCore/Protocol/ScriptTag.hpp"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vexmoor::test {
+
+// A tag the test knows to be valid.
+inline ScriptTag tag(std::int64_t raw) { return *ScriptTag::fromRawValue(raw); }
 
 // Bytes written as hex pairs separated by spaces: "F0 7D 03 F7".
 std::vector<std::uint8_t> hexBytes(std::string_view text);

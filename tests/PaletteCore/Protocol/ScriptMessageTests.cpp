@@ -1,5 +1,6 @@
 #include "PaletteCore/Protocol/ScriptMessage.hpp"
 #include "PaletteCore/Protocol/ScriptMessageError.hpp"
+#include "ProtocolTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ using SlotList = ScriptMessage::SlotList;
 using Chunk = ScriptMessage::PluginChunk;
 using Node = ScriptMessage::Inspection::Node;
 
-ScriptTag tag(std::int64_t raw) { return *ScriptTag::fromRawValue(raw); }
+using test::tag;
 
 // A refused reply: `type` as the error carries it; `reason`, when given, is
 // a part the reason must contain.

@@ -18,7 +18,7 @@ using test::hexString;
 using Param = ScriptRequest::SlotParameter;
 using Value = ScriptRequest::SlotValue;
 
-ScriptTag tag(std::int64_t raw) { return *ScriptTag::fromRawValue(raw); }
+using test::tag;
 
 const std::string upperUID = "0123456789ABCDEF0123456789ABCDEF";
 const std::string mixedUID = "0123456789abcdef0123456789ABCDEF";

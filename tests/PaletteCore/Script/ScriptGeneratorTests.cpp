@@ -16,7 +16,7 @@ using Options = ScriptGenerator::Options;
 const std::string minimalTemplate = "var PROTO = 2\nvar SCRIPT_REV = 3\nvar CONFIG =\n/*@CONFIG@*/null\n";
 const std::string hash = "1234abcd";
 
-Command command(std::int64_t id, std::string category, std::string name) {
+Command generatorCommand(std::int64_t id, std::string category, std::string name) {
     return Command{.id = id, .key = {std::move(category), std::move(name)}};
 }
 
@@ -74,8 +74,9 @@ TEST(ScriptGeneratorTest, TemplateChecksInTheirOrder) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         // A bad hash and a negative id as well: the template is checked first.
-        const auto failure = failureOf(
-            {.templateText = row.templateText, .commands = {command(-1, "Edit", "Undo")}, .catalogHash = "nothex"});
+        const auto failure = failureOf({.templateText = row.templateText,
+                                        .commands = {generatorCommand(-1, "Edit", "Undo")},
+                                        .catalogHash = "nothex"});
         if (row.failure)
             EXPECT_EQ(failure, Failure::templateMismatch(*row.failure));
         else
@@ -94,18 +95,20 @@ TEST(ScriptGeneratorTest, CatalogChecksInTheirOrder) {
         {"9-digit hash", {.catalogHash = "1234abcde"}, Failure::invalidCatalogHash("1234abcde")},
         {"hash with a non-hex digit", {.catalogHash = "1234abcg"}, Failure::invalidCatalogHash("1234abcg")},
         {"hash before ids",
-         {.commands = {command(-1, "Edit", "Undo")}, .catalogHash = ""},
+         {.commands = {generatorCommand(-1, "Edit", "Undo")}, .catalogHash = ""},
          Failure::invalidCatalogHash("")},
-        {"negative id", {.commands = {command(-1, "Edit", "Undo")}}, Failure::negativeCommandID(-1)},
+        {"negative id", {.commands = {generatorCommand(-1, "Edit", "Undo")}}, Failure::negativeCommandID(-1)},
         {"the first failure in catalog order",
-         {.commands = {command(3, "Edit", "Undo"), command(3, "Edit", "Redo"), command(-2, "Edit", "Cut")}},
+         {.commands = {generatorCommand(3, "Edit", "Undo"), generatorCommand(3, "Edit", "Redo"),
+                       generatorCommand(-2, "Edit", "Cut")}},
          Failure::duplicateCommandID(3)},
         {"duplicate id, even hidden",
-         {.commands = {command(0, "Edit", "Undo"), command(0, "Edit", "Redo")}, .hidden = {0}},
+         {.commands = {generatorCommand(0, "Edit", "Undo"), generatorCommand(0, "Edit", "Redo")}, .hidden = {0}},
          Failure::duplicateCommandID(0)},
-        {"id above 8191", {.commands = {command(9000, "Edit", "Undo")}}, Failure::catalogTooLarge(9000)},
+        {"id above 8191", {.commands = {generatorCommand(9000, "Edit", "Undo")}}, Failure::catalogTooLarge(9000)},
         {"hidden id above 8191",
-         {.commands = {command(9000, "Edit", "Undo"), command(8191, "Edit", "Redo")}, .hidden = {9000}},
+         {.commands = {generatorCommand(9000, "Edit", "Undo"), generatorCommand(8191, "Edit", "Redo")},
+          .hidden = {9000}},
          std::nullopt},
         {"upper-case hash", {.catalogHash = "1234ABCD"}, std::nullopt},
     };
@@ -125,9 +128,10 @@ TEST(ScriptGeneratorTest, FailureTexts) {
 }
 
 TEST(ScriptGeneratorTest, ConfigurationBlockIsByteExact) {
-    const auto script = generate({.commands = {command(2, "Transport", "Start"), command(0, "Edit", "Undo")},
-                                  .hot = {2},
-                                  .catalogHash = "1234ABCD"});
+    const auto script =
+        generate({.commands = {generatorCommand(2, "Transport", "Start"), generatorCommand(0, "Edit", "Undo")},
+                  .hot = {2},
+                  .catalogHash = "1234ABCD"});
     const std::string hotHash = CatalogFingerprint::make({{2, {"Transport", "Start"}}});
     EXPECT_EQ(script.configJSON,
               "{\n"
@@ -155,7 +159,7 @@ TEST(ScriptGeneratorTest, ConfigurationBlockIsByteExact) {
 }
 
 TEST(ScriptGeneratorTest, EmptyCatalogForTheDevelopmentBuild) {
-    const auto script = generate({.commands = {command(4, "Edit", "Undo")},
+    const auto script = generate({.commands = {generatorCommand(4, "Edit", "Undo")},
                                   .hidden = {4, 77},
                                   .hot = {4},
                                   .variant = AppVariant::development,
@@ -181,9 +185,9 @@ TEST(ScriptGeneratorTest, EmptyCatalogForTheDevelopmentBuild) {
 TEST(ScriptGeneratorTest, HotSetPinsTwoCommandsAndTakesTwentyFourCandidates) {
     Input in;
     for (std::int64_t id = 0; id < 40; ++id)
-        in.commands.push_back(command(id, "Edit", "Command " + std::to_string(id)));
-    in.commands.push_back(command(100, "Project", "Select Track: Next"));
-    in.commands.push_back(command(50, "Project", "Select Track: Prev"));
+        in.commands.push_back(generatorCommand(id, "Edit", "Command " + std::to_string(id)));
+    in.commands.push_back(generatorCommand(100, "Project", "Select Track: Next"));
+    in.commands.push_back(generatorCommand(50, "Project", "Select Track: Prev"));
     // 30 candidates, best first: one absent, one hidden, one repeated, one pinned.
     in.hidden = {3};
     in.hot = {39, 999, 3, 39, 100};
@@ -210,7 +214,8 @@ TEST(ScriptGeneratorTest, HotSetPinsTwoCommandsAndTakesTwentyFourCandidates) {
 }
 
 TEST(ScriptGeneratorTest, HotFingerprintFollowsTheCatalogFingerprintLines) {
-    const Input in{.commands = {command(7, "Edit", "Undo"), command(300, "Zoom", "Zoom In"), command(9, "Edit", "X")},
+    const Input in{.commands = {generatorCommand(7, "Edit", "Undo"), generatorCommand(300, "Zoom", "Zoom In"),
+                                generatorCommand(9, "Edit", "X")},
                    .hot = {300, 7}};
     const std::string plain = CatalogFingerprint::make({{7, {"Edit", "Undo"}}, {300, {"Zoom", "Zoom In"}}});
     EXPECT_EQ(generate(in).hotFingerprint, plain);
@@ -250,7 +255,8 @@ TEST(ScriptGeneratorTest, OutsideTextIsEscapedAndStaysJSON) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto script = generate({.commands = {command(0, row.text, "Name"), command(1, "Category", row.text)}});
+        const auto script =
+            generate({.commands = {generatorCommand(0, row.text, "Name"), generatorCommand(1, "Category", row.text)}});
         EXPECT_NE(script.configJSON.find("[" + row.literal + ", \"Name\"]"), std::string::npos) << script.configJSON;
         EXPECT_NE(script.configJSON.find("[\"Category\", " + row.literal + "]"), std::string::npos);
         const auto json = nlohmann::json::parse(script.configJSON);
@@ -261,7 +267,7 @@ TEST(ScriptGeneratorTest, OutsideTextIsEscapedAndStaysJSON) {
 }
 
 TEST(ScriptGeneratorTest, BanksAndMaxId) {
-    const auto script = generate({.commands = {command(300, "Edit", "B"), command(5, "Edit", "A")}});
+    const auto script = generate({.commands = {generatorCommand(300, "Edit", "B"), generatorCommand(5, "Edit", "A")}});
     EXPECT_EQ(script.banks, (std::vector<std::int64_t>{0, 2}));
     EXPECT_EQ(script.maxId, 300);
     const auto json = nlohmann::json::parse(script.configJSON);
@@ -269,12 +275,15 @@ TEST(ScriptGeneratorTest, BanksAndMaxId) {
     EXPECT_TRUE(json["commands"][4].is_null());
     EXPECT_EQ(json["commands"][300][1], "B");
 
-    const auto edge = generate({.commands = {command(8191, "Edit", "Last"), command(127, "Edit", "A")}});
+    const auto edge =
+        generate({.commands = {generatorCommand(8191, "Edit", "Last"), generatorCommand(127, "Edit", "A")}});
     EXPECT_EQ(edge.banks, (std::vector<std::int64_t>{0, 63}));
 }
 
 TEST(ScriptGeneratorTest, SameInputsSameScript) {
-    const Input in{.commands = {command(1, "Edit", "Undo"), command(2, "Project", "Select Track: Next")}, .hot = {1}};
+    const Input in{
+        .commands = {generatorCommand(1, "Edit", "Undo"), generatorCommand(2, "Project", "Select Track: Next")},
+        .hot = {1}};
     const auto a = generate(in);
     EXPECT_EQ(a, generate(in));
     EXPECT_EQ(std::hash<ScriptGenerator::Script>{}(a), std::hash<ScriptGenerator::Script>{}(generate(in)));

@@ -10,7 +10,7 @@
 namespace vexmoor {
 namespace {
 
-std::string templateText() {
+std::string shippedTemplateText() {
     return test::readFile(test::sourcePath("resources") / std::string(ScriptGenerator::templateFileName));
 }
 
@@ -35,7 +35,7 @@ TEST(ScriptTemplateTest, GeneratedScriptReadsBack) {
     const std::vector<Command> commands = {Command{.id = 0, .key = {"Edit", "Undo"}},
                                            Command{.id = 3, .key = {"Project", "Select Track: Next"}}};
     const auto script =
-        ScriptGenerator::generate(templateText(), commands, {}, {0}, "0BADC0DE", AppVariant::release, {});
+        ScriptGenerator::generate(shippedTemplateText(), commands, {}, {0}, "0BADC0DE", AppVariant::release, {});
 
     EXPECT_EQ(linesStartingWith(script.text, "var PROTO = "), 1u);
     EXPECT_EQ(linesStartingWith(script.text, "var SCRIPT_REV = "), 1u);
@@ -60,7 +60,7 @@ TEST(ScriptTemplateTest, GeneratedScriptReadsBack) {
 TEST(ScriptTemplateTest, TemplateIsES5) {
     const std::regex newer(R"((^|[^\w.])(let|const|class)\s|=>|`|\.\.\.)");
     std::size_t number = 0;
-    for (auto line : lines(templateText())) {
+    for (auto line : lines(shippedTemplateText())) {
         ++number;
         const auto comment = line.find("//");
         if (comment != std::string::npos) line.erase(comment);

@@ -13,7 +13,7 @@ using FieldKind = SearchIndex::FieldKind;
 using Kind = SearchItem::Kind;
 using Ints = std::vector<std::int32_t>;
 
-SearchItem command(std::string category, std::string name, std::string title = {}) {
+SearchItem indexedCommand(std::string category, std::string name, std::string title = {}) {
     return SearchItem::command(Command::make(0, {category, name}, title.empty() ? name : title, {}), {}, {});
 }
 
@@ -26,14 +26,14 @@ SearchItem plugin(std::string uid, std::string name, std::string vendor = "Maker
                       .subCategories = std::move(types)};
 }
 
-SearchItem titled(std::string title, std::vector<std::string> aliases = {}) {
+SearchItem indexedMacro(std::string title, std::vector<std::string> aliases = {}) {
     static int next = 0;
     UUID id{};
     id.bytes[15] = static_cast<std::uint8_t>(++next);
     return SearchItem{.ref = ItemRef::macro(id), .kind = Kind::userMacro(), .title = title, .aliases = aliases};
 }
 
-SearchIndex build(std::vector<SearchItem> items) { return SearchIndex(std::move(items), Synonyms::none()); }
+SearchIndex buildIndex(std::vector<SearchItem> items) { return SearchIndex(std::move(items), Synonyms::none()); }
 
 // The vocabulary texts in id order, rebuilt from the scalar columns.
 std::vector<std::u32string> vocabulary(const SearchIndex& index) {
@@ -46,12 +46,12 @@ std::vector<std::u32string> vocabulary(const SearchIndex& index) {
 }
 
 TEST(SearchIndexTest, WorkedExampleColumnByColumn) {
-    SearchItem devices = command("Devices", "Open MixWindow");
+    SearchItem devices = indexedCommand("Devices", "Open MixWindow");
     SearchItem editor{.ref = ItemRef::app(AppAction::showHelp),
                       .kind = Kind::app(AppAction::showHelp),
                       .title = "Open Editor",
                       .aliases = {"Editor"}};
-    const SearchIndex index = build({devices, editor});
+    const SearchIndex index = buildIndex({devices, editor});
 
     EXPECT_EQ(vocabulary(index),
               (std::vector<std::u32string>{U"open", U"mix", U"window", U"mixwindow", U"devices", U"editor"}));
@@ -93,7 +93,7 @@ TEST(SearchIndexTest, WorkedExampleColumnByColumn) {
 }
 
 TEST(SearchIndexTest, EmptyIndex) {
-    for (const SearchIndex& index : {SearchIndex(), build({})}) {
+    for (const SearchIndex& index : {SearchIndex(), buildIndex({})}) {
         EXPECT_EQ(index.count(), 0);
         EXPECT_TRUE(index.vocabChars().empty());
         EXPECT_TRUE(index.vocabStart().empty());
@@ -110,13 +110,13 @@ TEST(SearchIndexTest, EmptyIndex) {
 }
 
 TEST(SearchIndexTest, FieldsFollowTheItemsTexts) {
-    SearchItem item = command("Edit", "Name", "Undo");
+    SearchItem item = indexedCommand("Edit", "Name", "Undo");
     item.aliases = {"back", "...", "oops"};
     item.vendor = "Maker";
     item.subCategories = {"Fx", "Delay"};
     item.menuPath = {"Edit", "History"};
     item.collections = {"Mine"};
-    const SearchIndex index = build({item});
+    const SearchIndex index = buildIndex({item});
     EXPECT_EQ(index.fieldKind(),
               (std::vector<FieldKind>{FieldKind::title, FieldKind::alias, FieldKind::alias, FieldKind::pluginType,
                                       FieldKind::pluginType, FieldKind::vendor, FieldKind::menuPath,
@@ -127,7 +127,8 @@ TEST(SearchIndexTest, FieldsFollowTheItemsTexts) {
 }
 
 TEST(SearchIndexTest, TextsWithoutWordsMakeNoField) {
-    const SearchIndex index = build({titled("!!!", {"Undo"}), titled("?", {"--"}), command("...", "Go", "Go")});
+    const SearchIndex index =
+        buildIndex({indexedMacro("!!!", {"Undo"}), indexedMacro("?", {"--"}), indexedCommand("...", "Go", "Go")});
     // The first item starts with its alias and has no exact key of its title.
     EXPECT_EQ(index.fieldKind()[0], FieldKind::alias);
     EXPECT_EQ(index.itemFieldStart(), (Ints{0, 1, 1}));
@@ -140,8 +141,9 @@ TEST(SearchIndexTest, TextsWithoutWordsMakeNoField) {
 }
 
 TEST(SearchIndexTest, CompoundsComeOnlyFromSplitWords) {
-    const SearchIndex index = build({titled("Open MixWindow EQ3"), titled("Mix Window"), titled("mix-window"),
-                                     titled("Mixwindow"), titled("Eq3 Solo")});
+    const SearchIndex index =
+        buildIndex({indexedMacro("Open MixWindow EQ3"), indexedMacro("Mix Window"), indexedMacro("mix-window"),
+                    indexedMacro("Mixwindow"), indexedMacro("Eq3 Solo")});
     // "mixwindow" is met first as a compound; the later plain word shares it.
     EXPECT_EQ(vocabulary(index),
               (std::vector<std::u32string>{U"open", U"mix", U"window", U"eq", U"3", U"mixwindow", U"eq3", U"solo"}));
@@ -157,7 +159,7 @@ TEST(SearchIndexTest, CompoundsComeOnlyFromSplitWords) {
 }
 
 TEST(SearchIndexTest, VocabularyKeepsNumbersSignsAndStopWords) {
-    const SearchIndex index = build({titled("Nudge +2 of -3"), titled("Level 12 The")});
+    const SearchIndex index = buildIndex({indexedMacro("Nudge +2 of -3"), indexedMacro("Level 12 The")});
     EXPECT_EQ(vocabulary(index), (std::vector<std::u32string>{U"nudge", U"+2", U"of", U"-3", U"level", U"12", U"the"}));
     EXPECT_EQ(index.vocabNumber(), (std::vector<std::optional<std::int64_t>>{std::nullopt, 2, std::nullopt, 3,
                                                                              std::nullopt, 12, std::nullopt}));
@@ -168,16 +170,16 @@ TEST(SearchIndexTest, VocabularyKeepsNumbersSignsAndStopWords) {
 }
 
 TEST(SearchIndexTest, ExactKeysListAnItemOncePerText) {
-    const SearchIndex index = build({titled("Add Track", {"add  TRACK", "Add"}), titled("Add-Track")});
+    const SearchIndex index = buildIndex({indexedMacro("Add Track", {"add  TRACK", "Add"}), indexedMacro("Add-Track")});
     EXPECT_EQ(index.exactKeys(), (SearchIndex::ExactKeyMap{{"add track", {0, 0, 1}}, {"add", {0}}}));
 }
 
 TEST(SearchIndexTest, LookupsByReferenceAndCategory) {
-    const SearchItem first = command("Edit", "Undo");
-    SearchItem again = command("Edit", "Undo");
+    const SearchItem first = indexedCommand("Edit", "Undo");
+    SearchItem again = indexedCommand("Edit", "Undo");
     again.title = "Undo again";
-    const SearchIndex index = build({command("Zoom", "In"), first, again, command("edit", "Cut"),
-                                     command("Audio", "Bounce"), command("Edit", "Copy")});
+    const SearchIndex index = buildIndex({indexedCommand("Zoom", "In"), first, again, indexedCommand("edit", "Cut"),
+                                          indexedCommand("Audio", "Bounce"), indexedCommand("Edit", "Copy")});
     EXPECT_EQ(index.indexOf(first.ref), 1);
     ASSERT_NE(index.item(first.ref), nullptr);
     EXPECT_EQ(index.item(first.ref)->title, "Undo");
@@ -190,19 +192,19 @@ TEST(SearchIndexTest, LookupsByReferenceAndCategory) {
 }
 
 TEST(SearchIndexTest, CanonicallyEquivalentCategoriesAreOne) {
-    const SearchIndex index = build({command("Caf\u00e9", "A"), command("Cafe\u0301", "B")});
+    const SearchIndex index = buildIndex({indexedCommand("Caf\u00e9", "A"), indexedCommand("Cafe\u0301", "B")});
     EXPECT_EQ(index.categories(), std::vector<std::string>{"Caf\u00e9"});
     EXPECT_EQ(index.itemsInCategory("Cafe\u0301"), (Ints{0, 1}));
 }
 
 TEST(SearchIndexTest, ProcessPluginCommandsMergeWithTheirPlugin) {
-    const SearchIndex index = build({
-        command("Process Plug-in", "abcd", "Reverb"),        // 0: lower-case uid
-        plugin("abcd", "Reverb", "Early", {"Fx"}),           // 1
-        plugin("ABCD", "Reverb", "Late", {"Fx", "Reverb"}),  // 2: the later uid wins
-        command("Process Plug-in", "ffff", "Gone"),          // 3: its plug-in is not there
-        [] {                                                 // 4: keeps its own vendor and types
-            SearchItem item = command("Process Plug-in", "ABCD", "Reverb");
+    const SearchIndex index = buildIndex({
+        indexedCommand("Process Plug-in", "abcd", "Reverb"),  // 0: lower-case uid
+        plugin("abcd", "Reverb", "Early", {"Fx"}),            // 1
+        plugin("ABCD", "Reverb", "Late", {"Fx", "Reverb"}),   // 2: the later uid wins
+        indexedCommand("Process Plug-in", "ffff", "Gone"),    // 3: its plug-in is not there
+        [] {                                                  // 4: keeps its own vendor and types
+            SearchItem item = indexedCommand("Process Plug-in", "ABCD", "Reverb");
             item.vendor = "Own";
             item.subCategories = {"Mine"};
             return item;
@@ -222,14 +224,15 @@ TEST(SearchIndexTest, ProcessPluginCommandsMergeWithTheirPlugin) {
 TEST(SearchIndexTest, MergedCommandWithoutVendorTakesAnAbsentVendor) {
     SearchItem noVendor = plugin("AB", "Comp");
     noVendor.vendor = std::nullopt;
-    const SearchIndex index = build({command("Process Plug-in", "ab", "Comp"), noVendor});
+    const SearchIndex index = buildIndex({indexedCommand("Process Plug-in", "ab", "Comp"), noVendor});
     EXPECT_TRUE(index.itemIsMergedProcessPlugin()[0]);
     EXPECT_EQ(index.items()[0].vendor, std::nullopt);
 }
 
 TEST(SearchIndexTest, FamiliesAreMappedToTheirMembers) {
-    const SearchIndex index = build({command("Edit", "Set Level 2"), plugin("X", "Delay"),
-                                     command("Edit", "Set Level 1"), command("Edit", "Set Level 8")});
+    const SearchIndex index =
+        buildIndex({indexedCommand("Edit", "Set Level 2"), plugin("X", "Delay"), indexedCommand("Edit", "Set Level 1"),
+                    indexedCommand("Edit", "Set Level 8")});
     ASSERT_EQ(index.families().size(), 1u);
     EXPECT_EQ(index.families()[0].members, (Ints{2, 0, 3}));
     EXPECT_EQ(index.itemFamily(), (Ints{0, -1, 0, 0}));
@@ -261,7 +264,7 @@ TEST(SearchIndexTest, CharacterMaskClasses) {
 }
 
 TEST(SearchIndexTest, VocabularyMasksMatchTheirText) {
-    const SearchIndex index = build({titled("Solo 4")});
+    const SearchIndex index = buildIndex({indexedMacro("Solo 4")});
     EXPECT_EQ(index.vocabMask(), (std::vector<std::uint64_t>{characterMask(std::u32string(U"solo")),
                                                              characterMask(std::u32string(U"4"))}));
 }
@@ -284,13 +287,13 @@ TEST(SearchIndexTest, CountsPastTheColumnLimitFailCleanly) {
         std::size_t fits;  // the smallest limit the items build under
     };
     const Row rows[] = {
-        {"items", {titled("a"), titled("a"), titled("a")}, 2, Column::items, 3, 3},
-        {"fields", {titled("a", {"a", "a"})}, 2, Column::fields, 3, 3},
-        {"field words", {titled("a", {"a a"})}, 2, Column::fieldWords, 3, 3},
+        {"items", {indexedMacro("a"), indexedMacro("a"), indexedMacro("a")}, 2, Column::items, 3, 3},
+        {"fields", {indexedMacro("a", {"a", "a"})}, 2, Column::fields, 3, 3},
+        {"field words", {indexedMacro("a", {"a a"})}, 2, Column::fieldWords, 3, 3},
         // a, b and the compound ab: three entries of four scalars
-        {"vocabulary through a compound", {titled("aB")}, 2, Column::vocabulary, 3, 4},
-        {"vocabulary scalars", {titled("abc")}, 2, Column::vocabChars, 3, 3},
-        {"title length", {titled("!!!")}, 2, Column::titleLength, 3, 3},
+        {"vocabulary through a compound", {indexedMacro("aB")}, 2, Column::vocabulary, 3, 4},
+        {"vocabulary scalars", {indexedMacro("abc")}, 2, Column::vocabChars, 3, 3},
+        {"title length", {indexedMacro("!!!")}, 2, Column::titleLength, 3, 3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

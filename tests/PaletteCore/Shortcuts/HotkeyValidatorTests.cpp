@@ -9,13 +9,7 @@
 namespace vexmoor {
 namespace {
 
-using test::command;
-using test::names;
-
-constexpr KeyModifiers cmd = KeyModifiers::command();
-constexpr KeyModifiers opt = KeyModifiers::option();
-constexpr KeyModifiers shift = KeyModifiers::shift();
-constexpr KeyModifiers ctrl = KeyModifiers::control();
+using namespace test;
 
 TEST(HotkeyValidatorTest, RejectionsLookAtTheWholeRawValue) {
     struct Row {

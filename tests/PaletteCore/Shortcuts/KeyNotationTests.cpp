@@ -13,13 +13,7 @@
 namespace vexmoor {
 namespace {
 
-constexpr KeyModifiers none{};
-constexpr KeyModifiers command = KeyModifiers::command();
-constexpr KeyModifiers control = KeyModifiers::control();
-constexpr KeyModifiers option = KeyModifiers::option();
-constexpr KeyModifiers shift = KeyModifiers::shift();
-constexpr KeyModifiers all = command | control | option | shift;
-
+using namespace test;
 // A stroke exactly as expected, without the constructor's upper-casing.
 struct Expected {
     KeyModifiers modifiers;
@@ -40,15 +34,15 @@ TEST(KeyStrokeTest, PrintsPrefixesInCubaseOrder) {
         std::string key;
         std::string printed;
     } rows[] = {
-        {"command shift", command | shift, "p", "Command+Shift+P"},
-        {"all four", all, "F5", "Command+Control+Option+Shift+F5"},
-        {"named key alone", none, "Space", "Space"},
-        {"empty", none, "", ""},
-        {"empty key", command, "", "Command+"},
+        {"command shift", cmd | shift, "p", "Command+Shift+P"},
+        {"all four", allModifiers, "F5", "Command+Control+Option+Shift+F5"},
+        {"named key alone", noModifiers, "Space", "Space"},
+        {"empty", noModifiers, "", ""},
+        {"empty key", cmd, "", "Command+"},
         {"unnamed bits print nothing", KeyModifiers{24 | 64}, "A", "Command+A"},
-        {"non-ASCII letter upper-cased", option, "\u00fc", "Option+\u00dc"},
-        {"upper case of two characters kept as typed", none, "\u00df", "\u00df"},
-        {"long names kept", none, "pad0", "pad0"},
+        {"non-ASCII letter upper-cased", opt, "\u00fc", "Option+\u00dc"},
+        {"upper case of two characters kept as typed", noModifiers, "\u00df", "\u00df"},
+        {"long names kept", noModifiers, "pad0", "pad0"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -63,25 +57,25 @@ TEST(KeyStrokeTest, ParsesCubaseNotation) {
         const char* text;
         std::optional<Expected> expected;
     } rows[] = {
-        {"Command+Shift+P", Expected{command | shift, "P"}},
-        {"Shift+Command+p", Expected{command | shift, "P"}},
-        {"Command+", Expected{none, "Command+"}},
-        {"Command+Shift+", Expected{command, "Shift+"}},
-        {"Command++", Expected{command, "+"}},
-        {"Command+Shift++", Expected{command | shift, "+"}},
+        {"Command+Shift+P", Expected{cmd | shift, "P"}},
+        {"Shift+Command+p", Expected{cmd | shift, "P"}},
+        {"Command+", Expected{noModifiers, "Command+"}},
+        {"Command+Shift+", Expected{cmd, "Shift+"}},
+        {"Command++", Expected{cmd, "+"}},
+        {"Command+Shift++", Expected{cmd | shift, "+"}},
         {"Shift+Shift+A", Expected{shift, "A"}},
-        {"Control+Option+Shift+Command+F5", Expected{all, "F5"}},
+        {"Control+Option+Shift+Command+F5", Expected{allModifiers, "F5"}},
         {"", std::nullopt},
-        {"command+A", Expected{none, "command+A"}},
-        {"Ctrl+A", Expected{none, "Ctrl+A"}},
-        {"Command+ A", Expected{command, " A"}},
-        {"Pad *", Expected{none, "Pad *"}},
-        {"Option+Shift+Pad +", Expected{option | shift, "Pad +"}},
-        {"Command+\u00a7", Expected{command, "\u00a7"}},
-        {"Command+\u00e9", Expected{command, "\u00c9"}},
-        {"Command+e\u0301", Expected{command, "E\u0301"}},
+        {"command+A", Expected{noModifiers, "command+A"}},
+        {"Ctrl+A", Expected{noModifiers, "Ctrl+A"}},
+        {"Command+ A", Expected{cmd, " A"}},
+        {"Pad *", Expected{noModifiers, "Pad *"}},
+        {"Option+Shift+Pad +", Expected{opt | shift, "Pad +"}},
+        {"Command+\u00a7", Expected{cmd, "\u00a7"}},
+        {"Command+\u00e9", Expected{cmd, "\u00c9"}},
+        {"Command+e\u0301", Expected{cmd, "E\u0301"}},
         // The accent joins the "+", so no prefix is there.
-        {"Command+\u0301", Expected{none, "Command+\u0301"}},
+        {"Command+\u0301", Expected{noModifiers, "Command+\u0301"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -90,8 +84,8 @@ TEST(KeyStrokeTest, ParsesCubaseNotation) {
 }
 
 TEST(KeyStrokeTest, PrintedStrokesParseBackExceptTheKnownCases) {
-    for (const auto& stroke : {KeyStroke(command | shift, "P"), KeyStroke(none, "Pad *"), KeyStroke(all, "+"),
-                               KeyStroke(option, "Left Arrow"), KeyStroke(control, "\u00c0")}) {
+    for (const auto& stroke : {KeyStroke(cmd | shift, "P"), KeyStroke(noModifiers, "Pad *"),
+                               KeyStroke(allModifiers, "+"), KeyStroke(opt, "Left Arrow"), KeyStroke(ctrl, "\u00c0")}) {
         SCOPED_TRACE(stroke.cubaseNotation());
         EXPECT_EQ(KeyStroke::fromCubaseNotation(stroke.cubaseNotation()), stroke);
     }
@@ -99,9 +93,9 @@ TEST(KeyStrokeTest, PrintedStrokesParseBackExceptTheKnownCases) {
         const char* name;
         KeyStroke stroke;
     } lossy[] = {
-        {"empty key", KeyStroke(command, "")},
-        {"key beginning with a prefix", KeyStroke(none, "Shift+X")},
-        {"lower-case key read from JSON", KeyStroke::verbatim(command, "a")},
+        {"empty key", KeyStroke(cmd, "")},
+        {"key beginning with a prefix", KeyStroke(noModifiers, "Shift+X")},
+        {"lower-case key read from JSON", KeyStroke::verbatim(cmd, "a")},
         {"unnamed modifier bits", KeyStroke(KeyModifiers{16}, "A")},
     };
     for (const auto& row : lossy) {
@@ -112,17 +106,17 @@ TEST(KeyStrokeTest, PrintedStrokesParseBackExceptTheKnownCases) {
 
 TEST(KeyStrokeTest, EqualityHashingAndJSON) {
     // Canonically equivalent keys are one map key.
-    std::unordered_set<KeyStroke> set = {KeyStroke(command, "\u00c9"), KeyStroke(command, "E\u0301"),
-                                         KeyStroke(shift, "\u00c9"), KeyStroke(command, "A")};
+    std::unordered_set<KeyStroke> set = {KeyStroke(cmd, "\u00c9"), KeyStroke(cmd, "E\u0301"),
+                                         KeyStroke(shift, "\u00c9"), KeyStroke(cmd, "A")};
     EXPECT_EQ(set.size(), 3u);
 
-    const KeyStroke stroke(command | shift, "P");
+    const KeyStroke stroke(cmd | shift, "P");
     EXPECT_EQ(toJSON(stroke), parseJSONText(R"({"key":"P","modifiers":12})"));
     EXPECT_EQ(fromJSON<KeyStroke>(toJSON(stroke)), stroke);
 
     const auto stored = fromJSON<KeyStroke>(parseJSONText(R"({"key":"a","modifiers":0})"));
     EXPECT_EQ(stored.key(), "a");
-    EXPECT_NE(stored, KeyStroke(none, "a"));
+    EXPECT_NE(stored, KeyStroke(noModifiers, "a"));
 
     for (const char* bad : {R"({"key":"a"})", R"({"modifiers":0})", R"({"key":1,"modifiers":0})",
                             R"({"key":"a","modifiers":"8"})", R"(["a",0])"}) {
@@ -169,24 +163,24 @@ TEST(CubaseKeyNotationTest, StrokeOfAKeyCombination) {
         std::optional<std::string_view> character;
         std::optional<std::string> printed;
     } rows[] = {
-        {"keypad zero", {82, command}, std::nullopt, "Command+Pad0"},
-        {"keypad point", {65, none}, std::nullopt, "Pad ."},
-        {"keypad enter", {76, none}, std::nullopt, "Enter"},
-        {"return", {36, none}, std::nullopt, "Return"},
-        {"F20 sits in the keypad gap", {90, none}, std::nullopt, "F20"},
-        {"keypad eight after the gap", {91, none}, std::nullopt, "Pad8"},
-        {"F1", {122, option}, std::nullopt, "Option+F1"},
+        {"keypad zero", {82, cmd}, std::nullopt, "Command+Pad0"},
+        {"keypad point", {65, noModifiers}, std::nullopt, "Pad ."},
+        {"keypad enter", {76, noModifiers}, std::nullopt, "Enter"},
+        {"return", {36, noModifiers}, std::nullopt, "Return"},
+        {"F20 sits in the keypad gap", {90, noModifiers}, std::nullopt, "F20"},
+        {"keypad eight after the gap", {91, noModifiers}, std::nullopt, "Pad8"},
+        {"F1", {122, opt}, std::nullopt, "Option+F1"},
         {"named keys ignore the layout", {49, shift}, "x", "Shift+Space"},
-        {"unnamed keypad key 71", {71, command}, "=", std::nullopt},
-        {"unnamed keypad key 81", {81, none}, "=", std::nullopt},
-        {"unnamed keypad key 95", {95, none}, "1", std::nullopt},
-        {"letter from the layout", {0, command}, "a", "Command+A"},
-        {"layout decides the letter", {0, command}, "q", "Command+Q"},
-        {"equals sign", {24, none}, "=", "Equals"},
-        {"sharp s", {27, none}, "\u00df", "\u00df"},
-        {"control character", {0, none}, "\u0001", std::nullopt},
-        {"private use", {0, none}, "\ue000", std::nullopt},
-        {"no character", {0, command}, std::nullopt, std::nullopt},
+        {"unnamed keypad key 71", {71, cmd}, "=", std::nullopt},
+        {"unnamed keypad key 81", {81, noModifiers}, "=", std::nullopt},
+        {"unnamed keypad key 95", {95, noModifiers}, "1", std::nullopt},
+        {"letter from the layout", {0, cmd}, "a", "Command+A"},
+        {"layout decides the letter", {0, cmd}, "q", "Command+Q"},
+        {"equals sign", {24, noModifiers}, "=", "Equals"},
+        {"sharp s", {27, noModifiers}, "\u00df", "\u00df"},
+        {"control character", {0, noModifiers}, "\u0001", std::nullopt},
+        {"private use", {0, noModifiers}, "\ue000", std::nullopt},
+        {"no character", {0, cmd}, std::nullopt, std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -233,10 +227,10 @@ TEST(CubaseKeyNotationTest, KeyNameOfACharacter) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(CubaseKeyNotation::keyNameForCharacter(row.character), row.keyName);
-        const auto stroke = CubaseKeyNotation::stroke(row.character, command | shift);
+        const auto stroke = CubaseKeyNotation::stroke(row.character, cmd | shift);
         ASSERT_EQ(stroke.has_value(), row.keyName.has_value());
         if (stroke) {
-            EXPECT_EQ(*stroke, KeyStroke(command | shift, *row.keyName));
+            EXPECT_EQ(*stroke, KeyStroke(cmd | shift, *row.keyName));
             EXPECT_EQ(KeyStroke::fromCubaseNotation(stroke->cubaseNotation()), stroke);
         }
     }

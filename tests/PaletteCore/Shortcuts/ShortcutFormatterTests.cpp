@@ -10,20 +10,17 @@
 namespace vexmoor {
 namespace {
 
-constexpr KeyModifiers command = KeyModifiers::command();
-constexpr KeyModifiers all =
-    KeyModifiers::command() | KeyModifiers::control() | KeyModifiers::option() | KeyModifiers::shift();
-
+using namespace test;
 TEST(ShortcutFormatterTest, StrokesShowAsMenuSymbols) {
     struct Row {
         KeyStroke stroke;
         std::string shown;
     } rows[] = {
-        {KeyStroke(command | KeyModifiers::shift(), "P"), "\u21e7\u2318P"},
-        {KeyStroke(all, "F5"), "\u2303\u2325\u21e7\u2318F5"},
+        {KeyStroke(cmd | KeyModifiers::shift(), "P"), "\u21e7\u2318P"},
+        {KeyStroke(allModifiers, "F5"), "\u2303\u2325\u21e7\u2318F5"},
         {KeyStroke({}, "Space"), "Space"},
         {KeyStroke(KeyModifiers::option(), "Left Arrow"), "\u2325\u2190"},
-        {KeyStroke(command, "Pad0"), "\u2318Keypad 0"},
+        {KeyStroke(cmd, "Pad0"), "\u2318Keypad 0"},
         {KeyStroke(KeyModifiers{24}, "Return"), "\u2318\u21a9"},
     };
     for (const auto& row : rows) {

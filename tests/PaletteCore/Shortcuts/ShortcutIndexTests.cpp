@@ -9,10 +9,7 @@
 namespace vexmoor {
 namespace {
 
-using test::command;
-using test::names;
-
-constexpr KeyModifiers cmd = KeyModifiers::command();
+using namespace test;
 
 std::vector<std::string> keysOf(const std::vector<KeyStroke>& strokes) {
     std::vector<std::string> out;

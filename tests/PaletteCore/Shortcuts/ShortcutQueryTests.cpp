@@ -10,12 +10,7 @@
 namespace vexmoor {
 namespace {
 
-constexpr KeyModifiers none{};
-constexpr KeyModifiers cmd = KeyModifiers::command();
-constexpr KeyModifiers opt = KeyModifiers::option();
-constexpr KeyModifiers ctrl = KeyModifiers::control();
-constexpr KeyModifiers shift = KeyModifiers::shift();
-
+using namespace test;
 TEST(ShortcutQueryTest, ParsesTypedKeystrokes) {
     struct Row {
         const char* text;
@@ -35,18 +30,18 @@ TEST(ShortcutQueryTest, ParsesTypedKeystrokes) {
         {"control option alt x", KeyStroke(ctrl | opt, "X")},
         {"alt+return", KeyStroke(opt, "Return")},
         {"cmd space", KeyStroke(cmd, "Space")},
-        {"page up", KeyStroke(none, "PgUp")},
-        {"Left Arrow", KeyStroke(none, "Left Arrow")},
+        {"page up", KeyStroke(noModifiers, "PgUp")},
+        {"Left Arrow", KeyStroke(noModifiers, "Left Arrow")},
         {"\u2325\u2190", KeyStroke(opt, "Left Arrow")},
-        {"kp*", KeyStroke(none, "Pad *")},
-        {"num5", KeyStroke(none, "Pad5")},
-        {"keypad .", KeyStroke(none, "Pad .")},
+        {"kp*", KeyStroke(noModifiers, "Pad *")},
+        {"num5", KeyStroke(noModifiers, "Pad5")},
+        {"keypad .", KeyStroke(noModifiers, "Pad .")},
         {"cmd pad +", KeyStroke(cmd, "Pad +")},
-        {"f13", KeyStroke(none, "F13")},
-        {"F20", KeyStroke(none, "F20")},
-        {"delete", KeyStroke(none, "Backspace")},
+        {"f13", KeyStroke(noModifiers, "F13")},
+        {"F20", KeyStroke(noModifiers, "F20")},
+        {"delete", KeyStroke(noModifiers, "Backspace")},
         {"shift del", KeyStroke(shift, "Del")},
-        {"=", KeyStroke(none, "Equals")},
+        {"=", KeyStroke(noModifiers, "Equals")},
         {"\u2318+", KeyStroke(cmd, "+")},
         {"\u2318 +", KeyStroke(cmd, "+")},
         {"\u2318 + ", KeyStroke(cmd, "+")},
@@ -67,9 +62,9 @@ TEST(ShortcutQueryTest, ParsesTypedKeystrokes) {
         {"", std::nullopt},
         {"   ", std::nullopt},
         {"shift", std::nullopt},
-        {"+", KeyStroke(none, "+")},
-        {"\u00df", KeyStroke(none, "\u00df")},
-        {"\u00e9", KeyStroke(none, "\u00c9")},
+        {"+", KeyStroke(noModifiers, "+")},
+        {"\u00df", KeyStroke(noModifiers, "\u00df")},
+        {"\u00e9", KeyStroke(noModifiers, "\u00c9")},
         {"opt \u00a7", KeyStroke(opt, "\u00a7")},
     };
     for (const auto& row : rows) {
@@ -83,8 +78,8 @@ TEST(ShortcutQueryTest, ParsesModifierSets) {
         const char* text;
         std::optional<KeyModifiers> modifiers;
     } rows[] = {
-        {"", none},
-        {"  ", none},
+        {"", noModifiers},
+        {"  ", noModifiers},
         {"shift", shift},
         {"cmd+", cmd},
         {"cmd -", cmd},

@@ -17,6 +17,13 @@ inline void PrintTo(const Command& command, std::ostream* os) { *os << command.k
 
 namespace test {
 
+inline constexpr KeyModifiers noModifiers{};
+inline constexpr KeyModifiers cmd = KeyModifiers::command();
+inline constexpr KeyModifiers opt = KeyModifiers::option();
+inline constexpr KeyModifiers ctrl = KeyModifiers::control();
+inline constexpr KeyModifiers shift = KeyModifiers::shift();
+inline constexpr KeyModifiers allModifiers = cmd | ctrl | opt | shift;
+
 inline Command command(std::string name, std::vector<std::string> keys) {
     return Command::make(0, CommandKey{.category = "Edit", .name = std::move(name)}, "", std::move(keys));
 }

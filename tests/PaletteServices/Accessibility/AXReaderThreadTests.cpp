@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 using test::FakeAccessibility;
 using test::FakeCubase;
 
-constexpr std::int32_t pid = 501;
+constexpr std::int32_t readerPid = 501;
 
 class AXReaderThreadTest : public ::testing::Test {
 protected:
@@ -34,7 +34,7 @@ protected:
     }
 
     FakeAccessibility fake;
-    FakeCubase cubase = test::addCubase(fake, pid);
+    FakeCubase cubase = test::addCubase(fake, readerPid);
     SystemClock clock;
     SerialQueue queue{"Vexmoor.AXReader"};
     AXReader reader{fake.client(AXReader::messagingTimeout), queue, clock};
@@ -43,7 +43,7 @@ protected:
 
 TEST_F(AXReaderThreadTest, ACallerIsWokenAsSoonAsTheJobEnds) {
     const auto started = std::chrono::steady_clock::now();
-    const auto snapshot = reader.snapshot(pid, true, us, 60s);
+    const auto snapshot = reader.snapshot(readerPid, true, us, 60s);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
     EXPECT_TRUE(snapshot.isComplete);
     EXPECT_FALSE(snapshot.isStale);
@@ -56,7 +56,7 @@ TEST_F(AXReaderThreadTest, AStalledCubaseCostsTheCallerOnlyItsBudget) {
     auto stall = fake.stall(cubase.mainWindow, "AXTitle");
 
     const auto started = std::chrono::steady_clock::now();
-    const auto partial = reader.snapshot(pid, true, us, AXReader::snapshotBudget);
+    const auto partial = reader.snapshot(readerPid, true, us, AXReader::snapshotBudget);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     ASSERT_TRUE(stall.waitUntilReached());
     EXPECT_FALSE(partial.isComplete);
@@ -64,7 +64,7 @@ TEST_F(AXReaderThreadTest, AStalledCubaseCostsTheCallerOnlyItsBudget) {
 
     // What was read before the stall is there for a later look at the same
     // job; a new caller neither waits nor queues another job.
-    const auto meanwhile = reader.snapshot(pid, true, us, 60s);
+    const auto meanwhile = reader.snapshot(readerPid, true, us, 60s);
     EXPECT_EQ(meanwhile, AccessibilitySnapshot::unknown(true));
 
     stall.release();
@@ -72,8 +72,8 @@ TEST_F(AXReaderThreadTest, AStalledCubaseCostsTheCallerOnlyItsBudget) {
     // The stalled job stored its snapshot on finishing; hold the next one to
     // see it handed out stale.
     auto second = fake.stall(cubase.mainWindow, "AXTitle");
-    (void)reader.snapshot(pid, true, us, 0ns);
-    const auto stale = reader.snapshot(pid, true, us, 0ns);
+    (void)reader.snapshot(readerPid, true, us, 0ns);
+    const auto stale = reader.snapshot(readerPid, true, us, 0ns);
     EXPECT_TRUE(stale.isStale);
     EXPECT_TRUE(stale.isComplete);
     EXPECT_EQ(stale.selection, SelectionKind::midi);
@@ -83,10 +83,10 @@ TEST_F(AXReaderThreadTest, AStalledCubaseCostsTheCallerOnlyItsBudget) {
 TEST_F(AXReaderThreadTest, PartialProgressIsWhatWasReadBeforeTheStall) {
     // A warm cache reads the undo item's title only at the end; a cold one
     // reads it while looking for the other items of the Edit menu.
-    ASSERT_TRUE(reader.snapshot(pid, true, us, 60s).isComplete);
+    ASSERT_TRUE(reader.snapshot(readerPid, true, us, 60s).isComplete);
     auto stall = fake.stall(cubase.undo, "AXTitle");
     // Long enough for the reads before the stall on any machine.
-    const auto partial = reader.snapshot(pid, true, us, 1s);
+    const auto partial = reader.snapshot(readerPid, true, us, 1s);
     ASSERT_TRUE(stall.waitUntilReached());
     EXPECT_FALSE(partial.isComplete);
     EXPECT_EQ(partial.selection, SelectionKind::midi);
@@ -102,7 +102,7 @@ TEST_F(AXReaderThreadTest, SnapshotsFromManyThreads) {
     bool walked = false;
     spawn(loop, [](AXReader& reader, bool& walked) -> Task<void> {
         try {
-            co_await reader.walkMenuBar(pid, 1ms, false);
+            co_await reader.walkMenuBar(readerPid, 1ms, false);
         } catch (const AXReaderError&) {
         }
         walked = true;
@@ -113,7 +113,7 @@ TEST_F(AXReaderThreadTest, SnapshotsFromManyThreads) {
     for (int t = 0; t < 4; ++t)
         callers.emplace_back([&] {
             for (int i = 0; i < 200; ++i) {
-                const auto s = reader.snapshot(pid, true, &CubaseUITable::us(), 200us);
+                const auto s = reader.snapshot(readerPid, true, &CubaseUITable::us(), 200us);
                 const bool unknown = s == AccessibilitySnapshot::unknown(true);
                 if (s.isStale && !s.isComplete) ++odd;
                 if (!unknown && !s.isCubaseFrontmost) ++odd;
@@ -127,7 +127,7 @@ TEST_F(AXReaderThreadTest, SnapshotsFromManyThreads) {
 
 TEST(AXReaderProductionTest, OnLinuxNothingCanBeRead) {
     AXReader reader;
-    const auto snapshot = reader.snapshot(pid, true, &CubaseUITable::us(), 60s);
+    const auto snapshot = reader.snapshot(readerPid, true, &CubaseUITable::us(), 60s);
     EXPECT_TRUE(snapshot.isComplete);
     EXPECT_EQ(snapshot.selection, SelectionKind::unknown);
     EXPECT_EQ(snapshot.window, WindowKind::unknown);
@@ -138,7 +138,7 @@ TEST(AXReaderProductionTest, OnLinuxNothingCanBeRead) {
     bool done = false;
     spawn(loop, [](AXReader& reader, std::optional<AXReaderError>& failure, bool& done) -> Task<void> {
         try {
-            co_await reader.walkMenuBar(pid, 150ms, false);
+            co_await reader.walkMenuBar(readerPid, 150ms, false);
         } catch (const AXReaderError& error) {
             failure = error;
         }

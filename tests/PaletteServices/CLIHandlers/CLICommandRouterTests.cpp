@@ -1,5 +1,6 @@
 #include "PaletteServices/CLIHandlers/CLICommandRouter.hpp"
 
+#include "CLIHandlersFixture.hpp"
 #include "PaletteCore/CLI/CLILineFramer.hpp"
 #include "PaletteCore/Catalog/CommandManifest.hpp"
 #include "PaletteServices/Engine/MIDIScriptTransport.hpp"
@@ -35,12 +36,7 @@ constexpr const char* hash = "1234abcd";
 // A plug-in the catalog does not know: Cubase judges it.
 constexpr const char* uid = "ABCDEF0123456789ABCDEF0123456789";
 
-UUID uuid(std::uint8_t last) {
-    UUID id{};
-    id.bytes[0] = 0xA0;
-    id.bytes[15] = last;
-    return id;
-}
+using test::uuid;
 
 JSONValue::Object args(const Json& json) {
     if (json.is_null()) return {};

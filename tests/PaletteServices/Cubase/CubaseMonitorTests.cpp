@@ -20,7 +20,7 @@ RunningApplication host(std::int32_t pid, std::string identifier = "com.steinber
 
 RunningApplication other(std::int32_t pid) { return {.pid = pid, .bundleIdentifier = "com.example.editor"}; }
 
-CubaseInstance instance(std::int32_t pid, std::string identifier = "com.steinberg.cubase14") {
+CubaseInstance monitoredInstance(std::int32_t pid, std::string identifier = "com.steinberg.cubase14") {
     return *CubaseInstance::recognise(host(pid, std::move(identifier)));
 }
 
@@ -48,9 +48,10 @@ TEST_F(CubaseMonitorTest, StartSeedsTheStateSilently) {
     workspace.frontmostPID = 12;
     start();
     EXPECT_TRUE(changes.empty());
-    EXPECT_EQ(monitor.instances(), (std::vector{instance(10), instance(12, "com.steinberg.nuendo13")}));
+    EXPECT_EQ(monitor.instances(),
+              (std::vector{monitoredInstance(10), monitoredInstance(12, "com.steinberg.nuendo13")}));
     EXPECT_TRUE(monitor.hasMultipleInstances());
-    EXPECT_EQ(monitor.frontmostInstance(), instance(12, "com.steinberg.nuendo13"));
+    EXPECT_EQ(monitor.frontmostInstance(), monitoredInstance(12, "com.steinberg.nuendo13"));
     EXPECT_TRUE(monitor.isCubaseFrontmost());
 }
 
@@ -63,7 +64,7 @@ TEST_F(CubaseMonitorTest, StartingTwiceObservesOnceAndRestartingSeedsAgainWithou
     EXPECT_EQ(workspace.observerCount(), 0u);
     workspace.applications = {host(10)};
     monitor.start();
-    EXPECT_EQ(monitor.instances(), std::vector{instance(10)});
+    EXPECT_EQ(monitor.instances(), std::vector{monitoredInstance(10)});
     EXPECT_TRUE(deliver().empty());
 }
 
@@ -73,14 +74,14 @@ TEST_F(CubaseMonitorTest, LaunchesAndQuitsInOrder) {
         std::function<void(FakeWorkspace&)> act;
         std::vector<Change> expected;
     } rows[] = {
-        {"launch in the background", [](auto& w) { w.launch(host(20)); }, {Change::launched(instance(20))}},
+        {"launch in the background", [](auto& w) { w.launch(host(20)); }, {Change::launched(monitoredInstance(20))}},
         {"launch in front",
          [](auto& w) { w.launch(host(21), true); },
-         {Change::launched(instance(21)), Change::frontmostChanged(instance(21))}},
+         {Change::launched(monitoredInstance(21)), Change::frontmostChanged(monitoredInstance(21))}},
         {"the front-most host quits",
          [](auto& w) { w.terminate(21); },
-         {Change::terminated(instance(21)), Change::frontmostChanged(std::nullopt)}},
-        {"a background host quits", [](auto& w) { w.terminate(20); }, {Change::terminated(instance(20))}},
+         {Change::terminated(monitoredInstance(21)), Change::frontmostChanged(std::nullopt)}},
+        {"a background host quits", [](auto& w) { w.terminate(20); }, {Change::terminated(monitoredInstance(20))}},
         {"another application launches and quits",
          [](auto& w) {
              w.launch(other(30));
@@ -101,8 +102,8 @@ TEST_F(CubaseMonitorTest, TwoHostsQuittingOneReportsOnlyThatOne) {
     workspace.applications = {host(10), host(11)};
     start();
     workspace.terminate(11);
-    EXPECT_EQ(deliver(), std::vector{Change::terminated(instance(11))});
-    EXPECT_EQ(monitor.instances(), std::vector{instance(10)});
+    EXPECT_EQ(deliver(), std::vector{Change::terminated(monitoredInstance(11))});
+    EXPECT_EQ(monitor.instances(), std::vector{monitoredInstance(10)});
 }
 
 TEST_F(CubaseMonitorTest, TheVisiblePaletteKeepsCubaseInFront) {
@@ -113,7 +114,7 @@ TEST_F(CubaseMonitorTest, TheVisiblePaletteKeepsCubaseInFront) {
     monitor.setPaletteVisible(true);
     workspace.activate(ownPID);
     EXPECT_TRUE(deliver().empty());
-    EXPECT_EQ(monitor.frontmostInstance(), instance(10));
+    EXPECT_EQ(monitor.frontmostInstance(), monitoredInstance(10));
 
     // Any other application does take the front, palette or not.
     workspace.activate(77);
@@ -131,7 +132,7 @@ TEST_F(CubaseMonitorTest, TheSameHostActivatedTwiceReportsOnce) {
     start();
     workspace.activate(10);
     workspace.activate(10);
-    EXPECT_EQ(deliver(), std::vector{Change::frontmostChanged(instance(10))});
+    EXPECT_EQ(deliver(), std::vector{Change::frontmostChanged(monitoredInstance(10))});
 }
 
 TEST_F(CubaseMonitorTest, NoticesWithoutAnApplication) {
@@ -142,14 +143,14 @@ TEST_F(CubaseMonitorTest, NoticesWithoutAnApplication) {
     // process is read again.
     workspace.frontmostPID = 10;
     workspace.launch(host(11), false, false);
-    EXPECT_EQ(deliver(), std::vector{Change::frontmostChanged(instance(10))});
-    EXPECT_EQ(monitor.instances(), std::vector{instance(10)});
+    EXPECT_EQ(deliver(), std::vector{Change::frontmostChanged(monitoredInstance(10))});
+    EXPECT_EQ(monitor.instances(), std::vector{monitoredInstance(10)});
 
     // A termination without an application changes nothing at all.
     workspace.frontmostPID = std::nullopt;
     workspace.terminate(10, false);
     EXPECT_TRUE(deliver().empty());
-    EXPECT_EQ(monitor.frontmostInstance(), instance(10));
+    EXPECT_EQ(monitor.frontmostInstance(), monitoredInstance(10));
 
     // An activation without a pid takes the workspace's front-most.
     workspace.frontmostPID = 11;
@@ -164,8 +165,8 @@ TEST_F(CubaseMonitorTest, StoppingEndsTheNoticesAndKeepsTheState) {
     workspace.terminate(10);  // sent before the stop, delivered after it
     monitor.stop();
     EXPECT_TRUE(deliver().empty());
-    EXPECT_EQ(monitor.instances(), std::vector{instance(10)});
-    EXPECT_EQ(monitor.frontmostInstance(), instance(10));
+    EXPECT_EQ(monitor.instances(), std::vector{monitoredInstance(10)});
+    EXPECT_EQ(monitor.frontmostInstance(), monitoredInstance(10));
 }
 
 TEST_F(CubaseMonitorTest, AHandlerMayStopTheMonitor) {
@@ -179,7 +180,7 @@ TEST_F(CubaseMonitorTest, AHandlerMayStopTheMonitor) {
     executor.runUntilIdle();
     // Within the notice the launch comes first; the front-most change that
     // follows goes nowhere, with the callback gone.
-    EXPECT_EQ(changes, std::vector{Change::launched(instance(20))});
+    EXPECT_EQ(changes, std::vector{Change::launched(monitoredInstance(20))});
     EXPECT_FALSE(monitor.isStarted());
 }
 

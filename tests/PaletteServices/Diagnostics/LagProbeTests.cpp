@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 using test::FakeAccessibility;
 namespace AXD = AccessibilityDiagnostics;
 
-constexpr std::int32_t pid = 4242;
+constexpr std::int32_t probedPid = 4242;
 
 double seconds(BootClock::time_point time) { return std::chrono::duration<double>(time.time_since_epoch()).count(); }
 
@@ -24,7 +24,7 @@ double seconds(BootClock::time_point time) { return std::chrono::duration<double
 struct LagProbeTest : ::testing::Test {
     test::VirtualTime time;
     FakeAccessibility fake;
-    test::FakeCubase cubase = test::addCubase(fake, pid);
+    test::FakeCubase cubase = test::addCubase(fake, probedPid);
     bool trusted = true;
     std::chrono::nanoseconds readTime = 3ms;
     int titleReads = 0;
@@ -69,11 +69,11 @@ TEST_F(LagProbeTest, SetUpFailsWithTheDiagnosticError) {
         LagProbeTest& t = *this;
         FakeAccessibility fresh;
         t.fake = fresh;
-        t.cubase = test::addCubase(t.fake, pid);
+        t.cubase = test::addCubase(t.fake, probedPid);
         t.trusted = true;
         c.prepare(t);
         try {
-            LagProbe probe(environment(), pid, CubaseUITable::us());
+            LagProbe probe(environment(), probedPid, CubaseUITable::us());
             ADD_FAILURE() << "no error";
         } catch (const DiagnosticError& error) {
             EXPECT_EQ(error, c.expected);
@@ -82,7 +82,7 @@ TEST_F(LagProbeTest, SetUpFailsWithTheDiagnosticError) {
 }
 
 TEST_F(LagProbeTest, ReadsUntilTheDeadlinePausingBetweenReads) {
-    const LagProbe probe(environment(), pid, CubaseUITable::us());
+    const LagProbe probe(environment(), probedPid, CubaseUITable::us());
     titleReads = 0;  // finding the item read its title once
     const double start = seconds(time.clock().monotonicNow());
 
@@ -100,7 +100,7 @@ TEST_F(LagProbeTest, ReadsUntilTheDeadlinePausingBetweenReads) {
 }
 
 TEST_F(LagProbeTest, StopTestIsAskedBeforeTheFirstReadAndAfterEachPause) {
-    const LagProbe probe(environment(), pid, CubaseUITable::us());
+    const LagProbe probe(environment(), probedPid, CubaseUITable::us());
     fake.clearMessages();
 
     EXPECT_TRUE(probe.run(10, 0.005, [] { return true; }).empty());
@@ -113,7 +113,7 @@ TEST_F(LagProbeTest, StopTestIsAskedBeforeTheFirstReadAndAfterEachPause) {
 }
 
 TEST_F(LagProbeTest, AFailedReadStillCountsWithItsDuration) {
-    const LagProbe probe(environment(), pid, CubaseUITable::us());
+    const LagProbe probe(environment(), probedPid, CubaseUITable::us());
     fake.fail(cubase.undo, "AXTitle", AXError::cannotComplete);
     readTime = 2s;  // the time-out
 
@@ -127,20 +127,20 @@ TEST_F(LagProbeTest, AFailedReadStillCountsWithItsDuration) {
 // test, the seconds and a 5 ms pause.
 TEST_F(LagProbeTest, BackendMeasurementUsesTheProbe) {
     const auto backend = CLIDiagnosticsBackend::readers(environment());
-    EXPECT_TRUE(backend.measureLag(pid, CubaseUITable::us(), 20, [] { return true; }).empty());
+    EXPECT_TRUE(backend.measureLag(probedPid, CubaseUITable::us(), 20, [] { return true; }).empty());
     EXPECT_EQ(titleReads, 1);  // finding the item, no sample
 
-    const auto samples = backend.measureLag(pid, CubaseUITable::us(), 0.1, [] { return false; });
+    const auto samples = backend.measureLag(probedPid, CubaseUITable::us(), 0.1, [] { return false; });
     EXPECT_EQ(samples.size(), 13u);
 
     trusted = false;
-    EXPECT_THROW(backend.measureLag(pid, CubaseUITable::us(), 1, [] { return false; }), DiagnosticError);
+    EXPECT_THROW(backend.measureLag(probedPid, CubaseUITable::us(), 1, [] { return false; }), DiagnosticError);
 }
 
 TEST_F(LagProbeTest, BackendSelectionMakesTwentyReadPasses) {
     const auto backend = CLIDiagnosticsBackend::readers(environment());
     fake.clearMessages();
-    const auto report = backend.selection(pid, CubaseUITable::us());
+    const auto report = backend.selection(probedPid, CubaseUITable::us());
     EXPECT_EQ(report.selection, SelectionKind::midi);
     int enabledReads = 0;
     for (const auto& message : fake.messages())

@@ -23,7 +23,7 @@ constexpr unsigned shiftL = 50;
 constexpr unsigned capsLock = 66;
 constexpr unsigned numLock = 77;
 
-const KeyCombo commandP{.keyCode = 35, .modifiers = KeyModifiers::command()};
+const KeyCombo grabbedCommandP{.keyCode = 35, .modifiers = KeyModifiers::command()};
 
 class X11HotKeyTest : public ::testing::Test {
 protected:
@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(X11HotKeyTest, FiresWhenItsCombinationIsPressed) {
-    ASSERT_EQ(tryRegister(commandP, 1), 0);
+    ASSERT_EQ(tryRegister(grabbedCommandP, 1), 0);
     user->tap(keyP, {superL});
     EXPECT_EQ(firedAfter(1), std::vector<std::uint32_t>{1});
 
@@ -72,7 +72,7 @@ TEST_F(X11HotKeyTest, FiresWhenItsCombinationIsPressed) {
 }
 
 TEST_F(X11HotKeyTest, FiresWhateverCapsLockAndNumLockAre) {
-    ASSERT_EQ(tryRegister(commandP, 1), 0);
+    ASSERT_EQ(tryRegister(grabbedCommandP, 1), 0);
     const std::vector<std::vector<unsigned>> locks = {{capsLock}, {numLock}, {capsLock, numLock}};
     for (const auto& keys : locks) {
         for (unsigned key : keys) user->tap(key);  // locks on
@@ -83,7 +83,7 @@ TEST_F(X11HotKeyTest, FiresWhateverCapsLockAndNumLockAre) {
 }
 
 TEST_F(X11HotKeyTest, AKeyHeldDownFiresOnce) {
-    ASSERT_EQ(tryRegister(commandP, 1), 0);
+    ASSERT_EQ(tryRegister(grabbedCommandP, 1), 0);
     user->press(superL);
     user->press(keyP);
     user->press(keyP);  // repeats while held
@@ -97,7 +97,7 @@ TEST_F(X11HotKeyTest, AKeyHeldDownFiresOnce) {
 
 TEST_F(X11HotKeyTest, ACombinationAnotherClientHoldsIsTaken) {
     ASSERT_EQ(user->grabKey(keyP, Mod4Mask), Success);
-    EXPECT_EQ(tryRegister(commandP, 1), HotKeyError::combinationTakenStatus);
+    EXPECT_EQ(tryRegister(grabbedCommandP, 1), HotKeyError::combinationTakenStatus);
     EXPECT_FALSE(center->isRegistered(HotKeyID(1)));
     EXPECT_EQ(center->statuses().at(HotKeyID(1)), HotKeyError::combinationTakenStatus);
 }
@@ -106,22 +106,22 @@ TEST_F(X11HotKeyTest, AGrabRefusedHalfWayReleasesWhatItHeld) {
     // Only the Num Lock variant is taken: the plain and Caps Lock grabs
     // that came before it must be let go.
     ASSERT_EQ(user->grabKey(keyP, Mod4Mask | Mod2Mask), Success);
-    EXPECT_EQ(tryRegister(commandP, 1), HotKeyError::combinationTakenStatus);
+    EXPECT_EQ(tryRegister(grabbedCommandP, 1), HotKeyError::combinationTakenStatus);
     EXPECT_EQ(user->grabKey(keyP, Mod4Mask), Success);
     EXPECT_EQ(user->grabKey(keyP, Mod4Mask | LockMask), Success);
 }
 
 TEST_F(X11HotKeyTest, TheSameCombinationTwiceInTheAppIsTaken) {
-    ASSERT_EQ(tryRegister(commandP, 1), 0);
-    EXPECT_EQ(tryRegister(commandP, 2), HotKeyError::combinationTakenStatus);
+    ASSERT_EQ(tryRegister(grabbedCommandP, 1), 0);
+    EXPECT_EQ(tryRegister(grabbedCommandP, 2), HotKeyError::combinationTakenStatus);
     user->tap(keyP, {superL});
     EXPECT_EQ(firedAfter(1), std::vector<std::uint32_t>{1});
     // Under its own id the combination may be registered again.
-    EXPECT_EQ(tryRegister(commandP, 1), 0);
+    EXPECT_EQ(tryRegister(grabbedCommandP, 1), 0);
 }
 
 TEST_F(X11HotKeyTest, UnregisteringLetsOthersHaveIt) {
-    ASSERT_EQ(tryRegister(commandP, 1), 0);
+    ASSERT_EQ(tryRegister(grabbedCommandP, 1), 0);
     EXPECT_EQ(user->grabKey(keyP, Mod4Mask), BadAccess);
     center->unregister(HotKeyID(1));
     EXPECT_EQ(user->grabKey(keyP, Mod4Mask), Success);
@@ -137,7 +137,7 @@ TEST(X11HotKeyNoDisplayTest, NothingCanBeRegisteredWithoutADisplay) {
     RunLoop loop;
     HotKeyCenter center(std::make_unique<X11HotKeySystem>(X11Connection::open(loop, std::string(":99999"))));
     try {
-        center.registerHotKey(commandP, HotKeyID(1), [] {});
+        center.registerHotKey(grabbedCommandP, HotKeyID(1), [] {});
         ADD_FAILURE() << "registered without a display";
     } catch (const HotKeyError& error) {
         EXPECT_EQ(error.status(), HotKeyError::noDisplayStatus);

@@ -26,7 +26,7 @@ using test::RawClient;
 using test::request;
 namespace fs = std::filesystem;
 
-const std::string helloLine = R"({"build":"test-build","hello":1,"proto":1})";
+const std::string serverHelloLine = R"({"build":"test-build","hello":1,"proto":1})";
 
 struct stat statusOf(const fs::path& path) {
     struct stat status {};
@@ -48,7 +48,7 @@ protected:
     // A client that was greeted.
     RawClient connect() {
         RawClient client(loop, socketPath);
-        EXPECT_EQ(client.readLines(1), std::vector<std::string>{helloLine});
+        EXPECT_EQ(client.readLines(1), std::vector<std::string>{serverHelloLine});
         return client;
     }
 
@@ -408,7 +408,7 @@ TEST(CLIServerPauseTest, RunningOutOfDescriptorsPausesAcceptingForOneSecond) {
     server.start();
     const auto open = connectBlocking(path);
     turn(executor);
-    ASSERT_EQ(readNow(open), helloLine + "\n");
+    ASSERT_EQ(readNow(open), serverHelloLine + "\n");
 
     int accepts = 0;
     server.setAcceptStep([&](int listener) {
@@ -434,7 +434,7 @@ TEST(CLIServerPauseTest, RunningOutOfDescriptorsPausesAcceptingForOneSecond) {
     executor.advance(1ms);
     turn(executor);
     EXPECT_FALSE(server.isAcceptPaused());
-    EXPECT_EQ(readNow(waiting), helloLine + "\n");
+    EXPECT_EQ(readNow(waiting), serverHelloLine + "\n");
     EXPECT_EQ(server.connectionCount(), 2u);
 }
 

@@ -31,7 +31,7 @@ TEST(TerminalSafeText, ReplacesEveryControlButLineFeedAndTab) {
     }
 }
 
-struct CollectingConsole {
+struct TextCollectingConsole {
     std::string out;
     std::string err;
     Console console{true, [this](std::string_view text) { out += text; },
@@ -39,7 +39,7 @@ struct CollectingConsole {
 };
 
 TEST(Console, WritesSafeTextButKeepsItsOwnLineControl) {
-    CollectingConsole c;
+    TextCollectingConsole c;
     c.console.writeOut("Title \x1b[31mred\n");
     c.console.showProgress("3 of 20 s\r");
     c.console.writeErr("\x07");
