@@ -12,6 +12,9 @@
 #include <QPainterPath>
 #include <QWidget>
 
+#include <algorithm>
+#include <vector>
+
 namespace vexmoor {
 
 namespace {
@@ -67,21 +70,20 @@ struct Painting {
         const QFont plain = qtFont(PaletteFont::rowTitle);
         QFont bold = plain;
         bold.setWeight(QFont::Bold);
+        // Ranges may overlap or come in any order: mark each unit, then
+        // paint runs of equal emphasis.
+        std::vector<bool> marked(static_cast<std::size_t>(title.size()), false);
+        for (const UTF16Range& range : marks) {
+            std::fill(marked.begin() + static_cast<std::ptrdiff_t>(range.lowerBound),
+                      marked.begin() + static_cast<std::ptrdiff_t>(range.upperBound), true);
+        }
         const QRect rect = place(frame);
         double x = rect.x();
         const double right = rect.x() + rect.width();
-        qsizetype at = 0;
-        std::size_t next = 0;
-        while (at < title.size()) {
-            const bool emphasis = next < marks.size() && static_cast<qsizetype>(marks[next].lowerBound) <= at;
-            qsizetype end = title.size();
-            if (emphasis) {
-                end = static_cast<qsizetype>(marks[next].upperBound);
-                ++next;
-            } else if (next < marks.size()) {
-                end = static_cast<qsizetype>(marks[next].lowerBound);
-            }
-            if (end <= at) continue;
+        for (qsizetype at = 0; at < title.size();) {
+            const bool emphasis = marked[static_cast<std::size_t>(at)];
+            qsizetype end = at + 1;
+            while (end < title.size() && marked[static_cast<std::size_t>(end)] == emphasis) ++end;
             const QString run = title.mid(at, end - at);
             const QFont& font = emphasis ? bold : plain;
             const QFontMetricsF metrics(font);
