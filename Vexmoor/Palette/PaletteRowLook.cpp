@@ -65,14 +65,24 @@ const std::optional<std::string>& reason(const PaletteRow& row) {
     return row.disabledReason ? row.disabledReason : row.unavailableReason;
 }
 
-std::vector<UTF16Range> emphasised(const std::vector<UTF16Range>& highlights, std::size_t length) {
-    std::vector<UTF16Range> result;
+std::vector<TitleRun> titleRuns(const std::vector<UTF16Range>& highlights, std::size_t length) {
+    std::vector<bool> marked(length, false);
     for (const UTF16Range& range : highlights) {
         const std::size_t lower = std::min(range.lowerBound, length);
         const std::size_t upper = std::min(range.upperBound, length);
-        if (upper > lower) result.push_back({lower, upper});
+        if (upper > lower) {
+            std::fill(marked.begin() + static_cast<std::ptrdiff_t>(lower),
+                      marked.begin() + static_cast<std::ptrdiff_t>(upper), true);
+        }
     }
-    return result;
+    std::vector<TitleRun> runs;
+    for (std::size_t at = 0; at < length;) {
+        std::size_t end = at + 1;
+        while (end < length && marked[end] == marked[at]) ++end;
+        runs.push_back({{at, end}, marked[at]});
+        at = end;
+    }
+    return runs;
 }
 
 std::string spokenLabel(const PaletteRow& row, const std::optional<std::string>& shortcut) {

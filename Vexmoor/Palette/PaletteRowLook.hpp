@@ -42,9 +42,16 @@ AppColor reasonColor(const PaletteRow& row);
 // The disabled reason, else the unavailable one.
 const std::optional<std::string>& reason(const PaletteRow& row);
 
-// The highlight ranges to emphasise in a title `length` UTF-16 units long:
-// each cut at the end; empty, inverted and past-the-end ranges left out.
-std::vector<UTF16Range> emphasised(const std::vector<UTF16Range>& highlights, std::size_t length);
+// A title `length` UTF-16 units long cut into runs of plain and emphasised
+// units. Highlights may come in any order and overlap; each is cut at the
+// end, and empty, inverted and past-the-end ranges add nothing.
+struct TitleRun {
+    UTF16Range range;
+    bool emphasised = false;
+    friend bool operator==(const TitleRun&, const TitleRun&) = default;
+};
+
+std::vector<TitleRun> titleRuns(const std::vector<UTF16Range>& highlights, std::size_t length);
 
 // What a screen reader says for the row: the parts present, joined by
 // ", ". The shortcut is passed only while the row shows it.

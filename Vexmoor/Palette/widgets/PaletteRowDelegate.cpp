@@ -13,7 +13,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <vector>
 
 namespace vexmoor {
 
@@ -66,37 +65,27 @@ struct Painting {
     // ellipsis where the frame ends.
     void title(const Rect& frame, const PaletteRow& row, Look::Style style) const {
         const QString title = toQString(row.title);
-        const auto marks = Look::emphasised(row.highlights, static_cast<std::size_t>(title.size()));
         const QFont plain = qtFont(PaletteFont::rowTitle);
         QFont bold = plain;
         bold.setWeight(QFont::Bold);
-        // Ranges may overlap or come in any order: mark each unit, then
-        // paint runs of equal emphasis.
-        std::vector<bool> marked(static_cast<std::size_t>(title.size()), false);
-        for (const UTF16Range& range : marks) {
-            std::fill(marked.begin() + static_cast<std::ptrdiff_t>(range.lowerBound),
-                      marked.begin() + static_cast<std::ptrdiff_t>(range.upperBound), true);
-        }
         const QRect rect = place(frame);
         double x = rect.x();
         const double right = rect.x() + rect.width();
-        for (qsizetype at = 0; at < title.size();) {
-            const bool emphasis = marked[static_cast<std::size_t>(at)];
-            qsizetype end = at + 1;
-            while (end < title.size() && marked[static_cast<std::size_t>(end)] == emphasis) ++end;
-            const QString run = title.mid(at, end - at);
-            const QFont& font = emphasis ? bold : plain;
+        for (const Look::TitleRun& run : Look::titleRuns(row.highlights, static_cast<std::size_t>(title.size()))) {
+            const QString part = title.mid(static_cast<qsizetype>(run.range.lowerBound),
+                                           static_cast<qsizetype>(run.range.count()));
+            const QFont& font = run.emphasised ? bold : plain;
             const QFontMetricsF metrics(font);
             const double room = right - x;
-            const bool fits = metrics.horizontalAdvance(run) <= room;
-            const QString shown = fits ? run : metrics.elidedText(run, Qt::ElideRight, static_cast<int>(room));
+            const double advance = metrics.horizontalAdvance(part);
+            const bool fits = advance <= room;
+            const QString shown = fits ? part : metrics.elidedText(part, Qt::ElideRight, static_cast<int>(room));
             painter.setFont(font);
-            painter.setPen(color(emphasis ? Look::emphasisColor(style) : Look::titleColor(style)));
+            painter.setPen(color(run.emphasised ? Look::emphasisColor(style) : Look::titleColor(style)));
             painter.drawText(QRectF(x, rect.y(), std::max(room, 0.0), rect.height()),
                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
             if (!fits) return;
-            x += metrics.horizontalAdvance(run);
-            at = end;
+            x += advance;
         }
     }
 };

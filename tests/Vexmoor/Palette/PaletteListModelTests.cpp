@@ -204,21 +204,27 @@ TEST(PaletteRowLookTest, DimmingTintsAndColoursFollowTheRowsReasons) {
     EXPECT_EQ(Look::reason(both), std::optional<std::string>("No track"));
 }
 
-TEST(PaletteRowLookTest, HighlightsAreCutToTheTitle) {
+TEST(PaletteRowLookTest, TitleRunsEmphasiseTheHighlightsCutToTheTitle) {
+    using Runs = std::vector<PaletteRowLook::TitleRun>;
     struct Case {
         const char* name;
         std::vector<UTF16Range> highlights;
-        std::vector<UTF16Range> expected;
+        std::size_t length;
+        Runs expected;
     };
     const std::vector<Case> cases = {
-        {"inside", {{0, 2}, {4, 6}}, {{0, 2}, {4, 6}}},
-        {"reaching past the end is cut", {{5, 40}}, {{5, 8}}},
-        {"starting past the end adds nothing", {{8, 9}, {12, 20}}, {}},
-        {"empty and inverted add nothing", {{3, 3}, {5, 2}}, {}},
+        {"none", {}, 8, {{{0, 8}, false}}},
+        {"inside", {{0, 2}, {4, 6}}, 8, {{{0, 2}, true}, {{2, 4}, false}, {{4, 6}, true}, {{6, 8}, false}}},
+        {"reaching past the end is cut", {{5, 40}}, 8, {{{0, 5}, false}, {{5, 8}, true}}},
+        {"starting past the end adds nothing", {{8, 9}, {12, 20}}, 8, {{{0, 8}, false}}},
+        {"empty and inverted add nothing", {{3, 3}, {5, 2}}, 8, {{{0, 8}, false}}},
+        {"any order, overlapping", {{6, 7}, {0, 2}, {1, 3}}, 8,
+         {{{0, 3}, true}, {{3, 6}, false}, {{6, 7}, true}, {{7, 8}, false}}},
+        {"empty title", {{0, 2}}, 0, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PaletteRowLook::emphasised(c.highlights, 8), c.expected);
+        EXPECT_EQ(PaletteRowLook::titleRuns(c.highlights, c.length), c.expected);
     }
 }
 
