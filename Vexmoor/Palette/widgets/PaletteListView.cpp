@@ -5,7 +5,13 @@
 
 #include "PaletteCore/Support/Localization.hpp"
 
+#include "Vexmoor/Support/widgets/AppStyle.hpp"
+
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace vexmoor {
 
@@ -24,7 +30,8 @@ PaletteListView::PaletteListView(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Rows keep their full width; the wheel still scrolls.
+    // Rows keep their full width; the wheel still scrolls, and the
+    // indicator drawn over the rows shows where.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(false);
     setSpacing(0);
@@ -78,6 +85,29 @@ std::optional<std::size_t> PaletteListView::showSelection(const std::optional<st
         selection->select(wanted, QItemSelectionModel::ClearAndSelect);
     }
     return index;
+}
+
+void PaletteListView::paintEvent(QPaintEvent* event) {
+    QListView::paintEvent(event);
+    const QScrollBar& bar = *verticalScrollBar();
+    if (bar.maximum() <= 0) return;
+    const double track = viewport()->height() - 4;
+    const double page = bar.pageStep();
+    const double thumb = std::max(20.0, track * page / (bar.maximum() + page));
+    const double y = 2 + (track - thumb) * bar.value() / bar.maximum();
+    QColor ink = AppStyle::color(AppColor::label, AppStyle::appearance(*this));
+    ink.setAlphaF(0.3f);
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(viewport()->width() - 7, y, 4, thumb), 2, 2);
+    painter.fillPath(path, ink);
+}
+
+void PaletteListView::scrollContentsBy(int dx, int dy) {
+    QListView::scrollContentsBy(dx, dy);
+    // The indicator moves against the rows: draw the whole list afresh.
+    viewport()->update();
 }
 
 void PaletteListView::scrollPending() {

@@ -43,6 +43,10 @@ protected:
     // The list never selects on its own; only the view state does.
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
+    // A thin scroll indicator over the rows' right edge, only while there
+    // is more to scroll to: the rows never give up width to a scroll bar.
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     std::optional<std::size_t> showSelection(const std::optional<std::string>& rowID);

@@ -159,6 +159,24 @@ TEST(PaletteReviewTest, SlotPickerWithProgressAndPinnedFooter) {
     paletteReviewSheet("palette-slot-picker.png", state, "");
 }
 
+// More rows than the palette shows, scrolled to the selected one.
+TEST(PaletteReviewTest, ScrolledList) {
+    PaletteSection results{"results", "Results", {}};
+    for (int i = 1; i <= 14; ++i) {
+        PaletteRow row = paletteReviewRow("c:" + std::to_string(i), PaletteRow::Icon::command,
+                                          "Add Track " + std::to_string(i));
+        row.highlights = {{0, 3}};
+        row.shortcut = i % 3 == 0 ? std::optional<std::string>("⌘" + std::to_string(i % 10)) : std::nullopt;
+        results.rows.push_back(row);
+    }
+    PaletteViewState state;
+    state.contextBar = paletteReviewBar();
+    state.sections = {results};
+    state.selectedRowID = "c:11";
+    state.footer = paletteReviewHints();
+    paletteReviewSheet("palette-scrolled.png", state, "add");
+}
+
 TEST(PaletteReviewTest, ContextBars) {
     const struct {
         int width;
