@@ -31,15 +31,15 @@ PaletteSection contentSection(std::string id, std::optional<std::string> title, 
     return section;
 }
 
-void sendMouse(QWidget& target, QEvent::Type type, QPoint at) {
+void paletteContentMouse(QWidget& target, QEvent::Type type, QPoint at) {
     QMouseEvent event(type, QPointF(at), QPointF(target.mapToGlobal(at)), Qt::LeftButton,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&target, &event);
 }
 
-void click(PaletteListView& list, QPoint at) {
-    sendMouse(*list.viewport(), QEvent::MouseButtonPress, at);
-    sendMouse(*list.viewport(), QEvent::MouseButtonRelease, at);
+void paletteListClick(PaletteListView& list, QPoint at) {
+    paletteContentMouse(*list.viewport(), QEvent::MouseButtonPress, at);
+    paletteContentMouse(*list.viewport(), QEvent::MouseButtonRelease, at);
 }
 
 // A list three rows high over two sections of ten rows: A's header, A0..A9,
@@ -81,24 +81,24 @@ TEST_F(PaletteListViewTest, SelectionIsAlwaysTheViewStates) {
     EXPECT_EQ(list.visualRect(list.model()->index(1, 0)).height(), 40);
 
     // A click reports the row and leaves the selection where the state put it.
-    click(list, list.visualRect(list.model()->index(1, 0)).center());
+    paletteListClick(list, list.visualRect(list.model()->index(1, 0)).center());
     EXPECT_EQ(clicks, std::vector<std::string>{"A0"});
     EXPECT_EQ(selectedRow(), 2);
 
     // Headers and empty space report nothing.
-    click(list, list.visualRect(list.model()->index(0, 0)).center());
+    paletteListClick(list, list.visualRect(list.model()->index(0, 0)).center());
     render("B9");
     list.apply({}, std::nullopt, true);
     list.apply(PaletteListItem::items({contentSection("A", "Alpha", 1)}), "A0", true);
     QApplication::processEvents();
-    click(list, QPoint(300, 110));
+    paletteListClick(list, QPoint(300, 110));
     EXPECT_EQ(clicks, std::vector<std::string>{"A0"});
 
     // The platform reports the first click of a double click as a click.
     const QPoint row = list.visualRect(list.model()->index(1, 0)).center();
-    click(list, row);
-    sendMouse(*list.viewport(), QEvent::MouseButtonDblClick, row);
-    sendMouse(*list.viewport(), QEvent::MouseButtonRelease, row);
+    paletteListClick(list, row);
+    paletteContentMouse(*list.viewport(), QEvent::MouseButtonDblClick, row);
+    paletteContentMouse(*list.viewport(), QEvent::MouseButtonRelease, row);
     EXPECT_EQ(clicks, (std::vector<std::string>{"A0", "A0"}));
     EXPECT_EQ(doubleClicks, std::vector<std::string>{"double A0"});
     EXPECT_EQ(selectedRow(), 1);
@@ -291,11 +291,11 @@ TEST(PaletteResizeHandleTest, DragsProposeWidthsNeverBelowTheMinimum) {
     EXPECT_EQ(view.leftHandle().geometry(), QRect(0, 0, 5, 300));
     EXPECT_EQ(view.rightHandle().geometry(), QRect(675, 0, 5, 300));
 
-    sendMouse(view.leftHandle(), QEvent::MouseButtonPress, {2, 50});
-    sendMouse(view.leftHandle(), QEvent::MouseMove, {2 - 100, 50});
-    sendMouse(view.leftHandle(), QEvent::MouseButtonRelease, {2 + 200, 50});
-    sendMouse(view.rightHandle(), QEvent::MouseButtonPress, {2, 50});
-    sendMouse(view.rightHandle(), QEvent::MouseButtonRelease, {2 + 40, 50});
+    paletteContentMouse(view.leftHandle(), QEvent::MouseButtonPress, {2, 50});
+    paletteContentMouse(view.leftHandle(), QEvent::MouseMove, {2 - 100, 50});
+    paletteContentMouse(view.leftHandle(), QEvent::MouseButtonRelease, {2 + 200, 50});
+    paletteContentMouse(view.rightHandle(), QEvent::MouseButtonPress, {2, 50});
+    paletteContentMouse(view.rightHandle(), QEvent::MouseButtonRelease, {2 + 40, 50});
     const std::vector<std::pair<double, bool>> expected = {{780, false}, {560, true}, {720, true}};
     EXPECT_EQ(proposals, expected);
 }
