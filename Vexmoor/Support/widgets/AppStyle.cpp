@@ -19,6 +19,7 @@ QColor AppStyle::color(AppColor color, Appearance appearance) {
         case AppColor::label: return QColor(ink, ink, ink, 217);
         case AppColor::secondaryLabel: return QColor(ink, ink, ink, dark ? 140 : 128);
         case AppColor::tertiaryLabel: return QColor(ink, ink, ink, dark ? 64 : 66);
+        case AppColor::quaternaryLabel: return QColor(ink, ink, ink, dark ? 26 : 25);
         case AppColor::separator: return QColor(ink, ink, ink, 26);
         case AppColor::red: return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
         case AppColor::yellow: return dark ? QColor(255, 214, 10) : QColor(255, 204, 0);

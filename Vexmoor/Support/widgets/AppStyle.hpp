@@ -1,29 +1,13 @@
 #pragma once
 
+#include "Vexmoor/Support/AppColors.hpp"
+
 #include <QColor>
 #include <QFont>
 
 class QWidget;
 
 namespace vexmoor {
-
-enum class Appearance { light, dark };
-
-// The app's own dynamic colours: each has one value per appearance.
-enum class AppColor {
-    label,
-    secondaryLabel,
-    tertiaryLabel,
-    separator,
-    red,
-    yellow,
-    orange,
-    green,
-    accent,
-    white,  // the same in both appearances
-};
-
-enum class FontWeight { regular, medium, semibold, bold };
 
 namespace AppStyle {
 
