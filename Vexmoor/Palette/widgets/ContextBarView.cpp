@@ -14,10 +14,6 @@ QString toQString(const std::optional<std::string>& text) {
     return text ? QString::fromStdString(*text) : QString();
 }
 
-void place(QWidget& view, const std::optional<Rect>& frame) {
-    view.setVisible(frame.has_value());
-    if (frame) view.setGeometry(toQRect(*frame));
-}
 
 }  // namespace
 
@@ -67,14 +63,14 @@ void ContextBarView::resizeEvent(QResizeEvent*) { layoutContents(); }
 
 void ContextBarView::layoutContents() {
     const auto frames = PaletteBarLayout::contextBarFrames(bar_, width(), height(), measuring_);
-    place(*trackDot_, frames.dot);
-    place(*trackLabel_, frames.trackLabel);
-    place(*uncertainChip_, frames.uncertain);
-    place(*selectionChip_, frames.selection);
-    place(*windowChip_, frames.window);
-    place(*recordingChip_, frames.recording);
-    place(*macroRecordingChip_, frames.macroRecording);
-    place(*warningChip_, frames.warning);
+    placeOrHide(*trackDot_, frames.dot);
+    placeOrHide(*trackLabel_, frames.trackLabel);
+    placeOrHide(*uncertainChip_, frames.uncertain);
+    placeOrHide(*selectionChip_, frames.selection);
+    placeOrHide(*windowChip_, frames.window);
+    placeOrHide(*recordingChip_, frames.recording);
+    placeOrHide(*macroRecordingChip_, frames.macroRecording);
+    placeOrHide(*warningChip_, frames.warning);
 }
 
 }  // namespace vexmoor

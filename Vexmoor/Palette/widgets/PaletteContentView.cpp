@@ -20,10 +20,6 @@ namespace {
 
 constexpr double paletteCornerRadius = 12;
 
-void place(QWidget& view, const std::optional<Rect>& frame) {
-    view.setVisible(frame.has_value());
-    if (frame) view.setGeometry(toQRect(*frame));
-}
 
 }  // namespace
 
@@ -127,10 +123,10 @@ void PaletteContentView::layoutContents() {
     contextSeparator_->setGeometry(toQRect(frames.contextSeparator));
     searchIcon_->setGeometry(toQRect(frames.searchIcon));
     field_->setGeometry(toQRect(frames.field));
-    place(*modeLabel_, frames.modeLabel);
-    place(*listSeparator_, frames.listSeparator);
-    place(*listView_, frames.list);
-    place(*progressView_, frames.progress);
+    placeOrHide(*modeLabel_, frames.modeLabel);
+    placeOrHide(*listSeparator_, frames.listSeparator);
+    placeOrHide(*listView_, frames.list);
+    placeOrHide(*progressView_, frames.progress);
     footerSeparator_->setGeometry(toQRect(frames.footerSeparator));
     footerView_->setGeometry(toQRect(frames.footer));
     leftHandle_->setGeometry(toQRect(frames.leftHandle));

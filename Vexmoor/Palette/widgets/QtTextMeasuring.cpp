@@ -4,6 +4,7 @@
 #include "Vexmoor/Support/widgets/AppStyle.hpp"
 
 #include <QFontMetricsF>
+#include <QWidget>
 
 #include <cmath>
 
@@ -51,6 +52,11 @@ TextSize QtTextMeasuring::measure(std::string_view text, PaletteFont font) const
 QRect toQRect(const Rect& rect) {
     auto whole = [](double value) { return static_cast<int>(std::lround(value)); };
     return {whole(rect.x), whole(rect.y), whole(rect.width), whole(rect.height)};
+}
+
+void placeOrHide(QWidget& view, const std::optional<Rect>& frame) {
+    view.setVisible(frame.has_value());
+    if (frame) view.setGeometry(toQRect(*frame));
 }
 
 }  // namespace vexmoor

@@ -8,6 +8,8 @@
 #include <QFont>
 #include <QRect>
 
+#include <optional>
+
 class QWidget;
 
 namespace vexmoor {
@@ -33,5 +35,7 @@ public:
 
 // The layout's rectangles are whole points already; this only changes type.
 QRect toQRect(const Rect& rect);
+// Shows the view at the frame, or hides it when the layout gave it none.
+void placeOrHide(QWidget& view, const std::optional<Rect>& frame);
 
 }  // namespace vexmoor
