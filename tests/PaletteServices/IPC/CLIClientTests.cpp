@@ -2,6 +2,7 @@
 
 #include "IPCTestSupport.hpp"
 #include "PaletteServices/System/UnixSocket.hpp"
+#include "support/CLIServerThread.hpp"
 #include "support/ServicesTestSupport.hpp"
 #include "support/TestSupport.hpp"
 
@@ -38,7 +39,7 @@ protected:
 };
 
 TEST_F(CLIClientTest, CallsARealServer) {
-    test::ServerThread server(socketPath, test::makeTestRouter(state));
+    test::CLIServerThread server(socketPath, test::testBuild, test::makeTestRouter(state));
     CLIClient client(socketPath.string());
     EXPECT_TRUE(client.hello().matches(test::testBuild));
 
@@ -157,7 +158,7 @@ TEST_F(CLIClientTest, AServerThatClosesMidCallDisconnects) {
 }
 
 TEST_F(CLIClientTest, EventsDoNotExtendTheTimeOutUnlessAskedTo) {
-    test::ServerThread server(socketPath, test::makeTestRouter(state));
+    test::CLIServerThread server(socketPath, test::testBuild, test::makeTestRouter(state));
     const auto tick = request(1, "tick", {{"eventMs", 50}, {"ms", 600}});
     {
         CLIClient client(socketPath.string());
@@ -197,7 +198,7 @@ TEST_F(CLIClientTest, AClosedClientClosesOnceAndRefusesEverything) {
 }
 
 TEST_F(CLIClientTest, ARequestLongerThanALineIsNotSent) {
-    test::ServerThread server(socketPath, test::makeTestRouter(state));
+    test::CLIServerThread server(socketPath, test::testBuild, test::makeTestRouter(state));
     CLIClient client(socketPath.string());
     EXPECT_EQ(failureOf([&] {
                   client.send(request(1, "echo", {{"pad", std::string(65536, 'x')}}));
