@@ -42,6 +42,8 @@ public:
         std::optional<std::filesystem::path> announcements;
         std::string bundleIdentifier = "com.steinberg.cubase14";
         std::string version = "14.0.20";
+        // Between the host's idle ticks, when the script sends its replies.
+        int idleMs = 10;
     };
 
     explicit SimulatedCubase(Options options);
