@@ -115,7 +115,8 @@ struct OnlineHome {
         ::close(pipe[1]);
         std::string out;
         char buffer[4096];
-        for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+            out.append(buffer, static_cast<std::size_t>(n));
         ::close(pipe[0]);
         return status == 0 && out.find("\"offline\": false") != std::string::npos;
     }

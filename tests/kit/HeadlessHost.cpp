@@ -43,16 +43,14 @@ EngineDependencies headlessDependencies(Executor& main, const Clock& clock, cons
         .paths = options.paths,
         .home = options.home,
         .transport = std::make_shared<MIDIScriptTransport>(
-            main, MIDIScriptTransport::productionPorts(MIDIPortConfiguration::production(options.variant),
-                                                       options.paths)),
+            main,
+            MIDIScriptTransport::productionPorts(MIDIPortConfiguration::production(options.variant), options.paths)),
         .hotKeys = std::make_shared<FakeHotKeys>(main),
         .accessibility = std::make_shared<FakeAXReader>(),
         .monitor = announcedCubaseMonitor(main),
-        .makeFileWatcher =
-            [&main](const std::filesystem::path& folder, std::set<std::string> fileNames,
-                    FileWatcher::Handler handler) -> std::unique_ptr<FileWatching> {
-            return std::make_unique<FileWatcher>(main, folder, std::move(fileNames),
-                                                 EngineDependencies::watcherLatency,
+        .makeFileWatcher = [&main](const std::filesystem::path& folder, std::set<std::string> fileNames,
+                                   FileWatcher::Handler handler) -> std::unique_ptr<FileWatching> {
+            return std::make_unique<FileWatcher>(main, folder, std::move(fileNames), EngineDependencies::watcherLatency,
                                                  EngineDependencies::watcherQuietInterval, std::move(handler));
         },
         .scheduler = std::make_shared<TaskScheduler>(main),
@@ -61,10 +59,8 @@ EngineDependencies headlessDependencies(Executor& main, const Clock& clock, cons
         .listing = std::make_shared<FileSystemDirectoryListing>(),
         .executor = &main,
         .clock = &clock,
-        .writeFile =
-            [](std::string_view data, const std::filesystem::path& url, std::uint16_t permissions) {
-                AtomicFile::write(data, url, permissions);
-            },
+        .writeFile = [](std::string_view data, const std::filesystem::path& url,
+                        std::uint16_t permissions) { AtomicFile::write(data, url, permissions); },
         .worker = std::make_shared<SerialQueue>("headless.catalog"),
     };
 }
@@ -88,8 +84,8 @@ HeadlessHost::HeadlessHost(Options options) : state_(std::make_shared<State>()) 
             engine->start();
             router = CLICommandRouter::make(engine, options.paths, CLIDiagnosticsBackend::live(), loop, clock,
                                             {.version = options.version, .build = std::string(builtBuildNumber())});
-            server = std::make_unique<CLIServer>(loop, options.paths.socket().string(),
-                                                 std::string(builtBuildNumber()), router->requestHandler());
+            server = std::make_unique<CLIServer>(loop, options.paths.socket().string(), std::string(builtBuildNumber()),
+                                                 router->requestHandler());
             server->start();
             router->setQuitFlush([&server] { server->writePendingOutput(CLICommandRouter::quitFlushLimit); });
         } catch (...) {

@@ -24,7 +24,8 @@ SimulatedCubase::SimulatedCubase(Options options) : options_(std::move(options))
     const fs::path scenario = dir_ / "scenario.json";
     std::ofstream(scenario) << options_.scenario.dump();
     simulator_ = std::make_unique<HostSimulator>(
-        options_.node, HostSimulator::Options{.script = options_.script, .scenario = scenario, .idleMs = options_.idleMs});
+        options_.node,
+        HostSimulator::Options{.script = options_.script, .scenario = scenario, .idleMs = options_.idleMs});
     pid_ = simulator_->pid();
     if (options_.announcements) {
         const auto started = ProcessInfo::startTime(pid_);

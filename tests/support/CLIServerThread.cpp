@@ -12,8 +12,8 @@ CLIServerThread::CLIServerThread(std::filesystem::path socketPath, std::string b
     auto started = ready.get_future();
     // The thread owns the promise: it may still be inside set_value() when
     // the wait here ends.
-    thread_ = std::thread([this, path = std::move(socketPath), build = std::move(build),
-                           handler = std::move(handler), ready = std::move(ready)]() mutable {
+    thread_ = std::thread([this, path = std::move(socketPath), build = std::move(build), handler = std::move(handler),
+                           ready = std::move(ready)]() mutable {
         RunLoop loop;
         CLIServer server(loop, path.string(), build, std::move(handler));
         try {

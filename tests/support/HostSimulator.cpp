@@ -112,9 +112,9 @@ std::optional<std::string> HostSimulator::readLine(std::chrono::milliseconds tim
             return line;
         }
         // Past the deadline it still takes what is already there.
-        const auto left = std::max(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
-            std::chrono::milliseconds(0));
+        const auto left =
+            std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+                     std::chrono::milliseconds(0));
         pollfd fd{.fd = out_, .events = POLLIN, .revents = 0};
         const int ready = ::poll(&fd, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;

@@ -12,15 +12,15 @@ namespace {
 
 using namespace test;
 
-constexpr const char* reverence = "ED824AB48E0846D5959682F5626D0972";
-constexpr const char* compressor = "5B38F28281144FFE80285FF7CCF20483";
-constexpr const char* keys = "0D1E2F3A4B5C6D7E8F90A1B2C3D4E5F6";
+constexpr const char* e2eReverence = "ED824AB48E0846D5959682F5626D0972";
+constexpr const char* e2eCompressor = "5B38F28281144FFE80285FF7CCF20483";
+constexpr const char* e2eKeys = "0D1E2F3A4B5C6D7E8F90A1B2C3D4E5F6";
 
-const CommandKey undo{"Edit", "Undo"};
-const CommandKey redo{"Edit", "Redo"};
-const CommandKey saveAs{"File", "Save As\u2026"};
+const CommandKey e2eUndo{"Edit", "Undo"};
+const CommandKey e2eRedo{"Edit", "Redo"};
+const CommandKey e2eSaveAs{"File", "Save As\u2026"};
 
-Json pluginEntry(const char* name, const char* uid) {
+Json e2ePluginEntry(const char* name, const char* uid) {
     return {{"name", name}, {"uid", uid}, {"vendor", "Tesk Audio"}, {"version", "1.0.0"}};
 }
 
@@ -47,8 +47,11 @@ protected:
                    {{"uid", "track-2"}, {"name", "Piano"}, {"type", "Synth"}}}},
                  {"collections",
                   {{{"name", "Default"},
-                    {"entries", {pluginEntry("REVerence", reverence), pluginEntry("Compressor", compressor)}}},
-                   {{"name", "Instruments"}, {"slot", "instrument"}, {"entries", {pluginEntry("Tesk Keys", keys)}}}}}});
+                    {"entries",
+                     {e2ePluginEntry("REVerence", e2eReverence), e2ePluginEntry("Compressor", e2eCompressor)}}},
+                   {{"name", "Instruments"},
+                    {"slot", "instrument"},
+                    {"entries", {e2ePluginEntry("Tesk Keys", e2eKeys)}}}}}});
         ASSERT_FALSE(HasFailure());
         ASSERT_TRUE(rig.turnUntil([&] { return trackSelected("track-1"); })) << "the script reports the track";
     }
@@ -101,64 +104,64 @@ protected:
 };
 
 TEST_F(E2EExecutionTest, RepeatedRunsAndMacrosReachCubaseInOrder) {
-    EXPECT_EQ(run(ItemRef::command(undo), 3), ExecutionOutcome::done());
+    EXPECT_EQ(run(ItemRef::command(e2eUndo), 3), ExecutionOutcome::done());
     ASSERT_TRUE(rig.turnUntil([&] { return commandsRun().size() >= 3; }));
     EXPECT_EQ(commandsRun(), (std::vector<std::string>{"Edit/Undo", "Edit/Undo", "Edit/Undo"}));
 
     // A dialog may end a macro; each step reaches Cubase in its turn.
-    const auto ending = macro("Tidy", {MacroStep::item(ItemRef::command(redo), 1),
-                                       MacroStep::item(ItemRef::command(undo), 2),
-                                       MacroStep::item(ItemRef::command(saveAs), 1)});
+    const auto ending =
+        macro("Tidy", {MacroStep::item(ItemRef::command(e2eRedo), 1), MacroStep::item(ItemRef::command(e2eUndo), 2),
+                       MacroStep::item(ItemRef::command(e2eSaveAs), 1)});
     EXPECT_EQ(run(ItemRef::macro(ending.id)), ExecutionOutcome::done());
     ASSERT_TRUE(rig.turnUntil([&] { return commandsRun().size() >= 7; }));
-    EXPECT_EQ(commandsRun(), (std::vector<std::string>{"Edit/Undo", "Edit/Undo", "Edit/Undo", "Edit/Redo",
-                                                       "Edit/Undo", "Edit/Undo", "File/Save As\u2026"}));
+    EXPECT_EQ(commandsRun(), (std::vector<std::string>{"Edit/Undo", "Edit/Undo", "Edit/Undo", "Edit/Redo", "Edit/Undo",
+                                                       "Edit/Undo", "File/Save As\u2026"}));
 
     // A dialog anywhere else, or repeated, is refused before anything is sent.
-    const auto middle = macro("Save First", {MacroStep::item(ItemRef::command(saveAs), 1),
-                                             MacroStep::item(ItemRef::command(undo), 1)});
+    const auto middle = macro(
+        "Save First", {MacroStep::item(ItemRef::command(e2eSaveAs), 1), MacroStep::item(ItemRef::command(e2eUndo), 1)});
     EXPECT_EQ(run(ItemRef::macro(middle.id)), ExecutionOutcome::failed(PaletteErrorCode::apiUnavailable));
     EXPECT_EQ(lastToast(), "Step 1: Save As\u2026 opens a dialog, so it can only be the last step");
-    EXPECT_EQ(run(ItemRef::command(saveAs), 2), ExecutionOutcome::failed(PaletteErrorCode::apiUnavailable));
+    EXPECT_EQ(run(ItemRef::command(e2eSaveAs), 2), ExecutionOutcome::failed(PaletteErrorCode::apiUnavailable));
     EXPECT_EQ(lastToast(), "Save As\u2026 opens a dialog, so it cannot run several times in a row.");
     // The next run's command follows the macro's directly.
-    EXPECT_EQ(run(ItemRef::command(redo)), ExecutionOutcome::done());
+    EXPECT_EQ(run(ItemRef::command(e2eRedo)), ExecutionOutcome::done());
     ASSERT_TRUE(rig.turnUntil([&] { return commandsRun().size() >= 8; }));
     EXPECT_EQ(commandsRun().size(), 8u);
     EXPECT_EQ(commandsRun().back(), "Edit/Redo");
 }
 
 TEST_F(E2EExecutionTest, PlugInsFillTheSimulatedSlotsByName) {
-    PluginChain chain{.id = UUID::random(), .name = "Vocal", .uids = {reverence, compressor}};
+    PluginChain chain{.id = UUID::random(), .name = "Vocal", .uids = {e2eReverence, e2eCompressor}};
     rig.engine->saveChain(chain);
     EXPECT_EQ(run(ItemRef::chain(chain.id)).kind(), ExecutionOutcome::Kind::done) << lastToast();
     ASSERT_TRUE(rig.turnUntil([&] { return cubase->records("pluginSet").size() >= 2; }));
     const auto sets = cubase->records("pluginSet");
-    EXPECT_EQ(sets[0].at("uid"), reverence);
-    EXPECT_EQ(sets[1].at("uid"), compressor);
+    EXPECT_EQ(sets[0].at("uid"), e2eReverence);
+    EXPECT_EQ(sets[1].at("uid"), e2eCompressor);
     EXPECT_EQ(sets[0].at("slot"), 1) << "after the last, on empty inserts";
     EXPECT_EQ(sets[1].at("slot"), 2);
     EXPECT_EQ(sets[1].at("accepted"), true);
 
     // One plug-in is shown by its cached name.
-    EXPECT_EQ(run(ItemRef::plugin(compressor)), ExecutionOutcome::done(3));
+    EXPECT_EQ(run(ItemRef::plugin(e2eCompressor)), ExecutionOutcome::done(3));
     EXPECT_EQ(lastToast(), "\u2713 Compressor \u2192 Bass \u00B7 slot 3");
 
     // An instrument goes to the instrument slot of an instrument track.
     cubase->control("!select 1");
     ASSERT_TRUE(rig.turnUntil([&] { return trackSelected("track-2"); }));
-    EXPECT_EQ(run(ItemRef::plugin(keys)), ExecutionOutcome::done(0));
+    EXPECT_EQ(run(ItemRef::plugin(e2eKeys)), ExecutionOutcome::done(0));
     EXPECT_EQ(lastToast(), "\u2713 Tesk Keys \u2192 Piano \u00B7 slot 0");
     ASSERT_TRUE(rig.turnUntil([&] { return cubase->records("pluginSet").size() >= 4; }));
     const Json instrument = cubase->records("pluginSet").back();
-    EXPECT_EQ(instrument.at("uid"), keys);
+    EXPECT_EQ(instrument.at("uid"), e2eKeys);
     EXPECT_EQ(instrument.at("slot"), 0);
     EXPECT_EQ(instrument.at("track"), "track-2");
 }
 
 TEST_F(E2EExecutionTest, CubaseQuittingMidSequenceFailsIt) {
-    const auto slow = macro("Slow", {MacroStep::item(ItemRef::command(undo), 1), MacroStep::wait(4000),
-                                     MacroStep::item(ItemRef::command(redo), 1)});
+    const auto slow = macro("Slow", {MacroStep::item(ItemRef::command(e2eUndo), 1), MacroStep::wait(4000),
+                                     MacroStep::item(ItemRef::command(e2eRedo), 1)});
     begin(ItemRef::macro(slow.id));
     // Quits during the pause, once the first step is answered.
     const auto& delays = rig.services.time.scheduler->delays;

@@ -56,7 +56,7 @@ protected:
     std::unique_ptr<SimulatedCubase> cubase;
 };
 
-std::vector<std::string> lines(const std::string& text) {
+std::vector<std::string> e2eLines(const std::string& text) {
     std::vector<std::string> found;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
@@ -65,8 +65,8 @@ std::vector<std::string> lines(const std::string& text) {
     return found;
 }
 
-bool hasLine(const std::string& text, const std::string& line) {
-    const auto all = lines(text);
+bool e2eHasLine(const std::string& text, const std::string& line) {
+    const auto all = e2eLines(text);
     return std::ranges::find(all, line) != all.end();
 }
 
@@ -77,21 +77,21 @@ TEST_F(E2EToolTest, TheToolDrivesTheRunningAppUntilItQuits) {
 
     const auto status = tool({"status"});
     EXPECT_EQ(status.status, 0) << status.err;
-    EXPECT_EQ(lines(status.out).front(), "Connection: connected") << status.out;
+    EXPECT_EQ(e2eLines(status.out).front(), "Connection: connected") << status.out;
     // The announced simulator, its architecture read from its executable.
-    EXPECT_TRUE(lines(status.out).at(2).starts_with("Cubase: Cubase 14.0.20 \u00B7 pid " + std::to_string(cubase->pid()) +
-                                                    " \u00B7 "))
+    EXPECT_TRUE(e2eLines(status.out)
+                    .at(2)
+                    .starts_with("Cubase: Cubase 14.0.20 \u00B7 pid " + std::to_string(cubase->pid()) + " \u00B7 "))
         << status.out;
     for (const std::string& line :
-         {"Vexmoor: 1.0 (build " + std::string(builtBuildNumber()) + ")",
-          "Script: installed (" + hash + ")",
+         {"Vexmoor: 1.0 (build " + std::string(builtBuildNumber()) + ")", "Script: installed (" + hash + ")",
           "Loaded script: proto 2 \u00B7 rev 3 \u00B7 7 commands \u00B7 16 insert slots \u00B7 hash " + hash})
-        EXPECT_TRUE(hasLine(status.out, line)) << line << "\n" << status.out;
+        EXPECT_TRUE(e2eHasLine(status.out, line)) << line << "\n" << status.out;
 
     const auto context = tool({"ctx"});
     EXPECT_EQ(context.status, 0) << context.err;
-    EXPECT_TRUE(hasLine(context.out, "Track: Bass (unknown)")) << "Cubase 14 names no track types\n" << context.out;
-    EXPECT_TRUE(hasLine(context.out, "Cubase is frontmost.")) << context.out;
+    EXPECT_TRUE(e2eHasLine(context.out, "Track: Bass (unknown)")) << "Cubase 14 names no track types\n" << context.out;
+    EXPECT_TRUE(e2eHasLine(context.out, "Cubase is frontmost.")) << context.out;
 
     const auto found = tool({"find", "undo", "--json"});
     EXPECT_EQ(found.status, 0) << found.err;
@@ -101,16 +101,16 @@ TEST_F(E2EToolTest, TheToolDrivesTheRunningAppUntilItQuits) {
 
     const auto ping = tool({"diag", "ping"});
     EXPECT_EQ(ping.status, 0) << ping.err;
-    EXPECT_TRUE(lines(ping.out).front().starts_with("Pong in ")) << ping.out;
-    EXPECT_TRUE(hasLine(ping.out, "Fingerprint: " + hash)) << ping.out;
-    EXPECT_TRUE(hasLine(ping.out, "Host: Cubase 14.0.20")) << ping.out;
+    EXPECT_TRUE(e2eLines(ping.out).front().starts_with("Pong in ")) << ping.out;
+    EXPECT_TRUE(e2eHasLine(ping.out, "Fingerprint: " + hash)) << ping.out;
+    EXPECT_TRUE(e2eHasLine(ping.out, "Host: Cubase 14.0.20")) << ping.out;
 
     // Steps as they settle, each once and in order, then the outcome.
     const auto ran = tool({"run", "Edit/Undo", "--times", "3"});
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_EQ(ran.out, "Ran Undo 3 times.\n");
     int previous = 0;
-    for (const std::string& line : lines(ran.err)) {
+    for (const std::string& line : e2eLines(ran.err)) {
         int step = 0;
         ASSERT_EQ(std::sscanf(line.c_str(), "Step %d of 3: Undo", &step), 1) << ran.err;
         EXPECT_GT(step, previous) << ran.err;
