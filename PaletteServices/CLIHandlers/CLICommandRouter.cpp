@@ -122,7 +122,7 @@ Task<JSONValue> CLICommandRouter::dispatch(CLICommand command, const CLIRequest&
             show(arguments<CLIShowArgs>(request));
             return ready(JSONValue());
         case CLICommand::quit:
-            quit();
+            quit(sink);
             return ready(JSONValue());
         case CLICommand::diagPing:
             return encodedResult(ping());
@@ -231,22 +231,28 @@ void CLICommandRouter::show(const CLIShowArgs& args) {
     engine_->paletteRequestHandler()(PaletteRequest::open(args.text.value_or("")));
 }
 
-void CLICommandRouter::quit() {
-    afterAnswer([engine = engine_]() -> Task<void> {
+void CLICommandRouter::quit(const CLIEventSink& sink) {
+    afterAnswer(sink, [engine = engine_]() -> Task<void> {
         engine->quit();
         co_return;
     });
 }
 
-void CLICommandRouter::afterAnswer(std::function<Task<void>()> work) {
-    // A later turn: the request's task has returned and its answer is queued
-    // on the connection by then.
-    auto later = [](std::weak_ptr<CLICommandRouter> weak, std::function<Task<void>()> work) -> Task<void> {
-        if (auto self = weak.lock(); self && self->quitFlush_) self->quitFlush_();
-        auto working = work();
-        co_await std::move(working);
-    };
-    spawn(main_, later(weak_from_this(), std::move(work)));
+void CLICommandRouter::afterAnswer(const CLIEventSink& sink, std::function<Task<void>()> work) {
+    // Not on a turn of its own: the loop may run the quit before the turn
+    // that queues the answer, and the app ends without it.
+    sink.afterAnswer([weak = weak_from_this(), work = std::move(work)] {
+        const auto self = weak.lock();
+        if (!self) return;
+        if (self->quitFlush_) self->quitFlush_();
+        // The frame keeps the work: a capturing coroutine lambda needs its
+        // closure for as long as it runs.
+        auto keeping = [](std::function<Task<void>()> work) -> Task<void> {
+            auto working = work();
+            co_await std::move(working);
+        };
+        spawn(self->main_, keeping(work));
+    });
 }
 
 double CLICommandRouter::millisecondsSince(BootClock::time_point start) const {

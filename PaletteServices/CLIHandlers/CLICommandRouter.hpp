@@ -106,7 +106,7 @@ private:
     CLIStatusReport status();
     Task<CLIGenerateResult> generate(CLIGenerateArgs args);
     void show(const CLIShowArgs& args);
-    void quit();
+    void quit(const CLIEventSink& sink);
 
     // Execution commands.
     Task<CLIRunResult> run(CLIRunArgs args, CLIEventSink sink);
@@ -115,8 +115,9 @@ private:
     Task<CLIMacroRunResult> runMacro(CLIMacroRunArgs args, CLIEventSink sink);
     // Gives only a done outcome; a failed or cancelled one is thrown.
     Task<ExecutionOutcome> execute(ExecutionRequest request, std::optional<CLIEventSink> progress);
-    // Runs `work` on a later turn after flushing the answers: the quit path.
-    void afterAnswer(std::function<Task<void>()> work);
+    // Runs `work` once the request's answer is queued, after flushing the
+    // answers: the quit path.
+    void afterAnswer(const CLIEventSink& sink, std::function<Task<void>()> work);
 
     // Script diagnostics.
     Task<CLIPingResult> ping();

@@ -60,7 +60,7 @@ Task<CLIRunResult> CLICommandRouter::run(CLIRunArgs args, CLIEventSink sink) {
     const auto* app = item.ref.as<ItemRef::AppRef>();
     if (app && app->action == AppAction::quit) {
         // Answered first: the app is gone once the run does its work.
-        afterAnswer([engine = engine_, request]() -> Task<void> {
+        afterAnswer(sink, [engine = engine_, request]() -> Task<void> {
             auto running = engine->run(request);
             co_await std::move(running);
         });

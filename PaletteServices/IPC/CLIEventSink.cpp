@@ -12,4 +12,10 @@ bool CLIEventSink::isClientConnected() const {
     return target && target->isOpen();
 }
 
+void CLIEventSink::answered() const {
+    Actions actions;
+    actions.swap(*afterAnswer_);
+    for (auto& action : actions) action();
+}
+
 }  // namespace vexmoor

@@ -3,7 +3,9 @@
 #include "PaletteCore/Model/JSONValue.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace vexmoor {
 
@@ -25,7 +27,7 @@ public:
 class CLIEventSink {
 public:
     CLIEventSink(std::int64_t requestID, std::weak_ptr<CLIEventTarget> target)
-        : requestID_(requestID), target_(std::move(target)) {}
+        : requestID_(requestID), target_(std::move(target)), afterAnswer_(std::make_shared<Actions>()) {}
 
     // One stream event carrying the request's id. True when it was queued;
     // false when the connection is gone or closed, or the line would be
@@ -52,9 +54,21 @@ public:
 
     std::int64_t requestID() const { return requestID_; }
 
+    // Runs `action` once the request's answer is queued on its connection,
+    // or dropped because the connection is gone: what ends the app, say,
+    // without losing the answer that says so.
+    void afterAnswer(std::function<void()> action) const { afterAnswer_->push_back(std::move(action)); }
+    // The server's part, once it handed the answer on: runs and forgets the
+    // actions, oldest first.
+    void answered() const;
+
 private:
+    using Actions = std::vector<std::function<void()>>;
+
     std::int64_t requestID_;
     std::weak_ptr<CLIEventTarget> target_;
+    // Shared by copies: the handler registers on its copy, the server runs them.
+    std::shared_ptr<Actions> afterAnswer_;
 };
 
 }  // namespace vexmoor

@@ -6,8 +6,10 @@
 #include "PaletteServices/Engine/PaletteEngine.hpp"
 #include "kit/EngineTestKit.hpp"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vexmoor::test {
@@ -22,8 +24,10 @@ struct EngineRig {
     std::shared_ptr<RecordingPresenter> presenter = std::make_shared<RecordingPresenter>();
     std::vector<EngineChange> changes;
 
-    PaletteEngine& make() {
-        engine = PaletteEngine::make(services.dependencies());
+    PaletteEngine& make() { return make(services.dependencies()); }
+    // Over services of the test's choosing, such as a real transport.
+    PaletteEngine& make(EngineDependencies dependencies) {
+        engine = PaletteEngine::make(std::move(dependencies));
         engine->addObserver([this](EngineChange change) { changes.push_back(change); });
         engine->setPresenter(presenter);
         return *engine;
@@ -41,6 +45,23 @@ struct EngineRig {
             if (engine) engine->usageStore().flush();
         }
         services.time.runUntilIdle();
+    }
+    // Turns the main thread, descriptors included, until `done` or for 20
+    // real seconds at most; when nothing is left to run, moves virtual time
+    // by `tick` (none: waits for the other thread or process).
+    bool turnUntil(const std::function<bool()>& done, Executor::Duration tick = Executor::Duration::zero()) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::size_t ran = services.time.executor.runUntilIdle();
+            ran += services.time.executor.pollDescriptors();
+            if (ran > 0) continue;
+            if (tick > Executor::Duration::zero())
+                services.time.advance(tick);
+            else
+                std::this_thread::sleep_for(1ms);
+        }
+        return true;
     }
     void advance(Executor::Duration step) {
         services.time.advance(step);

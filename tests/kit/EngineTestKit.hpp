@@ -56,6 +56,15 @@
 //   by those FakeEngineServices makes ("monitor.start", "transport.open").
 // - HeldWorker: the engine's background worker on the main thread; it can
 //   hold jobs and run them in any order.
+//
+// For end-to-end tests (node.js on PATH), included on their own:
+// - SimulatedCubase: the installed script in the host simulator, wired to
+//   the app's MIDI socket bridge and announced to the monitor as a running
+//   Cubase; its records of what the script did; quit() ends it.
+// - BridgedEngine: an EngineRig's engine over the real bridge and the
+//   monitor of announced hosts, and a simulated Cubase it connects to.
+// - HeadlessHost: the app without windows on a run loop of its own (engine,
+//   router, control server, bridge) on real time, for the built tool.
 
 #include "kit/EngineHome.hpp"
 #include "kit/EventLog.hpp"

@@ -111,9 +111,10 @@ std::optional<std::string> HostSimulator::readLine(std::chrono::milliseconds tim
             buffered_.erase(0, newline + 1);
             return line;
         }
+        // Past the deadline it still takes what is already there.
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return std::nullopt;
+            std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+                     std::chrono::milliseconds(0));
         pollfd fd{.fd = out_, .events = POLLIN, .revents = 0};
         const int ready = ::poll(&fd, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;

@@ -37,6 +37,8 @@ public:
     // Sends "!sync" and returns every line before its answer. Throws when
     // the answer does not come in time.
     std::vector<std::string> sync(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // The node.js process.
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;

@@ -142,6 +142,7 @@ Task<void> CLIConnection::runRequest(std::weak_ptr<CLIConnection> connection, st
                                      std::shared_ptr<const CLIRequestHandler> handler, CLIRequest request,
                                      CLIEventSink sink) {
     const auto id = request.id;
+    const CLIEventSink kept = sink;
     std::optional<CLIResponse> response;
     try {
         JSONValue result = co_await (*handler)(std::move(request), std::move(sink));
@@ -150,6 +151,7 @@ Task<void> CLIConnection::runRequest(std::weak_ptr<CLIConnection> connection, st
         response = CLIResponse::failure(id, responseError(std::current_exception()));
     }
     if (const auto self = connection.lock()) self->finish(key, *response);
+    kept.answered();
 }
 
 void CLIConnection::finish(std::uint64_t key, const CLIResponse& response) {

@@ -3,25 +3,16 @@
 #include "CLIHandlersFixture.hpp"
 #include "PaletteCore/CLI/CLILineFramer.hpp"
 #include "PaletteCore/Catalog/CommandManifest.hpp"
-#include "PaletteServices/Engine/MIDIScriptTransport.hpp"
 #include "PaletteServices/IPC/CLIClient.hpp"
 #include "PaletteServices/IPC/CLIServer.hpp"
-#include "PaletteServices/MIDI/MIDIPortConfiguration.hpp"
-#include "PaletteServices/MIDI/MIDISocketBridge.hpp"
+#include "kit/BridgedEngine.hpp"
 #include "kit/EngineRig.hpp"
 #include "support/HostSimulator.hpp"
 #include "support/ServicesTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-
 #include <atomic>
-#include <deque>
-#include <fstream>
-#include <mutex>
 #include <set>
 #include <thread>
 
@@ -99,23 +90,6 @@ struct RouterRig : EngineRig {
     }
     void installPalette() {
         engine->setPaletteRequestHandler([this](const PaletteRequest& request) { paletteRequests.push_back(request); });
-    }
-
-    // Turns the main thread until `done`; when nothing is left to run,
-    // moves virtual time by `tick` (none: waits for the other thread).
-    bool turnUntil(const std::function<bool()>& done, Executor::Duration tick = 0ms) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::size_t ran = services.time.executor.runUntilIdle();
-            ran += services.time.executor.pollDescriptors();
-            if (ran > 0) continue;
-            if (tick > 0ms)
-                services.time.advance(tick);
-            else
-                std::this_thread::sleep_for(1ms);
-        }
-        return true;
     }
 
     Exchange call(const CLIRequest& request, Executor::Duration tick = 0ms) {
@@ -568,133 +542,27 @@ TEST(CLICommandRouterTest, AccessibilityDiagnosticsRunThroughTheRouter) {
 class E2ERouterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        node = nodeExecutable();
+        const auto node = nodeExecutable();
         if (!node) GTEST_SKIP() << "node.js is not on PATH: the end-to-end tests run the script in the host simulator";
         rig.services.home.installPreferences();
-        rig.cubaseRunning();
-        auto dependencies = rig.services.dependencies();
-        dependencies.transport = std::make_shared<MIDIScriptTransport>(
-            rig.services.time.executor,
-            MIDIScriptTransport::productionPorts(MIDIPortConfiguration::production(AppVariant::development),
-                                                 rig.services.home.paths()));
-        rig.engine = PaletteEngine::make(std::move(dependencies));
+        makeBridgedEngine(rig);
         rig.ready(false);
-        rig.complete(rig.engine->installScript());
+        // The plug-in manager comes with 15.0.20.
+        cubase = launchSimulatedCubase(
+            rig, *node,
+            Json{{"version", "15.0.20"},
+                 {"selected", 0},
+                 {"unavailableCommands", Json::array({Json::array({"Transport", "Start"})})},
+                 {"tracks", {{{"uid", "track-1"}, {"name", "Bass"}, {"type", "AudioChannel"}}}},
+                 {"collections",
+                  {{{"name", "Default"},
+                    {"entries", {{{"name", "Reverb"}, {"uid", uid}, {"vendor", "Tesk"}, {"version", "1.0"}}}}}}}});
+        ASSERT_FALSE(HasFailure());
+    }
+    std::vector<Json> recordsOf(const std::string& event) { return cubase->records(event); }
 
-        const fs::path scenario = rig.dir / "scenario.json";
-        std::ofstream(scenario)
-            // The plug-in manager comes with 15.0.20.
-            << Json{{"version", "15.0.20"},
-                    {"selected", 0},
-                    {"unavailableCommands", Json::array({Json::array({"Transport", "Start"})})},
-                    {"tracks", {{{"uid", "track-1"}, {"name", "Bass"}, {"type", "AudioChannel"}}}},
-                    {"collections",
-                     {{{"name", "Default"},
-                       {"entries", {{{"name", "Reverb"}, {"uid", uid}, {"vendor", "Tesk"}, {"version", "1.0"}}}}}}}}
-                   .dump();
-        simulator = std::make_unique<HostSimulator>(
-            *node, HostSimulator::Options{.script = rig.services.home.scriptDirectory() /
-                                                    std::string(scriptFileName(AppVariant::development)),
-                                          .scenario = scenario,
-                                          .idleMs = 10});
-        pump = std::thread([this] { pumpFrames(); });
-        ASSERT_TRUE(rig.turnUntil([&] { return rig.connection() == ConnectionState::connected; }))
-            << "the script in the simulator never said hello; the engine is " << toString(rig.connection())
-            << ", the simulator said " << [&] {
-                   std::lock_guard lock(mutex);
-                   std::string all;
-                   for (const Json& record : records) all += record.dump().substr(0, 400) + "\n";
-                   return all;
-               }();
-    }
-    void TearDown() override {
-        stopping = true;
-        if (pump.joinable()) pump.join();
-    }
-
-    // Frames between the bridge's socket and the simulator, records kept.
-    void pumpFrames() {
-        const fs::path path = rig.services.home.paths().root / MIDISocketBridge::socketFileName;
-        FileDescriptor socket;
-        std::vector<std::uint8_t> frame;
-        std::deque<std::string> toSimulator;
-        while (!stopping) {
-            // The engine makes new ports whenever it opens them again.
-            if (!socket) {
-                FileDescriptor candidate(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-                sockaddr_un address{};
-                address.sun_family = AF_UNIX;
-                std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-                if (::connect(candidate.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-                    socket = std::move(candidate);
-                    frame.clear();
-                }
-            }
-            if (socket) {
-                pollfd readable{.fd = socket.get(), .events = POLLIN, .revents = 0};
-                if (::poll(&readable, 1, 2) > 0) {
-                    std::uint8_t buffer[4096];
-                    const ssize_t count = ::recv(socket.get(), buffer, sizeof buffer, 0);
-                    if (count <= 0) {
-                        socket.reset();
-                        continue;
-                    }
-                    for (ssize_t i = 0; i < count; ++i) {
-                        frame.push_back(buffer[i]);
-                        if (buffer[i] != 0xF7) continue;
-                        std::string hex;
-                        for (std::uint8_t byte : frame) {
-                            char two[3];
-                            std::snprintf(two, sizeof two, "%02X", byte);
-                            hex += two;
-                        }
-                        simulator->sendLine(hex);
-                        frame.clear();
-                    }
-                }
-            } else {
-                std::this_thread::sleep_for(2ms);
-            }
-            while (const auto line = simulator->readLine(3ms)) {
-                if (line->empty()) continue;
-                if (line->front() == '#') {
-                    std::lock_guard lock(mutex);
-                    records.push_back(Json::parse(line->substr(1)));
-                } else {
-                    toSimulator.push_back(*line);
-                }
-            }
-            // Frames of the script wait for the app's ports.
-            while (socket && !toSimulator.empty()) {
-                const std::string& line = toSimulator.front();
-                std::vector<std::uint8_t> bytes;
-                for (std::size_t i = 0; i + 1 < line.size(); i += 2)
-                    bytes.push_back(static_cast<std::uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
-                std::size_t sent = 0;
-                while (sent < bytes.size()) {
-                    const ssize_t count = ::send(socket.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-                    if (count <= 0) break;
-                    sent += static_cast<std::size_t>(count);
-                }
-                toSimulator.pop_front();
-            }
-        }
-    }
-    std::vector<Json> recordsOf(const std::string& event) {
-        std::lock_guard lock(mutex);
-        std::vector<Json> found;
-        for (const Json& record : records)
-            if (record.value("event", "") == event) found.push_back(record);
-        return found;
-    }
-
-    std::optional<fs::path> node;
     RouterRig rig;
-    std::unique_ptr<HostSimulator> simulator;
-    std::thread pump;
-    std::atomic<bool> stopping{false};
-    std::mutex mutex;
-    std::vector<Json> records;
+    std::unique_ptr<SimulatedCubase> cubase;
 };
 
 TEST_F(E2ERouterTest, RunTriggersTheCommandInCubase) {

@@ -1,7 +1,9 @@
 #include "PaletteServices/IPC/CLIClient.hpp"
 
 #include "IPCTestSupport.hpp"
+#include "PaletteServices/System/RunLoop.hpp"
 #include "PaletteServices/System/UnixSocket.hpp"
+#include "support/CLIServerThread.hpp"
 #include "support/ServicesTestSupport.hpp"
 #include "support/TestSupport.hpp"
 
@@ -10,6 +12,7 @@
 #include <sys/socket.h>
 #include <cerrno>
 #include <future>
+#include <thread>
 
 namespace vexmoor {
 namespace {
@@ -38,7 +41,7 @@ protected:
 };
 
 TEST_F(CLIClientTest, CallsARealServer) {
-    test::ServerThread server(socketPath, test::makeTestRouter(state));
+    test::CLIServerThread server(socketPath, test::testBuild, test::makeTestRouter(state));
     CLIClient client(socketPath.string());
     EXPECT_TRUE(client.hello().matches(test::testBuild));
 
@@ -47,6 +50,23 @@ TEST_F(CLIClientTest, CallsARealServer) {
     const auto refused = client.call(request(2, "fail", {{"kind", "palette"}}), 5s);
     EXPECT_EQ(refused.exitCode(), CLIExitCode::rejected);
     EXPECT_TRUE(CLIClient::isServerAccepting(socketPath.string()));
+}
+
+// An app quits from an action after its answer: the loop ends on the very
+// turn the answer is queued, and the answer must still leave.
+TEST_F(CLIClientTest, AnAnswerLeavesBeforeTheLoopItEndsStops) {
+    auto quitting = [](CLIRequest request, CLIEventSink sink) -> Task<JSONValue> {
+        auto& loop = dynamic_cast<RunLoop&>(co_await currentExecutor());
+        sink.afterAnswer([&loop] { loop.stop(); });
+        co_return request.id;
+    };
+    test::CLIServerThread server(socketPath, test::testBuild, quitting);
+    CLIClient client(socketPath.string());
+    EXPECT_EQ(client.call(request(7, "quit"), 5s), CLIResponse::success(7, std::int64_t{7}));
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (CLIClient::isServerAccepting(socketPath.string()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_FALSE(CLIClient::isServerAccepting(socketPath.string())) << "the action ran and the server stopped";
 }
 
 TEST_F(CLIClientTest, NobodyListeningMeansTheAppIsNotRunning) {
@@ -157,7 +177,7 @@ TEST_F(CLIClientTest, AServerThatClosesMidCallDisconnects) {
 }
 
 TEST_F(CLIClientTest, EventsDoNotExtendTheTimeOutUnlessAskedTo) {
-    test::ServerThread server(socketPath, test::makeTestRouter(state));
+    test::CLIServerThread server(socketPath, test::testBuild, test::makeTestRouter(state));
     const auto tick = request(1, "tick", {{"eventMs", 50}, {"ms", 600}});
     {
         CLIClient client(socketPath.string());
@@ -197,7 +217,7 @@ TEST_F(CLIClientTest, AClosedClientClosesOnceAndRefusesEverything) {
 }
 
 TEST_F(CLIClientTest, ARequestLongerThanALineIsNotSent) {
-    test::ServerThread server(socketPath, test::makeTestRouter(state));
+    test::CLIServerThread server(socketPath, test::testBuild, test::makeTestRouter(state));
     CLIClient client(socketPath.string());
     EXPECT_EQ(failureOf([&] {
                   client.send(request(1, "echo", {{"pad", std::string(65536, 'x')}}));

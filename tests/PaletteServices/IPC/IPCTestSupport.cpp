@@ -175,53 +175,6 @@ bool RawClient::waitForClose(std::chrono::milliseconds timeout) {
 
 void RawClient::shutdownWriting() { ::shutdown(fd_.get(), SHUT_WR); }
 
-ServerThread::ServerThread(std::filesystem::path socketPath, CLIRequestHandler handler) {
-    std::promise<void> ready;
-    auto started = ready.get_future();
-    // The thread owns the promise: it may still be inside set_value() when
-    // the wait here ends.
-    thread_ = std::thread(
-        [this, path = std::move(socketPath), handler = std::move(handler), ready = std::move(ready)]() mutable {
-            RunLoop loop;
-            CLIServer server(loop, path.string(), testBuild, std::move(handler));
-            try {
-                server.start();
-            } catch (...) {
-                ready.set_exception(std::current_exception());
-                return;
-            }
-            loop_ = &loop;
-            server_ = &server;
-            ready.set_value();
-            loop.run();
-            server.stop();
-        });
-    try {
-        started.get();
-    } catch (...) {
-        thread_.join();
-        throw;
-    }
-}
-
-ServerThread::~ServerThread() {
-    loop_->stop();
-    thread_.join();
-}
-
-void ServerThread::run(const std::function<void(CLIServer&)>& fn) {
-    std::promise<void> done;
-    loop_->post([&] {
-        try {
-            fn(*server_);
-            done.set_value();
-        } catch (...) {
-            done.set_exception(std::current_exception());
-        }
-    });
-    done.get_future().get();
-}
-
 ScriptedServer::ScriptedServer(const std::filesystem::path& socketPath, std::function<void(int fd)> script)
     : listener_(UnixSocket::makeStreamSocket()) {
     const auto address = UnixSocket::address(socketPath.string());

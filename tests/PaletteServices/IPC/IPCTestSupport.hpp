@@ -88,23 +88,6 @@ private:
     bool closed_ = false;
 };
 
-// A server on a thread of its own, for clients that block.
-class ServerThread {
-public:
-    ServerThread(std::filesystem::path socketPath, CLIRequestHandler handler);
-    ~ServerThread();
-    ServerThread(const ServerThread&) = delete;
-    ServerThread& operator=(const ServerThread&) = delete;
-
-    // Runs `fn` on the server's thread and waits for it.
-    void run(const std::function<void(CLIServer&)>& fn);
-
-private:
-    std::thread thread_;
-    RunLoop* loop_ = nullptr;
-    CLIServer* server_ = nullptr;
-};
-
 // A listener that plays a server from a script, on a thread of its own: it
 // accepts one connection and runs `script` with it.
 class ScriptedServer {

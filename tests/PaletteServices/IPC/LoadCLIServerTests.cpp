@@ -3,6 +3,7 @@
 
 #include "IPCTestSupport.hpp"
 #include "PaletteServices/System/UnixSocket.hpp"
+#include "support/CLIServerThread.hpp"
 #include "support/ServicesTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ TEST(LoadCLIServerTest, HundredClientsOfAThousandRequestsEachAndOneThatNeverRead
     BootClock::duration elapsed{};
     {
         auto state = std::make_shared<test::RouterState>();
-        test::ServerThread server(socketPath, test::makeTestRouter(state));
+        test::CLIServerThread server(socketPath, test::testBuild, test::makeTestRouter(state));
         std::thread flood([&] { floodSent = floodWithoutReading(socketPath.string()); });
 
         const auto start = BootClock::now();

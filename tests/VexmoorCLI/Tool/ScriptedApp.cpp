@@ -6,6 +6,7 @@
 #include "PaletteCore/Model/AppBuild.hpp"
 #include "PaletteCore/Model/ContextSnapshot.hpp"
 #include "ToolFixture.hpp"
+#include "support/CLIServerThread.hpp"
 
 #include <stdexcept>
 
@@ -74,8 +75,8 @@ CLIRequestHandler scriptedAppHandler() { return answer; }
 
 std::shared_ptr<void> startScenario(const std::string& name, const std::filesystem::path& socketPath) {
     const std::string hello = "{\"build\":\"" + std::string(builtBuildNumber()) + "\",\"hello\":1,\"proto\":1}\n";
-    if (name == "app") return std::make_shared<HandlerServer>(socketPath, std::string(builtBuildNumber()), answer);
-    if (name == "otherBuild") return std::make_shared<HandlerServer>(socketPath, "123", answer);
+    if (name == "app") return std::make_shared<CLIServerThread>(socketPath, std::string(builtBuildNumber()), answer);
+    if (name == "otherBuild") return std::make_shared<CLIServerThread>(socketPath, "123", answer);
     // Takes the connection and says nothing until the tool gives up.
     if (name == "noHello") return std::make_shared<RawServer>(socketPath, [](int fd) { receiveLine(fd); });
     if (name == "disconnect") {

@@ -1,7 +1,6 @@
 #include "ToolFixture.hpp"
 
 #include "PaletteCore/Model/AppVariant.hpp"
-#include "PaletteServices/IPC/CLIServer.hpp"
 #include "PaletteServices/System/UnixSocket.hpp"
 
 #include <fcntl.h>
@@ -15,7 +14,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <future>
 #include <stdexcept>
 
 namespace vexmoor::test {
@@ -111,37 +109,6 @@ ToolRun runTool(const std::vector<std::string>& args, const fs::path& home, Tool
     ::waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
-}
-
-HandlerServer::HandlerServer(fs::path socketPath, std::string build, CLIRequestHandler handler) {
-    std::promise<void> ready;
-    auto started = ready.get_future();
-    thread_ = std::thread([this, path = std::move(socketPath), build = std::move(build),
-                           handler = std::move(handler), ready = std::move(ready)]() mutable {
-        RunLoop loop;
-        CLIServer server(loop, path.string(), build, std::move(handler));
-        try {
-            server.start();
-        } catch (...) {
-            ready.set_exception(std::current_exception());
-            return;
-        }
-        loop_ = &loop;
-        ready.set_value();
-        loop.run();
-        server.stop();
-    });
-    try {
-        started.get();
-    } catch (...) {
-        thread_.join();
-        throw;
-    }
-}
-
-HandlerServer::~HandlerServer() {
-    loop_->stop();
-    thread_.join();
 }
 
 RawServer::RawServer(const fs::path& socketPath, std::function<void(int fd)> script) {

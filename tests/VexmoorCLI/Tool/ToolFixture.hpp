@@ -1,8 +1,6 @@
 #pragma once
 
 #include "PaletteCore/Model/JSONValue.hpp"
-#include "PaletteServices/IPC/CLIRequestHandler.hpp"
-#include "PaletteServices/System/RunLoop.hpp"
 #include "support/ServicesTestSupport.hpp"
 
 #include <filesystem>
@@ -32,20 +30,6 @@ ToolRun runTool(const std::vector<std::string>& args, const std::filesystem::pat
 
 // The tool's data folder below `home`.
 std::filesystem::path dataFolder(const std::filesystem::path& home);
-
-// The project's control-socket server on a thread of its own, announcing
-// `build` and answering through `handler`.
-class HandlerServer {
-public:
-    HandlerServer(std::filesystem::path socketPath, std::string build, CLIRequestHandler handler);
-    ~HandlerServer();
-    HandlerServer(const HandlerServer&) = delete;
-    HandlerServer& operator=(const HandlerServer&) = delete;
-
-private:
-    std::thread thread_;
-    RunLoop* loop_ = nullptr;
-};
 
 // A listener that plays the app byte by byte: accepts one connection and
 // runs `script` with it on a thread of its own.

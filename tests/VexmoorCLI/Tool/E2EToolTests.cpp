@@ -1,0 +1,135 @@
+#include "PaletteCore/Model/AppBuild.hpp"
+#include "PaletteServices/Cubase/AppAnnouncement.hpp"
+#include "PaletteServices/Engine/PaletteEngine.hpp"
+#include "PaletteServices/MIDI/MIDISocketBridge.hpp"
+#include "ToolFixture.hpp"
+#include "kit/EngineHome.hpp"
+#include "kit/HeadlessHost.hpp"
+#include "kit/SimulatedCubase.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace vexmoor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test;
+
+// The built tool against the app without windows in this process: the
+// real engine, router and control server on a run loop, connected through
+// the MIDI socket bridge to the installed script in a simulated Cubase.
+class E2EToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto node = nodeExecutable();
+        if (!node) GTEST_SKIP() << "node.js is not on PATH: the end-to-end tests run the script in the host simulator";
+        home.installPreferences();
+        host = std::make_unique<HeadlessHost>(
+            HeadlessHost::Options{.variant = currentAppVariant(), .paths = home.paths(), .home = home.home()});
+        host->await([](PaletteEngine& engine) { return engine.installScript(); });
+        cubase = std::make_unique<SimulatedCubase>(SimulatedCubase::Options{
+            .node = *node,
+            .script = home.scriptDirectory() / std::string(scriptFileName(currentAppVariant())),
+            .scenario = {{"version", "14.0.20"},
+                         {"selected", 0},
+                         {"tracks", {{{"uid", "track-1"}, {"name", "Bass"}, {"type", "AudioChannel"}}}}},
+            .bridgeSocket = home.paths().root / MIDISocketBridge::socketFileName,
+            .announcements = AnnouncementFolder::defaultPath(),
+        });
+        ASSERT_TRUE(host->waitUntil([](PaletteEngine& engine) {
+            return engine.status().connection == ConnectionState::connected && engine.context().track.has_value();
+        })) << "the script in the simulator never connected:\n"
+            << cubase->describe();
+    }
+
+    ToolRun tool(const std::vector<std::string>& args, ToolOptions options = {}) {
+        return runTool(args, home.home(), options);
+    }
+
+    EngineHome home{currentAppVariant()};
+    std::unique_ptr<HeadlessHost> host;
+    std::unique_ptr<SimulatedCubase> cubase;
+};
+
+std::vector<std::string> e2eLines(const std::string& text) {
+    std::vector<std::string> found;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        found.push_back(text.substr(start, end - start));
+    if (start < text.size()) found.push_back(text.substr(start));
+    return found;
+}
+
+bool e2eHasLine(const std::string& text, const std::string& line) {
+    const auto all = e2eLines(text);
+    return std::ranges::find(all, line) != all.end();
+}
+
+TEST_F(E2EToolTest, TheToolDrivesTheRunningAppUntilItQuits) {
+    std::string hash;
+    ASSERT_TRUE(host->onHost([&](PaletteEngine& engine) { hash = engine.status().script.loaded->hash.value_or(""); }));
+    ASSERT_EQ(hash.size(), 8u);
+
+    const auto status = tool({"status"});
+    EXPECT_EQ(status.status, 0) << status.err;
+    EXPECT_EQ(e2eLines(status.out).front(), "Connection: connected") << status.out;
+    // The announced simulator, its architecture read from its executable.
+    EXPECT_TRUE(e2eLines(status.out)
+                    .at(2)
+                    .starts_with("Cubase: Cubase 14.0.20 \u00B7 pid " + std::to_string(cubase->pid()) + " \u00B7 "))
+        << status.out;
+    for (const std::string& line :
+         {"Vexmoor: 1.0 (build " + std::string(builtBuildNumber()) + ")", "Script: installed (" + hash + ")",
+          "Loaded script: proto 2 \u00B7 rev 3 \u00B7 7 commands \u00B7 16 insert slots \u00B7 hash " + hash})
+        EXPECT_TRUE(e2eHasLine(status.out, line)) << line << "\n" << status.out;
+
+    const auto context = tool({"ctx"});
+    EXPECT_EQ(context.status, 0) << context.err;
+    EXPECT_TRUE(e2eHasLine(context.out, "Track: Bass (unknown)")) << "Cubase 14 names no track types\n" << context.out;
+    EXPECT_TRUE(e2eHasLine(context.out, "Cubase is frontmost.")) << context.out;
+
+    const auto found = tool({"find", "undo", "--json"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    const Json rows = Json::parse(found.out);
+    EXPECT_EQ(rows.at("offline"), false) << "answered by the app";
+    EXPECT_EQ(rows.at("items").at(0).at("ref"), "cmd:Edit/Undo") << found.out;
+
+    const auto ping = tool({"diag", "ping"});
+    EXPECT_EQ(ping.status, 0) << ping.err;
+    EXPECT_TRUE(e2eLines(ping.out).front().starts_with("Pong in ")) << ping.out;
+    EXPECT_TRUE(e2eHasLine(ping.out, "Fingerprint: " + hash)) << ping.out;
+    EXPECT_TRUE(e2eHasLine(ping.out, "Host: Cubase 14.0.20")) << ping.out;
+
+    // Steps as they settle, each once and in order, then the outcome.
+    const auto ran = tool({"run", "Edit/Undo", "--times", "3"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out, "Ran Undo 3 times.\n");
+    int previous = 0;
+    for (const std::string& line : e2eLines(ran.err)) {
+        int step = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "Step %d of 3: Undo", &step), 1) << ran.err;
+        EXPECT_GT(step, previous) << ran.err;
+        previous = step;
+    }
+    EXPECT_EQ(previous, 3) << ran.err;
+    ASSERT_TRUE(host->waitUntil([&](PaletteEngine&) { return cubase->records("command").size() >= 3; }));
+    for (const Json& command : cubase->records("command")) EXPECT_EQ(command.at("name"), "Undo");
+    EXPECT_EQ(cubase->records("command").size(), 3u);
+
+    // The answer arrives before the app ends; then nothing listens.
+    const auto quit = tool({"quit"});
+    EXPECT_EQ(quit.status, 0) << quit.err;
+    EXPECT_EQ(quit.out + quit.err, "");
+    EXPECT_TRUE(host->waitUntilEnded()) << "the host's loop returned";
+    const auto after = tool({"status"});
+    EXPECT_EQ(after.status, 3) << after.out << after.err;
+    EXPECT_EQ(after.err, "Vexmoor is not running: open it and try again.\n");
+}
+
+}  // namespace
+}  // namespace vexmoor

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "PaletteServices/IPC/CLIRequestHandler.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace vexmoor {
+class CLIServer;
+class RunLoop;
+}  // namespace vexmoor
+
+namespace vexmoor::test {
+
+// The project's control-socket server on a thread of its own, turning its
+// own run loop, announcing `build` in its hello and answering through
+// `handler`: for clients that block. Listening when made; stopped and
+// joined when it goes.
+class CLIServerThread {
+public:
+    CLIServerThread(std::filesystem::path socketPath, std::string build, CLIRequestHandler handler);
+    ~CLIServerThread();
+    CLIServerThread(const CLIServerThread&) = delete;
+    CLIServerThread& operator=(const CLIServerThread&) = delete;
+
+    // Runs `fn` on the server's thread and waits for it.
+    void run(const std::function<void(CLIServer&)>& fn);
+
+private:
+    std::thread thread_;
+    RunLoop* loop_ = nullptr;
+    CLIServer* server_ = nullptr;
+};
+
+}  // namespace vexmoor::test
