@@ -2,6 +2,8 @@
 
 #include "PaletteCore/Support/Localization.hpp"
 
+#include <cctype>
+
 namespace vexmoor {
 
 namespace {
@@ -16,6 +18,23 @@ SupportPage SupportPage::forLanguage(std::string_view language) {
     std::string url = std::string(siteAddress) + (spanish ? "/es" : "/en") + "/vexmoor";
     std::string section = url + (spanish ? "#apoyar" : "#support");
     return {.url = std::move(url), .supportSection = std::move(section)};
+}
+
+std::string SupportPage::emailLink() const {
+    // Everything but unreserved characters is escaped, so the address
+    // cannot end the body or add fields.
+    std::string body;
+    for (const unsigned char c : url) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            body.push_back(static_cast<char>(c));
+        } else {
+            constexpr char hex[] = "0123456789ABCDEF";
+            body += '%';
+            body += hex[c >> 4];
+            body += hex[c & 15];
+        }
+    }
+    return "mailto:?subject=Vexmoor&body=" + body;
 }
 
 SupportPage SupportPage::current() {

@@ -14,6 +14,10 @@ struct SupportPage {
 
     // "es…" (case-sensitive) gives the Spanish page, anything else English.
     static SupportPage forLanguage(std::string_view language);
+    // A new mail with the product's name as its subject and the page's
+    // address as its body.
+    std::string emailLink() const;
+
     // For the first language of the translations in use, or English when
     // they name none.
     static SupportPage current();

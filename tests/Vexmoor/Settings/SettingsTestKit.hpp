@@ -5,6 +5,7 @@
 // the preview engine except for the calls a test makes fail.
 
 #include "PaletteCore/Engine/PreviewEngine.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 #include "Vexmoor/Settings/AppDefaults.hpp"
 #include "Vexmoor/Settings/SettingsSystem.hpp"
 
