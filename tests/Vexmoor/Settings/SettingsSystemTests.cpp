@@ -1,6 +1,8 @@
 #include "Vexmoor/Settings/AppRelauncher.hpp"
 #include "Vexmoor/Settings/SettingsSystem.hpp"
 #include "Vexmoor/Settings/SupportPage.hpp"
+#include "Vexmoor/Settings/WindowFrame.hpp"
+#include "Vexmoor/Settings/SettingsTestKit.hpp"
 
 #include "PaletteCore/Support/Localization.hpp"
 #include "support/TestSupport.hpp"
@@ -180,6 +182,41 @@ TEST(AppRelauncherTest, AProgramThatCannotRunIsAnErrorAtOnce) {
     TempDir dir;
     EXPECT_THROW(AppRelauncher::prepare(::getpid(), dir / "missing"), std::system_error);
     EXPECT_THROW(AppRelauncher::prepare(::getpid(), ""), std::system_error);
+}
+
+}  // namespace
+}  // namespace vexmoor
+
+namespace vexmoor {
+namespace {
+
+TEST(WindowFrameTest, OnlyACompleteFrameWithASizeIsRestored) {
+    struct Case {
+        const char* name;
+        std::optional<Json> stored;
+        std::optional<WindowFrame> frame;
+    } cases[] = {
+        {"none saved", std::nullopt, std::nullopt},
+        {"saved", Json::parse(R"({"x": -40, "y": 50, "width": 900, "height": 640})"), WindowFrame{-40, 50, 900, 640}},
+        {"no size", Json::parse(R"({"x": 0, "y": 0, "width": 0, "height": 640})"), std::nullopt},
+        {"a field missing", Json::parse(R"({"x": 0, "y": 0, "width": 900})"), std::nullopt},
+        {"a text", Json::parse(R"({"x": "0", "y": 0, "width": 900, "height": 640})"), std::nullopt},
+        {"a fraction", Json::parse(R"({"x": 0.5, "y": 0, "width": 900, "height": 640})"), std::nullopt},
+        {"beyond any desktop", Json::parse(R"({"x": 99999999999, "y": 0, "width": 900, "height": 640})"),
+         std::nullopt},
+        {"not an object", Json::array({0, 0, 900, 640}), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settingskit::KitDefaults defaults;
+        if (c.stored) defaults.stored["VexmoorSettings"] = *c.stored;
+        EXPECT_EQ(WindowFrame::read(defaults, "VexmoorSettings"), c.frame);
+        if (c.frame) {
+            settingskit::KitDefaults copy;
+            c.frame->write(copy, "VexmoorSettings");
+            EXPECT_EQ(WindowFrame::read(copy, "VexmoorSettings"), c.frame);
+        }
+    }
 }
 
 }  // namespace
