@@ -84,6 +84,18 @@ void prepare(pid_t pid, const std::filesystem::path& program, const std::vector<
         ::close(devNull);
         throw;
     }
+    // Started with a standard stream closed, the process descriptor could be
+    // 0 to 2, which the waiter points at /dev/null.
+    if (processFd >= 0 && processFd <= STDERR_FILENO) {
+        const int moved = ::fcntl(processFd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        ::close(processFd);
+        processFd = moved;
+        if (processFd < 0) {
+            const int error = errno;
+            ::close(devNull);
+            throwErrno(error, "fcntl");
+        }
+    }
 
     const pid_t child = ::fork();
     if (child == 0) {
