@@ -1,7 +1,5 @@
 #include "Vexmoor/Settings/SettingsSystem.hpp"
 
-#include "Vexmoor/App/AppUpdater.hpp"
-
 namespace vexmoor {
 
 void revealItem(const std::filesystem::path& item,

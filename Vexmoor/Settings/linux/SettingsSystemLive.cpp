@@ -1,7 +1,6 @@
 #include "PaletteServices/System/DesktopOpener.hpp"
 #include "PaletteServices/System/Log.hpp"
 #include "PaletteServices/System/LoginItem.hpp"
-#include "Vexmoor/App/AppUpdater.hpp"
 #include "Vexmoor/Settings/AppDefaults.hpp"
 #include "Vexmoor/Settings/AppRelauncher.hpp"
 #include "Vexmoor/Settings/SettingsSystem.hpp"

@@ -140,7 +140,7 @@ void SettingsRootView::showBanner() {
 
 void SettingsRootView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::PaletteChange) return;
+    if (event->type() != QEvent::PaletteChange || !banner_) return;
     // Colours are taken when views are made: make them again.
     fillSidebar();
     if (tabView_) {

@@ -47,12 +47,12 @@ private:
 
     std::shared_ptr<SettingsModel> model_;
     SettingsTabViews views_;
-    QListWidget* sidebar_;
-    QVBoxLayout* column_;
+    QListWidget* sidebar_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
     QWidget* tabView_ = nullptr;
     std::optional<SettingsTab> shownTab_;
     bool tabViewScheduled_ = false;
-    BannerView* banner_;
+    BannerView* banner_ = nullptr;
     BannerDismissal dismissal_;
     SettingsModel::Subscription tabSubscription_;
     SettingsModel::Subscription bannerSubscription_;

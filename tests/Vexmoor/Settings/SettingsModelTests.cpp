@@ -234,6 +234,10 @@ TEST(SettingsModelTest, AJobRunsAtMostOnceAtATimeAndShowsOneBanner) {
     EXPECT_EQ(rig.model->banner()->kind, Kind::success);
     EXPECT_EQ(rig.model->banner()->text, "The script was reinstalled.");
     EXPECT_EQ(std::count(rig.announced.begin(), rig.announced.end(), "banner"), 1);
+
+    ASSERT_TRUE(rig.preview->release(PreviewEngine::Call::optimizeHotCommands));
+    rig.executor.runUntilIdle();
+    EXPECT_TRUE(rig.model->runningJobs().empty());
 }
 
 TEST(SettingsModelTest, AFailedJobShowsOnlyTheFailureAndEnds) {
@@ -269,9 +273,10 @@ TEST(SettingsModelTest, AJobWhoseModelWentAwayEndsQuietly) {
     rig.subscriptions.clear();
     rig.model.reset();
     EXPECT_TRUE(weak.expired());
+    // The answer arrives for a model that is gone: nothing is touched.
     ASSERT_TRUE(rig.preview->release(PreviewEngine::Call::installScript));
-    rig.executor.runUntilIdle();
-    EXPECT_TRUE(rig.announced.empty() || rig.announced.back() == "runningJobs");
+    EXPECT_GT(rig.executor.runUntilIdle(), 0u);
+    EXPECT_EQ(rig.preview->waitingCalls(PreviewEngine::Call::installScript), 0u);
 }
 
 TEST(SettingsModelTest, TheEngineObserverIsRegisteredOnceAndHoldsTheModelWeakly) {
