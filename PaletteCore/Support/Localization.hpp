@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 namespace vexmoor {
 
@@ -18,6 +19,9 @@ namespace vexmoor {
 // English.
 struct TranslationBundle {
     std::unordered_map<std::string, std::string, StringHash, std::equal_to<>> texts;
+    // The languages the interface is shown in with this bundle, best first
+    // ("es", "en"); empty when nobody said.
+    std::vector<std::string> localizations;
 };
 
 // The one source of translations of the process. Every read and write is

@@ -1,0 +1,202 @@
+#include "Vexmoor/Settings/SettingsModel.hpp"
+
+#include "PaletteCore/Engine/PaletteEngineAPI.hpp"
+#include "PaletteCore/Model/PaletteErrorCode.hpp"
+#include "Vexmoor/App/AppUpdater.hpp"
+#include "Vexmoor/Settings/SettingsText.hpp"
+
+namespace vexmoor {
+
+SettingsModel::Banner SettingsModel::Banner::make(Kind kind, std::string text) {
+    return Banner{.id = UUID::random(), .kind = kind, .text = std::move(text)};
+}
+
+std::shared_ptr<SettingsModel> SettingsModel::make(std::shared_ptr<PaletteEngineAPI> engine, SettingsSystem system,
+                                                   KeyComboFormatter formatter) {
+    return std::make_shared<SettingsModel>(std::move(engine), std::move(system), std::move(formatter));
+}
+
+SettingsModel::SettingsModel(std::shared_ptr<PaletteEngineAPI> engine, SettingsSystem system,
+                             KeyComboFormatter formatter)
+    : engine_(std::move(engine)), system_(std::move(system)), formatter_(std::move(formatter)) {
+    // The engine's values in the documented order.
+    status_ = engine_->status();
+    settings_ = engine_->settings();
+    library_ = engine_->library();
+    macros_ = engine_->macros();
+    chains_ = engine_->chains();
+    learning_ = engine_->learning();
+    recordingSteps_ = engine_->recordingSteps();
+    hasSelectedTrack_ = engine_->context().track.has_value();
+    insertSlotCount_ = engine_->insertSlotCount();
+    stats_ = engine_->stats();
+    directory_ = ItemDirectory(engine_->catalog(), engine_->macros(), engine_->chains());
+    language_ = system_.language.read();
+    isMenuBarIconVisible_ = system_.menuBarIcon.isVisible();
+    checksForUpdatesAutomatically_ = system_.updater && system_.updater->automaticallyChecksForUpdates();
+}
+
+SettingsModel::~SettingsModel() { stop(); }
+
+template <class T>
+void SettingsModel::assign(Field field, T& member, T value) {
+    if (member == value) return;
+    member = std::move(value);
+    announce(field);
+}
+
+void SettingsModel::start() {
+    if (observerToken_) return;
+    observerToken_ = engine_->addObserver([weak = weak_from_this()](EngineChange change) {
+        if (auto model = weak.lock()) model->engineDidChange(change);
+    });
+}
+
+void SettingsModel::stop() {
+    if (!observerToken_) return;
+    engine_->removeObserver(*observerToken_);
+    observerToken_.reset();
+}
+
+void SettingsModel::engineDidChange(EngineChange change) {
+    auto has = [&](std::initializer_list<EngineChange> kinds) {
+        for (EngineChange kind : kinds)
+            if (!change.isDisjoint(kind)) return true;
+        return false;
+    };
+    if (has({EngineChange::status()})) {
+        assign(Field::status, status_, engine_->status());
+        assign(Field::insertSlotCount, insertSlotCount_, engine_->insertSlotCount());
+    }
+    if (has({EngineChange::settings()})) assign(Field::settings, settings_, engine_->settings());
+    if (has({EngineChange::library()})) assign(Field::library, library_, engine_->library());
+    if (has({EngineChange::content()})) {
+        assign(Field::macros, macros_, engine_->macros());
+        assign(Field::chains, chains_, engine_->chains());
+    }
+    if (has({EngineChange::learning()})) assign(Field::learning, learning_, engine_->learning());
+    if (has({EngineChange::recording()})) {
+        assign(Field::recordingSteps, recordingSteps_, engine_->recordingSteps());
+        // Asked only of a Macros tab model that exists: none is made for it.
+        if (!recordingSteps_)
+            if (auto* macros = existingTabModel(SettingsTab::macros)) macros->recordingEnded();
+    }
+    if (has({EngineChange::context()}))
+        assign(Field::hasSelectedTrack, hasSelectedTrack_, engine_->context().track.has_value());
+    if (has({EngineChange::execution()})) assign(Field::stats, stats_, engine_->stats());
+    if (has({EngineChange::catalog(), EngineChange::content()})) rebuildDirectory();
+    if (has({EngineChange::catalog(), EngineChange::content(), EngineChange::library()})) {
+        ++indexRevision_;
+        announce(Field::indexRevision);
+    }
+}
+
+void SettingsModel::rebuildDirectory() {
+    directory_ = ItemDirectory(engine_->catalog(), engine_->macros(), engine_->chains());
+    announce(Field::directory);
+}
+
+void SettingsModel::writeSettings(const std::function<void(Settings&)>& edit) {
+    try {
+        engine_->updateSettings(edit);
+    } catch (const std::exception& error) {
+        report(error);
+    }
+    // Also after a failure, so the control shows what is really stored.
+    assign(Field::settings, settings_, engine_->settings());
+}
+
+void SettingsModel::report(const std::exception& error) {
+    std::string text;
+    if (const auto* code = dynamic_cast<const PaletteError*>(&error))
+        text = SettingsText::error(code->code());
+    else
+        text = error.what();
+    setBanner(Banner::make(Banner::Kind::failure, std::move(text)));
+}
+
+void SettingsModel::report(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const std::exception& e) {
+        report(e);
+    } catch (...) {
+        report(std::runtime_error("unknown error"));
+    }
+}
+
+Task<void> SettingsModel::perform(Job job, std::optional<std::string> success, JobBody body) {
+    return runJob(weak_from_this(), job, std::move(success), std::move(body));
+}
+
+Task<void> SettingsModel::runJob(std::weak_ptr<SettingsModel> weak, Job job, std::optional<std::string> success,
+                                 JobBody body) {
+    {
+        auto model = weak.lock();
+        if (!model || model->runningJobs_.contains(job)) co_return;
+        model->runningJobs_.insert(job);
+        model->announce(Field::runningJobs);
+    }
+    std::exception_ptr failure;
+    try {
+        co_await body();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto model = weak.lock();
+    if (!model) co_return;
+    if (failure)
+        model->report(failure);
+    else if (success)
+        model->setBanner(Banner::make(Banner::Kind::success, std::move(*success)));
+    model->runningJobs_.erase(job);
+    model->announce(Field::runningJobs);
+}
+
+void SettingsModel::setMenuBarIconVisible(bool visible) {
+    system_.menuBarIcon.setVisible(visible);
+    assign(Field::isMenuBarIconVisible, isMenuBarIconVisible_, system_.menuBarIcon.isVisible());
+}
+
+void SettingsModel::setLanguage(AppLanguage language) {
+    system_.language.write(language);
+    assign(Field::language, language_, system_.language.read());
+}
+
+void SettingsModel::setChecksForUpdatesAutomatically(bool checks) {
+    if (!system_.updater) return;
+    system_.updater->setAutomaticallyChecksForUpdates(checks);
+    assign(Field::checksForUpdatesAutomatically, checksForUpdatesAutomatically_,
+           system_.updater->automaticallyChecksForUpdates());
+}
+
+bool SettingsModel::shouldClose() {
+    auto* macros = existingTabModel(SettingsTab::macros);
+    if (!macros || !macros->hasUnsavedWork()) return true;
+    setSelectedTab(SettingsTab::macros);
+    macros->askBeforeClosing();
+    return false;
+}
+
+void SettingsModel::restartApp() {
+    // Closing over unsaved macro work would lose it; the Macros tab asks.
+    if (!shouldClose()) return;
+    try {
+        system_.prepareRelaunch();
+    } catch (const std::exception& error) {
+        report(error);
+        return;
+    }
+    engine_->quit();
+}
+
+void SettingsModel::setSelectedTab(SettingsTab tab) { assign(Field::selectedTab, selectedTab_, tab); }
+void SettingsModel::setBanner(std::optional<Banner> banner) { assign(Field::banner, banner_, std::move(banner)); }
+void SettingsModel::setStatus(EngineStatus status) { assign(Field::status, status_, std::move(status)); }
+
+bool SettingsModel::isLaunchAtLoginOn() const {
+    return status_.launchAtLogin == LaunchAtLoginStatus::enabled ||
+           status_.launchAtLogin == LaunchAtLoginStatus::requiresApproval;
+}
+
+}  // namespace vexmoor

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Vexmoor/Settings/SettingsTab.hpp"
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QWidget;
+
+namespace vexmoor {
+
+class SettingsModel;
+
+// How each tab's view is made: the root view asks for the selected tab's
+// view whenever that tab is shown. A tab keeps its state in its tab model
+// (SettingsModel::tabModel), not in its view, which is made afresh.
+struct SettingsTabViews {
+    using Factory = std::function<QWidget*(const std::shared_ptr<SettingsModel>& model)>;
+    std::map<SettingsTab, Factory> factories;
+
+    // The views that exist: each tab's view registers itself here.
+    static SettingsTabViews standard();
+};
+
+}  // namespace vexmoor

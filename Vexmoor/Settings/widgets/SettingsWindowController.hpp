@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Vexmoor/Controls/KeyComboFormatter.hpp"
+#include "Vexmoor/Settings/SettingsSystem.hpp"
+#include "Vexmoor/Settings/widgets/SettingsTabViews.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QWidget;
+
+namespace vexmoor {
+
+class AppDefaults;
+class AppUpdater;
+class Executor;
+class PaletteEngineAPI;
+class RegularAppWindows;
+class SettingsModel;
+class SettingsRootView;
+
+// Owns the settings window: builds it with a new model on the first
+// request, brings it forward on later ones, and drops window and model when
+// it closes, so every opening starts from the engine's state. The window's
+// frame is remembered under "VexmoorSettings". Main thread only.
+class SettingsWindowController {
+public:
+    static constexpr std::string_view frameName = "VexmoorSettings";
+    static constexpr int defaultWidth = 860;
+    static constexpr int defaultHeight = 600;
+
+    struct Dependencies {
+        std::shared_ptr<PaletteEngineAPI> engine;
+        RegularAppWindows* windows = nullptr;
+        std::function<SettingsSystem()> makeSystem;
+        KeyComboFormatter formatter;
+        Executor* executor = nullptr;  // the banner's timer
+        AppDefaults* frames = nullptr;  // where the window's frame is kept
+        SettingsTabViews views;
+    };
+
+    explicit SettingsWindowController(Dependencies dependencies);
+    // The app's form: the shared window count, the live hooks with the
+    // app's updater, the shared defaults and the standard tab views.
+    SettingsWindowController(std::shared_ptr<PaletteEngineAPI> engine, std::shared_ptr<AppUpdater> updater,
+                             KeyComboFormatter formatter, Executor& executor);
+    ~SettingsWindowController();
+    SettingsWindowController(const SettingsWindowController&) = delete;
+    SettingsWindowController& operator=(const SettingsWindowController&) = delete;
+
+    // Shows the window, on the tab with that identifier when it names one;
+    // an unknown identifier is ignored.
+    void show(const std::optional<std::string>& tab = std::nullopt);
+
+    // The window's own close button: false keeps it open (the Macros tab
+    // then asks about unsaved work).
+    bool windowShouldClose();
+    // Tears the window and the model down; the window deletes itself on the
+    // next turn of the event loop.
+    void windowWillClose();
+
+    QWidget* window() const;
+    SettingsRootView* rootView() const;
+    const std::shared_ptr<SettingsModel>& model() const { return model_; }
+
+private:
+    class Window;
+    void build(std::optional<SettingsTab> tab);
+    void bringForward();
+
+    Dependencies d_;
+    Window* window_ = nullptr;
+    std::shared_ptr<SettingsModel> model_;
+};
+
+}  // namespace vexmoor

@@ -1,0 +1,309 @@
+// The settings window on the offscreen platform: the controller's life
+// cycle, the sidebar and banner, the Support tab, and review images of the
+// window in both appearances (build/screenshots/settings-*.png).
+#include "Vexmoor/Settings/SettingsModel.hpp"
+#include "Vexmoor/Settings/widgets/BannerView.hpp"
+#include "Vexmoor/Settings/widgets/SettingsRootView.hpp"
+#include "Vexmoor/Settings/widgets/SettingsWindowController.hpp"
+#include "Vexmoor/Settings/widgets/SupportTab.hpp"
+
+#include "PaletteCore/Async/ManualExecutor.hpp"
+#include "PaletteCore/Support/Localization.hpp"
+#include "Vexmoor/Controls/RegularAppWindows.hpp"
+#include "Vexmoor/Settings/SettingsTestKit.hpp"
+#include "Vexmoor/Support/widgets/AppStyle.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+
+#include <filesystem>
+
+namespace vexmoor {
+namespace {
+
+using settingskit::FailingEngine;
+using settingskit::KitDefaults;
+using settingskit::KitSystem;
+using Kind = SettingsModel::Banner::Kind;
+
+const std::filesystem::path settingsScreenshots = VEXMOOR_SCREENSHOTS_DIR;
+
+void settingsTurn() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// A controller over the preview engine with recording hooks, an
+// in-memory frame store and a window count whose policy switches are
+// recorded.
+struct WindowRig {
+    ManualExecutor executor;
+    std::shared_ptr<PreviewEngine> preview = std::make_shared<PreviewEngine>();
+    std::shared_ptr<FailingEngine> engine = std::make_shared<FailingEngine>(preview);
+    KitSystem system;
+    KitDefaults frames;
+    std::vector<ActivationPolicy> policies;
+    RegularAppWindows windows{[this](ActivationPolicy p) { policies.push_back(p); }, [] {}};
+    SettingsWindowController controller{{
+        .engine = engine,
+        .windows = &windows,
+        .makeSystem = [this] { return system.make(); },
+        .formatter = {},
+        .executor = &executor,
+        .frames = &frames,
+        .views = SettingsTabViews::standard(),
+    }};
+
+    SettingsModel& model() { return *controller.model(); }
+    QListWidget& sidebar() { return *controller.rootView()->sidebar(); }
+    ~WindowRig() {
+        if (controller.window()) controller.window()->close();
+        settingsTurn();
+    }
+};
+
+class SettingsWindowKitTabModel : public SettingsTabModel {
+public:
+    using SettingsTabModel::SettingsTabModel;
+    bool unsaved = false;
+    int closings = 0;
+    bool hasUnsavedWork() const override { return unsaved; }
+    void windowWillClose() override { ++closings; }
+};
+
+TEST(SettingsWindowTest, FirstOpeningCentresTheWindowWithNineTabsOnGeneral) {
+    WindowRig rig;
+    rig.controller.show();
+    settingsTurn();
+    QWidget* window = rig.controller.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Vexmoor Settings");
+    EXPECT_EQ(window->size(), QSize(860, 600));
+    // Centred to within the rounding of odd sizes.
+    const QPoint offCentre =
+        window->frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 4) << offCentre.x() << "," << offCentre.y();
+    EXPECT_EQ(window->minimumSize(), QSize(780, 520));
+    EXPECT_EQ(rig.sidebar().width(), 190);
+    QStringList titles;
+    for (int row = 0; row < rig.sidebar().count(); ++row) titles << rig.sidebar().item(row)->text();
+    EXPECT_EQ(titles, (QStringList{"General", "Palette", "Commands", "Plug-ins", "Macros", "Quick Actions", "Cubase",
+                                   "Advanced", "Support"}));
+    EXPECT_EQ(rig.sidebar().currentRow(), 0);
+    EXPECT_EQ(rig.model().selectedTab(), SettingsTab::general);
+    EXPECT_EQ(rig.windows.openCount(), 1);
+    EXPECT_EQ(rig.engine->calls["addObserver"], 1);
+}
+
+TEST(SettingsWindowTest, ShowSelectsAKnownTabAndIgnoresOthers) {
+    struct Step {
+        std::optional<std::string> tab;
+        SettingsTab shown;
+    } steps[] = {
+        {"nope", SettingsTab::general},  // opens on General
+        {"cubase", SettingsTab::cubase},
+        {std::nullopt, SettingsTab::cubase},
+        {"Support", SettingsTab::cubase},  // identifiers are case-sensitive
+        {"support", SettingsTab::support},
+    };
+    WindowRig rig;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.tab.value_or("none"));
+        rig.controller.show(step.tab);
+        settingsTurn();
+        EXPECT_EQ(rig.model().selectedTab(), step.shown);
+        EXPECT_EQ(rig.sidebar().currentRow(), static_cast<int>(step.shown));
+        EXPECT_EQ(rig.controller.rootView()->shownTab(), step.shown);
+    }
+    EXPECT_NE(dynamic_cast<SupportTab*>(rig.controller.rootView()->tabView()), nullptr);
+    EXPECT_EQ(rig.windows.openCount(), 1);
+}
+
+TEST(SettingsWindowTest, TheSidebarSelectsTabsAndAnEmptySelectionKeepsTheTab) {
+    WindowRig rig;
+    rig.controller.show();
+    std::vector<SettingsTab> announced;
+    auto watch = rig.model().observe(SettingsModel::Field::selectedTab,
+                                     [&] { announced.push_back(rig.model().selectedTab()); });
+    rig.sidebar().setCurrentRow(7);
+    rig.sidebar().setCurrentRow(-1);
+    settingsTurn();
+    EXPECT_EQ(announced, (std::vector<SettingsTab>{SettingsTab::advanced}));
+    EXPECT_EQ(rig.controller.rootView()->shownTab(), SettingsTab::advanced);
+    EXPECT_EQ(rig.sidebar().currentRow(), 7);
+}
+
+TEST(SettingsWindowTest, ReopeningBuildsANewModelAtTheRememberedFrame) {
+    WindowRig rig;
+    rig.controller.show();
+    settingsTurn();
+    std::weak_ptr<SettingsModel> first = rig.controller.model();
+    rig.model().report(std::runtime_error("earlier"));
+    rig.controller.window()->setGeometry(40, 50, 900, 640);
+    ASSERT_TRUE(rig.controller.window()->close());
+    settingsTurn();
+    EXPECT_EQ(rig.controller.window(), nullptr);
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(rig.engine->calls["removeObserver"], 1);
+    EXPECT_EQ(rig.windows.openCount(), 0);
+
+    rig.controller.show();
+    settingsTurn();
+    EXPECT_FALSE(rig.model().banner());
+    EXPECT_EQ(rig.controller.window()->geometry(), QRect(40, 50, 900, 640));
+}
+
+TEST(SettingsWindowTest, UnsavedMacroWorkKeepsTheWindowOpenUntilTheModelClosesIt) {
+    WindowRig rig;
+    rig.controller.show();
+    auto& macros = rig.model().tabModel<SettingsWindowKitTabModel>(SettingsTab::macros);
+    macros.unsaved = true;
+    EXPECT_FALSE(rig.controller.window()->close());
+    EXPECT_FALSE(rig.controller.window()->close());
+    EXPECT_EQ(rig.model().selectedTab(), SettingsTab::macros);
+    EXPECT_EQ(macros.closings, 0);
+
+    // The user discarded the work: the tab closes the window itself.
+    rig.model().closeWindow()();
+    EXPECT_EQ(macros.closings, 1);
+    EXPECT_EQ(rig.controller.window(), nullptr);
+    settingsTurn();
+}
+
+TEST(SettingsWindowTest, TheAppStaysRegularWhileAnotherWindowIsOpen) {
+    WindowRig rig;
+    rig.windows.windowOpened();  // onboarding
+    rig.controller.show();
+    rig.controller.window()->close();
+    EXPECT_EQ(rig.windows.openCount(), 1);
+    EXPECT_EQ(rig.policies, (std::vector<ActivationPolicy>{ActivationPolicy::regular}));
+    rig.windows.windowClosed();
+    rig.controller.show();
+    rig.controller.window()->close();
+    EXPECT_EQ(rig.policies, (std::vector<ActivationPolicy>{ActivationPolicy::regular, ActivationPolicy::accessory,
+                                                           ActivationPolicy::regular, ActivationPolicy::accessory}));
+}
+
+TEST(SettingsWindowTest, TheBannerShowsUnderTheTabWrapsAndDismisses) {
+    WindowRig rig;
+    rig.controller.show();
+    settingsTurn();
+    BannerView* banner = rig.controller.rootView()->bannerView();
+    EXPECT_TRUE(banner->isHidden());
+    rig.model().setBanner(SettingsModel::Banner::make(Kind::success, "Saved."));
+    settingsTurn();
+    ASSERT_FALSE(banner->isHidden());
+    EXPECT_EQ(banner->text(), "Saved.");
+    const int oneLine = banner->height();
+    rig.model().report(std::runtime_error(std::string(600, 'x').replace(100, 1, " ").replace(300, 1, " ")));
+    settingsTurn();
+    EXPECT_GT(banner->height(), oneLine);
+    banner->dismissButton()->click();
+    EXPECT_FALSE(rig.model().banner());
+    EXPECT_TRUE(banner->isHidden());
+}
+
+TEST(SupportTabTest, ButtonsOpenThePageInTheInterfaceLanguage) {
+    struct Case {
+        std::vector<std::string> localizations;
+        std::string page;
+    } cases[] = {
+        {{"es", "en"}, "/es/vexmoor"},
+        {{"de"}, "/en/vexmoor"},
+        {{}, "/en/vexmoor"},
+    };
+    const auto saved = Localization::bundle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        auto bundle = std::make_shared<TranslationBundle>();
+        bundle->localizations = c.localizations;
+        Localization::setBundle(bundle);
+        WindowRig rig;
+        rig.controller.show("support");
+        settingsTurn();
+        auto* tab = dynamic_cast<SupportTab*>(rig.controller.rootView()->tabView());
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(tab->page().url.ends_with(c.page));
+        tab->donateButton()->click();
+        const auto actions = tab->shareMenu()->actions();
+        ASSERT_EQ(actions.size(), 2);
+        EXPECT_EQ(actions[0]->text(), "Copy Link");
+        actions[0]->trigger();
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), tab->page().url);
+        actions[1]->trigger();
+        EXPECT_EQ(rig.system.calls, (std::vector<std::string>{"openURL " + tab->page().supportSection,
+                                                              "openURL " + tab->page().emailLink()}));
+        EXPECT_FALSE(rig.model().banner());
+    }
+    Localization::setBundle(saved);
+}
+
+TEST(SupportTabTest, TheEmailCarriesThePageWithoutItsFragment) {
+    const SupportPage page = SupportPage::forLanguage("es");
+    EXPECT_TRUE(page.emailLink().starts_with("mailto:?subject=Vexmoor&body=https%3A%2F%2F"));
+    EXPECT_TRUE(page.emailLink().ends_with("%2Fes%2Fvexmoor"));
+}
+
+// --- Review images -------------------------------------------------------------
+
+QPalette settingsPalette(Appearance appearance) {
+    QPalette palette;
+    const bool dark = appearance == Appearance::dark;
+    const QColor window = dark ? QColor(40, 40, 42) : QColor(246, 246, 246);
+    const QColor base = dark ? QColor(30, 30, 32) : QColor(255, 255, 255);
+    const QColor text = AppStyle::color(AppColor::label, appearance);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Highlight, AppStyle::color(AppColor::accent, appearance));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+void saveSettingsImage(QWidget& widget, const std::string& name) {
+    std::filesystem::create_directories(settingsScreenshots);
+    const auto path = settingsScreenshots / name;
+    const QImage image = widget.grab().toImage();
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string()))) << path;
+    EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+}
+
+TEST(SettingsReviewImagesTest, WindowWithEachBannerAndTheSupportTabInBothAppearances) {
+    const QPalette original = QApplication::palette();
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const std::string suffix = appearance == Appearance::dark ? "dark" : "light";
+        QApplication::setPalette(settingsPalette(appearance));
+        WindowRig rig;
+        rig.controller.show();
+        settingsTurn();
+        QWidget& window = *rig.controller.window();
+        EXPECT_EQ(window.size(), QSize(860, 600));
+        saveSettingsImage(window, "settings-window-" + suffix + ".png");
+        rig.model().setBanner(SettingsModel::Banner::make(Kind::success, "The script was reinstalled."));
+        settingsTurn();
+        saveSettingsImage(window, "settings-banner-success-" + suffix + ".png");
+        rig.model().report(PaletteError(PaletteErrorCode::documentsDenied));
+        settingsTurn();
+        saveSettingsImage(window, "settings-banner-failure-" + suffix + ".png");
+        rig.model().setBanner(std::nullopt);
+        rig.controller.show("support");
+        settingsTurn();
+        saveSettingsImage(window, "settings-support-" + suffix + ".png");
+    }
+    QApplication::setPalette(original);
+}
+
+}  // namespace
+}  // namespace vexmoor
