@@ -220,10 +220,14 @@ TEST(OnboardingWindowControllerTest, OneWindowAtATimeCountedAmongTheAppsWindows)
     RegularAppWindows windows([&](ActivationPolicy) { ++policies; }, [] {});
     OnboardingWindowController controller(engine, windows, executor, onboardingViewFormatter(), [] { return false; });
 
+    // The settings window is open already: the app is regular once.
+    windows.windowOpened();
+    ASSERT_EQ(policies, 1);
     controller.show();
     controller.show();
     ASSERT_NE(controller.window(), nullptr);
-    EXPECT_EQ(windows.openCount(), 1);
+    EXPECT_EQ(windows.openCount(), 2);
+    EXPECT_EQ(policies, 1);
     EXPECT_EQ(controller.window()->windowTitle(), "Set up Vexmoor");
     EXPECT_EQ(controller.window()->size(), QSize(720, 460));
     const auto first = controller.model();
@@ -239,7 +243,8 @@ TEST(OnboardingWindowControllerTest, OneWindowAtATimeCountedAmongTheAppsWindows)
     onboardingSettle();
     EXPECT_EQ(controller.window(), nullptr);
     EXPECT_EQ(controller.model(), nullptr);
-    EXPECT_EQ(windows.openCount(), 0);
+    EXPECT_EQ(windows.openCount(), 1);
+    EXPECT_EQ(policies, 1);
     EXPECT_EQ(finishes, 0);
     EXPECT_FALSE(first->isFollowingEngine());
 
@@ -250,7 +255,9 @@ TEST(OnboardingWindowControllerTest, OneWindowAtATimeCountedAmongTheAppsWindows)
     controller.model()->finish();
     onboardingSettle();
     EXPECT_EQ(controller.window(), nullptr);
-    EXPECT_EQ(windows.openCount(), 0);
+    EXPECT_EQ(windows.openCount(), 1);
+    windows.windowClosed();
+    EXPECT_EQ(policies, 2);
 }
 
 }  // namespace
