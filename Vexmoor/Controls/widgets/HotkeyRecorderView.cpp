@@ -2,7 +2,7 @@
 
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
 #include "PaletteCore/Support/Localization.hpp"
-#include "Vexmoor/Controls/widgets/ControlPieces.hpp"
+#include "Vexmoor/Controls/widgets/ControlStyle.hpp"
 #include "Vexmoor/Palette/NativeKeys.hpp"
 
 #include <QEvent>
@@ -117,7 +117,7 @@ HotkeyRecorderView::HotkeyRecorderView(std::shared_ptr<PaletteEngineAPI> engine,
     clearButton_ = new QToolButton(this);
     clearButton_->setAutoRaise(true);
     clearButton_->setIcon(
-        ControlPieces::symbol("xmark.circle.fill", 14, AppStyle::color(AppColor::secondaryLabel, appearance)));
+        ControlStyle::symbol("xmark.circle.fill", 14, AppStyle::color(AppColor::secondaryLabel, appearance)));
     clearButton_->setToolTip(QString::fromStdString(L("Remove the shortcut")));
     row->addWidget(clearButton_);
     row->addStretch(1);
@@ -130,7 +130,7 @@ HotkeyRecorderView::HotkeyRecorderView(std::shared_ptr<PaletteEngineAPI> engine,
         layout->setSpacing(4);
         icon = new QLabel(line);
         layout->addWidget(icon, 0, Qt::AlignTop);
-        text = ControlPieces::plainLabel({}, ControlPieces::captionSize, FontWeight::regular, line);
+        text = ControlStyle::plainLabel({}, ControlStyle::captionSize, FontWeight::regular, line);
         text->setWordWrap(true);
         layout->addWidget(text, 1);
         column->addWidget(line);
@@ -140,8 +140,8 @@ HotkeyRecorderView::HotkeyRecorderView(std::shared_ptr<PaletteEngineAPI> engine,
     QLabel* problemIcon = nullptr;
     problemRow_ = makeLine(problemIcon, problemLabel_);
     problemIcon->setPixmap(
-        ControlPieces::symbol("exclamationmark.octagon", ControlPieces::captionSize, AppStyle::color(AppColor::red, appearance)));
-    ControlPieces::setTextColor(*problemLabel_, AppStyle::color(AppColor::red, appearance));
+        ControlStyle::symbol("exclamationmark.octagon", ControlStyle::captionSize, AppStyle::color(AppColor::red, appearance)));
+    ControlStyle::setTextColor(*problemLabel_, AppStyle::color(AppColor::red, appearance));
 
     QObject::connect(button_, &QPushButton::clicked, this, [this] {
         if (model_->isRecording()) {
@@ -223,13 +223,13 @@ void HotkeyRecorderView::refresh() {
         message = model_->rejection();
         messageIcon_->clear();
         messageIcon_->hide();
-        ControlPieces::setTextColor(*message_, AppStyle::color(AppColor::red, appearance));
+        ControlStyle::setTextColor(*message_, AppStyle::color(AppColor::red, appearance));
     } else if (combo_) {
         message = model_->conflictWarning(*combo_);
-        messageIcon_->setPixmap(ControlPieces::symbol("exclamationmark.triangle", ControlPieces::captionSize,
+        messageIcon_->setPixmap(ControlStyle::symbol("exclamationmark.triangle", ControlStyle::captionSize,
                                                       AppStyle::color(AppColor::orange, appearance)));
         messageIcon_->show();
-        ControlPieces::setTextColor(*message_, AppStyle::color(AppColor::orange, appearance));
+        ControlStyle::setTextColor(*message_, AppStyle::color(AppColor::orange, appearance));
     }
     message_->setText(QString::fromStdString(message.value_or(std::string())));
     messageRow_->setVisible(message.has_value());

@@ -1,6 +1,6 @@
 #include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
 
-#include "Vexmoor/Controls/widgets/ControlPieces.hpp"
+#include "Vexmoor/Controls/widgets/ControlStyle.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,18 +19,18 @@ ItemRowLabel::ItemRowLabel(const std::string& symbol, const std::string& title,
     auto* icon = new QLabel(this);
     icon->setFixedWidth(18);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(ControlPieces::symbol(symbol, 13, isMissing ? red : AppStyle::color(AppColor::secondaryLabel, appearance)));
+    icon->setPixmap(ControlStyle::symbol(symbol, 13, isMissing ? red : AppStyle::color(AppColor::secondaryLabel, appearance)));
     row->addWidget(icon, 0, Qt::AlignVCenter);
 
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    auto* titleLabel = ControlPieces::plainLabel(title, ControlPieces::bodySize, FontWeight::regular, this);
-    ControlPieces::setTextColor(*titleLabel, isMissing ? red : AppStyle::color(AppColor::label, appearance));
+    auto* titleLabel = ControlStyle::plainLabel(title, ControlStyle::bodySize, FontWeight::regular, this);
+    ControlStyle::setTextColor(*titleLabel, isMissing ? red : AppStyle::color(AppColor::label, appearance));
     column->addWidget(titleLabel);
     if (hasSubtitle_) {
         auto* subtitleLabel =
-            ControlPieces::plainLabel(*subtitle, ControlPieces::captionSize, FontWeight::regular, this);
-        ControlPieces::setTextColor(*subtitleLabel, AppStyle::color(AppColor::secondaryLabel, appearance));
+            ControlStyle::plainLabel(*subtitle, ControlStyle::captionSize, FontWeight::regular, this);
+        ControlStyle::setTextColor(*subtitleLabel, AppStyle::color(AppColor::secondaryLabel, appearance));
         column->addWidget(subtitleLabel);
     }
     row->addLayout(column, 1);

@@ -2,7 +2,7 @@
 
 #include "PaletteCore/Search/SearchIndex.hpp"
 #include "PaletteCore/Support/Localization.hpp"
-#include "Vexmoor/Controls/widgets/ControlPieces.hpp"
+#include "Vexmoor/Controls/widgets/ControlStyle.hpp"
 #include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
 
 #include <QLabel>
@@ -59,8 +59,8 @@ ItemSearchFieldView::ItemSearchFieldView(IndexSource index, SearchScope scope, c
     field_->setPlaceholderText(QString::fromStdString(placeholder));
     field_->setClearButtonEnabled(false);
     column->addWidget(field_);
-    noMatches_ = ControlPieces::plainLabel(L("No matches"), ControlPieces::captionSize, FontWeight::regular, this);
-    ControlPieces::setTextColor(*noMatches_, AppStyle::color(AppColor::secondaryLabel, AppStyle::appearance(*this)));
+    noMatches_ = ControlStyle::plainLabel(L("No matches"), ControlStyle::captionSize, FontWeight::regular, this);
+    ControlStyle::setTextColor(*noMatches_, AppStyle::color(AppColor::secondaryLabel, AppStyle::appearance(*this)));
     noMatches_->hide();
     column->addWidget(noMatches_);
     rows_ = new ItemSearchRowsGround(this);

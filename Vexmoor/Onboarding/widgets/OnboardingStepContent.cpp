@@ -3,7 +3,7 @@
 #include "PaletteCore/Async/Spawn.hpp"
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
 #include "Vexmoor/Controls/HotkeyOwnership.hpp"
-#include "Vexmoor/Controls/widgets/ControlPieces.hpp"
+#include "Vexmoor/Controls/widgets/ControlStyle.hpp"
 #include "Vexmoor/Controls/widgets/HotkeyRecorderView.hpp"
 #include "Vexmoor/Onboarding/OnboardingModel.hpp"
 
@@ -30,13 +30,13 @@ QWidget* onboardingNote(const OnboardingNote& note, QWidget* parent) {
         const bool isProblem = note.style == OnboardingNote::Style::problem;
         color = AppStyle::color(isProblem ? AppColor::red : AppColor::orange, appearance);
         auto* icon = new QLabel(line);
-        icon->setPixmap(ControlPieces::symbol(isProblem ? "exclamationmark.octagon" : "exclamationmark.triangle",
-                                              ControlPieces::captionSize, color));
+        icon->setPixmap(ControlStyle::symbol(isProblem ? "exclamationmark.octagon" : "exclamationmark.triangle",
+                                              ControlStyle::captionSize, color));
         row->addWidget(icon, 0, Qt::AlignTop);
     }
-    auto* text = ControlPieces::plainLabel(note.text, ControlPieces::captionSize, FontWeight::regular, line);
+    auto* text = ControlStyle::plainLabel(note.text, ControlStyle::captionSize, FontWeight::regular, line);
     text->setWordWrap(true);
-    ControlPieces::setTextColor(*text, color);
+    ControlStyle::setTextColor(*text, color);
     row->addWidget(text, 1);
     return line;
 }
@@ -62,13 +62,13 @@ OnboardingStepContent::OnboardingStepContent(std::shared_ptr<OnboardingModel> mo
     header->setSpacing(10);
     auto* icon = new QLabel(this);
     icon->setPixmap(
-        ControlPieces::symbol(OnboardingSteps::symbol(step), titleSize, AppStyle::color(AppColor::label, appearance)));
+        ControlStyle::symbol(OnboardingSteps::symbol(step), titleSize, AppStyle::color(AppColor::label, appearance)));
     header->addWidget(icon, 0, Qt::AlignVCenter);
-    header->addWidget(ControlPieces::plainLabel(OnboardingSteps::heading(step), title2Size, FontWeight::bold, this), 0,
+    header->addWidget(ControlStyle::plainLabel(OnboardingSteps::heading(step), title2Size, FontWeight::bold, this), 0,
                       Qt::AlignVCenter);
     checkmark_ = new QLabel(this);
     checkmark_->setPixmap(
-        ControlPieces::symbol("checkmark.circle.fill", title2Size, AppStyle::color(AppColor::green, appearance)));
+        ControlStyle::symbol("checkmark.circle.fill", title2Size, AppStyle::color(AppColor::green, appearance)));
     header->addWidget(checkmark_, 0, Qt::AlignVCenter);
     header->addStretch(1);
     layout_->addLayout(header);
@@ -113,9 +113,9 @@ QWidget* OnboardingStepContent::makeElement(const OnboardingElement& element) {
     const Appearance appearance = AppStyle::appearance(*this);
     switch (element.kind) {
         case Kind::text: {
-            auto* label = ControlPieces::plainLabel(element.text, ControlPieces::bodySize, FontWeight::regular, this);
+            auto* label = ControlStyle::plainLabel(element.text, ControlStyle::bodySize, FontWeight::regular, this);
             label->setWordWrap(true);
-            ControlPieces::setTextColor(
+            ControlStyle::setTextColor(
                 *label, AppStyle::color(element.isSecondary ? AppColor::secondaryLabel : AppColor::label, appearance));
             return label;
         }
@@ -125,11 +125,11 @@ QWidget* OnboardingStepContent::makeElement(const OnboardingElement& element) {
             auto* row = new QWidget(this);
             auto* layout = new QHBoxLayout(row);
             layout->setContentsMargins(0, 0, 0, 0);
-            auto* label = ControlPieces::plainLabel(element.text, ControlPieces::bodySize, FontWeight::regular, row);
+            auto* label = ControlStyle::plainLabel(element.text, ControlStyle::bodySize, FontWeight::regular, row);
             label->setMinimumWidth(90);
-            ControlPieces::setTextColor(*label, AppStyle::color(AppColor::secondaryLabel, appearance));
+            ControlStyle::setTextColor(*label, AppStyle::color(AppColor::secondaryLabel, appearance));
             layout->addWidget(label, 0, Qt::AlignTop);
-            auto* value = ControlPieces::plainLabel(element.value, ControlPieces::bodySize, FontWeight::regular, row);
+            auto* value = ControlStyle::plainLabel(element.value, ControlStyle::bodySize, FontWeight::regular, row);
             value->setWordWrap(true);
             value->setTextInteractionFlags(Qt::TextSelectableByMouse);
             layout->addWidget(value, 1);
@@ -158,7 +158,7 @@ QWidget* OnboardingStepContent::makeElement(const OnboardingElement& element) {
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(8);
             if (element.showsProgress) layout->addWidget(smallProgress(row), 0, Qt::AlignVCenter);
-            layout->addWidget(ControlPieces::plainLabel(element.text, ControlPieces::bodySize, FontWeight::regular, row),
+            layout->addWidget(ControlStyle::plainLabel(element.text, ControlStyle::bodySize, FontWeight::regular, row),
                               1);
             return row;
         }

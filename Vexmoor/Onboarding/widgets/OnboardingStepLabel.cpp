@@ -1,7 +1,7 @@
 #include "Vexmoor/Onboarding/widgets/OnboardingStepLabel.hpp"
 
 #include "PaletteCore/Support/Localization.hpp"
-#include "Vexmoor/Controls/widgets/ControlPieces.hpp"
+#include "Vexmoor/Controls/widgets/ControlStyle.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,11 +20,11 @@ OnboardingStepLabel::OnboardingStepLabel(OnboardingStep step, std::function<void
     row->addWidget(status_, 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
-    title_ = ControlPieces::plainLabel(OnboardingSteps::title(step), ControlPieces::bodySize, FontWeight::regular, this);
+    title_ = ControlStyle::plainLabel(OnboardingSteps::title(step), ControlStyle::bodySize, FontWeight::regular, this);
     column->addWidget(title_);
     if (OnboardingSteps::isOptional(step)) {
-        auto* optional = ControlPieces::plainLabel(L("Optional"), ControlPieces::captionSize, FontWeight::regular, this);
-        ControlPieces::setTextColor(*optional,
+        auto* optional = ControlStyle::plainLabel(L("Optional"), ControlStyle::captionSize, FontWeight::regular, this);
+        ControlStyle::setTextColor(*optional,
                                     AppStyle::color(AppColor::secondaryLabel, AppStyle::appearance(*this)));
         column->addWidget(optional);
     }
@@ -40,11 +40,11 @@ void OnboardingStepLabel::setState(bool isComplete, bool isCurrent) {
     isComplete_ = isComplete;
     isCurrent_ = isCurrent;
     const Appearance appearance = AppStyle::appearance(*this);
-    status_->setPixmap(isComplete ? ControlPieces::symbol("checkmark.circle.fill", 14,
+    status_->setPixmap(isComplete ? ControlStyle::symbol("checkmark.circle.fill", 14,
                                                           AppStyle::color(AppColor::green, appearance))
-                                  : ControlPieces::symbol("circle", 14,
+                                  : ControlStyle::symbol("circle", 14,
                                                           AppStyle::color(AppColor::secondaryLabel, appearance)));
-    title_->setFont(AppStyle::font(ControlPieces::bodySize, isCurrent ? FontWeight::semibold : FontWeight::regular));
+    title_->setFont(AppStyle::font(ControlStyle::bodySize, isCurrent ? FontWeight::semibold : FontWeight::regular));
     update();
 }
 

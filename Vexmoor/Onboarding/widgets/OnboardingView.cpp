@@ -1,7 +1,7 @@
 #include "Vexmoor/Onboarding/widgets/OnboardingView.hpp"
 
 #include "PaletteCore/Support/Localization.hpp"
-#include "Vexmoor/Controls/widgets/ControlPieces.hpp"
+#include "Vexmoor/Controls/widgets/ControlStyle.hpp"
 #include "Vexmoor/Onboarding/OnboardingModel.hpp"
 #include "Vexmoor/Onboarding/OnboardingPages.hpp"
 #include "Vexmoor/Onboarding/widgets/OnboardingStepContent.hpp"
@@ -47,7 +47,7 @@ OnboardingView::OnboardingView(std::shared_ptr<OnboardingModel> model, Executor&
     auto* list = new QVBoxLayout(sidebar_);
     list->setContentsMargins(16, 16, 16, 16);
     list->setSpacing(2);
-    list->addWidget(ControlPieces::plainLabel(L("Set up Vexmoor"), ControlPieces::bodySize, FontWeight::semibold, sidebar_));
+    list->addWidget(ControlStyle::plainLabel(L("Set up Vexmoor"), ControlStyle::bodySize, FontWeight::semibold, sidebar_));
     list->addSpacing(10);
     for (const auto step : OnboardingSteps::allCases) {
         const std::weak_ptr<OnboardingModel> weak = model_;

@@ -1,10 +1,10 @@
-#include "Vexmoor/Controls/widgets/ControlPieces.hpp"
+#include "Vexmoor/Controls/widgets/ControlStyle.hpp"
 
 #include "Vexmoor/Support/widgets/SymbolImages.hpp"
 
 #include <QLabel>
 
-namespace vexmoor::ControlPieces {
+namespace vexmoor::ControlStyle {
 
 QPixmap symbol(std::string_view name, double pointSize, const QColor& color) {
     const auto mask = SymbolImages::image(name, pointSize, FontWeight::regular);
@@ -26,4 +26,4 @@ void setTextColor(QLabel& label, const QColor& color) {
     label.setPalette(palette);
 }
 
-}  // namespace vexmoor::ControlPieces
+}  // namespace vexmoor::ControlStyle

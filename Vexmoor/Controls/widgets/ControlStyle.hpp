@@ -10,8 +10,8 @@
 class QLabel;
 class QWidget;
 
-// Small pieces the settings and setup windows' controls share.
-namespace vexmoor::ControlPieces {
+// Symbols, fonts and colours the settings and setup windows' controls share.
+namespace vexmoor::ControlStyle {
 
 // Caption size and the body size of the windows' controls.
 inline constexpr double captionSize = 11;
@@ -23,4 +23,4 @@ QPixmap symbol(std::string_view name, double pointSize, const QColor& color);
 QLabel* plainLabel(const std::string& text, double size, FontWeight weight, QWidget* parent);
 void setTextColor(QLabel& label, const QColor& color);
 
-}  // namespace vexmoor::ControlPieces
+}  // namespace vexmoor::ControlStyle
