@@ -6,6 +6,8 @@
 #include "Vexmoor/Onboarding/widgets/OnboardingView.hpp"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace vexmoor {
 
@@ -48,6 +50,11 @@ void OnboardingWindowController::show() {
     model_->start();
     window_ = window;
     windows_.windowOpened();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), window->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
     window->show();
     window->raise();
     window->activateWindow();
