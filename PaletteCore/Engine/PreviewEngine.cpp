@@ -172,6 +172,8 @@ std::size_t PreviewEngine::waitingCalls(Call call) const {
     return found == waiting_.end() ? 0 : found->second.size();
 }
 
+void PreviewEngine::setFailure(Call call, std::exception_ptr error) { failures_[call] = std::move(error); }
+
 bool PreviewEngine::release(Call call) {
     const auto found = waiting_.find(call);
     if (found == waiting_.end() || found->second.empty()) return false;

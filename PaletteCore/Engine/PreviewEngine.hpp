@@ -25,7 +25,8 @@ namespace vexmoor {
 // set; edits always notify, whether or not they changed anything; deleting
 // an unknown macro or chain is no error; a recorded macro keeps its name as
 // given; buildMenuMap() changes nothing; only scriptRequest() and
-// sendRawSysEx() fail (notConnected), unless a save error is preset.
+// sendRawSysEx() fail (notConnected), unless a save error or a failure is
+// preset.
 // Notifications follow the engine's rule: tokens from one counter, the
 // observers present when a notification starts, in ascending token order.
 //
@@ -113,6 +114,9 @@ public:
     // Lets the oldest waiting call of the requirement go on, on a later turn
     // of its executor; false when none waits.
     bool release(Call call);
+    // Later calls of the requirement throw `error` once they go on (after
+    // any hold); null lets them answer again.
+    void setFailure(Call call, std::exception_ptr error);
 
     // --- PaletteEngineAPI --------------------------------------------------
 
@@ -234,6 +238,7 @@ private:
     EngineObservers observers_;
     std::set<Call> held_;
     std::map<Call, std::deque<CompletionSource<void>>> waiting_;
+    std::map<Call, std::exception_ptr> failures_;
 };
 
 }  // namespace vexmoor

@@ -7,12 +7,16 @@
 namespace vexmoor {
 
 Task<void> PreviewEngine::waitIfHeld(Call call) {
-    if (!held_.contains(call)) co_return;
-    CompletionSource<void> source;
-    SharedTask<void> released = source.task();
-    // Handed over before the wait: the engine's going away breaks it.
-    waiting_[call].push_back(std::move(source));
-    co_await released;
+    if (held_.contains(call)) {
+        CompletionSource<void> source;
+        SharedTask<void> released = source.task();
+        // Handed over before the wait: the engine's going away breaks it.
+        waiting_[call].push_back(std::move(source));
+        co_await released;
+    }
+    // Read after the wait: the failure set at the moment of the release.
+    const auto failure = failures_.find(call);
+    if (failure != failures_.end() && failure->second) std::rethrow_exception(failure->second);
 }
 
 Task<Availability> PreviewEngine::availability(std::vector<CommandKey>) {

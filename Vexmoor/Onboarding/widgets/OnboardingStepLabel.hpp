@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Vexmoor/Onboarding/OnboardingStep.hpp"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace vexmoor {
+
+// One step's row in the setup window's list: done or not, its title
+// (semibold when shown), "Optional" under the optional ones, and a tinted
+// ground for the step shown. The whole row takes clicks.
+class OnboardingStepLabel final : public QWidget {
+public:
+    OnboardingStepLabel(OnboardingStep step, std::function<void()> onClick, QWidget* parent = nullptr);
+
+    void setState(bool isComplete, bool isCurrent);
+    bool isComplete() const { return isComplete_; }
+    bool isCurrent() const { return isCurrent_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> onClick_;
+    QLabel* status_ = nullptr;
+    QLabel* title_ = nullptr;
+    bool isComplete_ = false;
+    bool isCurrent_ = false;
+    bool hasState_ = false;
+};
+
+}  // namespace vexmoor

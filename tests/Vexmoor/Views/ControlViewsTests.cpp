@@ -1,0 +1,249 @@
+// The hot-key recorder and the item search field as widgets, driven by
+// synthetic key events with native scan codes; review images of both land
+// in the build's screenshots/ folder.
+#include "PaletteCore/Engine/PreviewEngine.hpp"
+#include "PaletteCore/Shortcuts/EvdevKeyCodes.hpp"
+#include "Vexmoor/Controls/widgets/HotkeyRecorderView.hpp"
+#include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <memory>
+
+namespace vexmoor {
+namespace {
+
+const std::filesystem::path controlScreenshots = VEXMOOR_SCREENSHOTS_DIR;
+
+void controlSave(QWidget& widget, const std::string& name) {
+    widget.adjustSize();
+    QApplication::processEvents();
+    std::filesystem::create_directories(controlScreenshots);
+    const auto path = controlScreenshots / name;
+    ASSERT_TRUE(widget.grab().save(QString::fromStdString(path.string()))) << path;
+    EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+}
+
+void controlSettle() {
+    for (int n = 0; n < 3; ++n) QApplication::processEvents();
+}
+
+// A key event as the X server reports it: the scan code is the X keycode.
+void controlKey(QWidget& target, std::uint16_t macKey, Qt::KeyboardModifiers modifiers,
+                QEvent::Type type = QEvent::KeyPress, int qtKey = Qt::Key_unknown) {
+    const auto evdev = EvdevKeyCodes::evdevCode(macKey);
+    QKeyEvent event(type, qtKey, modifiers, evdev.value_or(0) + EvdevKeyCodes::xKeycodeOffset, 0, 0);
+    QApplication::sendEvent(&target, &event);
+}
+
+constexpr std::uint16_t controlKeyP = 35;
+constexpr std::uint16_t controlKeyEscape = 53;
+constexpr std::uint16_t controlKeyF5 = 96;
+
+KeyComboFormatter controlFormatter() {
+    return {[](std::uint16_t keyCode) -> std::optional<std::string> {
+        if (keyCode == controlKeyP) return "p";
+        return std::nullopt;
+    }};
+}
+
+struct RecorderViewRig {
+    std::shared_ptr<PreviewEngine> engine = std::make_shared<PreviewEngine>();
+    QWidget window;
+    HotkeyRecorderView* recorder = nullptr;
+    std::vector<std::optional<KeyCombo>> changes;
+
+    RecorderViewRig() {
+        auto* layout = new QVBoxLayout(&window);
+        recorder = new HotkeyRecorderView(engine, controlFormatter(), &window);
+        layout->addWidget(recorder);
+        recorder->setCombo(KeyCombo{controlKeyP, KeyModifiers::command()});
+        recorder->setOnChange([this](std::optional<KeyCombo> combo) { changes.push_back(combo); });
+        window.show();
+        controlSettle();
+    }
+    QPushButton& button() { return recorder->recordButton(); }
+    bool recording() { return recorder->model().isRecording(); }
+};
+
+TEST(HotkeyRecorderViewTest, ClickRecordsAndTheKeyPressedBecomesTheShortcut) {
+    RecorderViewRig rig;
+    EXPECT_EQ(rig.button().text(), "⌘P");
+    rig.button().click();
+    EXPECT_TRUE(rig.recording());
+    EXPECT_TRUE(rig.engine->hotkeysSuspended());
+    EXPECT_EQ(rig.button().text(), "Type the shortcut…");
+
+    // Holding command shows it.
+    controlKey(rig.button(), 0, Qt::MetaModifier, QEvent::KeyPress, Qt::Key_Meta);
+    EXPECT_EQ(rig.button().text(), "⌘…");
+    controlKey(rig.button(), controlKeyP, Qt::MetaModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(rig.recording());
+    EXPECT_FALSE(rig.engine->hotkeysSuspended());
+    ASSERT_EQ(rig.changes.size(), 1u);
+    EXPECT_EQ(rig.changes[0], (KeyCombo{controlKeyP, KeyModifiers::command() | KeyModifiers::shift()}));
+}
+
+TEST(HotkeyRecorderViewTest, WhileRecordingTheRecorderClaimsEveryShortcut) {
+    RecorderViewRig rig;
+    QKeyEvent idle(QEvent::ShortcutOverride, Qt::Key_Q, Qt::MetaModifier);
+    QApplication::sendEvent(&rig.button(), &idle);
+    EXPECT_FALSE(idle.isAccepted());
+    rig.button().click();
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Q, Qt::MetaModifier);
+    override.ignore();
+    QApplication::sendEvent(&rig.button(), &override);
+    EXPECT_TRUE(override.isAccepted());
+
+    // A refused key keeps recording and says why.
+    controlKey(rig.button(), controlKeyP, Qt::NoModifier);
+    EXPECT_TRUE(rig.recording());
+    EXPECT_EQ(rig.recorder->messageText(), "A shortcut needs a modifier key such as ⌘ or ⌃.");
+}
+
+TEST(HotkeyRecorderViewTest, EveryWayOutResumesTheHotKeysWithoutAChange) {
+    using Exit = std::function<void(RecorderViewRig&)>;
+    struct Case {
+        const char* name;
+        Exit exit;
+    } cases[] = {
+        {"escape", [](RecorderViewRig& rig) { controlKey(rig.button(), controlKeyEscape, Qt::NoModifier); }},
+        {"second click", [](RecorderViewRig& rig) { rig.button().click(); }},
+        {"focus loss",
+         [](RecorderViewRig& rig) {
+             QFocusEvent focusOut(QEvent::FocusOut, Qt::OtherFocusReason);
+             QApplication::sendEvent(&rig.button(), &focusOut);
+         }},
+        {"window deactivated",
+         [](RecorderViewRig& rig) {
+             QEvent deactivate(QEvent::WindowDeactivate);
+             QApplication::sendEvent(&rig.window, &deactivate);
+         }},
+        {"hidden", [](RecorderViewRig& rig) { rig.window.hide(); }},
+        {"destroyed",
+         [](RecorderViewRig& rig) {
+             delete rig.recorder;
+             rig.recorder = nullptr;
+         }},
+        {"another recorder starts",
+         [](RecorderViewRig& rig) {
+             HotkeyRecorderView other(rig.engine, controlFormatter(), &rig.window);
+             other.recordButton().click();
+             EXPECT_FALSE(rig.recording());
+             EXPECT_TRUE(rig.engine->hotkeysSuspended());
+             other.recordButton().click();
+         }},
+    };
+    for (const auto& c : cases) {
+        RecorderViewRig rig;
+        rig.button().click();
+        ASSERT_TRUE(rig.engine->hotkeysSuspended()) << c.name;
+        c.exit(rig);
+        EXPECT_FALSE(rig.engine->hotkeysSuspended()) << c.name;
+        if (rig.recorder) {
+            EXPECT_FALSE(rig.recording()) << c.name;
+        }
+        EXPECT_TRUE(rig.changes.empty()) << c.name;
+        EXPECT_EQ(HotkeyRecorderModel::capturing(), nullptr) << c.name;
+    }
+}
+
+TEST(HotkeyRecorderViewTest, ClearingAndTheLinesUnderTheButton) {
+    RecorderViewRig rig;
+    EXPECT_TRUE(rig.recorder->clearButton().isHidden());
+    rig.recorder->setAllowsClearing(true);
+    EXPECT_FALSE(rig.recorder->clearButton().isHidden());
+    rig.recorder->clearButton().click();
+    EXPECT_EQ(rig.changes, (std::vector<std::optional<KeyCombo>>{std::nullopt}));
+
+    rig.engine->setCatalog(Catalog{.commands = {Command::make(1, {"File", "Save"}, "Save", {"Command+F5"})}});
+    rig.recorder->setCombo(KeyCombo{controlKeyF5, KeyModifiers::command()});
+    rig.recorder->setProblem("Another app already uses this shortcut, so it does not work.");
+    EXPECT_EQ(rig.recorder->messageText(),
+              "In Cubase, ⌘F5 runs “Save”. Cubase will not get it while this shortcut is active.");
+    EXPECT_EQ(rig.recorder->problemText(), "Another app already uses this shortcut, so it does not work.");
+    controlSave(rig.window, "hotkey-recorder-idle.png");
+
+    // While recording the problem steps aside; a rejection takes the line.
+    rig.button().click();
+    EXPECT_EQ(rig.recorder->problemText(), "");
+    controlKey(rig.button(), controlKeyP, Qt::AltModifier);
+    EXPECT_EQ(rig.recorder->messageText(), "macOS does not allow ⌥ as the only modifier. Add ⌘ or ⌃.");
+    controlSave(rig.window, "hotkey-recorder-recording.png");
+}
+
+struct SearchViewRig {
+    SearchIndex index{{SearchItem::command(Command::make(1, {"Edit", "Undo"}, "Undo", {}), {}, {}),
+                       SearchItem::command(Command::make(2, {"Edit", "Redo"}, "Redo", {}), {}, {}),
+                       SearchItem::plugin(Plugin::make("p1", "Undo Delay", "Maker", {"Fx", "Delay"},
+                                                       PluginFormat::vst3),
+                                          {}),
+                       SearchItem::macro(UserMacro{.id = UUID::random(), .name = "Undo twice"}, {})},
+                      Synonyms::none()};
+    QWidget window;
+    ItemSearchFieldView* field = nullptr;
+    std::vector<ItemRef> picks;
+
+    SearchViewRig() {
+        auto* layout = new QVBoxLayout(&window);
+        field = new ItemSearchFieldView([this]() -> const SearchIndex& { return index; }, SearchScope::all(),
+                                        "Add a command", 8, &window);
+        field->setOnPick([this](const ItemRef& ref) { picks.push_back(ref); });
+        layout->addWidget(field);
+        window.resize(320, 200);
+        window.show();
+        controlSettle();
+    }
+    void type(const char* text) {
+        field->field().setText(text);
+        controlSettle();
+    }
+    void pressReturn() {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(&field->field(), &press);
+        controlSettle();
+    }
+};
+
+TEST(ItemSearchFieldViewTest, TypingListsAndReturnTakesTheFirstRow) {
+    SearchViewRig rig;
+    rig.type("undo");
+    ASSERT_EQ(rig.field->listedRows().size(), 3u);
+    EXPECT_EQ(rig.field->listedRows()[0], ItemRef::command("Edit", "Undo"));
+    controlSave(rig.window, "item-search-field.png");
+    rig.pressReturn();
+    EXPECT_EQ(rig.picks, std::vector<ItemRef>{ItemRef::command("Edit", "Undo")});
+    EXPECT_EQ(rig.field->field().text(), "");
+    EXPECT_TRUE(rig.field->listedRows().empty());
+
+    // A click picks its own row, and the list goes on the next turn.
+    rig.type("undo");
+    rig.field->clickRow(1);
+    EXPECT_EQ(rig.picks.back(), ItemRef::plugin("P1"));
+    controlSettle();
+    EXPECT_TRUE(rig.field->listedRows().empty());
+}
+
+TEST(ItemSearchFieldViewTest, BlankQueriesAndQueriesWithoutMatches) {
+    SearchViewRig rig;
+    rig.type("   ");
+    EXPECT_TRUE(rig.field->listedRows().empty());
+    EXPECT_FALSE(rig.field->showsNoMatches());
+    rig.type("zzz");
+    EXPECT_TRUE(rig.field->showsNoMatches());
+    rig.pressReturn();
+    EXPECT_TRUE(rig.picks.empty());
+    EXPECT_EQ(rig.field->field().text(), "zzz");
+}
+
+}  // namespace
+}  // namespace vexmoor
