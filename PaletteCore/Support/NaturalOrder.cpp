@@ -3,6 +3,7 @@
 #include "PaletteCore/Support/Unicode.hpp"
 
 #include <unicode/ucol.h>
+#include <unicode/uloc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,11 +18,12 @@ struct NaturalOrder::Collator {
 };
 
 NaturalOrder::NaturalOrder(std::string_view locale) : collator_(std::make_unique<Collator>()) {
-    const std::string name(locale);
+    std::string name(locale.empty() ? std::string_view(uloc_getDefault()) : locale);
+    // ICU reads an unset or "C" environment as en_US_POSIX, whose rules
+    // order by code point with case first: take the root rules instead.
+    if (name == "C" || name == "POSIX" || name.find("POSIX") != std::string::npos) name.clear();
     UErrorCode status = U_ZERO_ERROR;
-    // Null asks ICU for the default locale, which it takes from the
-    // environment; "C" and "POSIX" are the root rules there too.
-    collator_->handle = ucol_open(name.empty() ? nullptr : name.c_str(), &status);
+    collator_->handle = ucol_open(name.c_str(), &status);
     if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;
         collator_->handle = ucol_open("", &status);
