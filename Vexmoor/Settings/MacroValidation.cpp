@@ -188,7 +188,8 @@ private:
 
 // Expansion through every path of a graph with a cycle, as a run would
 // walk it, until the engine's step budget is spent; what is left unwalked
-// then counts as running nothing.
+// then counts as running nothing. The path is a stack of its own, so a long
+// chain of macros cannot exhaust the thread's stack.
 class BudgetedWalk {
 public:
     BudgetedWalk(const ItemLookup& directory, std::int64_t& visited) : directory_(directory), visited_(visited) {}
@@ -196,21 +197,48 @@ public:
     Expansion expansion(const MacroStep& step, std::unordered_set<UUID>& expanding) {
         const UUID* id = nestedMacro(step);
         if (!id) return plainExpansion(step, directory_);
-        const UserMacro* macro = directory_.macro(*id);
-        if (!macro || expanding.contains(*id) || spent()) return {};
-        expanding.insert(*id);
-        Expansion combined;
-        for (const MacroStep& nested : macro->steps) {
-            if (spent()) break;
-            ++walked_;
-            ++visited_;
-            append(combined, expansion(nested, expanding));
+        std::vector<Frame> path;
+        if (!enter(step, *id, expanding, path)) return {};
+        Expansion result;
+        while (!path.empty()) {
+            Frame& top = path.back();
+            if (top.next < top.macro->steps.size() && !spent()) {
+                const MacroStep& nested = top.macro->steps[top.next++];
+                ++walked_;
+                ++visited_;
+                if (const UUID* child = nestedMacro(nested))
+                    enter(nested, *child, expanding, path);  // runs nothing when it cannot be entered
+                else
+                    append(top.combined, plainExpansion(nested, directory_));
+                continue;
+            }
+            Expansion done = repeated(std::move(top.combined), top.times);
+            expanding.erase(top.id);
+            path.pop_back();
+            if (path.empty())
+                result = std::move(done);
+            else
+                append(path.back().combined, done);
         }
-        expanding.erase(*id);
-        return repeated(std::move(combined), stepTimes(step));
+        return result;
     }
 
 private:
+    struct Frame {
+        const UserMacro* macro;
+        UUID id;
+        std::int64_t times;
+        std::size_t next = 0;
+        Expansion combined;
+    };
+
+    bool enter(const MacroStep& step, const UUID& id, std::unordered_set<UUID>& expanding, std::vector<Frame>& path) {
+        const UserMacro* macro = directory_.macro(id);
+        if (!macro || expanding.contains(id) || spent()) return false;
+        expanding.insert(id);
+        path.push_back({macro, id, stepTimes(step)});
+        return true;
+    }
     bool spent() const { return walked_ >= MacroValidation::maxVisitedSteps; }
 
     const ItemLookup& directory_;

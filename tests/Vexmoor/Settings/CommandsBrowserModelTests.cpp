@@ -273,6 +273,9 @@ TEST(CommandsBrowserModelTest, FieldsAnnounceRealChangesOnly) {
     f.model.setQuery("zzz");
     EXPECT_EQ(f.model.selection(), (CommandKey{"Edit", "Undo"}));
     EXPECT_TRUE(f.model.selectedCommand());
+    // Gone from the catalog: still selected, but no command to show.
+    f.host.items = testing::FakeItemLookup();
+    EXPECT_EQ(f.model.selectedCommand(), std::nullopt);
 }
 
 TEST(CommandsBrowserModelTest, MenuPaths) {

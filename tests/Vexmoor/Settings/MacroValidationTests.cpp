@@ -264,6 +264,38 @@ TEST(MacroValidationTest, SharedSubMacrosAreWalkedOnce) {
               std::nullopt);
 }
 
+// A long chain of macros, once straight and once closed into a ring: no
+// step of the checks may go as deep as the chain on the thread's stack.
+TEST(MacroValidationTest, LongChainsOfMacros) {
+    for (const bool ring : {false, true}) {
+        ValidationFixture f;
+        std::vector<UUID> ids(12000);
+        for (auto& id : ids) id = UUID::random();
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            std::vector<MacroStep> steps;
+            if (i + 1 < ids.size())
+                steps.push_back(validationMacro(ids[i + 1]));
+            else if (ring)
+                steps.push_back(validationMacro(ids[0]));
+            else
+                steps.push_back(f.exportDialog());
+            f.directory.add(UserMacro{ids[i], "Link", std::move(steps)});
+        }
+        MacroValidation::Work work;
+        const auto problems = MacroValidation::problems("Chain", {validationMacro(ids[0]), f.undo()}, f.edited,
+                                                        f.directory, f.library, &work);
+        if (ring) {
+            EXPECT_EQ(problems, std::vector{MacroProblem::cycle()});
+        } else {
+            EXPECT_EQ(problems,
+                      (std::vector{MacroProblem::dialogNotLast(1, "Export Audio Mixdown"), MacroProblem::tooDeep()}));
+        }
+        // One pass over the chain, plus the budget when it is a ring.
+        const auto bound = static_cast<std::int64_t>(ids.size()) + (ring ? MacroValidation::maxVisitedSteps : 0) + 10;
+        EXPECT_LE(work.visitedSteps, bound) << ring;
+    }
+}
+
 // The checks as first written: every path walked, nothing remembered. On
 // graphs small enough for it, the shared walk must give the same answers.
 struct PathWalkValidation {
