@@ -99,18 +99,20 @@ Expansion repeated(Expansion combined, std::int64_t times) {
 struct MacroGraph {
     bool cyclic = false;       // a reachable macro runs one of its callers
     bool reachesSink = false;  // a reachable step runs a macro of `sinks`
-    std::vector<const UserMacro*> calleesFirst;
+    // Each reachable macro under the id it was reached by, callees first.
+    std::vector<std::pair<UUID, const UserMacro*>> calleesFirst;
 
     MacroGraph(const std::vector<MacroStep>& roots, const std::unordered_set<UUID>& sinks,
                const MacroValidation::MacroLookup& lookup, std::int64_t& visited) {
         enum class Mark { open, done };
         std::unordered_map<UUID, Mark> marks;
         struct Frame {
+            UUID id;
             const UserMacro* macro;
             std::size_t next = 0;
         };
         std::vector<Frame> path;
-        // Follows one step; true when it opened a macro.
+        // Follows one step, opening the macro it runs when that is new.
         const auto follow = [&](const MacroStep& step) {
             ++visited;
             const UUID* id = nestedMacro(step);
@@ -126,7 +128,7 @@ struct MacroGraph {
                 if (mark->second == Mark::open) cyclic = true;
                 return;
             }
-            path.push_back({macro});
+            path.push_back({*id, macro});
         };
         for (const MacroStep& root : roots) {
             follow(root);
@@ -136,8 +138,8 @@ struct MacroGraph {
                     follow(frame.macro->steps[frame.next++]);
                     continue;
                 }
-                marks[frame.macro->id] = Mark::done;
-                calleesFirst.push_back(frame.macro);
+                marks[frame.id] = Mark::done;
+                calleesFirst.emplace_back(frame.id, frame.macro);
                 path.pop_back();
             }
         }
@@ -150,15 +152,15 @@ public:
     // Without a directory only depths are worked out.
     SharedAnswers(const MacroGraph& graph, const std::unordered_set<UUID>& sinks, const ItemLookup* directory)
         : sinks_(sinks), directory_(directory) {
-        for (const UserMacro* macro : graph.calleesFirst) {
+        for (const auto& [id, macro] : graph.calleesFirst) {
             std::int64_t deepest = 0;
             Expansion combined;
             for (const MacroStep& step : macro->steps) {
                 deepest = std::max(deepest, depth(step));
                 if (directory_) append(combined, expansion(step));
             }
-            depths_[macro->id] = deepest + 1;
-            if (directory_) expansions_[macro->id] = std::move(combined);
+            depths_[id] = deepest + 1;
+            if (directory_) expansions_[id] = std::move(combined);
         }
     }
 
