@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <filesystem>
 
@@ -218,6 +219,44 @@ TEST(CommandsTabViewTest, DetailsWithAliases) {
     }
     f.settle();
     EXPECT_FALSE(f.host.mirror.isHidden(ItemRef::command("Transport", "Start")));
+}
+
+TEST(CommandsTabViewTest, HideButtons) {
+    CommandsTabFixture f;
+    // The category row's own button.
+    QToolButton* hide = nullptr;
+    for (QToolButton* button : f.tab->categoryList().findChildren<QToolButton*>())
+        if (button->toolTip() == "Hide this category" && !hide) hide = button;
+    ASSERT_NE(hide, nullptr);
+    QTest::mouseClick(hide, Qt::LeftButton);
+    f.settle();
+    EXPECT_TRUE(f.host.mirror.isHidden(ItemRef::command("Edit", "Undo")));
+    EXPECT_EQ(f.tab->categoryList().count(), 3);
+    EXPECT_EQ(f.browser.category(), std::nullopt) << "the button does not also open the category";
+
+    // The filter row's button widens a search to every command.
+    f.browser.setCategory("File");
+    f.type("s");
+    const int inFile = f.tab->commandList().count();
+    QToolButton* all = nullptr;
+    for (QToolButton* button : f.tab->filterRow().findChildren<QToolButton*>()) all = button;
+    ASSERT_NE(all, nullptr);
+    QTest::mouseClick(all, Qt::LeftButton);
+    f.settle();
+    EXPECT_EQ(f.browser.category(), std::nullopt);
+    EXPECT_FALSE(f.tab->filterRow().isVisible());
+    EXPECT_GT(f.tab->commandList().count(), inFile);
+
+    // "Hide Command" clears the selection and lists the command as hidden.
+    f.browser.setSelection(CommandKey{"File", "Save"});
+    f.settle();
+    for (QPushButton* button : f.tab->details().findChildren<QPushButton*>())
+        if (button->text() == "Hide Command") QTest::mouseClick(button, Qt::LeftButton);
+    f.settle();
+    EXPECT_EQ(f.browser.selection(), std::nullopt);
+    EXPECT_EQ(f.tab->details().aliasEditor(), nullptr);
+    EXPECT_TRUE(f.shows(f.tab->details(), "Save"));
+    EXPECT_TRUE(f.shows(f.tab->details(), "File"));
 }
 
 }  // namespace
