@@ -119,9 +119,10 @@ AliasEditor::AliasEditor(const std::vector<std::string>& aliases, std::function<
 }
 
 void AliasEditor::submit() {
-    const std::string text = field_->text().toStdString();
+    // The pane redraws later, never inside this handler, so the field is
+    // still here to empty after the model had its say.
+    onAdd_(field_->text().toStdString());
     field_->clear();
-    onAdd_(text);
 }
 
 void AliasEditor::updateAddButton() {
