@@ -1,0 +1,244 @@
+#include "Vexmoor/Settings/widgets/CommandDetails.hpp"
+
+#include "PaletteCore/Shortcuts/ShortcutFormatter.hpp"
+#include "PaletteCore/Support/Localization.hpp"
+#include "Vexmoor/Settings/CommandsBrowserModel.hpp"
+#include "Vexmoor/Settings/widgets/CommandsViewParts.hpp"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vexmoor {
+
+namespace {
+
+using namespace CommandsViewParts;
+
+QString qtext(const std::string& text) { return QString::fromStdString(text); }
+
+// A form section: its heading, then a rounded group of rows.
+struct DetailsSection {
+    QVBoxLayout* rows;
+
+    DetailsSection(QVBoxLayout& into, QWidget* parent, const std::string& heading) {
+        QLabel* title = plainLabel(heading, parent);
+        title->setFont(AppStyle::font(13, FontWeight::semibold));
+        into.addWidget(title);
+        auto* group = new QFrame(parent);
+        group->setObjectName("group");
+        group->setStyleSheet("QFrame#group { background: rgba(128, 128, 128, 0.10); border-radius: 8px; }");
+        rows = new QVBoxLayout(group);
+        rows->setContentsMargins(12, 10, 12, 10);
+        rows->setSpacing(8);
+        into.addWidget(group);
+    }
+
+    void addRow(const std::string& label, const std::string& value, QWidget* parent) const {
+        auto* row = new QHBoxLayout;
+        row->addWidget(plainLabel(label, parent));
+        row->addStretch(1);
+        QLabel* shown = secondaryLabel(value, parent);
+        shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        row->addWidget(shown);
+        rows->addLayout(row);
+    }
+};
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += separator;
+        text += parts[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+AliasChips::AliasChips(const std::vector<std::string>& aliases, std::function<void(const std::string&)> onRemove,
+                       QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    const QString help = qtext(L("Remove the alias"));
+    for (const std::string& alias : aliases) {
+        auto* chip = new QFrame(this);
+        chip->setObjectName("chip");
+        chip->setStyleSheet("QFrame#chip { background: rgba(128, 128, 128, 0.22); border-radius: 9px; }");
+        auto* inside = new QHBoxLayout(chip);
+        inside->setContentsMargins(8, 1, 3, 1);
+        inside->setSpacing(2);
+        QLabel* text = plainLabel(alias, chip);
+        text->setFont(AppStyle::font(10, FontWeight::regular));
+        inside->addWidget(text);
+        QToolButton* remove = symbolButton("xmark", help.toStdString(), chip);
+        remove->setIconSize(QSize(9, 9));
+        QObject::connect(remove, &QToolButton::clicked, chip, [onRemove, alias] { onRemove(alias); });
+        inside->addWidget(remove);
+        layout->addWidget(chip);
+    }
+    layout->addStretch(1);
+}
+
+AliasEditor::AliasEditor(const std::vector<std::string>& aliases, std::function<void(const std::string&)> onAdd,
+                         std::function<void(const std::string&)> onRemove, QWidget* parent)
+    : QWidget(parent), onAdd_(std::move(onAdd)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    QLabel* heading = plainLabel(L("Aliases"), this);
+    heading->setFont(AppStyle::font(13, FontWeight::semibold));
+    layout->addWidget(heading);
+    if (!aliases.empty()) layout->addWidget(new AliasChips(aliases, std::move(onRemove), this));
+
+    auto* entry = new QHBoxLayout;
+    field_ = new QLineEdit(this);
+    field_->setPlaceholderText(qtext(L("New alias")));
+    add_ = new QPushButton(qtext(L("Add")), this);
+    entry->addWidget(field_, 1);
+    entry->addWidget(add_);
+    layout->addLayout(entry);
+    layout->addWidget(secondaryLabel(L("The palette also finds the item by its aliases."), this));
+
+    QObject::connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        updateAddButton();
+        if (textChanged) textChanged(text.toStdString());
+    });
+    QObject::connect(field_, &QLineEdit::returnPressed, this, [this] { submit(); });
+    QObject::connect(add_, &QPushButton::clicked, this, [this] { submit(); });
+    updateAddButton();
+}
+
+void AliasEditor::submit() {
+    // The pane redraws later, never inside this handler, so the field is
+    // still here to empty after the model had its say.
+    onAdd_(field_->text().toStdString());
+    field_->clear();
+}
+
+void AliasEditor::updateAddButton() {
+    const std::string text = field_->text().toStdString();
+    add_->setEnabled(!CommandsBrowserModel::trimmedQuery(text).empty());
+}
+
+CommandDetails::CommandDetails(CommandsBrowserModel& browser, QWidget* parent) : QWidget(parent), browser_(browser) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("detailsScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    layout->addWidget(scroll);
+    refresh();
+}
+
+void CommandDetails::refresh() {
+    auto* scroll = findChild<QScrollArea*>("detailsScroll");
+    const bool typing = aliasEditor_ && aliasEditor_->field().hasFocus();
+    aliasEditor_ = nullptr;
+    if (QWidget* old = scroll->takeWidget()) old->deleteLater();
+
+    content_ = new QWidget;
+    sections_ = new QVBoxLayout(content_);
+    sections_->setContentsMargins(20, 16, 20, 16);
+    sections_->setSpacing(10);
+
+    if (const auto command = browser_.selectedCommand()) {
+        const DetailsSection section(*sections_, content_, command->title);
+        section.addRow(L("Category"), command->key.category, content_);
+        section.addRow(L("Name in Cubase"), command->key.name, content_);
+        if (const auto path = browser_.menuPath(command->key))
+            section.addRow(L("Menu"), joined(*path, " \u203A "), content_);
+        if (!command->keys.empty()) {
+            std::vector<std::string> shown;
+            for (const auto& key : command->keys) shown.push_back(ShortcutFormatter::displayCubaseNotation(key));
+            section.addRow(L("Shortcuts"), joined(shown, "  "), content_);
+        }
+        const ItemRef ref = ItemRef::command(command->key);
+        aliasEditor_ = new AliasEditor(
+            browser_.aliases(ref), [this, ref](const std::string& text) {
+                browser_.addAlias(text, ref);
+                acted();
+            },
+            [this, ref](const std::string& alias) {
+                browser_.removeAlias(alias, ref);
+                acted();
+            },
+            content_);
+        aliasEditor_->field().setText(QString::fromStdString(aliasText_));
+        aliasEditor_->textChanged = [this](const std::string& text) { aliasText_ = text; };
+        section.rows->addWidget(aliasEditor_);
+        auto* buttons = new QHBoxLayout;
+        auto* hideCommand = new QPushButton(qtext(L("Hide Command")), content_);
+        auto* hideCategory = new QPushButton(qtext(L("Hide Category")), content_);
+        const CommandKey key = command->key;
+        QObject::connect(hideCommand, &QPushButton::clicked, content_, [this, key] {
+            browser_.hide(key);
+            acted();
+        });
+        QObject::connect(hideCategory, &QPushButton::clicked, content_,
+                         [this, key] {
+            browser_.hideCategory(key.category);
+            acted();
+        });
+        buttons->addWidget(hideCommand);
+        buttons->addWidget(hideCategory);
+        buttons->addStretch(1);
+        section.rows->addLayout(buttons);
+        if (typing) aliasEditor_->field().setFocus();
+    } else {
+        aliasText_.clear();
+    }
+
+    const DetailsSection hidden(*sections_, content_, L("Hidden"));
+    auto* toggle = new QCheckBox(qtext(L("Hide entries that no longer exist")), content_);
+    toggle->setChecked(browser_.hidesMissing());
+    QObject::connect(toggle, &QCheckBox::toggled, content_, [this](bool on) { browser_.setHidesMissing(on); });
+    hidden.rows->addWidget(toggle);
+    const auto entries = browser_.hiddenEntries();
+    if (entries.empty()) hidden.rows->addWidget(secondaryLabel(L("Nothing is hidden."), content_));
+    for (const auto& entry : entries) {
+        auto* row = new QHBoxLayout;
+        const std::string* subtitle = entry.subtitle ? &*entry.subtitle : nullptr;
+        row->addWidget(itemRowLabel(entry.symbol, entry.title, subtitle, entry.isMissing, content_), 1);
+        auto* show = new QPushButton(qtext(L("Show")), content_);
+        const std::string id = entry.id;
+        QObject::connect(show, &QPushButton::clicked, content_, [this, id] {
+            browser_.unhide(id);
+            acted();
+        });
+        row->addWidget(show);
+        hidden.rows->addLayout(row);
+    }
+
+    const DetailsSection aliases(*sections_, content_, L("Aliases"));
+    const auto owners = browser_.aliasOwners();
+    if (owners.empty())
+        aliases.rows->addWidget(secondaryLabel(L("No aliases yet. Select a command to add one."), content_));
+    for (const auto& owner : owners) {
+        const auto& reference = owner.reference;
+        const std::string* subtitle = reference.subtitle ? &*reference.subtitle : nullptr;
+        aliases.rows->addWidget(itemRowLabel(reference.symbol, reference.title, subtitle, reference.isMissing, content_));
+        const ItemRef ref = owner.ref;
+        aliases.rows->addWidget(new AliasChips(
+            owner.aliases,
+            [this, ref](const std::string& alias) {
+                browser_.removeAlias(alias, ref);
+                acted();
+            },
+            content_));
+    }
+    sections_->addStretch(1);
+    scroll->setWidget(content_);
+}
+
+}  // namespace vexmoor
