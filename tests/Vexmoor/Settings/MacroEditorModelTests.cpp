@@ -37,7 +37,7 @@ struct EditorFixture {
     UUID row(std::size_t i) const { return model.steps()[i].id; }
 };
 
-using Field = MacroEditorModel::Field;
+using EditorField = MacroEditorModel::Field;
 using Names = std::vector<std::string>;
 
 TEST(MacroEditorModelTest, NewMacro) {

@@ -15,7 +15,7 @@ void PrintTo(const MacroProblem& problem, std::ostream* out) { *out << problem.d
 namespace {
 
 using testing::FakeItemLookup;
-using Kind = MacroProblem::Kind;
+using ProblemKind = MacroProblem::Kind;
 
 MacroStep validationCommand(std::string category, std::string name, std::int64_t times = 1) {
     return MacroStep::item(ItemRef::command(std::move(category), std::move(name)), times);
