@@ -1,3 +1,4 @@
+#include "Vexmoor/App/AboutCredits.hpp"
 #include "Vexmoor/App/ApplicationMenu.hpp"
 #include "Vexmoor/App/QuitSignals.hpp"
 #include "Vexmoor/App/SingleInstanceClaim.hpp"
@@ -202,6 +203,23 @@ TEST(QuitSignalsTest, TermAndIntTakeTheQuitPathOnce) {
     struct sigaction current {};
     ::sigaction(SIGINT, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+}  // namespace
+}  // namespace vexmoor
+
+namespace vexmoor {
+namespace {
+
+TEST(AboutCreditsTest, OnlyWithAReadableLicence) {
+    test::ShortTempDir dir;
+    EXPECT_EQ(AboutCredits::fromResources(std::nullopt), std::nullopt);
+    EXPECT_EQ(AboutCredits::fromResources(dir.path()), std::nullopt) << "no licence file";
+    std::ofstream(dir / AboutCredits::licenceFileName) << "Licence \xff text";
+    EXPECT_EQ(AboutCredits::fromResources(dir.path()), std::nullopt) << "not UTF-8";
+    std::ofstream(dir / AboutCredits::licenceFileName) << "MIT Licence\nline two";
+    EXPECT_EQ(AboutCredits::fromResources(dir.path()),
+              "Vexmoor uses a software-update framework to keep itself up to date.\n\nMIT Licence\nline two");
 }
 
 }  // namespace
