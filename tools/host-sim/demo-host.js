@@ -6,7 +6,7 @@
 // Remote script in host-sim.js, and carries the script's SysEx frames to and
 // from the app's MIDI bridge socket ("midi.sock" in the data folder). It
 // prints one line per thing Cubase did ("Cubase ran: Edit › Undo") and
-// removes its announcement when it ends (SIGTERM, SIGINT or end of input).
+// removes its announcement when it ends (SIGTERM or SIGINT).
 //
 //   node demo-host.js [--version 15.0.20] [--scenario FILE] [--data DIR] [--script FILE]
 //
@@ -91,8 +91,6 @@ function main() {
     process.on('SIGTERM', () => stop(0));
     process.on('SIGINT', () => stop(0));
     process.on('exit', () => { try { fs.unlinkSync(announcement); } catch (e) { /* gone */ } });
-    process.stdin.on('end', () => stop(0));
-    process.stdin.resume();
 
     const toApp = (line) => {
         const bytes = Buffer.from(line, 'hex');
