@@ -36,6 +36,8 @@ public:
     // socket and starts the engine. A control socket that cannot start is
     // logged ("Vexmoor: the CLI socket is not available: …") and the app
     // runs on without it.
+    // create() installs the engine's terminate hook; whoever adds the
+    // window hooks later sets them together with it.
     void create(std::shared_ptr<X11Connection> x11);
     void start();
 
