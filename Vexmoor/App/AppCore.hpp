@@ -31,11 +31,11 @@ public:
     AppCore(const AppCore&) = delete;
     AppCore& operator=(const AppCore&) = delete;
 
-    // Makes the engine and the router (the windows link to the engine
-    // before start()), then makes the data folder, serves the control
-    // socket and starts the engine. A control socket that cannot start is
-    // logged ("Vexmoor: the CLI socket is not available: …") and the app
-    // runs on without it.
+    // create() makes the engine, the router and the server (the windows
+    // link to the engine in between); start() makes the data folder, serves
+    // the control socket and starts the engine. A control socket that cannot
+    // start is logged ("Vexmoor: the CLI socket is not available: …") and
+    // the app runs on without it.
     // create() installs the engine's terminate hook; whoever adds the
     // window hooks later sets them together with it.
     void create(std::shared_ptr<X11Connection> x11);
