@@ -1,0 +1,69 @@
+#include "Vexmoor/App/AppCore.hpp"
+
+#include "PaletteCore/Async/Clock.hpp"
+#include "PaletteCore/Model/AppBuild.hpp"
+#include "PaletteServices/CLIHandlers/CLICommandRouter.hpp"
+#include "PaletteServices/Diagnostics/CLIDiagnosticsBackend.hpp"
+#include "PaletteServices/Engine/EngineDependencies.hpp"
+#include "PaletteServices/Engine/PaletteEngine.hpp"
+#include "PaletteServices/IPC/CLIServer.hpp"
+#include "PaletteServices/System/Log.hpp"
+#include "Vexmoor/App/QuitSignals.hpp"
+
+#include <exception>
+
+namespace vexmoor {
+
+namespace {
+
+const Clock& appCoreClock() {
+    static const SystemClock clock;
+    return clock;
+}
+
+}  // namespace
+
+AppCore::AppCore(Executor& main, AppVariant variant, AppPaths paths, std::function<void()> terminate)
+    : main_(main), variant_(variant), paths_(std::move(paths)), terminate_(std::move(terminate)) {}
+
+AppCore::~AppCore() { shutdown(); }
+
+void AppCore::create(std::shared_ptr<X11Connection> x11) {
+    engine_ = PaletteEngine::make(EngineDependencies::production(main_, std::move(x11), variant_, paths_));
+    // The engine's own Quit ends here too, after it stopped.
+    engine_->setAppHooks({.terminate = [this] {
+        if (terminate_) terminate_();
+    }});
+    router_ = CLICommandRouter::make(engine_, paths_, CLIDiagnosticsBackend::live(), main_, appCoreClock(),
+                                     {.build = std::string(builtBuildNumber())});
+    // One build string for the hello and the tool's comparison.
+    server_ = std::make_unique<CLIServer>(main_, paths_.socket().string(), std::string(builtBuildNumber()),
+                                          router_->requestHandler());
+    router_->setQuitFlush([server = server_.get()] { server->writePendingOutput(CLICommandRouter::quitFlushLimit); });
+    quitSignals_ = std::make_unique<QuitSignals>(main_, [this] { quit(); });
+}
+
+void AppCore::start() {
+    try {
+        paths_.createRoot();
+        server_->start();
+    } catch (const std::exception& error) {
+        socketProblem_ = std::string("Vexmoor: the CLI socket is not available: ") + error.what();
+        Log("app").error(*socketProblem_);
+    }
+    engine_->start();
+}
+
+void AppCore::quit() {
+    if (engine_) engine_->quit();
+}
+
+void AppCore::shutdown() {
+    quitSignals_.reset();
+    if (server_) server_->stop();
+    if (engine_) engine_->stop();
+}
+
+bool AppCore::isServing() const { return server_ && server_->isRunning(); }
+
+}  // namespace vexmoor

@@ -1,0 +1,146 @@
+#include "Vexmoor/App/AppCore.hpp"
+
+#include "PaletteCore/CLI/CLIProtocol.hpp"
+#include "PaletteCore/Model/AppBuild.hpp"
+#include "PaletteServices/Engine/PaletteEngine.hpp"
+#include "PaletteServices/IPC/CLIClient.hpp"
+#include "PaletteServices/System/RunLoop.hpp"
+#include "PaletteServices/X11/X11Connection.hpp"
+#include "support/HostSimulator.hpp"
+#include "support/ServicesTestSupport.hpp"
+#include "support/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <fcntl.h>
+#include <future>
+#include <sstream>
+#include <unistd.h>
+
+namespace vexmoor {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Asks the running core over its socket from another thread, as the tool
+// does, while the loop serves.
+std::optional<CLIResponse> appCoreAsk(RunLoop& loop, const AppPaths& paths, const std::string& command,
+                                      std::string* build = nullptr, JSONValue::Object args = {}) {
+    auto answer = std::async(std::launch::async, [&]() -> std::pair<CLIResponse, std::string> {
+        CLIClient client(paths.socket().string(), 5s);
+        auto response = client.call(CLIRequest{.id = 1, .cmd = command, .args = args}, 10s);
+        return {response, client.hello().build};
+    });
+    if (!test::runUntil(loop, [&] { return answer.wait_for(0s) == std::future_status::ready; }, 20s)) {
+        return std::nullopt;
+    }
+    auto [response, hello] = answer.get();
+    if (build) *build = hello;
+    return response;
+}
+
+TEST(AppCoreTest, ServesStatusAndASignalTakesTheOrderedWayOut) {
+    test::TempHome home;
+    RunLoop loop;
+    const AppPaths paths = AppPaths::standard(AppVariant::development);
+    bool terminated = false;
+    AppCore core(loop, AppVariant::development, paths, [&] { terminated = true; });
+    core.create(X11Connection::open(loop, std::string(":987654")));
+    core.start();
+    ASSERT_TRUE(core.isServing()) << core.socketProblem().value_or("");
+
+    std::string build;
+    const auto status = appCoreAsk(loop, paths, "status", &build);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->isOK());
+    EXPECT_EQ(build, builtBuildNumber()) << "the hello announces the same build the tool compares";
+
+    ::raise(SIGTERM);
+    ASSERT_TRUE(test::runUntil(loop, [&] { return terminated; }, 10s));
+    EXPECT_TRUE(std::filesystem::exists(paths.socket())) << "the socket goes at shutdown, after the loop";
+    core.shutdown();
+    EXPECT_FALSE(std::filesystem::exists(paths.socket()));
+    EXPECT_FALSE(core.isServing());
+}
+
+TEST(AppCoreTest, RunsOnWithoutASocket) {
+    test::TempHome home;
+    RunLoop loop;
+    // A socket path inside a file cannot be served.
+    const AppPaths paths{home.home() / "plain-file" / "data"};
+    std::ofstream(home.home() / "plain-file") << "x";
+    AppCore core(loop, AppVariant::development, paths, [] {});
+    core.create(X11Connection::open(loop, std::string(":987654")));
+    core.start();
+    EXPECT_FALSE(core.isServing());
+    ASSERT_TRUE(core.socketProblem());
+    EXPECT_EQ(core.socketProblem()->rfind("Vexmoor: the CLI socket is not available: ", 0), 0u);
+}
+
+// The demo's road: a demo home made by the script, the app core serving,
+// the demo host announcing Cubase 15.0.20 and running the installed script
+// over the MIDI bridge; a run of Quantize reaches the simulated Cubase.
+TEST(AppCoreTest, DemoHostRunsQuantizeForTheApp) {
+    const auto node = test::nodeExecutable();
+    if (!node) GTEST_SKIP() << "node.js is not on PATH: the demo host runs in node";
+    test::TempHome home;
+    const std::string source = VEXMOOR_SOURCE_DIR;
+    const auto demo = home.home() / "demo";
+    ASSERT_EQ(std::system(("'" + source + "/scripts/demo-home' --tool '" VEXMOOR_TOOL_PATH "' '" + demo.string() +
+                           "' >/dev/null")
+                              .c_str()),
+              0);
+    // The demo's own home replaces the test's.
+    std::ifstream env(demo / "env");
+    for (std::string line; std::getline(env, line);) {
+        const auto equals = line.find('=');
+        ASSERT_NE(equals, std::string::npos);
+        const auto name = line.substr(7, equals - 7);  // after "export "
+        const auto value = line.substr(equals + 2, line.size() - equals - 3);  // inside the quotes
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    const auto log = demo / "host.log";
+    test::ChildProcess host([&] {
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::execl(node->c_str(), node->c_str(), (source + "/tools/host-sim/demo-host.js").c_str(), "--scenario",
+                (demo / "scenario.json").c_str(), static_cast<char*>(nullptr));
+        return 127;
+    });
+
+    RunLoop loop;
+    const AppPaths paths = AppPaths::standard(AppVariant::development);
+    AppCore core(loop, AppVariant::development, paths, [] {});
+    core.create(X11Connection::open(loop, std::string(":987654")));
+    core.start();
+    ASSERT_TRUE(test::runUntil(
+        loop, [&] { return core.engine().status().connection == ConnectionState::connected; }, 60s))
+        << "the engine is " << toString(core.engine().status().connection) << "; the host said: " << [&] {
+               std::ifstream file(log);
+               std::stringstream text;
+               text << file.rdbuf();
+               return text.str();
+           }();
+    EXPECT_EQ(core.engine().status().cubase->installation.version, "15.0.20");
+
+    const auto ran = appCoreAsk(loop, paths, "run", nullptr, {{"target", JSONValue("Quantize Category/Quantize")}});
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(ran->isOK());
+    const auto hostSaid = [&] {
+        std::ifstream file(log);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    };
+    EXPECT_TRUE(test::runUntil(
+        loop, [&] { return hostSaid().find("Cubase ran: Quantize Category › Quantize") != std::string::npos; }, 10s))
+        << hostSaid();
+    core.shutdown();
+    host.kill(SIGTERM);
+    host.wait();
+}
+
+}  // namespace
+}  // namespace vexmoor
