@@ -23,9 +23,11 @@ public:
 class GlobalEscapeListening {
 public:
     virtual ~GlobalEscapeListening() = default;
-    // False when the desktop cannot tell (no X server, no XInput 2); a
-    // listener already started keeps its first handler.
-    virtual bool start(std::function<void()> handler) = 0;
+    // The handler gets the press's server time (milliseconds), the same
+    // time the focused window's key event carries. False when the desktop
+    // cannot tell (no X server, no XInput 2); a listener already started
+    // keeps its first handler.
+    virtual bool start(std::function<void(unsigned long time)> handler) = 0;
     virtual void stop() = 0;
     virtual bool isListening() const = 0;
 };
@@ -52,7 +54,7 @@ public:
     X11EscapeListener(const X11EscapeListener&) = delete;
     X11EscapeListener& operator=(const X11EscapeListener&) = delete;
 
-    bool start(std::function<void()> handler) override;
+    bool start(std::function<void(unsigned long time)> handler) override;
     void stop() override;
     bool isListening() const override;
 

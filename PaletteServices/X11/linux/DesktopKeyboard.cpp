@@ -38,7 +38,7 @@ void X11WindowFocus::handBack() {
 struct X11EscapeListener::State {
     int opcode = 0;
     unsigned escapeKeycode = 0;
-    std::function<void()> handler;
+    std::function<void(unsigned long time)> handler;
     X11Connection::Subscription subscription;
 };
 
@@ -49,7 +49,7 @@ X11EscapeListener::~X11EscapeListener() { stop(); }
 
 bool X11EscapeListener::isListening() const { return static_cast<bool>(state_->handler); }
 
-bool X11EscapeListener::start(std::function<void()> handler) {
+bool X11EscapeListener::start(std::function<void(unsigned long time)> handler) {
     if (state_->handler) return true;
     Display* display = connection_ ? connection_->display() : nullptr;
     if (!display) return false;
@@ -76,16 +76,18 @@ bool X11EscapeListener::start(std::function<void()> handler) {
         XEvent copy = received;
         if (!XGetEventData(display, &copy.xcookie)) return;
         bool escape = false;
+        unsigned long time = 0;
         if (copy.xcookie.evtype == XI_RawKeyPress) {
             const auto* raw = static_cast<const XIRawEvent*>(copy.xcookie.data);
             // A held key repeats; only the first press counts.
             escape = static_cast<unsigned>(raw->detail) == state->escapeKeycode &&
                      (raw->flags & XIKeyRepeat) == 0;
+            time = raw->time;
         }
         XFreeEventData(display, &copy.xcookie);
         if (escape && state->handler) {
             auto handler = state->handler;
-            handler();
+            handler(time);
         }
     });
     connection_->dispatchSoon();

@@ -16,6 +16,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRegion>
 #include <QScreen>
 
@@ -110,6 +111,23 @@ void PalettePanel::resizeEvent(QResizeEvent* event) {
     // Without a compositor the rounded corners need a shaped window.
     const QPainterPath shape = PaletteViews::roundedShape(QRectF(rect()), 12);
     setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
+void PalettePanel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    dragOffset_ = event->globalPosition().toPoint() - pos();
+    event->accept();
+}
+
+void PalettePanel::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragOffset_) return QWidget::mouseMoveEvent(event);
+    move(event->globalPosition().toPoint() - *dragOffset_);
+    event->accept();
+}
+
+void PalettePanel::mouseReleaseEvent(QMouseEvent* event) {
+    dragOffset_.reset();
+    QWidget::mouseReleaseEvent(event);
 }
 
 bool PalettePanel::event(QEvent* event) {
@@ -239,6 +257,7 @@ void PalettePanelController::repositionToasts() {
 }
 
 bool PalettePanelController::handleKeyDown(const QKeyEvent& event) {
+    lastKeyTime_ = static_cast<unsigned long>(event.timestamp());
     if (composing_) return false;
     QLineEdit& field = contentView_->field();
     const auto action = PaletteKeyEvents::action(event, state_.mode, field.hasSelectedText());

@@ -6,6 +6,7 @@
 #include "PaletteCore/Presentation/PalettePresenting.hpp"
 #include "PaletteCore/Presentation/PaletteViewState.hpp"
 
+#include <QPoint>
 #include <QWidget>
 
 #include <cstdint>
@@ -38,9 +39,14 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    // Dragging the background (what no view inside takes) moves the window.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     PalettePanelController* controller_;
+    std::optional<QPoint> dragOffset_;
 };
 
 // Shows the session's view state in the palette window, places and sizes
@@ -81,6 +87,9 @@ public:
     void windowMoved();
     void windowDeactivated();
     void inputMethodComposing(bool composing) { composing_ = composing; }
+    // The server time of the last key press the palette received: a
+    // desktop-wide listener hearing that press later knows it was ours.
+    unsigned long lastKeyTime() const { return lastKeyTime_; }
 
 private:
     double render(const PaletteViewState& state, const Settings& settings);
@@ -102,6 +111,7 @@ private:
     std::optional<std::int64_t> appliedQueryRevision_;
     bool isDismissing_ = false;
     bool composing_ = false;
+    unsigned long lastKeyTime_ = 0;
     class FieldKeys;
     FieldKeys* fieldKeys_;
 };

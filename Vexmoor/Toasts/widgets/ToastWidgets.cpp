@@ -50,8 +50,9 @@ double toastPrimaryHeight() {
 
 void GlobalToastEscapeMonitor::start(std::function<void()> handler) {
     if (!listener_ || listener_->isListening()) return;
-    listener_->start([handler = std::move(handler)] {
-        if (QGuiApplication::focusWindow() == nullptr) handler();
+    listener_->start([handler = std::move(handler), ours = ours_](unsigned long time) {
+        if (QGuiApplication::focusWindow() != nullptr || (ours && ours(time))) return;
+        handler();
     });
 }
 

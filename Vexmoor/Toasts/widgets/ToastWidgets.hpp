@@ -21,13 +21,17 @@ class SymbolImageView;
 // Without a listener (no X server, no XInput 2) Escape has no effect here.
 class GlobalToastEscapeMonitor final : public ToastEscapeMonitoring {
 public:
-    explicit GlobalToastEscapeMonitor(std::shared_ptr<GlobalEscapeListening> listener)
-        : listener_(std::move(listener)) {}
+    // `ours` tells a press (by its server time) that one of our windows
+    // took, even when that window is gone by the time the press is heard.
+    GlobalToastEscapeMonitor(std::shared_ptr<GlobalEscapeListening> listener,
+                             std::function<bool(unsigned long time)> ours)
+        : listener_(std::move(listener)), ours_(std::move(ours)) {}
     void start(std::function<void()> handler) override;
     void stop() override;
 
 private:
     std::shared_ptr<GlobalEscapeListening> listener_;
+    std::function<bool(unsigned long time)> ours_;
 };
 class TranslucentBackground;
 

@@ -55,8 +55,8 @@ protected:
 TEST_F(DesktopKeyboardTest, EscapeElsewhereIsHeardOnlyWhileListeningAndStillReachesItsWindow) {
     X11EscapeListener listener(x11);
     int heard = 0;
-    ASSERT_TRUE(listener.start([&] { ++heard; }));
-    EXPECT_TRUE(listener.start([&] { heard += 100; })) << "the first handler stays";
+    ASSERT_TRUE(listener.start([&](unsigned long) { ++heard; }));
+    EXPECT_TRUE(listener.start([&](unsigned long) { heard += 100; })) << "the first handler stays";
 
     other->tap(escape);
     ASSERT_TRUE(test::runUntil(loop, [&] { return heard == 1; }));
@@ -71,7 +71,7 @@ TEST_F(DesktopKeyboardTest, EscapeElsewhereIsHeardOnlyWhileListeningAndStillReac
     test::runFor(loop, 100ms);
     EXPECT_EQ(heard, 2);
 
-    ASSERT_TRUE(listener.start([&] { heard += 10; })) << "a later start listens again";
+    ASSERT_TRUE(listener.start([&](unsigned long) { heard += 10; })) << "a later start listens again";
     other->tap(escape);
     ASSERT_TRUE(test::runUntil(loop, [&] { return heard == 12; }));
 }
@@ -101,7 +101,7 @@ TEST_F(DesktopKeyboardTest, FocusGoesBackToTheWindowThatHadItUnlessItWent) {
 TEST(DesktopKeyboardWithoutXTest, NothingListensWithoutAServer) {
     RunLoop loop;
     X11EscapeListener listener(X11Connection::open(loop, std::string(":99999")));
-    EXPECT_FALSE(listener.start([] {}));
+    EXPECT_FALSE(listener.start([](unsigned long) {}));
     EXPECT_FALSE(listener.isListening());
     X11WindowFocus focus(nullptr);
     focus.remember();
