@@ -25,12 +25,16 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+
+// Last: Xlib's macros would break the headers above.
+#include <X11/Xlib.h>
 
 namespace vexmoor {
 namespace {
@@ -114,7 +118,7 @@ int previewMain(int argc, char** argv) {
 
     // Reports what changed, a few times a second.
     struct Seen {
-        std::string visible, query, selected, frame, toasts;
+        std::string visible, focus, query, selected, frame, toasts;
         std::size_t runs = 0;
     } seen;
     QTimer poll;
@@ -126,6 +130,15 @@ int previewMain(int argc, char** argv) {
         };
         const bool visible = panel->isVisible();
         report(seen.visible, visible ? "1" : "0", "visible");
+        // Where the X server sends the keys: the palette's window.
+        bool keyboard = false;
+        if (visible && x11->display()) {
+            Window focused = 0;
+            int revert = 0;
+            XGetInputFocus(x11->display(), &focused, &revert);
+            keyboard = focused == static_cast<Window>(panel->panel().winId());
+        }
+        report(seen.focus, keyboard ? "1" : "0", "focus");
         if (visible) {
             report(seen.query, "[" + session->state().query + "]", "query");
             report(seen.selected, session->state().selectedRowID.value_or("-"), "selected");
@@ -170,6 +183,10 @@ int previewMain(int argc, char** argv) {
                              : kind == "progress" ? Toast::Kind::progress
                                                   : Toast::Kind::success;
                 bridge->show(toast);
+            } else if (command == "dismiss") {
+                std::string id;
+                line >> id;
+                bridge->dismissToast(id);
             } else if (command == "shot") {
                 std::string path;
                 line >> path;

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QRegion>
 #include <QScreen>
+#include <QWindow>
 
 namespace vexmoor {
 
@@ -196,7 +197,12 @@ void PalettePanelController::present(const PaletteViewState& state,
     if (!wasVisible && focus_) focus_->remember();
     panel_->show();
     panel_->raise();
-    panel_->activateWindow();
+    // Not activateWindow(): Qt may still count a hidden window as active
+    // and would then leave the keyboard where it is.
+    if (QWindow* window = panel_->windowHandle())
+        window->requestActivate();
+    else
+        panel_->activateWindow();
     focusField();
     if (!wasVisible) repositionToasts();
 }
