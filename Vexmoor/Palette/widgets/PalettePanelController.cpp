@@ -39,8 +39,14 @@ std::optional<Appearance> panelAppearance(Settings::Theme theme) {
     return std::nullopt;
 }
 
-// Keys Qt would use to move focus or close something: never left to it.
+// Keys Qt would use to move focus or close something, with any modifier:
+// never left to it. Told by the physical key, whatever the layout says.
 bool panelSwallowsAlways(const QKeyEvent& event) {
+    if (const auto combo = PaletteKeyEvents::keyCombo(event)) {
+        constexpr std::uint16_t returnKey = 36, tab = 48, escape = 53, keypadEnter = 76;
+        const auto code = combo->keyCode;
+        if (code == returnKey || code == tab || code == escape || code == keypadEnter) return true;
+    }
     switch (event.key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
