@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QVariant>
 #include <QWidget>
 
 #include <cmath>
@@ -10,6 +11,33 @@ namespace vexmoor {
 
 Appearance AppStyle::appearance(const QWidget& widget) {
     return widget.palette().color(QPalette::Window).lightness() < 128 ? Appearance::dark : Appearance::light;
+}
+
+namespace {
+constexpr const char* appStyleChosenProperty = "vexmoorAppearance";
+}
+
+void AppStyle::choose(QWidget& window, std::optional<Appearance> appearance) {
+    if (chosenAppearance(window) == appearance) return;
+    if (!appearance) {
+        window.setProperty(appStyleChosenProperty, QVariant());
+        window.setPalette(QPalette());
+        return;
+    }
+    const bool dark = *appearance == Appearance::dark;
+    window.setProperty(appStyleChosenProperty, dark ? 2 : 1);
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Window, dark ? QColor(40, 40, 42) : QColor(246, 246, 246));
+    palette.setColor(QPalette::WindowText, color(AppColor::label, *appearance));
+    palette.setColor(QPalette::ButtonText, color(AppColor::label, *appearance));
+    palette.setColor(QPalette::Button, dark ? QColor(80, 80, 84) : QColor(252, 252, 252));
+    window.setPalette(palette);
+}
+
+std::optional<Appearance> AppStyle::chosenAppearance(const QWidget& window) {
+    const QVariant chosen = window.property(appStyleChosenProperty);
+    if (!chosen.isValid()) return std::nullopt;
+    return chosen.toInt() == 2 ? Appearance::dark : Appearance::light;
 }
 
 QColor AppStyle::color(AppColor color, Appearance appearance) {

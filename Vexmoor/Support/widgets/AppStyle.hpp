@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QFont>
 
+#include <optional>
+
 class QWidget;
 
 namespace vexmoor {
@@ -15,6 +17,10 @@ namespace AppStyle {
 // application palette this way, and a test can set either.
 Appearance appearance(const QWidget& widget);
 QColor color(AppColor color, Appearance appearance);
+// Gives a window a fixed appearance, or (none) lets it follow the system.
+void choose(QWidget& window, std::optional<Appearance> appearance);
+// What choose() last gave the window; none when it follows the system.
+std::optional<Appearance> chosenAppearance(const QWidget& window);
 // The application font's family at `size` points (one point is one
 // device-independent pixel).
 QFont font(double size, FontWeight weight);
