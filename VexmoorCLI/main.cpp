@@ -11,6 +11,7 @@
 #include "PaletteServices/System/RunLoop.hpp"
 #include "PaletteServices/X11/X11Connection.hpp"
 #include "VexmoorCLI/PaletteCLI.hpp"
+#include "VexmoorCLI/ToolLanguage.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -48,13 +49,16 @@ int main(int argc, char** argv) {
     ignoreBrokenPipeSignal();
 
     const AppVariant variant = currentAppVariant();
+    const auto resources = BundledScriptTemplate::resourceDirectory();
+    // Before any text is made.
+    installToolLanguage(variant, resources);
     AppPaths paths = AppPaths::standard(variant);
     auto keyboard = std::make_shared<LazyKeyboardLayout>();
     const PaletteCLI cli{
         .console = Console::standard(),
         .paths = paths,
         .build = std::string(builtBuildNumber()),
-        .generator = OfflineGenerator::live(variant, paths, BundledScriptTemplate::resourceDirectory()),
+        .generator = OfflineGenerator::live(variant, paths, resources),
         .keyCharacter = [keyboard](std::int64_t keyCode) { return keyboard->character(keyCode); },
         .isAppStarting = [lock = paths.instanceLock()] { return isFileLockHeld(lock); },
         .now = [] { return std::chrono::time_point_cast<DateTicks>(std::chrono::system_clock::now()); },

@@ -75,7 +75,7 @@ void appendJavaScriptString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-bool isHex(std::string_view text, std::size_t length) {
+bool isGeneratorHex(std::string_view text, std::size_t length) {
     return text.size() == length && std::all_of(text.begin(), text.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
            });
@@ -255,7 +255,7 @@ ScriptGenerator::Script ScriptGenerator::generate(std::string_view templateText,
                                                   const std::vector<std::int64_t>& hotIDs, std::string_view catalogHash,
                                                   AppVariant variant, Options options) {
     validate(templateText);
-    if (!isHex(catalogHash, 8)) throw Failure::invalidCatalogHash(std::string(catalogHash));
+    if (!isGeneratorHex(catalogHash, 8)) throw Failure::invalidCatalogHash(std::string(catalogHash));
     const CommandTable table = commandTable(commands, hiddenIDs);
 
     Script script;

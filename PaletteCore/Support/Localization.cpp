@@ -19,8 +19,8 @@ BundleSlot& slot() {
     return instance;
 }
 
-// No translation tables ship yet: the program's own bundle is empty and
-// every text shows in English.
+// The programs install their translations at start-up; until then every
+// text shows in English.
 Localization::Bundle mainBundle() { return std::make_shared<const TranslationBundle>(); }
 
 enum class Conversion { text, integer, real };

@@ -1,14 +1,13 @@
 #include "Vexmoor/Settings/UserPreferences.hpp"
 
 #include "PaletteCore/Support/JSONCoding.hpp"
-#include "Vexmoor/Settings/AppDefaults.hpp"
+#include "PaletteCore/Persistence/AppDefaults.hpp"
 
 #include <cstdlib>
 
 namespace vexmoor {
 namespace {
 
-constexpr std::string_view languagesKey = "AppleLanguages";
 constexpr std::string_view menuBarIconKey = "showMenuBarIcon";
 
 // English or Spanish for a locale name such as "es_ES.UTF-8" or "en".
@@ -28,21 +27,18 @@ std::optional<std::string_view> environment(const char* name) {
 std::optional<AppLanguage> appLanguage(std::string_view raw) { return fromString<AppLanguage>(raw); }
 
 AppLanguage LanguagePreference::read() const {
-    const Json value = defaults->value(languagesKey);
-    if (!value.is_array() || value.empty()) return AppLanguage::system;
-    for (const Json& entry : value)
-        if (!entry.is_string()) return AppLanguage::system;
-    const auto& first = value.front().get_ref<const std::string&>();
-    if (first.starts_with("es")) return AppLanguage::spanish;
-    if (first.starts_with("en")) return AppLanguage::english;
+    const std::optional<std::string> first = storedInterfaceLanguage(*defaults);
+    if (!first) return AppLanguage::system;
+    if (first->starts_with("es")) return AppLanguage::spanish;
+    if (first->starts_with("en")) return AppLanguage::english;
     return AppLanguage::system;
 }
 
 void LanguagePreference::write(AppLanguage language) const {
     switch (language) {
-        case AppLanguage::system: defaults->set(languagesKey, Json()); return;
-        case AppLanguage::english: defaults->set(languagesKey, Json::array({"en"})); return;
-        case AppLanguage::spanish: defaults->set(languagesKey, Json::array({"es"})); return;
+        case AppLanguage::system: defaults->set(interfaceLanguagesKey, Json()); return;
+        case AppLanguage::english: defaults->set(interfaceLanguagesKey, Json::array({"en"})); return;
+        case AppLanguage::spanish: defaults->set(interfaceLanguagesKey, Json::array({"es"})); return;
     }
 }
 

@@ -1,6 +1,6 @@
 #include "Vexmoor/Settings/WindowFrame.hpp"
 
-#include "Vexmoor/Settings/AppDefaults.hpp"
+#include "PaletteCore/Persistence/AppDefaults.hpp"
 
 #include "PaletteCore/Support/JSONCoding.hpp"
 

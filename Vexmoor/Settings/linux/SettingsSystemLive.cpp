@@ -1,7 +1,7 @@
 #include "PaletteServices/System/DesktopOpener.hpp"
 #include "PaletteServices/System/Log.hpp"
 #include "PaletteServices/System/LoginItem.hpp"
-#include "Vexmoor/Settings/AppDefaults.hpp"
+#include "PaletteCore/Persistence/AppDefaults.hpp"
 #include "Vexmoor/Settings/AppRelauncher.hpp"
 #include "Vexmoor/Settings/SettingsSystem.hpp"
 

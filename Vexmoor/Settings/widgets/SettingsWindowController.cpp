@@ -2,7 +2,7 @@
 
 #include "PaletteCore/Support/Localization.hpp"
 #include "Vexmoor/Controls/RegularAppWindows.hpp"
-#include "Vexmoor/Settings/AppDefaults.hpp"
+#include "PaletteCore/Persistence/AppDefaults.hpp"
 #include "Vexmoor/Settings/SettingsModel.hpp"
 #include "Vexmoor/Settings/WindowFrame.hpp"
 #include "Vexmoor/Settings/widgets/ProfilePanels.hpp"

@@ -6,7 +6,7 @@
 
 #include "PaletteCore/Engine/PreviewEngine.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
-#include "Vexmoor/Settings/AppDefaults.hpp"
+#include "PaletteCore/Persistence/AppDefaults.hpp"
 #include "Vexmoor/Settings/SettingsSystem.hpp"
 
 #include <exception>

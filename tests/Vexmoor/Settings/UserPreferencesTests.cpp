@@ -1,4 +1,4 @@
-#include "Vexmoor/Settings/AppDefaults.hpp"
+#include "PaletteCore/Persistence/AppDefaults.hpp"
 #include "Vexmoor/Settings/UserPreferences.hpp"
 
 #include "PaletteCore/Persistence/PersistenceError.hpp"

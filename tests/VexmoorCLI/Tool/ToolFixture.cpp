@@ -70,15 +70,15 @@ ToolRun runTool(const std::vector<std::string>& args, const fs::path& home, Tool
     }
     fs::create_directories(home / "run");
     ::chmod((home / "run").c_str(), 0700);
-    const std::vector<std::string> environment = {
+    std::vector<std::string> environment = {
         "HOME=" + home.string(),
         "XDG_DATA_HOME=" + (home / ".local" / "share").string(),
         "XDG_CONFIG_HOME=" + (home / ".config").string(),
         "XDG_CACHE_HOME=" + (home / ".cache").string(),
         "XDG_RUNTIME_DIR=" + (home / "run").string(),
-        "LC_ALL=C.UTF-8",
         "PATH=/usr/bin:/bin",
     };
+    environment.insert(environment.end(), options.locale.begin(), options.locale.end());
     // Nobody reads: every write to standard output meets a closed pipe.
     if (options.closedOut) {
         ::close(outPipe[0]);

@@ -19,12 +19,13 @@ struct ToolRun {
 };
 
 // Runs the built tool with `args` in a clean environment: HOME `home`, the
-// XDG folders below it, LC_ALL=C.UTF-8, no display. With `errTerminal` its
-// standard error is a pseudo-terminal; `closedOut` gives it a standard
-// output nobody reads.
+// XDG folders below it, the `locale` variables, no display. With
+// `errTerminal` its standard error is a pseudo-terminal; `closedOut` gives
+// it a standard output nobody reads.
 struct ToolOptions {
     bool errTerminal = false;
     bool closedOut = false;
+    std::vector<std::string> locale = {"LC_ALL=C.UTF-8"};
 };
 ToolRun runTool(const std::vector<std::string>& args, const std::filesystem::path& home, ToolOptions options = {});
 

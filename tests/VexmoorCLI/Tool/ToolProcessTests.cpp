@@ -1,4 +1,5 @@
 #include "PaletteCore/Model/AppBuild.hpp"
+#include "PaletteCore/Model/AppVariant.hpp"
 #include "PaletteCore/Persistence/FileLock.hpp"
 #include "PaletteServices/System/UnixSocket.hpp"
 #include "VexmoorCLI/PaletteCLI.hpp"
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -97,6 +99,42 @@ TEST_F(ToolProcessTest, AnAppThatIsStartingIsWaitedForInsteadOfGoingOffline) {
     EXPECT_EQ(status, CLIExitCode::ok) << err;
     EXPECT_TRUE(out.starts_with("   30  Transport/Tempo Track\n")) << out;
     EXPECT_EQ(err, "");
+}
+
+// The shipped Spanish translation, the app's stored choice and the locale
+// variables, as the installed tool meets them.
+TEST_F(ToolProcessTest, SpeaksTheStoredChoiceElseTheLocaleLanguage) {
+    const std::string english = "Vexmoor is not running and there is no catalog cache to search: open Vexmoor.\n";
+    const std::string spanish =
+        "Vexmoor no está abierto y no hay caché del catálogo en la que buscar: abre Vexmoor.\n";
+    const fs::path defaultsFile =
+        home.path() / ".config" / std::string(dataDirectoryName(currentAppVariant())) / "defaults.json";
+    struct Case {
+        const char* name;
+        std::vector<std::string> locale;
+        std::optional<std::string> defaults;
+        const std::string& expected;
+    } cases[] = {
+        {"Spanish locale", {"LANG=es_ES.UTF-8"}, std::nullopt, spanish},
+        {"C locale", {"LANG=C"}, std::nullopt, english},
+        {"C overrides LANG", {"LC_ALL=C.UTF-8", "LANG=es_ES.UTF-8"}, std::nullopt, english},
+        {"LANGUAGE list", {"LANGUAGE=fr:es", "LANG=en_US.UTF-8"}, std::nullopt, spanish},
+        {"no translation", {"LANG=de_DE.UTF-8"}, std::nullopt, english},
+        {"stored Spanish", {"LC_ALL=C.UTF-8"}, R"({"AppleLanguages": ["es"]})", spanish},
+        {"stored English", {"LANG=es_ES.UTF-8"}, R"({"AppleLanguages": ["en"]})", english},
+        {"stored without translation", {"LANG=es_ES.UTF-8"}, R"({"AppleLanguages": ["fr"]})", spanish},
+        {"damaged defaults", {"LANG=es_ES.UTF-8"}, R"({"AppleLanguages": [)", spanish},
+    };
+    fs::create_directories(defaultsFile.parent_path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(defaultsFile);
+        if (c.defaults) test::writeFile(defaultsFile, *c.defaults);
+        const test::ToolRun run = test::runTool({"find", "undo"}, home.path(), {.locale = c.locale});
+        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(run.err, c.expected);
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 TEST_F(ToolProcessTest, AHeldLockIsSeenWithoutTakingIt) {

@@ -4,6 +4,8 @@
 #include "PaletteCore/Support/JSONCodec.hpp"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace vexmoor {
@@ -45,5 +47,14 @@ public:
 private:
     std::filesystem::path file_;
 };
+
+// The key of the interface language the user chose: a list of language
+// codes, best first; absent for the system's language.
+inline constexpr std::string_view interfaceLanguagesKey = "AppleLanguages";
+
+// The first code of the stored language list; none when the key is absent
+// or its value is not a non-empty list of texts. The app and the tool read
+// the choice through this one door.
+std::optional<std::string> storedInterfaceLanguage(const AppDefaults& defaults);
 
 }  // namespace vexmoor

@@ -1,4 +1,4 @@
-#include "Vexmoor/Settings/AppDefaults.hpp"
+#include "PaletteCore/Persistence/AppDefaults.hpp"
 
 #include "PaletteCore/Persistence/AtomicFile.hpp"
 #include "PaletteCore/Persistence/FileIO.hpp"
@@ -63,6 +63,14 @@ void JSONFileDefaults::set(std::string_view key, const Json& value) {
         object[std::string(key)] = value;
     }
     AtomicFile::write(writeJSONText(object, {.pretty = true}), file_, 0600);
+}
+
+std::optional<std::string> storedInterfaceLanguage(const AppDefaults& defaults) {
+    const Json value = defaults.value(interfaceLanguagesKey);
+    if (!value.is_array() || value.empty()) return std::nullopt;
+    for (const Json& entry : value)
+        if (!entry.is_string()) return std::nullopt;
+    return value.front().get<std::string>();
 }
 
 }  // namespace vexmoor
