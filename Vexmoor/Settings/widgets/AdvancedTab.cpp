@@ -21,8 +21,8 @@ QLabel* advancedCell(const std::string& text, FontWeight weight, bool tabular, Q
     auto* label = ControlStyle::plainLabel(text, 12, weight, parent);
     if (tabular) {
         // Digits of equal width.
-        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPointSizeF(12);
+        QFont font = label->font();
+        font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
         label->setFont(font);
     }
     return label;

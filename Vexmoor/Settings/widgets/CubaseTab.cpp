@@ -99,8 +99,8 @@ void CubaseTab::build(SettingsFormBuilder& form) {
     for (const auto& row : state.catalogRows) {
         QLabel* value = form.labelledText(row.label, row.value);
         if (row.label == L("Fingerprint")) {
-            QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            mono.setPointSizeF(ControlStyle::bodySize);
+            QFont mono = value->font();
+            mono.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
             value->setFont(mono);
         }
     }

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vexmoor {
 namespace {
 
@@ -73,7 +75,10 @@ QLabel* SettingsFormBuilder::labelledText(const std::string& label, const std::s
     auto* text = settingsFormText(value, content_);
     text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setMaximumWidth(380);
+    // Wraps only when it is longer than the value column.
+    const int wide = 380;
+    text->setMaximumWidth(wide);
+    text->setMinimumWidth(std::min(wide, text->fontMetrics().horizontalAdvance(text->text()) + 2));
     ControlStyle::setTextColor(*text, AppStyle::color(AppColor::secondaryLabel, AppStyle::appearance(*content_)));
     labelled(label, text);
     return text;

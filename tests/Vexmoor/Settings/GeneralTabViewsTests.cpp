@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <filesystem>
@@ -266,6 +267,11 @@ void saveTabImage(TabViewsRig& rig, const std::string& name) {
     EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
 }
 
+void scrollTabToEnd(QScrollArea& tab) {
+    tab.verticalScrollBar()->setValue(tab.verticalScrollBar()->maximum());
+    tabViewsTurn();
+}
+
 // Cubase running with an outdated script, a catalog and a menu map;
 // Accessibility revoked; learned items and timing samples.
 void stageBusyEngine(PreviewEngine& preview) {
@@ -332,10 +338,14 @@ TEST(GeneralTabsReviewImagesTest, EachTabInItsMainStatesInBothAppearances) {
             saveTabImage(rig, "settings-tab-general-notes-" + suffix + ".png");
             rig.open<PaletteTab>("palette");
             saveTabImage(rig, "settings-tab-palette-positions-" + suffix + ".png");
-            rig.open<CubaseTab>("cubase");
+            auto& cubase = rig.open<CubaseTab>("cubase");
             saveTabImage(rig, "settings-tab-cubase-running-" + suffix + ".png");
+            scrollTabToEnd(cubase);
+            saveTabImage(rig, "settings-tab-cubase-running-end-" + suffix + ".png");
             auto& advanced = rig.open<AdvancedTab>("advanced");
             saveTabImage(rig, "settings-tab-advanced-" + suffix + ".png");
+            scrollTabToEnd(advanced);
+            saveTabImage(rig, "settings-tab-advanced-diagnostics-" + suffix + ".png");
             advanced.state().setConfirmingClear(true);
             tabViewsTurn();
             saveTabImage(rig, "settings-tab-advanced-confirm-" + suffix + ".png");
