@@ -84,13 +84,13 @@ struct TabViewsRig {
 };
 
 template <class Control>
-Control* tabControl(QWidget& tab, const std::string& text) {
+Control* tabViewControl(QWidget& tab, const std::string& text) {
     for (auto* control : tab.findChildren<Control*>())
         if (control->text().toStdString() == text && control->isVisibleTo(&tab)) return control;
     return nullptr;
 }
 
-std::vector<std::string> tabNotes(QWidget& tab) {
+std::vector<std::string> tabViewNotes(QWidget& tab) {
     std::vector<std::string> notes;
     // No meta-object of its own: findChildren<SettingNote*> would give every widget.
     for (auto* widget : tab.findChildren<QWidget*>())
@@ -98,8 +98,8 @@ std::vector<std::string> tabNotes(QWidget& tab) {
     return notes;
 }
 
-bool hasNote(QWidget& tab, const std::string& text) {
-    const auto notes = tabNotes(tab);
+bool tabViewHasNote(QWidget& tab, const std::string& text) {
+    const auto notes = tabViewNotes(tab);
     return std::find(notes.begin(), notes.end(), text) != notes.end();
 }
 
@@ -119,29 +119,49 @@ TEST(GeneralTabViewTest, ControlsActAtOnceAndNotesFollow) {
     auto& tab = rig.open<GeneralTab>("general");
     const std::string iconNote =
         "To reach these settings without the icon, open Vexmoor again from Finder or Spotlight.";
-    EXPECT_FALSE(hasNote(tab, iconNote));
-    tabControl<QCheckBox>(tab, "Show the icon in the menu bar")->click();
+    EXPECT_FALSE(tabViewHasNote(tab, iconNote));
+    tabViewControl<QCheckBox>(tab, "Show the icon in the menu bar")->click();
     tabViewsTurn();
-    EXPECT_TRUE(hasNote(tab, iconNote));
-    EXPECT_EQ(tabControl<QPushButton>(tab, "Check for Updates…"), nullptr);  // no updater
+    EXPECT_TRUE(tabViewHasNote(tab, iconNote));
+    EXPECT_EQ(tabViewControl<QPushButton>(tab, "Check for Updates…"), nullptr);  // no updater
 
     // The palette recorder cannot clear; Run Again can.
     EXPECT_FALSE(tab.paletteRecorder()->clearButton().isVisibleTo(&tab));
 
-    tabControl<QCheckBox>(tab, "Open at login")->click();
+    tabViewControl<QCheckBox>(tab, "Open at login")->click();
     tabViewsTurn();
     EXPECT_EQ(rig.preview->status().launchAtLogin, LaunchAtLoginStatus::enabled);
-    EXPECT_TRUE(tabControl<QCheckBox>(tab, "Open at login")->isChecked());
+    EXPECT_TRUE(tabViewControl<QCheckBox>(tab, "Open at login")->isChecked());
+}
+
+TEST(PaletteTabViewTest, StoredValuesOutsideTheSteppersStayUntilStepped) {
+    TabViewsRig rig;
+    Settings settings;
+    settings.palette.rows = 20;
+    settings.palette.width = 2000;
+    rig.preview->setSettings(settings);
+    auto& tab = rig.open<PaletteTab>("palette");
+    EXPECT_EQ(rig.engine->calls["updateSettings"], 0);
+    EXPECT_NE(tabViewControl<QLabel>(tab, "Visible rows: 20"), nullptr);
+    EXPECT_NE(tabViewControl<QLabel>(tab, "Width: 2000 points"), nullptr);
+    QToolButton* down = nullptr;
+    for (auto* button : tab.findChildren<QToolButton*>())
+        if (button->accessibleName() == "Visible rows: 20 −") down = button;
+    ASSERT_NE(down, nullptr);
+    down->click();
+    tabViewsTurn();
+    EXPECT_EQ(rig.preview->settings().palette.rows, 15);
+    EXPECT_EQ(rig.preview->settings().palette.width, 2000);
 }
 
 TEST(PaletteTabViewTest, TheOnlyPrefixSpringsBackOn) {
     TabViewsRig rig;
     auto& tab = rig.open<PaletteTab>("palette");
-    tabControl<QCheckBox>(tab, "Start commands with “/”")->click();
+    tabViewControl<QCheckBox>(tab, "Start commands with “/”")->click();
     tabViewsTurn();
     EXPECT_EQ(rig.preview->settings().palette.commandPrefixes, std::vector<std::string>{"/"});
-    EXPECT_TRUE(tabControl<QCheckBox>(tab, "Start commands with “/”")->isChecked());
-    EXPECT_EQ(tabControl<QPushButton>(tab, "Forget Saved Positions"), nullptr);
+    EXPECT_TRUE(tabViewControl<QCheckBox>(tab, "Start commands with “/”")->isChecked());
+    EXPECT_EQ(tabViewControl<QPushButton>(tab, "Forget Saved Positions"), nullptr);
 }
 
 TEST(CubaseTabViewTest, ButtonsStartJobsAndFollowTheState) {
@@ -151,19 +171,19 @@ TEST(CubaseTabViewTest, ButtonsStartJobsAndFollowTheState) {
     status.script.isInstalled = true;
     rig.preview->setStatus(status);
     auto& tab = rig.open<CubaseTab>("cubase");
-    EXPECT_FALSE(tabControl<QPushButton>(tab, "Build Menu Map")->isEnabled());  // no Cubase
+    EXPECT_FALSE(tabViewControl<QPushButton>(tab, "Build Menu Map")->isEnabled());  // no Cubase
     rig.preview->hold(PreviewEngine::Call::installScript);
-    tabControl<QPushButton>(tab, "Reinstall Script")->click();
+    tabViewControl<QPushButton>(tab, "Reinstall Script")->click();
     rig.executor.runUntilIdle();
     tabViewsTurn();
-    EXPECT_FALSE(tabControl<QPushButton>(tab, "Reinstall Script")->isEnabled());
+    EXPECT_FALSE(tabViewControl<QPushButton>(tab, "Reinstall Script")->isEnabled());
     ASSERT_TRUE(rig.preview->release(PreviewEngine::Call::installScript));
     rig.executor.runUntilIdle();
     tabViewsTurn();
-    EXPECT_TRUE(tabControl<QPushButton>(tab, "Reinstall Script")->isEnabled());
+    EXPECT_TRUE(tabViewControl<QPushButton>(tab, "Reinstall Script")->isEnabled());
     EXPECT_EQ(rig.bannerText(), "The script was reinstalled.");
     // Not jobs: no banner of their own.
-    tabControl<QPushButton>(tab, "Open Accessibility Settings")->click();
+    tabViewControl<QPushButton>(tab, "Open Accessibility Settings")->click();
     EXPECT_EQ(rig.bannerText(), "The script was reinstalled.");
 }
 
@@ -171,7 +191,7 @@ TEST(AdvancedTabViewTest, ClearingLearningAsksFirstAndAPendingQuestionSurvivesAT
     TabViewsRig rig;
     rig.preview->setLearning(LearningModel(std::vector<UsageEvent>{test::usage(1, test::cmd("Cut"))}));
     auto* tab = &rig.open<AdvancedTab>("advanced");
-    tabControl<QPushButton>(*tab, "Clear Learning…")->click();
+    tabViewControl<QPushButton>(*tab, "Clear Learning…")->click();
     tabViewsTurn();
     ASSERT_NE(tab->confirmation(), nullptr);
     EXPECT_EQ(tab->confirmation()->text(), "Clear everything the palette learned?");
@@ -180,15 +200,15 @@ TEST(AdvancedTabViewTest, ClearingLearningAsksFirstAndAPendingQuestionSurvivesAT
     EXPECT_FALSE(rig.model().banner());
     EXPECT_EQ(tab->state().mostUsed().size(), 1u);
 
-    tabControl<QPushButton>(*tab, "Clear Learning…")->click();
+    tabViewControl<QPushButton>(*tab, "Clear Learning…")->click();
     tabViewsTurn();
     rig.open<PaletteTab>("palette");
     tab = &rig.open<AdvancedTab>("advanced");
     ASSERT_NE(tab->confirmation(), nullptr);  // asked again on return
     pressConfirmation(*tab, "Clear Learning");
     EXPECT_EQ(rig.bannerText(), "What the palette learned was cleared.");
-    EXPECT_NE(tabControl<QLabel>(*tab, "Nothing learned yet."), nullptr);
-    EXPECT_FALSE(tabControl<QPushButton>(*tab, "Clear Learning…")->isEnabled());
+    EXPECT_NE(tabViewControl<QLabel>(*tab, "Nothing learned yet."), nullptr);
+    EXPECT_FALSE(tabViewControl<QPushButton>(*tab, "Clear Learning…")->isEnabled());
 }
 
 // The window's open file panel, answered with `file` (none cancels it).
@@ -208,14 +228,14 @@ int answerProfilePanel(TabViewsRig& rig, std::optional<std::string> file) {
 TEST(AdvancedTabViewTest, ExportAndImportThroughThePanels) {
     TabViewsRig rig;
     auto& tab = rig.open<AdvancedTab>("advanced");
-    tabControl<QPushButton>(tab, "Export Profile…")->click();
+    tabViewControl<QPushButton>(tab, "Export Profile…")->click();
     tabViewsTurn();
     EXPECT_EQ(answerProfilePanel(rig, "/home/u/backups/backup.json"), 1);
     EXPECT_EQ(rig.bannerText(), "The profile was exported to backup.json.");
     EXPECT_EQ(rig.engine->exportsWithUsage, std::vector<bool>{false});
 
     // The open panel comes only after the confirmation.
-    tabControl<QPushButton>(tab, "Import Profile…")->click();
+    tabViewControl<QPushButton>(tab, "Import Profile…")->click();
     tabViewsTurn();
     ASSERT_NE(tab.confirmation(), nullptr);
     EXPECT_EQ(tab.confirmation()->text(), "Import a profile?");
@@ -224,7 +244,7 @@ TEST(AdvancedTabViewTest, ExportAndImportThroughThePanels) {
     EXPECT_EQ(rig.bannerText(), "The profile backup.json was imported.");
 
     rig.engine->failures["importProfile"] = std::make_exception_ptr(std::runtime_error("not a profile"));
-    tabControl<QPushButton>(tab, "Import Profile…")->click();
+    tabViewControl<QPushButton>(tab, "Import Profile…")->click();
     tabViewsTurn();
     pressConfirmation(tab, "Choose Profile…");
     EXPECT_EQ(answerProfilePanel(rig, "/home/u/notes.json"), 1);
@@ -232,7 +252,7 @@ TEST(AdvancedTabViewTest, ExportAndImportThroughThePanels) {
     EXPECT_EQ(rig.bannerText(), "not a profile");
 
     // Cancelling the confirmation opens no panel.
-    tabControl<QPushButton>(tab, "Import Profile…")->click();
+    tabViewControl<QPushButton>(tab, "Import Profile…")->click();
     tabViewsTurn();
     pressConfirmation(tab, "Cancel");
     EXPECT_EQ(answerProfilePanel(rig, std::nullopt), 0);
