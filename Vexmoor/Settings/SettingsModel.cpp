@@ -3,6 +3,7 @@
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
 #include "PaletteCore/Model/PaletteErrorCode.hpp"
 #include "Vexmoor/App/AppUpdater.hpp"
+#include "Vexmoor/Settings/MenuMapCoverage.hpp"
 #include "Vexmoor/Settings/SettingsText.hpp"
 
 namespace vexmoor {
@@ -168,6 +169,10 @@ void SettingsModel::setChecksForUpdatesAutomatically(bool checks) {
     system_.updater->setAutomaticallyChecksForUpdates(checks);
     assign(Field::checksForUpdatesAutomatically, checksForUpdatesAutomatically_,
            system_.updater->automaticallyChecksForUpdates());
+}
+
+std::string SettingsModel::menuMapCoverage(const MenuMapStatus& status) {
+    return SettingsText::menuMapCoverage(status);
 }
 
 bool SettingsModel::shouldClose() {

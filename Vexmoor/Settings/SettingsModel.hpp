@@ -158,6 +158,9 @@ public:
     void setLanguage(AppLanguage language);
     void setChecksForUpdatesAutomatically(bool checks);
 
+    // "Menu paths for 812 of 1024 commands (79%).", as the setup guide says it.
+    static std::string menuMapCoverage(const MenuMapStatus& status);
+
     // Whether the window may close now; otherwise the Macros tab is shown
     // and asks the user about its unsaved work.
     bool shouldClose();

@@ -6,6 +6,7 @@
 #include "Vexmoor/Controls/widgets/ControlStyle.hpp"
 #include "Vexmoor/Controls/widgets/HotkeyRecorderView.hpp"
 #include "Vexmoor/Onboarding/OnboardingModel.hpp"
+#include "Vexmoor/Settings/widgets/SettingNote.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,25 +21,12 @@ constexpr double titleSize = 20;
 constexpr double title2Size = 17;
 
 QWidget* onboardingNote(const OnboardingNote& note, QWidget* parent) {
-    const Appearance appearance = AppStyle::appearance(*parent);
-    auto* line = new QWidget(parent);
-    auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
-    QColor color = AppStyle::color(AppColor::secondaryLabel, appearance);
-    if (note.style != OnboardingNote::Style::info) {
-        const bool isProblem = note.style == OnboardingNote::Style::problem;
-        color = AppStyle::color(isProblem ? AppColor::red : AppColor::orange, appearance);
-        auto* icon = new QLabel(line);
-        icon->setPixmap(ControlStyle::symbol(isProblem ? "exclamationmark.octagon" : "exclamationmark.triangle",
-                                              ControlStyle::captionSize, color));
-        row->addWidget(icon, 0, Qt::AlignTop);
+    switch (note.style) {
+        case OnboardingNote::Style::info: return new SettingNote(note.text, SettingNote::Style::info, parent);
+        case OnboardingNote::Style::warning: return new SettingNote(note.text, SettingNote::Style::warning, parent);
+        case OnboardingNote::Style::problem: return new SettingNote(note.text, SettingNote::Style::problem, parent);
     }
-    auto* text = ControlStyle::plainLabel(note.text, ControlStyle::captionSize, FontWeight::regular, line);
-    text->setWordWrap(true);
-    ControlStyle::setTextColor(*text, color);
-    row->addWidget(text, 1);
-    return line;
+    return new SettingNote(note.text, SettingNote::Style::info, parent);
 }
 
 QProgressBar* smallProgress(QWidget* parent) {

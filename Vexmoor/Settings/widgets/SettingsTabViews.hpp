@@ -10,6 +10,7 @@ class QWidget;
 
 namespace vexmoor {
 
+class Executor;
 class SettingsModel;
 
 // How each tab's view is made: the root view asks for the selected tab's
@@ -22,5 +23,9 @@ struct SettingsTabViews {
     // The views that exist: each tab's view registers itself here.
     static SettingsTabViews standard();
 };
+
+// Adds the General, Palette, Cubase and Advanced tabs' views; the Cubase
+// tab's jobs run on `executor`.
+SettingsTabViews withGeneralTabs(SettingsTabViews views, Executor& executor);
 
 }  // namespace vexmoor

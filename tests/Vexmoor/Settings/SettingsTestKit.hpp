@@ -76,6 +76,8 @@ public:
     PreviewEngine& inner() { return *inner_; }
     std::map<std::string, std::exception_ptr> failures;
     std::map<std::string, int> calls;
+    // Whether each export asked for the usage history, in order.
+    std::vector<bool> exportsWithUsage;
 
     ObserverToken addObserver(ChangeHandler handler) override {
         count("addObserver");
@@ -157,6 +159,7 @@ public:
     }
     void exportProfile(const std::filesystem::path& file, bool includeUsage) override {
         check("exportProfile");
+        exportsWithUsage.push_back(includeUsage);
         inner_->exportProfile(file, includeUsage);
     }
     void importProfile(const std::filesystem::path& file) override {

@@ -1,0 +1,380 @@
+// The General, Palette, Cubase and Advanced tabs in the settings window on
+// the offscreen platform: controls act through the models, the Advanced
+// tab's confirmations, and review images of each tab in both appearances
+// (build/screenshots/settings-tab-*.png).
+#include "Vexmoor/Settings/widgets/AdvancedTab.hpp"
+#include "Vexmoor/Settings/widgets/CubaseTab.hpp"
+#include "Vexmoor/Settings/widgets/GeneralTab.hpp"
+#include "Vexmoor/Settings/widgets/PaletteTab.hpp"
+#include "Vexmoor/Settings/widgets/SettingsRootView.hpp"
+#include "Vexmoor/Settings/widgets/SettingsWindowController.hpp"
+
+#include "PaletteCore/Async/ManualExecutor.hpp"
+#include "PaletteCore/Support/ISODate.hpp"
+#include "Vexmoor/Controls/RegularAppWindows.hpp"
+#include "Vexmoor/Controls/widgets/HotkeyRecorderView.hpp"
+#include "Vexmoor/Settings/SettingsTestKit.hpp"
+#include "Vexmoor/Support/widgets/AppStyle.hpp"
+#include "support/LearningTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <filesystem>
+
+namespace vexmoor {
+namespace {
+
+using settingskit::FailingEngine;
+using settingskit::KitDefaults;
+using settingskit::KitSystem;
+
+const std::filesystem::path tabViewsScreenshots = VEXMOOR_SCREENSHOTS_DIR;
+
+void tabViewsTurn() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The window with the four tabs over the failing engine around the preview
+// engine; the preview is set up before the window opens.
+struct TabViewsRig {
+    ManualExecutor executor;
+    std::shared_ptr<PreviewEngine> preview = std::make_shared<PreviewEngine>();
+    std::shared_ptr<FailingEngine> engine = std::make_shared<FailingEngine>(preview);
+    KitSystem system;
+    KitDefaults frames;
+    RegularAppWindows windows{[](ActivationPolicy) {}, [] {}};
+    std::unique_ptr<SettingsWindowController> controller;
+
+    template <class Tab>
+    Tab& open(const char* tab) {
+        if (!controller)
+            controller = std::make_unique<SettingsWindowController>(SettingsWindowController::Dependencies{
+                .engine = engine,
+                .windows = &windows,
+                .makeSystem = [this] { return system.make(); },
+                .formatter = {},
+                .executor = &executor,
+                .frames = &frames,
+                .views = withGeneralTabs(SettingsTabViews::standard(), executor),
+            });
+        controller->show(tab);
+        tabViewsTurn();
+        auto* view = dynamic_cast<Tab*>(controller->rootView()->tabView());
+        EXPECT_NE(view, nullptr) << tab;
+        return *view;
+    }
+    SettingsModel& model() { return *controller->model(); }
+    std::string bannerText() { return model().banner() ? model().banner()->text : ""; }
+    ~TabViewsRig() {
+        if (controller && controller->window()) controller->window()->close();
+        tabViewsTurn();
+    }
+};
+
+template <class Control>
+Control* tabViewControl(QWidget& tab, const std::string& text) {
+    for (auto* control : tab.findChildren<Control*>())
+        if (control->text().toStdString() == text && control->isVisibleTo(&tab)) return control;
+    return nullptr;
+}
+
+std::vector<std::string> tabViewNotes(QWidget& tab) {
+    std::vector<std::string> notes;
+    // No meta-object of its own: findChildren<SettingNote*> would give every widget.
+    for (auto* widget : tab.findChildren<QWidget*>())
+        if (auto* note = dynamic_cast<SettingNote*>(widget)) notes.push_back(note->text().toStdString());
+    return notes;
+}
+
+bool tabViewHasNote(QWidget& tab, const std::string& text) {
+    const auto notes = tabViewNotes(tab);
+    return std::find(notes.begin(), notes.end(), text) != notes.end();
+}
+
+void pressConfirmation(AdvancedTab& tab, const std::string& button) {
+    ASSERT_NE(tab.confirmation(), nullptr);
+    for (auto* candidate : tab.confirmation()->buttons())
+        if (candidate->text().toStdString() == button) {
+            candidate->click();
+            tabViewsTurn();
+            return;
+        }
+    FAIL() << "no button " << button;
+}
+
+TEST(GeneralTabViewTest, ControlsActAtOnceAndNotesFollow) {
+    TabViewsRig rig;
+    auto& tab = rig.open<GeneralTab>("general");
+    const std::string iconNote =
+        "To reach these settings without the icon, open Vexmoor again from Finder or Spotlight.";
+    EXPECT_FALSE(tabViewHasNote(tab, iconNote));
+    tabViewControl<QCheckBox>(tab, "Show the icon in the menu bar")->click();
+    tabViewsTurn();
+    EXPECT_TRUE(tabViewHasNote(tab, iconNote));
+    EXPECT_EQ(tabViewControl<QPushButton>(tab, "Check for Updates…"), nullptr);  // no updater
+
+    // The palette recorder cannot clear; Run Again can.
+    EXPECT_FALSE(tab.paletteRecorder()->clearButton().isVisibleTo(&tab));
+
+    tabViewControl<QCheckBox>(tab, "Open at login")->click();
+    tabViewsTurn();
+    EXPECT_EQ(rig.preview->status().launchAtLogin, LaunchAtLoginStatus::enabled);
+    EXPECT_TRUE(tabViewControl<QCheckBox>(tab, "Open at login")->isChecked());
+}
+
+TEST(PaletteTabViewTest, StoredValuesOutsideTheSteppersStayUntilStepped) {
+    TabViewsRig rig;
+    Settings settings;
+    settings.palette.rows = 20;
+    settings.palette.width = 2000;
+    rig.preview->setSettings(settings);
+    auto& tab = rig.open<PaletteTab>("palette");
+    EXPECT_EQ(rig.engine->calls["updateSettings"], 0);
+    EXPECT_NE(tabViewControl<QLabel>(tab, "Visible rows: 20"), nullptr);
+    EXPECT_NE(tabViewControl<QLabel>(tab, "Width: 2000 points"), nullptr);
+    QToolButton* down = nullptr;
+    for (auto* button : tab.findChildren<QToolButton*>())
+        if (button->accessibleName() == "Visible rows: 20 −") down = button;
+    ASSERT_NE(down, nullptr);
+    down->click();
+    tabViewsTurn();
+    EXPECT_EQ(rig.preview->settings().palette.rows, 15);
+    EXPECT_EQ(rig.preview->settings().palette.width, 2000);
+}
+
+TEST(PaletteTabViewTest, TheOnlyPrefixSpringsBackOn) {
+    TabViewsRig rig;
+    auto& tab = rig.open<PaletteTab>("palette");
+    tabViewControl<QCheckBox>(tab, "Start commands with “/”")->click();
+    tabViewsTurn();
+    EXPECT_EQ(rig.preview->settings().palette.commandPrefixes, std::vector<std::string>{"/"});
+    EXPECT_TRUE(tabViewControl<QCheckBox>(tab, "Start commands with “/”")->isChecked());
+    EXPECT_EQ(tabViewControl<QPushButton>(tab, "Forget Saved Positions"), nullptr);
+}
+
+TEST(CubaseTabViewTest, ButtonsStartJobsAndFollowTheState) {
+    TabViewsRig rig;
+    EngineStatus status;
+    status.connection = ConnectionState::connected;
+    status.script.isInstalled = true;
+    rig.preview->setStatus(status);
+    auto& tab = rig.open<CubaseTab>("cubase");
+    EXPECT_FALSE(tabViewControl<QPushButton>(tab, "Build Menu Map")->isEnabled());  // no Cubase
+    rig.preview->hold(PreviewEngine::Call::installScript);
+    tabViewControl<QPushButton>(tab, "Reinstall Script")->click();
+    rig.executor.runUntilIdle();
+    tabViewsTurn();
+    EXPECT_FALSE(tabViewControl<QPushButton>(tab, "Reinstall Script")->isEnabled());
+    ASSERT_TRUE(rig.preview->release(PreviewEngine::Call::installScript));
+    rig.executor.runUntilIdle();
+    tabViewsTurn();
+    EXPECT_TRUE(tabViewControl<QPushButton>(tab, "Reinstall Script")->isEnabled());
+    EXPECT_EQ(rig.bannerText(), "The script was reinstalled.");
+    // Not jobs: no banner of their own.
+    tabViewControl<QPushButton>(tab, "Open Accessibility Settings")->click();
+    EXPECT_EQ(rig.bannerText(), "The script was reinstalled.");
+}
+
+TEST(AdvancedTabViewTest, ClearingLearningAsksFirstAndAPendingQuestionSurvivesATabSwitch) {
+    TabViewsRig rig;
+    rig.preview->setLearning(LearningModel(std::vector<UsageEvent>{test::usage(1, test::cmd("Cut"))}));
+    auto* tab = &rig.open<AdvancedTab>("advanced");
+    tabViewControl<QPushButton>(*tab, "Clear Learning…")->click();
+    tabViewsTurn();
+    ASSERT_NE(tab->confirmation(), nullptr);
+    EXPECT_EQ(tab->confirmation()->text(), "Clear everything the palette learned?");
+    pressConfirmation(*tab, "Cancel");
+    EXPECT_FALSE(tab->state().isConfirmingClear());
+    EXPECT_FALSE(rig.model().banner());
+    EXPECT_EQ(tab->state().mostUsed().size(), 1u);
+
+    tabViewControl<QPushButton>(*tab, "Clear Learning…")->click();
+    tabViewsTurn();
+    rig.open<PaletteTab>("palette");
+    tab = &rig.open<AdvancedTab>("advanced");
+    ASSERT_NE(tab->confirmation(), nullptr);  // asked again on return
+    pressConfirmation(*tab, "Clear Learning");
+    EXPECT_EQ(rig.bannerText(), "What the palette learned was cleared.");
+    EXPECT_NE(tabViewControl<QLabel>(*tab, "Nothing learned yet."), nullptr);
+    EXPECT_FALSE(tabViewControl<QPushButton>(*tab, "Clear Learning…")->isEnabled());
+}
+
+// The window's open file panel, answered with `file` (none cancels it).
+int answerProfilePanel(TabViewsRig& rig, std::optional<std::string> file) {
+    const auto panels = rig.controller->window()->findChildren<QFileDialog*>();
+    int open = 0;
+    for (auto* panel : panels) {
+        if (!panel->isVisible()) continue;
+        ++open;
+        if (file) Q_EMIT panel->fileSelected(QString::fromStdString(*file));
+        panel->close();
+    }
+    tabViewsTurn();
+    return open;
+}
+
+TEST(AdvancedTabViewTest, ExportAndImportThroughThePanels) {
+    TabViewsRig rig;
+    auto& tab = rig.open<AdvancedTab>("advanced");
+    tabViewControl<QPushButton>(tab, "Export Profile…")->click();
+    tabViewsTurn();
+    EXPECT_EQ(answerProfilePanel(rig, "/home/u/backups/backup.json"), 1);
+    EXPECT_EQ(rig.bannerText(), "The profile was exported to backup.json.");
+    EXPECT_EQ(rig.engine->exportsWithUsage, std::vector<bool>{false});
+
+    // The open panel comes only after the confirmation.
+    tabViewControl<QPushButton>(tab, "Import Profile…")->click();
+    tabViewsTurn();
+    ASSERT_NE(tab.confirmation(), nullptr);
+    EXPECT_EQ(tab.confirmation()->text(), "Import a profile?");
+    pressConfirmation(tab, "Choose Profile…");
+    EXPECT_EQ(answerProfilePanel(rig, "/home/u/backups/backup.json"), 1);
+    EXPECT_EQ(rig.bannerText(), "The profile backup.json was imported.");
+
+    rig.engine->failures["importProfile"] = std::make_exception_ptr(std::runtime_error("not a profile"));
+    tabViewControl<QPushButton>(tab, "Import Profile…")->click();
+    tabViewsTurn();
+    pressConfirmation(tab, "Choose Profile…");
+    EXPECT_EQ(answerProfilePanel(rig, "/home/u/notes.json"), 1);
+    EXPECT_EQ(rig.model().banner()->kind, SettingsModel::Banner::Kind::failure);
+    EXPECT_EQ(rig.bannerText(), "not a profile");
+
+    // Cancelling the confirmation opens no panel.
+    tabViewControl<QPushButton>(tab, "Import Profile…")->click();
+    tabViewsTurn();
+    pressConfirmation(tab, "Cancel");
+    EXPECT_EQ(answerProfilePanel(rig, std::nullopt), 0);
+    EXPECT_FALSE(tab.state().isConfirmingImport());
+}
+
+// --- Review images ---------------------------------------------------------
+
+QPalette tabViewsPalette(Appearance appearance) {
+    QPalette palette;
+    const bool dark = appearance == Appearance::dark;
+    const QColor window = dark ? QColor(40, 40, 42) : QColor(246, 246, 246);
+    const QColor base = dark ? QColor(30, 30, 32) : QColor(255, 255, 255);
+    const QColor text = AppStyle::color(AppColor::label, appearance);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Highlight, AppStyle::color(AppColor::accent, appearance));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+void saveTabImage(TabViewsRig& rig, const std::string& name) {
+    std::filesystem::create_directories(tabViewsScreenshots);
+    const auto path = tabViewsScreenshots / name;
+    const QImage image = rig.controller->window()->grab().toImage();
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string()))) << path;
+    EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+}
+
+void scrollTabToEnd(QScrollArea& tab) {
+    tab.verticalScrollBar()->setValue(tab.verticalScrollBar()->maximum());
+    tabViewsTurn();
+}
+
+// Cubase running with an outdated script, a catalog and a menu map;
+// Accessibility revoked; learned items and timing samples.
+void stageBusyEngine(PreviewEngine& preview) {
+    EngineStatus status;
+    status.connection = ConnectionState::scriptOutdated;
+    CubaseStatus cubase;
+    cubase.installation.majorVersion = 14;
+    cubase.installation.version = "14.0.20";
+    cubase.architecture = CubaseArchitecture::x86_64;
+    cubase.language = "Deutsch";
+    cubase.preferencesDirectory = "/home/ana/Library/Preferences/Cubase 14";
+    cubase.scriptDirectory = "/home/ana/Documents/Steinberg/Cubase/MIDI Remote/Driver Scripts/Local/Vexmoor";
+    status.cubase = cubase;
+    status.script.isInstalled = true;
+    status.script.loaded = ScriptHello{.proto = 2, .scriptRev = 5, .bindErrors = {4, 9}};
+    status.documents = DocumentsAccess::granted;
+    status.catalog = {.state = CatalogStatus::State::ok(), .commandCount = 2410, .pluginCount = 318,
+                      .fingerprint = "9f2c41d07ab3", .builtAt = test::secondsAfter1970(1.78e9)};
+    status.menuMap = MenuMapStatus{.mappedCommands = 1904, .totalCommands = 2410,
+                                   .builtAt = test::secondsAfter1970(1.78e9)};
+    status.accessibility = AccessibilityStatus::revoked;
+    status.launchAtLogin = LaunchAtLoginStatus::requiresApproval;
+    preview.setStatus(status);
+    Settings settings;
+    settings.hotkeyScope = Settings::HotkeyScope::running;
+    settings.palette.positions["DP-1"] = {};
+    settings.palette.commandPrefixes = {"/", "."};
+    preview.setSettings(settings);
+    std::vector<UsageEvent> events;
+    std::int64_t seq = 0;
+    for (const char* name : {"Cut", "Copy", "Paste", "Duplicate", "Split at Cursor"})
+        for (std::int64_t n = 0; n < 3 + seq % 4; ++n) events.push_back(test::usage(++seq, test::cmd(name)));
+    preview.setLearning(LearningModel(events));
+    EngineStats stats;
+    stats.hotkeyToKeyWindow = {6.2, 7.9, 5.1, 8.4};
+    stats.hotkeyToResults = {31.0, 28.4, 44.9};
+    stats.keystrokeToResults = {2.1, 3.3, 1.7, 2.9, 4.0};
+    stats.physicalFootprintBytes = 92'274'688;
+    preview.setStats(stats);
+}
+
+TEST(GeneralTabsReviewImagesTest, EachTabInItsMainStatesInBothAppearances) {
+    const QPalette original = QApplication::palette();
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const std::string suffix = appearance == Appearance::dark ? "dark" : "light";
+        QApplication::setPalette(tabViewsPalette(appearance));
+        {
+            TabViewsRig rig;
+            rig.open<GeneralTab>("general");
+            saveTabImage(rig, "settings-tab-general-" + suffix + ".png");
+            rig.open<PaletteTab>("palette");
+            saveTabImage(rig, "settings-tab-palette-" + suffix + ".png");
+            rig.open<CubaseTab>("cubase");
+            saveTabImage(rig, "settings-tab-cubase-idle-" + suffix + ".png");
+            rig.open<AdvancedTab>("advanced");
+            saveTabImage(rig, "settings-tab-advanced-empty-" + suffix + ".png");
+        }
+        {
+            TabViewsRig rig;
+            stageBusyEngine(*rig.preview);
+            rig.open<GeneralTab>("general");
+            rig.model().setLanguage(AppLanguage::spanish);
+            tabViewsTurn();
+            saveTabImage(rig, "settings-tab-general-notes-" + suffix + ".png");
+            rig.open<PaletteTab>("palette");
+            saveTabImage(rig, "settings-tab-palette-positions-" + suffix + ".png");
+            auto& cubase = rig.open<CubaseTab>("cubase");
+            saveTabImage(rig, "settings-tab-cubase-running-" + suffix + ".png");
+            scrollTabToEnd(cubase);
+            saveTabImage(rig, "settings-tab-cubase-running-end-" + suffix + ".png");
+            auto& advanced = rig.open<AdvancedTab>("advanced");
+            saveTabImage(rig, "settings-tab-advanced-" + suffix + ".png");
+            scrollTabToEnd(advanced);
+            saveTabImage(rig, "settings-tab-advanced-diagnostics-" + suffix + ".png");
+            advanced.state().setConfirmingClear(true);
+            tabViewsTurn();
+            saveTabImage(rig, "settings-tab-advanced-confirm-" + suffix + ".png");
+            advanced.state().setConfirmingClear(false);
+            tabViewsTurn();
+        }
+    }
+    QApplication::setPalette(original);
+}
+
+}  // namespace
+}  // namespace vexmoor
