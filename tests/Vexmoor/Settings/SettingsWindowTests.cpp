@@ -171,8 +171,11 @@ TEST(SettingsWindowTest, UnsavedMacroWorkKeepsTheWindowOpenUntilTheModelClosesIt
     EXPECT_EQ(rig.model().selectedTab(), SettingsTab::macros);
     EXPECT_EQ(macros.closings, 0);
 
-    // The user discarded the work: the tab closes the window itself.
+    // The user discarded the work: the tab closes the window itself, on
+    // the next turn.
     rig.model().closeWindow()();
+    EXPECT_NE(rig.controller.window(), nullptr);
+    settingsTurn();
     EXPECT_EQ(macros.closings, 1);
     EXPECT_EQ(rig.controller.window(), nullptr);
     settingsTurn();
