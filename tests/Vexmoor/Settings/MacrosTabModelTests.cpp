@@ -5,6 +5,7 @@
 #include "PaletteCore/Catalog/Catalog.hpp"
 #include "PaletteCore/Engine/PreviewEngine.hpp"
 #include "PaletteCore/Model/PaletteErrorCode.hpp"
+#include "Vexmoor/Settings/MacroStepPresentation.hpp"
 #include "Vexmoor/Settings/MacroValidation.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
 #include "Vexmoor/Settings/SettingsText.hpp"
@@ -400,6 +401,92 @@ TEST(MacrosTabModelTest, AddedPluginsTakeTheirPlacement) {
         ASSERT_EQ(tab.editor()->steps().size(), 1u);
         EXPECT_EQ(tab.editor()->steps().front().step, c.step);
     }
+}
+
+TEST(PlacementChoicesTest, ListSelectionStepperAndPicks) {
+    using Choice = PlacementChoices::Choice;
+    struct Case {
+        const char* name;
+        PluginPlacement placement;
+        bool instrument;
+        bool instrumentList;
+        Choice selected;
+        bool stepper;
+        std::int64_t slot;
+        PluginPlacement pickSlot;
+        PluginPlacement pickReplace;
+    } cases[] = {
+        {"effect after last", PluginPlacement::afterLast(), false, false, Choice::afterLast, false, 1,
+         PluginPlacement::ifEmpty(1), PluginPlacement::replace(1)},
+        {"effect first gap", PluginPlacement::firstGap(), false, false, Choice::firstGap, false, 1,
+         PluginPlacement::ifEmpty(1), PluginPlacement::replace(1)},
+        {"effect replacing slot 5", PluginPlacement::replace(5), false, false, Choice::replace, true, 5,
+         PluginPlacement::ifEmpty(5), PluginPlacement::replace(5)},
+        {"effect in slot 0 starts at 1", PluginPlacement::ifEmpty(0), false, false, Choice::slot, true, 1,
+         PluginPlacement::ifEmpty(1), PluginPlacement::replace(1)},
+        {"instrument in its slot", PluginPlacement::ifEmpty(0), true, true, Choice::slot, false, 0,
+         PluginPlacement::ifEmpty(0), PluginPlacement::replace(0)},
+        {"instrument after last", PluginPlacement::afterLast(), true, true, Choice::slot, false, 0,
+         PluginPlacement::ifEmpty(0), PluginPlacement::replace(0)},
+        {"instrument in slot 3", PluginPlacement::ifEmpty(3), true, false, Choice::slot, true, 3,
+         PluginPlacement::ifEmpty(3), PluginPlacement::replace(3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PlacementChoices::usesInstrumentList(c.placement, c.instrument), c.instrumentList);
+        const auto options = PlacementChoices::options(c.placement, c.instrument);
+        EXPECT_EQ(options.size(), c.instrumentList ? 2u : 4u);
+        EXPECT_EQ(PlacementChoices::selected(c.placement, c.instrument), c.selected);
+        EXPECT_TRUE(std::any_of(options.begin(), options.end(), [&](const auto& o) { return o.choice == c.selected; }));
+        EXPECT_EQ(PlacementChoices::showsStepper(c.placement, c.instrument), c.stepper);
+        EXPECT_EQ(PlacementChoices::currentSlot(c.placement, c.instrument), c.slot);
+        EXPECT_EQ(PlacementChoices::picking(Choice::slot, c.placement, c.instrument), c.pickSlot);
+        EXPECT_EQ(PlacementChoices::picking(Choice::replace, c.placement, c.instrument), c.pickReplace);
+        EXPECT_EQ(PlacementChoices::picking(Choice::firstGap, c.placement, c.instrument), PluginPlacement::firstGap());
+    }
+    EXPECT_EQ(PlacementChoices::options(PluginPlacement::ifEmpty(0), true).front().label, "In the instrument slot");
+    EXPECT_EQ(PlacementChoices::options(PluginPlacement::afterLast(), false)[2].label, "In an empty slot");
+    EXPECT_EQ(PlacementChoices::stepperMaximum(0), 1);
+    EXPECT_EQ(PlacementChoices::stepperMaximum(8), 8);
+    EXPECT_EQ(PlacementChoices::withSlot(PluginPlacement::replace(5), 2), PluginPlacement::replace(2));
+    EXPECT_EQ(PlacementChoices::withSlot(PluginPlacement::ifEmpty(5), 2), PluginPlacement::ifEmpty(2));
+}
+
+TEST(MacroStepPresentationTest, EachStepKindShowsItsLabel) {
+    MacrosRig rig;
+    const ItemDirectory& directory = rig.model->directory();
+    struct Case {
+        const char* name;
+        MacroStep step;
+        std::string symbol;
+        std::string title;
+        std::optional<std::string> subtitle;
+        bool missing;
+    } cases[] = {
+        {"wait", MacroStep::wait(500), "timer", "Wait 500 ms", "Starts after the previous step is done", false},
+        {"slot", MacroStep::slot(SlotAction::toggleBypass, 2), "rectangle.stack", "Bypass on/off: slot 2",
+         "Slot action", false},
+        {"instrument slot", MacroStep::slot(SlotAction::clear, 0), "rectangle.stack", "Remove the instrument",
+         "Slot action", false},
+        {"gone command", MacroStep::item(ItemRef::command("Edit", "Gone"), 1),
+         directory.symbol(ItemRef::command("Edit", "Gone")), "Gone", "No longer exists", true},
+        {"gone plug-in", MacroStep::plugin("NOPE", PluginPlacement::afterLast()),
+         directory.symbol(ItemRef::plugin("NOPE")), MacroValidation::title(MacroStep::plugin("NOPE", {}), directory),
+         "No longer exists", true},
+        {"plug-in", MacroStep::plugin("fx1", PluginPlacement::afterLast()), directory.symbol(ItemRef::plugin("FX1")),
+         "Echo", directory.subtitle(ItemRef::plugin("FX1")), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shown = MacroStepPresentation::of(c.step, directory);
+        EXPECT_EQ(shown.symbol, c.symbol);
+        EXPECT_EQ(shown.title, c.title);
+        EXPECT_EQ(shown.subtitle, c.subtitle);
+        EXPECT_EQ(shown.isMissing, c.missing);
+    }
+    EXPECT_EQ(MacroStepPresentation::slotLabel(0), "Instrument");
+    EXPECT_EQ(MacroStepPresentation::slotLabel(3), "Slot 3");
+    EXPECT_EQ(MacroStepPresentation::slotActionMaximum(0), 1);
 }
 
 }  // namespace
