@@ -3,6 +3,7 @@
 #include "Vexmoor/Settings/SettingsModel.hpp"
 #include "Vexmoor/Settings/SupportPage.hpp"
 #include "Vexmoor/Settings/widgets/CommandsTab.hpp"
+#include "Vexmoor/Settings/widgets/MacrosTab.hpp"
 #include "Vexmoor/Settings/widgets/SupportTab.hpp"
 
 #include <QObject>
@@ -30,11 +31,14 @@ QWidget* makeCommandsTabView(const std::shared_ptr<SettingsModel>& model) {
 
 }  // namespace
 
-SettingsTabViews SettingsTabViews::standard() {
+SettingsTabViews SettingsTabViews::standard(Executor& executor) {
     SettingsTabViews views;
     // The page follows the language the interface is shown in, read each
     // time the tab is shown.
     views.factories[SettingsTab::commands] = makeCommandsTabView;
+    views.factories[SettingsTab::macros] = [&executor](const std::shared_ptr<SettingsModel>& model) -> QWidget* {
+        return new MacrosTab(model, executor);
+    };
     views.factories[SettingsTab::support] = [](const std::shared_ptr<SettingsModel>& model) -> QWidget* {
         return new SupportTab(model, SupportPage::current());
     };

@@ -10,6 +10,7 @@ class QWidget;
 
 namespace vexmoor {
 
+class Executor;
 class SettingsModel;
 
 // How each tab's view is made: the root view asks for the selected tab's
@@ -19,8 +20,9 @@ struct SettingsTabViews {
     using Factory = std::function<QWidget*(const std::shared_ptr<SettingsModel>& model)>;
     std::map<SettingsTab, Factory> factories;
 
-    // The views that exist: each tab's view registers itself here.
-    static SettingsTabViews standard();
+    // The views that exist: each tab's view registers itself here. Work a
+    // tab starts runs on `executor`, which outlives the views.
+    static SettingsTabViews standard(Executor& executor);
 };
 
 }  // namespace vexmoor

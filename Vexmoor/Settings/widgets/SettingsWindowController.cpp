@@ -64,7 +64,7 @@ SettingsWindowController::SettingsWindowController(std::shared_ptr<PaletteEngine
           .formatter = std::move(formatter),
           .executor = &executor,
           .frames = &JSONFileDefaults::shared(),
-          .views = SettingsTabViews::standard(),
+          .views = SettingsTabViews::standard(executor),
       }) {}
 
 SettingsWindowController::~SettingsWindowController() {
