@@ -52,7 +52,11 @@ MacrosTab::MacrosTab(std::shared_ptr<SettingsModel> model, Executor& executor, Q
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) { rowClicked(row); });
+    // Selection, not the current row: focus alone makes a current row.
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+        const auto selected = list_->selectedItems();
+        if (!selected.isEmpty()) rowClicked(list_->row(selected.front()));
+    });
     connect(list_, &QListWidget::customContextMenuRequested, this, [this](const QPoint& point) {
         const int row = list_->indexAt(point).row();
         if (row < 0) return;
