@@ -2,6 +2,7 @@
 // cycle, the sidebar and banner, the Support tab, and review images of the
 // window in both appearances (build/screenshots/settings-*.png).
 #include "Vexmoor/Settings/SettingsModel.hpp"
+#include "Vexmoor/Settings/MacroValidation.hpp"
 #include "Vexmoor/Settings/MacrosTabModel.hpp"
 #include "Vexmoor/Settings/widgets/BannerView.hpp"
 #include "Vexmoor/Settings/widgets/CommandsTab.hpp"
@@ -23,6 +24,7 @@
 #include <QClipboard>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -177,6 +179,44 @@ TEST(SettingsWindowTest, UnsavedMacroWorkKeepsTheWindowOpenUntilTheModelClosesIt
     settingsTurn();
     EXPECT_EQ(rig.controller.window(), nullptr);
     EXPECT_FALSE(rig.preview->recordingSteps());
+    settingsTurn();
+}
+
+// Closing over unsaved work, answered in the tab's dialog: Save with a
+// blocking problem keeps the window, Discard closes it on the next turn.
+TEST(SettingsWindowTest, TheCloseGuardRunsThroughTheMacrosDialog) {
+    WindowRig rig;
+    rig.controller.show("macros");
+    settingsTurn();
+    MacrosTabModel& macros = rig.model().macrosTab();
+    macros.requestSwitch(MacrosTabModel::PendingSwitch::newMacro());
+    macros.editor()->insert({MacroStep::wait(100)});
+    settingsTurn();
+    const auto dialog = [&rig]() -> QMessageBox* {
+        for (QWidget* child : rig.controller.rootView()->findChildren<QWidget*>())
+            if (auto* tab = dynamic_cast<MacrosTab*>(child)) return tab->unsavedChangesDialog();
+        return nullptr;
+    };
+    const auto answer = [&](const char* text) {
+        QMessageBox* asked = dialog();
+        ASSERT_NE(asked, nullptr);
+        for (QAbstractButton* button : asked->buttons())
+            if (button->text() == QString::fromUtf8(text)) button->click();
+        settingsTurn();
+    };
+
+    EXPECT_FALSE(rig.controller.window()->close());
+    settingsTurn();
+    answer("Save");
+    ASSERT_NE(rig.controller.window(), nullptr);
+    EXPECT_EQ(rig.model().banner()->text, MacroProblem::emptyName().text());
+    EXPECT_FALSE(macros.pendingSwitch());
+
+    EXPECT_FALSE(rig.controller.window()->close());
+    settingsTurn();
+    answer("Discard Changes");
+    EXPECT_EQ(rig.controller.window(), nullptr);
+    EXPECT_TRUE(rig.preview->macros().empty());
     settingsTurn();
 }
 
