@@ -65,10 +65,11 @@ void MacrosTabModel::setOwnsRecording(bool owns) {
     announce(Field::ownsRecording);
 }
 
-void MacrosTabModel::setEditor(std::unique_ptr<MacroEditorModel> editor) {
-    // The old editor goes after the announcement: a view still drawing it
-    // is told first.
-    std::unique_ptr<MacroEditorModel> old = std::exchange(editor_, std::move(editor));
+void MacrosTabModel::setEditor(std::shared_ptr<MacroEditorModel> editor) {
+    // A view may still hold the old editor until it is drawn again; its
+    // edits no longer reach this tab.
+    if (editor_) editor_->didChange = nullptr;
+    editor_ = std::move(editor);
     if (editor_) editor_->didChange = [this](MacroEditorModel::Field) { announce(Field::editor); };
     announce(Field::editor);
 }
@@ -131,10 +132,10 @@ void MacrosTabModel::switchTo(const PendingSwitch& target) {
             close();
             return;
         }
-        case PendingSwitch::Kind::newMacro: setEditor(std::make_unique<MacroEditorModel>()); return;
+        case PendingSwitch::Kind::newMacro: setEditor(std::make_shared<MacroEditorModel>()); return;
         case PendingSwitch::Kind::macro: {
             const UserMacro* stored = target.id ? macrosTabStored(root(), *target.id) : nullptr;
-            setEditor(stored ? std::make_unique<MacroEditorModel>(*stored) : nullptr);
+            setEditor(stored ? std::make_shared<MacroEditorModel>(*stored) : nullptr);
             return;
         }
         case PendingSwitch::Kind::duplicate: {
@@ -149,7 +150,7 @@ void MacrosTabModel::switchTo(const PendingSwitch& target) {
                 return;
             }
             root().engineDidChange(EngineChange::content());
-            setEditor(std::make_unique<MacroEditorModel>(copy));
+            setEditor(std::make_shared<MacroEditorModel>(copy));
             return;
         }
     }

@@ -49,6 +49,8 @@ public:
     }
 
     MacroEditorModel* editor() const { return editor_.get(); }
+    // For a view that may still draw an editor for a moment after it closed.
+    std::shared_ptr<MacroEditorModel> sharedEditor() const { return editor_; }
     const std::optional<PendingSwitch>& pendingSwitch() const { return pendingSwitch_; }
     void setPendingSwitch(std::optional<PendingSwitch> target);
     const std::optional<UserMacro>& macroPendingDeletion() const { return macroPendingDeletion_; }
@@ -93,10 +95,10 @@ public:
     void windowWillClose() override { releaseRecording(); }
 
 private:
-    void setEditor(std::unique_ptr<MacroEditorModel> editor);
+    void setEditor(std::shared_ptr<MacroEditorModel> editor);
     void announce(Field field) const { signals_.announce(field); }
 
-    std::unique_ptr<MacroEditorModel> editor_;
+    std::shared_ptr<MacroEditorModel> editor_;
     std::optional<PendingSwitch> pendingSwitch_;
     std::optional<UserMacro> macroPendingDeletion_;
     bool ownsRecording_ = false;

@@ -47,8 +47,8 @@ SettingNote::Style problemStyle(const MacroProblem& problem) {
 }  // namespace
 
 MacroEditorView::MacroEditorView(std::shared_ptr<SettingsModel> model, MacrosTabModel& state,
-                                 MacroEditorModel& editor, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)), state_(state), editor_(editor) {
+                                 std::shared_ptr<MacroEditorModel> editor, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), state_(state), editorHold_(std::move(editor)), editor_(*editorHold_) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(14, 14, 14, 14);
     stack->setSpacing(10);

@@ -32,8 +32,9 @@ class SettingsModel;
 // keeps no state: the tab redraws it through refresh() after any change.
 class MacroEditorView final : public QWidget {
 public:
-    MacroEditorView(std::shared_ptr<SettingsModel> model, MacrosTabModel& state, MacroEditorModel& editor,
-                    QWidget* parent = nullptr);
+    // Holds the editor: it may close while this view waits to be dropped.
+    MacroEditorView(std::shared_ptr<SettingsModel> model, MacrosTabModel& state,
+                    std::shared_ptr<MacroEditorModel> editor, QWidget* parent = nullptr);
 
     // Starts the test of the stored macro; the tab runs it on its executor.
     std::function<void()> onTest;
@@ -67,6 +68,7 @@ private:
 
     std::shared_ptr<SettingsModel> model_;
     MacrosTabModel& state_;
+    std::shared_ptr<MacroEditorModel> editorHold_;
     MacroEditorModel& editor_;
     QLineEdit* name_;
     QWidget* problemNotes_;

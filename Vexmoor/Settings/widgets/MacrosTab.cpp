@@ -198,7 +198,7 @@ void MacrosTab::refreshDetail() {
             editorView_ = nullptr;
         }
         if (editor) {
-            editorView_ = new MacroEditorView(model_, state_, *editor, detail_);
+            editorView_ = new MacroEditorView(model_, state_, state_.sharedEditor(), detail_);
             editorView_->onTest = [this] { test(); };
             detail_->addWidget(editorView_);
         }
