@@ -38,6 +38,18 @@ const Plugin* ItemDirectory::plugin(std::string_view uid) const {
     return found == plugins_.end() ? nullptr : &found->second;
 }
 
+namespace {
+template <class Map, class Key>
+const typename Map::mapped_type* directoryEntry(const Map& map, const Key& key) {
+    const auto found = map.find(key);
+    return found == map.end() ? nullptr : &found->second;
+}
+}  // namespace
+
+const Command* ItemDirectory::command(const CommandKey& key) const { return directoryEntry(commands_, key); }
+const PluginChain* ItemDirectory::chain(const UUID& id) const { return directoryEntry(chains_, id); }
+const UserMacro* ItemDirectory::macro(const UUID& id) const { return directoryEntry(macros_, id); }
+
 bool ItemDirectory::exists(const ItemRef& ref) const {
     switch (ref.kind()) {
         case ItemRef::Kind::command: return commands_.contains(*ref.commandKey());

@@ -5,6 +5,7 @@
 #include "PaletteCore/Model/Plugin.hpp"
 #include "PaletteCore/Model/PluginChain.hpp"
 #include "PaletteCore/Model/UserMacro.hpp"
+#include "Vexmoor/Settings/ItemLookup.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -21,7 +22,7 @@ struct Catalog;
 // settings window shows, from one snapshot of the catalog, the macros and
 // the chains. Never fails: a reference to something gone gets fallback
 // texts. Immutable once built; the settings model replaces it whole.
-class ItemDirectory {
+class ItemDirectory final : public ItemLookup {
 public:
     ItemDirectory() = default;
     // Of entries sharing a key, the first in list order is kept.
@@ -31,12 +32,16 @@ public:
     // Looks the uid up upper-cased: the catalog stores uids that way.
     const Plugin* plugin(std::string_view uid) const;
 
-    bool exists(const ItemRef& ref) const;
-    std::string title(const ItemRef& ref) const;
+    const Command* command(const CommandKey& key) const override;
+    const PluginChain* chain(const UUID& id) const override;
+    const UserMacro* macro(const UUID& id) const override;
+
+    bool exists(const ItemRef& ref) const override;
+    std::string title(const ItemRef& ref) const override;
     // A system symbol name. A command's comes from its category, so one
     // that left the catalog keeps it.
-    std::string symbol(const ItemRef& ref) const;
-    std::optional<std::string> subtitle(const ItemRef& ref) const;
+    std::string symbol(const ItemRef& ref) const override;
+    std::optional<std::string> subtitle(const ItemRef& ref) const override;
 
     // Slot 0 is the instrument slot; any other is shown as its number.
     static std::string title(SlotAction action, std::int64_t slot);

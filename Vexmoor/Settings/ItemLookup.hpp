@@ -31,6 +31,11 @@ public:
     virtual std::optional<std::string> subtitle(const ItemRef& ref) const = 0;
     // The name of a symbol of the app's icon set.
     virtual std::string symbol(const ItemRef& ref) const = 0;
+
+protected:
+    ItemLookup() = default;
+    ItemLookup(const ItemLookup&) = default;
+    ItemLookup& operator=(const ItemLookup&) = default;
 };
 
 }  // namespace vexmoor

@@ -3,6 +3,7 @@
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
 #include "PaletteCore/Model/PaletteErrorCode.hpp"
 #include "Vexmoor/App/AppUpdater.hpp"
+#include "Vexmoor/Settings/MacrosTabModel.hpp"
 #include "Vexmoor/Settings/MenuMapCoverage.hpp"
 #include "Vexmoor/Settings/SettingsText.hpp"
 
@@ -194,6 +195,38 @@ void SettingsModel::restartApp() {
     }
     engine_->quit();
 }
+
+namespace {
+// The Commands tab keeps its browsing state across tab switches.
+class CommandsTabState final : public SettingsTabModel {
+public:
+    explicit CommandsTabState(SettingsModel& root) : SettingsTabModel(root), browser(root) {}
+    CommandsBrowserModel browser;
+};
+}  // namespace
+
+CommandsBrowserModel& SettingsModel::commandsBrowser() {
+    return tabModel<CommandsTabState>(SettingsTab::commands).browser;
+}
+
+MacrosTabModel& SettingsModel::macrosTab() { return tabModel<MacrosTabModel>(SettingsTab::macros); }
+
+void SettingsModel::edit(const ItemRef& ref) {
+    const auto* macro = ref.as<ItemRef::MacroRef>();
+    // Chains open in the Plug-ins tab, which brings that case along.
+    if (!macro) return;
+    setSelectedTab(SettingsTab::macros);
+    MacrosTabModel& tab = macrosTab();
+    const MacroEditorModel* open = tab.editor();
+    if (open && open->id() == macro->id) return;
+    if (open && open->isDirty()) {
+        tab.setPendingSwitch(MacrosTabModel::PendingSwitch::macro(macro->id));
+        return;
+    }
+    tab.switchTo(MacrosTabModel::PendingSwitch::macro(macro->id));
+}
+
+void SettingsModel::setLibrary(const Library& library) { assign(Field::library, library_, library); }
 
 void SettingsModel::setSelectedTab(SettingsTab tab) { assign(Field::selectedTab, selectedTab_, tab); }
 void SettingsModel::setBanner(std::optional<Banner> banner) { assign(Field::banner, banner_, std::move(banner)); }

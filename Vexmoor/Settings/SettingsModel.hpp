@@ -11,6 +11,7 @@
 #include "PaletteCore/Persistence/Settings.hpp"
 #include "PaletteCore/Support/UUID.hpp"
 #include "Vexmoor/Controls/KeyComboFormatter.hpp"
+#include "Vexmoor/Settings/CommandsBrowserModel.hpp"
 #include "Vexmoor/Settings/FieldSignals.hpp"
 #include "Vexmoor/Settings/ItemDirectory.hpp"
 #include "Vexmoor/Settings/SettingsSystem.hpp"
@@ -29,6 +30,7 @@
 
 namespace vexmoor {
 
+class MacrosTabModel;
 class PaletteEngineAPI;
 class SettingsModel;
 
@@ -65,7 +67,7 @@ private:
 // only on a real change; `directory` on every rebuild and `indexRevision`
 // on every raise. Always held by a shared_ptr: the engine observer and the
 // jobs hold it weakly. Main thread only; not thread safe.
-class SettingsModel : public std::enable_shared_from_this<SettingsModel> {
+class SettingsModel : public std::enable_shared_from_this<SettingsModel>, public CommandsBrowserHost {
 public:
     struct Banner {
         enum class Kind { success, failure };
@@ -145,7 +147,7 @@ public:
     // Shows the error as a failure banner: the settings text of an engine
     // error code, otherwise the error's own description.
     void report(const std::exception& error);
-    void report(std::exception_ptr error);
+    void report(std::exception_ptr error) override;
 
     // Runs `body` as `job`, unless that job already runs (then the body is
     // not called and nothing is shown). On success shows `success` when
@@ -185,6 +187,18 @@ public:
         return found == tabModels_.end() ? nullptr : found->second.get();
     }
 
+    // --- Tabs that edit items -----------------------------------------------
+
+    // The Commands tab's browser, made on first use.
+    CommandsBrowserModel& commandsBrowser();
+    // The Macros tab's model, made on first use.
+    MacrosTabModel& macrosTab();
+    // Shows the editor of the item, where the window has one: a macro opens
+    // in the Macros tab, after the user settled unsaved edits of another.
+    void edit(const ItemRef& ref);
+    // The Commands tab's edits put the engine's library back here.
+    void setLibrary(const Library& library) override;
+
     // --- Observed fields ---------------------------------------------------
 
     SettingsTab selectedTab() const { return selectedTab_; }
@@ -194,7 +208,7 @@ public:
     const EngineStatus& status() const { return status_; }
     void setStatus(EngineStatus status);
     const Settings& settings() const { return settings_; }
-    const Library& library() const { return library_; }
+    const Library& library() const override { return library_; }
     const std::vector<UserMacro>& macros() const { return macros_; }
     const std::vector<PluginChain>& chains() const { return chains_; }
     const LearningModel& learning() const { return learning_; }
@@ -202,7 +216,7 @@ public:
     bool hasSelectedTrack() const { return hasSelectedTrack_; }
     std::int64_t insertSlotCount() const { return insertSlotCount_; }
     const EngineStats& stats() const { return stats_; }
-    const ItemDirectory& directory() const { return directory_; }
+    const ItemDirectory& directory() const override { return directory_; }
     std::int64_t indexRevision() const { return indexRevision_; }
     const std::set<Job>& runningJobs() const { return runningJobs_; }
     AppLanguage language() const { return language_; }
@@ -214,6 +228,7 @@ public:
     // --- Constants and the window's close action ---------------------------
 
     PaletteEngineAPI& engine() const { return *engine_; }
+    PaletteEngineAPI& engine() override { return *engine_; }
     const std::shared_ptr<PaletteEngineAPI>& sharedEngine() const { return engine_; }
     const SettingsSystem& system() const { return system_; }
     const KeyComboFormatter& formatter() const { return formatter_; }

@@ -3,6 +3,7 @@
 #include "PaletteCore/Shortcuts/ShortcutFormatter.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "Vexmoor/Settings/CommandsBrowserModel.hpp"
+#include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
 #include "Vexmoor/Settings/widgets/CommandsViewParts.hpp"
 
 #include <QCheckBox>
@@ -208,8 +209,7 @@ void CommandDetails::refresh() {
     if (entries.empty()) hidden.rows->addWidget(secondaryLabel(L("Nothing is hidden."), content_));
     for (const auto& entry : entries) {
         auto* row = new QHBoxLayout;
-        const std::string* subtitle = entry.subtitle ? &*entry.subtitle : nullptr;
-        row->addWidget(itemRowLabel(entry.symbol, entry.title, subtitle, entry.isMissing, content_), 1);
+        row->addWidget(new ItemRowLabel(entry.symbol, entry.title, entry.subtitle, entry.isMissing, content_), 1);
         auto* show = new QPushButton(qtext(L("Show")), content_);
         const std::string id = entry.id;
         QObject::connect(show, &QPushButton::clicked, content_, [this, id] {
@@ -226,8 +226,8 @@ void CommandDetails::refresh() {
         aliases.rows->addWidget(secondaryLabel(L("No aliases yet. Select a command to add one."), content_));
     for (const auto& owner : owners) {
         const auto& reference = owner.reference;
-        const std::string* subtitle = reference.subtitle ? &*reference.subtitle : nullptr;
-        aliases.rows->addWidget(itemRowLabel(reference.symbol, reference.title, subtitle, reference.isMissing, content_));
+        aliases.rows->addWidget(
+            new ItemRowLabel(reference.symbol, reference.title, reference.subtitle, reference.isMissing, content_));
         const ItemRef ref = owner.ref;
         aliases.rows->addWidget(new AliasChips(
             owner.aliases,

@@ -44,34 +44,4 @@ QToolButton* symbolButton(std::string_view symbol, const std::string& help, QWid
     return button;
 }
 
-QWidget* itemRowLabel(const std::string& symbol, const std::string& title, const std::string* subtitle,
-                      bool isMissing, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    const QColor red = color(AppColor::red, parent ? *parent : *row);
-    auto* icon = new QLabel(row);
-    icon->setFixedWidth(18);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(symbolIcon(symbol, 13, isMissing ? red : color(AppColor::secondaryLabel, *row)).pixmap(13, 13));
-    layout->addWidget(icon, 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
-    QLabel* titleLabel = plainLabel(title, row);
-    if (isMissing) {
-        QPalette palette = titleLabel->palette();
-        palette.setColor(QPalette::WindowText, red);
-        titleLabel->setPalette(palette);
-    }
-    texts->addWidget(titleLabel);
-    if (subtitle && !subtitle->empty()) {
-        QLabel* second = secondaryLabel(*subtitle, row);
-        second->setFont(AppStyle::font(10, FontWeight::regular));
-        texts->addWidget(second);
-    }
-    layout->addLayout(texts, 1);
-    return row;
-}
-
 }  // namespace vexmoor::CommandsViewParts

@@ -22,9 +22,5 @@ QLabel* plainLabel(const std::string& text, QWidget* parent = nullptr);
 QLabel* secondaryLabel(const std::string& text, QWidget* parent = nullptr);
 // A borderless button showing a symbol, with its help text.
 QToolButton* symbolButton(std::string_view symbol, const std::string& help, QWidget* parent = nullptr);
-// A symbol in a fixed 18-point column, the title and, when given, a second
-// line in the caption font; symbol and title in red for a missing item.
-QWidget* itemRowLabel(const std::string& symbol, const std::string& title, const std::string* subtitle,
-                      bool isMissing, QWidget* parent = nullptr);
 
 }  // namespace vexmoor::CommandsViewParts

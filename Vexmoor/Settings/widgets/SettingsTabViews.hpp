@@ -20,8 +20,9 @@ struct SettingsTabViews {
     using Factory = std::function<QWidget*(const std::shared_ptr<SettingsModel>& model)>;
     std::map<SettingsTab, Factory> factories;
 
-    // The views that exist: each tab's view registers itself here.
-    static SettingsTabViews standard();
+    // The views that exist: each tab's view registers itself here. Work a
+    // tab starts runs on `executor`, which outlives the views.
+    static SettingsTabViews standard(Executor& executor);
 };
 
 // Adds the General, Palette, Cubase and Advanced tabs' views; the Cubase

@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -63,7 +64,7 @@ SettingsWindowController::SettingsWindowController(std::shared_ptr<PaletteEngine
           .formatter = std::move(formatter),
           .executor = &executor,
           .frames = &JSONFileDefaults::shared(),
-          .views = withGeneralTabs(SettingsTabViews::standard(), executor),
+          .views = withGeneralTabs(SettingsTabViews::standard(executor), executor),
       }) {}
 
 SettingsWindowController::~SettingsWindowController() {
@@ -118,10 +119,14 @@ void SettingsWindowController::build(std::optional<SettingsTab> tab) {
         }
     }
     // The model closes the window without asking again; the action does
-    // not keep the window alive.
+    // not keep the window alive. The close waits for the next turn: the
+    // tab model asking for it is still inside its own call.
     QPointer<Window> weakWindow(window);
     model_->setCloseWindow([weakWindow] {
-        if (weakWindow) weakWindow->closeConfirmed();
+        if (!weakWindow) return;
+        QTimer::singleShot(0, weakWindow.data(), [weakWindow] {
+            if (weakWindow) weakWindow->closeConfirmed();
+        });
     });
     window_ = window;
     d_.windows->windowOpened();

@@ -67,7 +67,7 @@ struct TabViewsRig {
                 .formatter = {},
                 .executor = &executor,
                 .frames = &frames,
-                .views = withGeneralTabs(SettingsTabViews::standard(), executor),
+                .views = withGeneralTabs(SettingsTabViews::standard(executor), executor),
             });
         controller->show(tab);
         tabViewsTurn();

@@ -2,12 +2,17 @@
 // cycle, the sidebar and banner, the Support tab, and review images of the
 // window in both appearances (build/screenshots/settings-*.png).
 #include "Vexmoor/Settings/SettingsModel.hpp"
+#include "Vexmoor/Settings/MacroValidation.hpp"
+#include "Vexmoor/Settings/MacrosTabModel.hpp"
 #include "Vexmoor/Settings/widgets/BannerView.hpp"
+#include "Vexmoor/Settings/widgets/CommandsTab.hpp"
+#include "Vexmoor/Settings/widgets/MacrosTab.hpp"
 #include "Vexmoor/Settings/widgets/SettingsRootView.hpp"
 #include "Vexmoor/Settings/widgets/SettingsWindowController.hpp"
 #include "Vexmoor/Settings/widgets/SupportTab.hpp"
 
 #include "PaletteCore/Async/ManualExecutor.hpp"
+#include "PaletteCore/Catalog/Catalog.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "Vexmoor/Controls/RegularAppWindows.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
@@ -19,6 +24,7 @@
 #include <QClipboard>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -59,7 +65,7 @@ struct WindowRig {
         .formatter = {},
         .executor = &executor,
         .frames = &frames,
-        .views = SettingsTabViews::standard(),
+        .views = SettingsTabViews::standard(executor),
     }};
 
     SettingsModel& model() { return *controller.model(); }
@@ -68,15 +74,6 @@ struct WindowRig {
         if (controller.window()) controller.window()->close();
         settingsTurn();
     }
-};
-
-class SettingsWindowKitTabModel : public SettingsTabModel {
-public:
-    using SettingsTabModel::SettingsTabModel;
-    bool unsaved = false;
-    int closings = 0;
-    bool hasUnsavedWork() const override { return unsaved; }
-    void windowWillClose() override { ++closings; }
 };
 
 TEST(SettingsWindowTest, FirstOpeningCentresTheWindowWithNineTabsOnGeneral) {
@@ -164,18 +161,106 @@ TEST(SettingsWindowTest, ReopeningBuildsANewModelAtTheRememberedFrame) {
 TEST(SettingsWindowTest, UnsavedMacroWorkKeepsTheWindowOpenUntilTheModelClosesIt) {
     WindowRig rig;
     rig.controller.show();
-    auto& macros = rig.model().tabModel<SettingsWindowKitTabModel>(SettingsTab::macros);
-    macros.unsaved = true;
+    MacrosTabModel& macros = rig.model().macrosTab();
+    macros.requestSwitch(MacrosTabModel::PendingSwitch::newMacro());
+    macros.startRecordingHere();
+    macros.editor()->setName("Unsaved");
     EXPECT_FALSE(rig.controller.window()->close());
     EXPECT_FALSE(rig.controller.window()->close());
-    EXPECT_EQ(rig.model().selectedTab(), SettingsTab::macros);
-    EXPECT_EQ(macros.closings, 0);
-
-    // The user discarded the work: the tab closes the window itself.
-    rig.model().closeWindow()();
-    EXPECT_EQ(macros.closings, 1);
-    EXPECT_EQ(rig.controller.window(), nullptr);
     settingsTurn();
+    EXPECT_EQ(rig.model().selectedTab(), SettingsTab::macros);
+    EXPECT_EQ(macros.pendingSwitch(), MacrosTabModel::PendingSwitch::close());
+    EXPECT_EQ(rig.engine->calls["cancelMacroRecording"], 0);
+
+    // The user discarded the work: the tab closes the window itself, on
+    // the next turn, and the recording it started ends with it.
+    rig.model().closeWindow()();
+    EXPECT_NE(rig.controller.window(), nullptr);
+    settingsTurn();
+    EXPECT_EQ(rig.controller.window(), nullptr);
+    EXPECT_FALSE(rig.preview->recordingSteps());
+    settingsTurn();
+}
+
+// Closing over unsaved work, answered in the tab's dialog: Save with a
+// blocking problem keeps the window, Discard closes it on the next turn.
+TEST(SettingsWindowTest, TheCloseGuardRunsThroughTheMacrosDialog) {
+    WindowRig rig;
+    rig.controller.show("macros");
+    settingsTurn();
+    MacrosTabModel& macros = rig.model().macrosTab();
+    macros.requestSwitch(MacrosTabModel::PendingSwitch::newMacro());
+    macros.editor()->insert({MacroStep::wait(100)});
+    settingsTurn();
+    const auto dialog = [&rig]() -> QMessageBox* {
+        for (QWidget* child : rig.controller.rootView()->findChildren<QWidget*>())
+            if (auto* tab = dynamic_cast<MacrosTab*>(child)) return tab->unsavedChangesDialog();
+        return nullptr;
+    };
+    const auto answer = [&](const char* text) {
+        QMessageBox* asked = dialog();
+        ASSERT_NE(asked, nullptr);
+        for (QAbstractButton* button : asked->buttons())
+            if (button->text() == QString::fromUtf8(text)) button->click();
+        settingsTurn();
+    };
+
+    EXPECT_FALSE(rig.controller.window()->close());
+    settingsTurn();
+    answer("Save");
+    ASSERT_NE(rig.controller.window(), nullptr);
+    EXPECT_EQ(rig.model().banner()->text, MacroProblem::emptyName().text());
+    EXPECT_FALSE(macros.pendingSwitch());
+
+    EXPECT_FALSE(rig.controller.window()->close());
+    settingsTurn();
+    answer("Discard Changes");
+    EXPECT_EQ(rig.controller.window(), nullptr);
+    EXPECT_TRUE(rig.preview->macros().empty());
+    settingsTurn();
+}
+
+TEST(SettingsWindowTest, ClosingReleasesARecordingStartedInTheMacrosTab) {
+    WindowRig rig;
+    rig.controller.show();
+    MacrosTabModel& macros = rig.model().macrosTab();
+    macros.requestSwitch(MacrosTabModel::PendingSwitch::newMacro());
+    macros.startRecordingHere();
+    ASSERT_TRUE(rig.controller.window()->close());  // nothing recorded yet
+    EXPECT_EQ(rig.engine->calls["cancelMacroRecording"], 1);
+    EXPECT_FALSE(rig.preview->recordingSteps());
+    settingsTurn();
+}
+
+TEST(SettingsWindowTest, CommandsAndMacrosTabsAreShownAndFollowTheEngine) {
+    WindowRig rig;
+    rig.preview->setMacros({UserMacro{.id = UUID::random(), .name = "Bounce"}});
+    rig.controller.show("macros");
+    settingsTurn();
+    // The root view may make a tab's view afresh on any turn.
+    // Widgets without a meta-object of their own: found by their C++ type.
+    const auto shown = [&rig]<class View>(View*) -> View* {
+        for (QWidget* child : rig.controller.rootView()->findChildren<QWidget*>())
+            if (auto* view = dynamic_cast<View*>(child)) return view;
+        return nullptr;
+    };
+    ASSERT_NE(shown((MacrosTab*)nullptr), nullptr);
+    EXPECT_EQ(shown((MacrosTab*)nullptr)->macroList().count(), 1);
+    rig.preview->setMacros({});
+    rig.preview->notify(EngineChange::content());
+    settingsTurn();
+    EXPECT_EQ(shown((MacrosTab*)nullptr)->macroList().count(), 0);
+    EXPECT_TRUE(shown((MacrosTab*)nullptr)->showsEmptyState());
+
+    rig.controller.show("commands");
+    settingsTurn();
+    ASSERT_NE(shown((CommandsTab*)nullptr), nullptr);
+    Catalog catalog;
+    catalog.commands.push_back(Command::make(1, {"Edit", "Undo"}, "Undo", {}));
+    rig.preview->setCatalog(catalog);
+    rig.preview->notify(EngineChange::catalog());
+    settingsTurn();
+    EXPECT_EQ(shown((CommandsTab*)nullptr)->categoryList().count(), 1);
 }
 
 TEST(SettingsWindowTest, TheAppStaysRegularWhileAnotherWindowIsOpen) {

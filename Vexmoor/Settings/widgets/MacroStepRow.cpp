@@ -1,0 +1,177 @@
+#include "Vexmoor/Settings/widgets/MacroStepRow.hpp"
+
+#include "PaletteCore/Support/Localization.hpp"
+#include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
+#include "Vexmoor/Settings/MacroStepPresentation.hpp"
+#include "Vexmoor/Settings/SettingsModel.hpp"
+#include "Vexmoor/Settings/widgets/CommandsViewParts.hpp"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace vexmoor {
+namespace {
+
+QString stepRowText(const std::string& text) { return QString::fromStdString(text); }
+
+QToolButton* stepperButton(const char* text, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(QString::fromUtf8(text));
+    button->setAutoRepeat(true);
+    button->setFixedSize(18, 18);
+    return button;
+}
+
+}  // namespace
+
+ValueStepper::ValueStepper(std::int64_t value, std::int64_t minimum, std::int64_t maximum, std::int64_t step,
+                           Label label, std::function<void(std::int64_t)> onChange, QWidget* parent)
+    : QWidget(parent),
+      value_(std::clamp(value, minimum, maximum)),
+      minimum_(minimum),
+      maximum_(maximum),
+      step_(step),
+      onChange_(std::move(onChange)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    label_ = new QLabel(stepRowText(label(value_)), this);
+    label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Wide enough for the widest value, so the row does not shift.
+    label_->setMinimumWidth(std::max(label_->fontMetrics().horizontalAdvance(stepRowText(label(minimum_))),
+                                     label_->fontMetrics().horizontalAdvance(stepRowText(label(maximum_)))));
+    down_ = stepperButton("−", this);
+    up_ = stepperButton("+", this);
+    down_->setEnabled(value_ > minimum_);
+    up_->setEnabled(value_ < maximum_);
+    layout->addWidget(label_);
+    layout->addWidget(down_);
+    layout->addWidget(up_);
+    connect(down_, &QToolButton::clicked, this, [this] { stepBy(-1); });
+    connect(up_, &QToolButton::clicked, this, [this] { stepBy(1); });
+}
+
+QString ValueStepper::labelText() const { return label_->text(); }
+
+void ValueStepper::stepBy(std::int64_t steps) {
+    const std::int64_t next = std::clamp(value_ + steps * step_, minimum_, maximum_);
+    if (next == value_) return;
+    onChange_(next);
+}
+
+PlacementPicker::PlacementPicker(PluginPlacement placement, std::int64_t slotCount, bool isInstrument,
+                                 std::function<void(PluginPlacement)> onChange, QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    choices_ = new QComboBox(this);
+    choices_->setAccessibleName(stepRowText(L("Where")));
+    const auto options = PlacementChoices::options(placement, isInstrument);
+    const auto selected = PlacementChoices::selected(placement, isInstrument);
+    for (const auto& option : options) {
+        choices_->addItem(stepRowText(option.label), static_cast<int>(option.choice));
+        if (option.choice == selected) choices_->setCurrentIndex(choices_->count() - 1);
+    }
+    layout->addWidget(choices_);
+    connect(choices_, &QComboBox::activated, this, [placement, isInstrument, onChange, this](int index) {
+        const auto choice = static_cast<PlacementChoices::Choice>(choices_->itemData(index).toInt());
+        const PluginPlacement next = PlacementChoices::picking(choice, placement, isInstrument);
+        if (!(next == placement)) onChange(next);
+    });
+    if (PlacementChoices::showsStepper(placement, isInstrument)) {
+        stepper_ = new ValueStepper(
+            PlacementChoices::currentSlot(placement, isInstrument), 1, PlacementChoices::stepperMaximum(slotCount), 1,
+            [](std::int64_t slot) { return L("Slot %ld", slot); },
+            [placement, onChange](std::int64_t slot) { onChange(PlacementChoices::withSlot(placement, slot)); }, this);
+        layout->addWidget(stepper_);
+    }
+}
+
+ReorderButtons::ReorderButtons(bool canMoveUp, bool canMoveDown, std::function<void(std::int64_t)> onMove,
+                               QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    up_ = CommandsViewParts::symbolButton("chevron.up", L("Move up"), this);
+    down_ = CommandsViewParts::symbolButton("chevron.down", L("Move down"), this);
+    up_->setEnabled(canMoveUp);
+    down_->setEnabled(canMoveDown);
+    layout->addWidget(up_);
+    layout->addWidget(down_);
+    connect(up_, &QToolButton::clicked, this, [onMove] { onMove(-1); });
+    connect(down_, &QToolButton::clicked, this, [onMove] { onMove(1); });
+}
+
+MacroStepRow::MacroStepRow(const SettingsModel& model, MacroEditorModel& editor, std::int64_t number,
+                           const EditableStep& row, QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(8);
+
+    QLabel* numberLabel = CommandsViewParts::secondaryLabel(std::to_string(number), this);
+    numberLabel->setFixedWidth(22);
+    numberLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(numberLabel);
+
+    const auto shown = MacroStepPresentation::of(row.step, model.directory());
+    layout->addWidget(new ItemRowLabel(shown.symbol, shown.title, shown.subtitle, shown.isMissing, this), 1);
+
+    MacroEditorModel* edited = &editor;
+    const UUID id = row.id;
+    const MacroStep step = row.step;
+    const auto write = [edited, id](const MacroStep& changed) { edited->update(id, changed); };
+    if (const auto* item = std::get_if<MacroStep::Item>(&step.value)) {
+        stepper_ = new ValueStepper(
+            item->times, 1, 99, 1, MacroStepPresentation::timesLabel,
+            [write, ref = item->ref](std::int64_t times) { write(MacroStep::item(ref, times)); }, this);
+        layout->addWidget(stepper_);
+    } else if (const auto* plugin = std::get_if<MacroStep::InsertPlugin>(&step.value)) {
+        const Plugin* found = model.directory().plugin(plugin->uid);
+        placementPicker_ = new PlacementPicker(
+            plugin->placement, model.insertSlotCount(), found && found->isInstrument(),
+            [write, uid = plugin->uid](PluginPlacement placement) { write(MacroStep::plugin(uid, placement)); }, this);
+        layout->addWidget(placementPicker_);
+    } else if (const auto* slot = std::get_if<MacroStep::Slot>(&step.value)) {
+        actionPicker_ = new QComboBox(this);
+        actionPicker_->setAccessibleName(stepRowText(L("Action")));
+        for (SlotAction action :
+             {SlotAction::toggleBypass, SlotAction::toggleOn, SlotAction::toggleEditor, SlotAction::clear}) {
+            actionPicker_->addItem(stepRowText(MacroStepPresentation::actionName(action)), static_cast<int>(action));
+            if (action == slot->action) actionPicker_->setCurrentIndex(actionPicker_->count() - 1);
+        }
+        connect(actionPicker_, &QComboBox::activated, this, [this, write, number = slot->slot](int index) {
+            write(MacroStep::slot(static_cast<SlotAction>(actionPicker_->itemData(index).toInt()), number));
+        });
+        layout->addWidget(actionPicker_);
+        stepper_ = new ValueStepper(
+            slot->slot, 0, MacroStepPresentation::slotActionMaximum(model.insertSlotCount()), 1,
+            MacroStepPresentation::slotLabel,
+            [write, action = slot->action](std::int64_t number) { write(MacroStep::slot(action, number)); }, this);
+        layout->addWidget(stepper_);
+    } else if (const auto* wait = std::get_if<MacroStep::Wait>(&step.value)) {
+        stepper_ = new ValueStepper(
+            wait->milliseconds, 0, 10000, 100, MacroStepPresentation::waitLabel,
+            [write](std::int64_t milliseconds) { write(MacroStep::wait(milliseconds)); }, this);
+        layout->addWidget(stepper_);
+    }
+
+    const auto count = static_cast<std::int64_t>(editor.steps().size());
+    reorder_ = new ReorderButtons(number > 1, number < count,
+                                  [edited, id](std::int64_t delta) { edited->move(id, delta); }, this);
+    layout->addWidget(reorder_);
+    duplicate_ = CommandsViewParts::symbolButton("plus.square.on.square", L("Duplicate the step"), this);
+    connect(duplicate_, &QToolButton::clicked, this, [edited, id] { edited->duplicate(id); });
+    layout->addWidget(duplicate_);
+    delete_ = CommandsViewParts::symbolButton("trash", L("Delete the step"), this);
+    connect(delete_, &QToolButton::clicked, this, [edited, id] { edited->remove(id); });
+    layout->addWidget(delete_);
+}
+
+}  // namespace vexmoor

@@ -1,0 +1,374 @@
+// The Macros tab drawn offscreen over the preview engine: the list order,
+// the buttons and both questions, the editor's controls and notes, the step
+// rows, and review images of each (build/screenshots/macros-*.png).
+#include "Vexmoor/Settings/MacrosTabModel.hpp"
+#include "Vexmoor/Settings/widgets/MacroEditorView.hpp"
+#include "Vexmoor/Settings/widgets/MacroStepRow.hpp"
+#include "Vexmoor/Settings/widgets/MacrosTab.hpp"
+
+#include "PaletteCore/Async/ManualExecutor.hpp"
+#include "PaletteCore/Catalog/Catalog.hpp"
+#include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
+#include "Vexmoor/Settings/SettingsTestKit.hpp"
+#include "Vexmoor/Settings/widgets/SettingNote.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <filesystem>
+
+namespace vexmoor {
+namespace {
+
+using Switch = MacrosTabModel::PendingSwitch;
+const std::filesystem::path macrosScreenshots = VEXMOOR_SCREENSHOTS_DIR;
+const CommandKey macrosViewUndo{"Edit", "Undo"};
+
+void macrosViewTurn() {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The tab at the settings window's content size over the preview engine,
+// with a catalog of a command, an effect and an instrument.
+struct MacrosViewRig {
+    ManualExecutor executor;
+    std::shared_ptr<PreviewEngine> preview = std::make_shared<PreviewEngine>();
+    settingskit::KitSystem system;
+    std::shared_ptr<SettingsModel> model;
+    std::unique_ptr<MacrosTab> tab;
+
+    explicit MacrosViewRig(std::vector<UserMacro> macros = {}) {
+        Catalog catalog;
+        catalog.commands.push_back(Command::make(1, {"Edit", "Undo"}, "Undo", {"Command+Z"}));
+        catalog.commands.push_back(Command::make(2, {"Transport", "Start"}, "Start", {}));
+        catalog.plugins.push_back(Plugin::make("FX1", "Echo", "Maker", {"Fx", "Delay"}, PluginFormat::vst3));
+        catalog.plugins.push_back(Plugin::make("SYN1", "Synth", "Maker", {"Instrument"}, PluginFormat::vst3));
+        preview->setCatalog(catalog);
+        preview->setMacros(std::move(macros));
+        preview->setInsertSlotCount(8);
+        model = SettingsModel::make(preview, system.make(), KeyComboFormatter{});
+        model->start();
+        tab = std::make_unique<MacrosTab>(model, executor);
+        tab->resize(670, 560);
+        tab->show();
+        macrosViewTurn();
+    }
+    ~MacrosViewRig() {
+        tab.reset();
+        macrosViewTurn();
+    }
+    MacrosTabModel& state() { return model->macrosTab(); }
+    MacroEditorView& editor() { return *tab->editorView(); }
+    std::vector<std::string> listedNames() const {
+        std::vector<std::string> names;
+        for (const UserMacro& m : MacrosTab::listed(model->macros())) names.push_back(m.name);
+        return names;
+    }
+    static QPushButton* button(QMessageBox& dialog, const char* text) {
+        for (QAbstractButton* b : dialog.buttons())
+            if (b->text() == QString::fromUtf8(text)) return qobject_cast<QPushButton*>(b);
+        return nullptr;
+    }
+    MacroStepRow& row(int index) {
+        auto& list = editor().stepList();
+        return *dynamic_cast<MacroStepRow*>(list.itemWidget(list.item(index)));
+    }
+    void save(QWidget& widget, const char* name) const {
+        std::filesystem::create_directories(macrosScreenshots);
+        const auto path = macrosScreenshots / name;
+        ASSERT_TRUE(widget.grab().toImage().save(QString::fromStdString(path.string()))) << path;
+        EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+    }
+};
+
+UserMacro macrosViewMacro(std::string name, std::vector<MacroStep> steps = {MacroStep::wait(100)}) {
+    return UserMacro{.id = UUID::random(), .name = std::move(name), .steps = std::move(steps)};
+}
+
+TEST(MacrosTabViewTest, TheListIsInNaturalOrderAndStableForEqualNames) {
+    UserMacro first = macrosViewMacro("Same");
+    UserMacro second = macrosViewMacro("same");
+    UserMacro broken = macrosViewMacro("Broken", {MacroStep::item(ItemRef::command("Edit", "Gone"), 1),
+                                                  MacroStep::wait(10)});
+    MacrosViewRig rig({macrosViewMacro("b"), macrosViewMacro("A"), second, macrosViewMacro("a10"), first,
+                       macrosViewMacro("a9"), broken});
+    EXPECT_EQ(rig.listedNames(), (std::vector<std::string>{"A", "a9", "a10", "b", "Broken", "same", "Same"}));
+    EXPECT_EQ(rig.tab->macroList().count(), 7);
+    EXPECT_TRUE(rig.state().hasMissingSteps(broken));
+    EXPECT_TRUE(rig.tab->showsEmptyState());
+    EXPECT_FALSE(rig.tab->duplicateButton().isEnabled());
+    EXPECT_FALSE(rig.tab->deleteButton().isEnabled());
+    rig.save(*rig.tab, "macros-list.png");
+
+    MacrosViewRig empty;
+    EXPECT_EQ(empty.tab->macroList().count(), 0);
+    EXPECT_TRUE(empty.tab->showsEmptyState());
+    empty.save(*empty.tab, "macros-empty.png");
+}
+
+TEST(MacrosTabViewTest, ClickingRowsSwitchesOrAsksAboutUnsavedChanges) {
+    UserMacro drums = macrosViewMacro("Drums");
+    UserMacro bass = macrosViewMacro("Bass");
+    MacrosViewRig rig({drums, bass});
+    rig.tab->macroList().setCurrentRow(1);  // Drums, after Bass
+    macrosViewTurn();
+    ASSERT_NE(rig.tab->editorView(), nullptr);
+    EXPECT_EQ(rig.state().editor()->id(), drums.id);
+    EXPECT_TRUE(rig.tab->duplicateButton().isEnabled());
+
+    QTest::keyClicks(&rig.editor().nameField(), " 2");
+    macrosViewTurn();
+    rig.tab->macroList().setCurrentRow(0);
+    macrosViewTurn();
+    EXPECT_EQ(rig.state().editor()->id(), drums.id);
+    EXPECT_EQ(rig.tab->macroList().currentRow(), 1);  // the highlight stays
+    QMessageBox* dialog = rig.tab->unsavedChangesDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(), "Save the changes to “Drums 2”?");
+    rig.save(*dialog, "macros-unsaved-dialog.png");
+
+    MacrosViewRig::button(*dialog, "Discard Changes")->click();
+    macrosViewTurn();
+    EXPECT_EQ(rig.state().editor()->id(), bass.id);
+    EXPECT_FALSE(rig.state().pendingSwitch());
+    EXPECT_EQ(rig.tab->unsavedChangesDialog(), nullptr);
+    EXPECT_EQ(rig.model->macros().front().name, "Drums");
+
+    // New: no row highlighted; Duplicate and Delete have nothing to act on.
+    rig.tab->newButton().click();
+    macrosViewTurn();
+    EXPECT_EQ(rig.tab->macroList().currentRow(), -1);
+    EXPECT_FALSE(rig.tab->deleteButton().isEnabled());
+}
+
+TEST(MacrosTabViewTest, DeletingAsksFirstAndDismissingKeepsTheMacro) {
+    UserMacro drums = macrosViewMacro("Drums");
+    MacrosViewRig rig({drums});
+    rig.tab->askToDeleteRow(0);
+    macrosViewTurn();
+    QMessageBox* dialog = rig.tab->deletionDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(), "Delete the macro “Drums”?");
+    EXPECT_EQ(rig.model->macros().size(), 1u);
+    rig.save(*dialog, "macros-delete-dialog.png");
+    dialog->reject();
+    macrosViewTurn();
+    EXPECT_FALSE(rig.state().macroPendingDeletion());
+    EXPECT_EQ(rig.model->macros().size(), 1u);
+
+    rig.tab->macroList().setCurrentRow(0);
+    macrosViewTurn();
+    rig.tab->deleteButton().click();
+    macrosViewTurn();
+    ASSERT_NE(rig.tab->deletionDialog(), nullptr);
+    MacrosViewRig::button(*rig.tab->deletionDialog(), "Delete")->click();
+    macrosViewTurn();
+    EXPECT_TRUE(rig.model->macros().empty());
+    EXPECT_TRUE(rig.tab->showsEmptyState());
+}
+
+TEST(MacrosTabViewTest, ANewMacroShowsItsProblemsAndDisabledActions) {
+    MacrosViewRig rig;
+    rig.tab->newButton().click();
+    macrosViewTurn();
+    MacroEditorView& editor = rig.editor();
+    EXPECT_FALSE(editor.testButton().isEnabled());
+    EXPECT_EQ(editor.testButton().toolTip(), "Runs the macro in Cubase now.");
+    EXPECT_FALSE(editor.revertButton().isEnabled());
+    EXPECT_FALSE(editor.saveButton().isEnabled());
+    const auto notes = editor.notes();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(static_cast<SettingNote*>(notes[0])->text(), "Give the macro a name.");
+    EXPECT_EQ(static_cast<SettingNote*>(notes[1])->text(), "Add at least one step.");
+    EXPECT_EQ(static_cast<SettingNote*>(notes[0])->style(), SettingNote::Style::warning);
+    rig.save(*rig.tab, "macros-editor-problems.png");
+
+    // Waits go after the previous addition; a slot action after the selection.
+    editor.insertWaitButton().click();
+    editor.insertWaitButton().click();
+    rig.state().editor()->setSelection(rig.state().editor()->steps().front().id);
+    editor.slotActionButton().menu()->actions().at(3)->trigger();
+    macrosViewTurn();
+    const auto& steps = rig.state().editor()->steps();
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[1].step, MacroStep::slot(SlotAction::clear, 1));
+    EXPECT_EQ(rig.state().editor()->selection(), steps[1].id);
+    EXPECT_EQ(rig.editor().stepList().currentRow(), 1);
+
+    // Ctrl+S saves once the name is given; a missing step does not block it.
+    rig.state().add(ItemRef::command("Edit", "Gone"));
+    QTest::keyClicks(&rig.editor().nameField(), "Waits");
+    macrosViewTurn();
+    EXPECT_TRUE(rig.editor().saveButton().isEnabled());
+    ASSERT_EQ(rig.editor().notes().size(), 1u);
+    EXPECT_EQ(static_cast<SettingNote*>(rig.editor().notes()[0])->style(), SettingNote::Style::problem);
+    QApplication::setActiveWindow(rig.tab.get());
+    rig.editor().nameField().setFocus();
+    QTest::keySequence(&rig.editor().nameField(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    macrosViewTurn();
+    ASSERT_EQ(rig.model->macros().size(), 1u);
+    EXPECT_EQ(rig.model->macros().front().name, "Waits");
+    EXPECT_TRUE(rig.editor().testButton().isEnabled());
+}
+
+TEST(MacrosTabViewTest, TheSearchLeavesOutAppActionsAndTheMacroItself) {
+    UserMacro drums = macrosViewMacro("Drums");
+    UserMacro other = macrosViewMacro("Drums Other");
+    MacrosViewRig rig({drums, other});
+    rig.state().requestSwitch(Switch::macro(drums.id));
+    macrosViewTurn();
+    QTest::keyClicks(&rig.editor().searchField().field(), "drums");
+    macrosViewTurn();
+    const auto& rows = rig.editor().searchField().listedRows();
+    EXPECT_EQ(rows, (std::vector<ItemRef>{ItemRef::macro(other.id)}));
+    rig.editor().searchField().field().clear();
+    QTest::keyClicks(&rig.editor().searchField().field(), "quit");
+    macrosViewTurn();
+    EXPECT_TRUE(rig.editor().searchField().listedRows().empty());
+}
+
+TEST(MacrosTabViewTest, EachStepKindHasItsRowAndControls) {
+    UserMacro all = macrosViewMacro(
+        "Every step", {MacroStep::item(ItemRef::command(macrosViewUndo), 1),
+                       MacroStep::plugin("FX1", PluginPlacement::afterLast()),
+                       MacroStep::plugin("SYN1", PluginPlacement::ifEmpty(0)), MacroStep::slot(SlotAction::clear, 1),
+                       MacroStep::wait(0), MacroStep::item(ItemRef::command("Edit", "Gone"), 99)});
+    MacrosViewRig rig({all});
+    rig.state().requestSwitch(Switch::macro(all.id));
+    macrosViewTurn();
+    rig.tab->resize(900, 640);
+    macrosViewTurn();
+    rig.save(*rig.tab, "macros-steps.png");
+
+    // Times stop at 1 and 99; a wait at 0 goes up by 100.
+    EXPECT_EQ(rig.row(0).stepper()->labelText(), "× 1");
+    EXPECT_FALSE(rig.row(0).stepper()->downButton().isEnabled());
+    EXPECT_FALSE(rig.row(5).stepper()->upButton().isEnabled());
+    EXPECT_FALSE(rig.row(4).stepper()->downButton().isEnabled());
+    rig.row(4).stepper()->upButton().click();
+    macrosViewTurn();
+    EXPECT_EQ(rig.state().editor()->steps()[4].step, MacroStep::wait(100));
+    EXPECT_EQ(rig.row(4).stepper()->labelText(), "100 ms");
+
+    // The effect's picker shows the long list and no stepper; choosing an
+    // empty slot starts on slot 1.
+    PlacementPicker* effect = rig.row(1).placementPicker();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->choices().count(), 4);
+    EXPECT_EQ(effect->choices().currentText(), "After the last used slot");
+    EXPECT_EQ(effect->slotStepper(), nullptr);
+    effect->choices().setCurrentIndex(2);
+    Q_EMIT effect->choices().activated(2);
+    macrosViewTurn();
+    EXPECT_EQ(rig.state().editor()->steps()[1].step, MacroStep::plugin("FX1", PluginPlacement::ifEmpty(1)));
+    ASSERT_NE(rig.row(1).placementPicker()->slotStepper(), nullptr);
+    EXPECT_EQ(rig.row(1).placementPicker()->slotStepper()->labelText(), "Slot 1");
+
+    PlacementPicker* instrument = rig.row(2).placementPicker();
+    EXPECT_EQ(instrument->choices().count(), 2);
+    EXPECT_EQ(instrument->choices().currentText(), "In the instrument slot");
+
+    // Lowering a slot action to slot 0 makes it the instrument's.
+    rig.row(3).stepper()->downButton().click();
+    macrosViewTurn();
+    EXPECT_EQ(rig.row(3).stepper()->labelText(), "Instrument");
+    EXPECT_FALSE(rig.row(3).stepper()->downButton().isEnabled());
+
+    // Arrows at the ends; duplicate below; delete.
+    EXPECT_FALSE(rig.row(0).reorderButtons().upButton().isEnabled());
+    EXPECT_FALSE(rig.row(5).reorderButtons().downButton().isEnabled());
+    rig.row(0).duplicateButton().click();
+    macrosViewTurn();
+    EXPECT_EQ(rig.state().editor()->steps().size(), 7u);
+    EXPECT_EQ(rig.state().editor()->selection(), rig.state().editor()->steps()[1].id);
+    rig.row(1).deleteButton().click();
+    macrosViewTurn();
+    EXPECT_EQ(rig.state().editor()->steps().size(), 6u);
+    EXPECT_FALSE(rig.state().editor()->selection());
+}
+
+TEST(MacrosTabViewTest, DraggingARowMovesTheStep) {
+    UserMacro macro = macrosViewMacro("Order", {MacroStep::wait(100), MacroStep::wait(200), MacroStep::wait(300)});
+    MacrosViewRig rig({macro});
+    rig.state().requestSwitch(Switch::macro(macro.id));
+    macrosViewTurn();
+    // What a drop of the first row below the last does to the list's rows.
+    ASSERT_TRUE(rig.editor().stepList().model()->moveRow(QModelIndex(), 0, QModelIndex(), 3));
+    macrosViewTurn();
+    const auto& steps = rig.state().editor()->steps();
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].step, MacroStep::wait(200));
+    EXPECT_EQ(steps[2].step, MacroStep::wait(100));
+    EXPECT_EQ(rig.row(2).stepper()->labelText(), "100 ms");
+}
+
+TEST(MacrosTabViewTest, RecordingControlsFollowWhoRecords) {
+    UserMacro macro = macrosViewMacro("Rec", {MacroStep::wait(100), MacroStep::wait(200)});
+    MacrosViewRig rig({macro});
+    rig.state().requestSwitch(Switch::macro(macro.id));
+    macrosViewTurn();
+
+    rig.preview->setRecordingSteps(std::vector<MacroStep>{});
+    rig.preview->notify(EngineChange::recording());
+    macrosViewTurn();
+    EXPECT_FALSE(rig.editor().recordButton().isEnabled());
+    EXPECT_TRUE(rig.editor().finishRecordingButton().isHidden());
+    ASSERT_EQ(rig.editor().notes().size(), 1u);
+    EXPECT_EQ(static_cast<SettingNote*>(rig.editor().notes()[0])->style(), SettingNote::Style::info);
+    rig.preview->setRecordingSteps(std::nullopt);
+    rig.preview->notify(EngineChange::recording());
+    macrosViewTurn();
+
+    rig.state().editor()->setSelection(rig.state().editor()->steps().front().id);
+    rig.editor().recordButton().click();
+    macrosViewTurn();
+    ASSERT_EQ(rig.editor().notes().size(), 1u);
+    EXPECT_EQ(static_cast<SettingNote*>(rig.editor().notes()[0])->text(),
+              "Recording: run commands in Vexmoor, then stop here. Recorded steps so far: 0");
+    rig.preview->setRecordingSteps(std::vector<MacroStep>{MacroStep::slot(SlotAction::toggleOn, 3)});
+    rig.preview->notify(EngineChange::recording());
+    macrosViewTurn();
+    EXPECT_TRUE(rig.editor().recordButton().isHidden());
+    rig.save(*rig.tab, "macros-recording.png");
+    rig.editor().finishRecordingButton().click();
+    macrosViewTurn();
+    const auto& steps = rig.state().editor()->steps();
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[1].step, MacroStep::slot(SlotAction::toggleOn, 3));
+    EXPECT_FALSE(rig.editor().recordButton().isHidden());
+}
+
+TEST(MacrosTabViewTest, WhileATestRunsTheButtonWaitsAndTheProgressShows) {
+    UserMacro macro = macrosViewMacro("Run");
+    MacrosViewRig rig({macro});
+    rig.state().requestSwitch(Switch::macro(macro.id));
+    macrosViewTurn();
+    rig.preview->hold(PreviewEngine::Call::run);
+    rig.editor().testButton().click();
+    rig.executor.runUntilIdle();
+    macrosViewTurn();
+    EXPECT_FALSE(rig.editor().testButton().isEnabled());
+    EXPECT_FALSE(rig.editor().testProgress().isHidden());
+    ASSERT_TRUE(rig.preview->release(PreviewEngine::Call::run));
+    rig.executor.runUntilIdle();
+    macrosViewTurn();
+    EXPECT_TRUE(rig.editor().testButton().isEnabled());
+    EXPECT_TRUE(rig.editor().testProgress().isHidden());
+    EXPECT_EQ(rig.model->banner()->text, "“Run” ran.");
+}
+
+}  // namespace
+}  // namespace vexmoor
