@@ -13,7 +13,7 @@ CLIServerThread::CLIServerThread(std::filesystem::path socketPath, std::string b
     // The thread owns the promise: it may still be inside set_value() when
     // the wait here ends.
     thread_ = std::thread([this, path = std::move(socketPath), build = std::move(build), handler = std::move(handler),
-                           ready = std::move(ready)]() mutable {
+                           ready = std::move(ready), released = released_.get_future()]() mutable {
         RunLoop loop;
         CLIServer server(loop, path.string(), build, std::move(handler));
         try {
@@ -27,6 +27,7 @@ CLIServerThread::CLIServerThread(std::filesystem::path socketPath, std::string b
         ready.set_value();
         loop.run();
         server.stop();
+        released.wait();
     });
     try {
         started.get();
@@ -38,6 +39,7 @@ CLIServerThread::CLIServerThread(std::filesystem::path socketPath, std::string b
 
 CLIServerThread::~CLIServerThread() {
     loop_->stop();
+    released_.set_value();
     thread_.join();
 }
 

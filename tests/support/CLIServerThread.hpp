@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -30,6 +31,9 @@ public:
 
 private:
     std::thread thread_;
+    // A handler may stop the loop itself; the loop stays alive until the
+    // destructor has stopped it too.
+    std::promise<void> released_;
     RunLoop* loop_ = nullptr;
     CLIServer* server_ = nullptr;
 };
