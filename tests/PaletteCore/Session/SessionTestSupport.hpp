@@ -105,6 +105,19 @@ protected:
         session = PaletteSession::make(engine, presenter, [this] { return now; }, executor);
     }
 
+    // A call a test left held would wait for ever, and its waiting request
+    // would keep session and engine alive: answer them all.
+    ~SessionTest() override {
+        using Call = PreviewEngine::Call;
+        for (Call call : {Call::availability, Call::refreshSlots, Call::run, Call::runAgain, Call::saveInsertsAsChain,
+                          Call::installScript, Call::regenerate, Call::optimizeHotCommands, Call::buildMenuMap,
+                          Call::openMIDIRemoteManager, Call::ping, Call::scriptRequest}) {
+            engine->stopHolding(call);
+            while (engine->release(call)) executor.runUntilIdle();
+        }
+        executor.runUntilIdle();
+    }
+
     // Cubase in front with a settled audio track and 16 insert slots.
     static ContextSnapshot frontmost() {
         return {.settled = true,
