@@ -13,6 +13,7 @@
 #include "PaletteServices/X11/X11Connection.hpp"
 #include "Vexmoor/App/AppCore.hpp"
 #include "Vexmoor/App/PaletteBridge.hpp"
+#include "Vexmoor/App/widgets/KeyWindowObserver.hpp"
 #include "Vexmoor/App/SingleInstanceClaim.hpp"
 #include "Vexmoor/Controls/KeyComboFormatter.hpp"
 #include "Vexmoor/Controls/RegularAppWindows.hpp"
@@ -95,6 +96,8 @@ int appMain(int argc, char** argv) {
         engine, bridge,
         [&clock] { return std::chrono::time_point_cast<DateTicks>(clock.wallNow()); }, executor);
     bridge->setSession(session);
+    // A child of the palette's window: it goes with it.
+    new KeyWindowObserver(panel->panel(), bridge);
     panel->setController(bridge);
     engine->setPresenter(bridge);
     engine->setPaletteRequestHandler([bridge = bridge.get()](const PaletteRequest& request) { bridge->handle(request); });
