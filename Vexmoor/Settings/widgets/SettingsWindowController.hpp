@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+class QMenuBar;
 class QWidget;
 
 namespace vexmoor {
@@ -62,6 +63,10 @@ public:
     // next turn of the event loop.
     void windowWillClose();
 
+    // The app's menu bar, made anew for each window: this desktop has no
+    // global menu bar, so the settings window carries the app's menu.
+    void setMenuBar(std::function<QMenuBar*(QWidget& window)> make) { makeMenuBar_ = std::move(make); }
+
     QWidget* window() const;
     SettingsRootView* rootView() const;
     const std::shared_ptr<SettingsModel>& model() const { return model_; }
@@ -72,6 +77,7 @@ private:
     void bringForward();
 
     Dependencies d_;
+    std::function<QMenuBar*(QWidget& window)> makeMenuBar_;
     Window* window_ = nullptr;
     std::shared_ptr<SettingsModel> model_;
 };

@@ -2,6 +2,7 @@
 
 #include "Vexmoor/Palette/widgets/ContextChipView.hpp"
 #include "Vexmoor/Palette/widgets/PaletteViews.hpp"
+#include "Vexmoor/Support/OneShotScheduler.hpp"
 #include "Vexmoor/Support/ScreenSpace.hpp"
 #include "Vexmoor/Support/widgets/AppStyle.hpp"
 #include "Vexmoor/Support/widgets/SymbolImages.hpp"
@@ -224,6 +225,12 @@ std::optional<Appearance> ToastWindowSurface::appearance() const { return AppSty
 
 void ToastWindowSurface::setAppearance(std::optional<Appearance> appearance) {
     AppStyle::choose(*window_, appearance);
+}
+
+std::shared_ptr<ToastPresenter> makeWindowToastPresenter(Executor& main,
+                                                         std::shared_ptr<ToastEscapeMonitoring> escapes) {
+    return std::make_shared<ToastPresenter>(std::make_unique<ToastWindowSurface>(),
+                                            std::make_shared<MainQueueScheduler>(main), std::move(escapes), true);
 }
 
 }  // namespace vexmoor

@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace vexmoor {
 
+class Executor;
 class GlobalEscapeListening;
 class SymbolImageView;
 
@@ -33,6 +34,11 @@ private:
     std::shared_ptr<GlobalEscapeListening> listener_;
     std::function<bool(unsigned long time)> ours_;
 };
+// The app's presenter: toast windows ordered on screen, their timers on
+// the main queue.
+std::shared_ptr<ToastPresenter> makeWindowToastPresenter(Executor& main,
+                                                         std::shared_ptr<ToastEscapeMonitoring> escapes);
+
 class TranslucentBackground;
 
 // One toast: its kind's symbol, up to three lines of text and an optional

@@ -1,0 +1,198 @@
+// The menu-bar app: claims the instance (or hands over to the running copy
+// and quits), builds its long-lived objects in a fixed order, runs the event
+// loop and stops them in order when it ends.
+
+#include "PaletteCore/Model/AppVariant.hpp"
+#include "PaletteCore/Persistence/AppPaths.hpp"
+#include "PaletteCore/Session/PaletteSession.hpp"
+#include "PaletteServices/Accessibility/AccessibilityPermission.hpp"
+#include "PaletteServices/Engine/PaletteEngine.hpp"
+#include "PaletteServices/HotKeys/KeyboardLayout.hpp"
+#include "PaletteServices/System/Log.hpp"
+#include "PaletteServices/X11/DesktopKeyboard.hpp"
+#include "PaletteServices/X11/X11Connection.hpp"
+#include "PaletteCore/Model/AppBuild.hpp"
+#include "PaletteServices/Engine/BundledScriptTemplate.hpp"
+#include "Vexmoor/App/AboutCredits.hpp"
+#include "Vexmoor/App/AppCore.hpp"
+#include "Vexmoor/App/ApplicationMenu.hpp"
+#include "Vexmoor/App/widgets/AboutDialog.hpp"
+#include "Vexmoor/App/PaletteBridge.hpp"
+#include "Vexmoor/App/widgets/KeyWindowObserver.hpp"
+#include "Vexmoor/App/SingleInstanceClaim.hpp"
+#include "Vexmoor/Controls/KeyComboFormatter.hpp"
+#include "Vexmoor/Controls/RegularAppWindows.hpp"
+#include "Vexmoor/Onboarding/widgets/OnboardingView.hpp"
+#include "Vexmoor/Onboarding/widgets/OnboardingWindowController.hpp"
+#include "Vexmoor/Palette/widgets/PalettePanelController.hpp"
+#include "Vexmoor/Settings/AppDefaults.hpp"
+#include "Vexmoor/Settings/InterfaceTranslations.hpp"
+#include "Vexmoor/Settings/SettingsSystem.hpp"
+#include "Vexmoor/Settings/UserPreferences.hpp"
+#include "Vexmoor/Settings/widgets/SettingsWindowController.hpp"
+#include "Vexmoor/StatusItem/widgets/TrayStatusItem.hpp"
+#include "Vexmoor/Support/QtExecutor.hpp"
+#include "Vexmoor/Support/widgets/QtScreens.hpp"
+#include "Vexmoor/Toasts/ToastPresenter.hpp"
+#include "Vexmoor/Toasts/widgets/ToastWidgets.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace vexmoor {
+namespace {
+
+bool appMainTrayWanted() { return MenuBarIconPreference{&JSONFileDefaults::shared(), {}}.isVisible(); }
+
+int appMain(int argc, char** argv) {
+    // The palette, its focus hand-back and the hot keys speak X11.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName("Vexmoor");
+
+    const AppVariant variant = currentAppVariant();
+    const AppPaths paths = AppPaths::standard(variant);
+
+    // One copy runs: the lock decides, and a second copy hands over before
+    // it builds anything.
+    auto claim = InstanceClaim::claim(paths);
+    if (claim.role == InstanceClaim::Role::second) {
+        const bool trayShown = appMainTrayWanted() && QSystemTrayIcon::isSystemTrayAvailable();
+        handOver(paths.socket().string(), handOverCommand(trayShown));
+        return 0;
+    }
+    if (claim.role == InstanceClaim::Role::firstWithoutLock) std::fprintf(stderr, "%s\n", claim.problem.c_str());
+
+    InterfaceTranslations::installAtLaunch();
+    QtExecutor executor;
+    QtScreens screens;
+    auto x11 = X11Connection::open(executor);
+    if (!x11->isAvailable()) std::fprintf(stderr, "Vexmoor: the display is %s\n", x11->status().c_str());
+
+    AppCore core(executor, variant, paths, [&executor] { executor.post([] { QCoreApplication::quit(); }); });
+    core.create(x11);
+    const auto engine = core.sharedEngine();
+
+    // The toasts, then the palette window and its bridge to the session.
+    std::shared_ptr<PalettePanelController> panel;
+    auto escapes = std::make_shared<X11EscapeListener>(x11);
+    auto monitor = std::make_shared<GlobalToastEscapeMonitor>(
+        escapes, [&panel](unsigned long time) { return panel && time <= panel->lastKeyTime(); });
+    auto toasts = makeWindowToastPresenter(executor, monitor);
+    panel = std::make_shared<PalettePanelController>(
+        std::weak_ptr<PaletteControlling>(), [engine] { return engine->settings(); },
+        [engine](const std::string& displayKey, const Settings::Position& position) {
+            // A position that cannot be saved is simply not remembered.
+            try {
+                engine->updateSettings([&](Settings& settings) { settings.palette.positions[displayKey] = position; });
+            } catch (...) {
+            }
+        },
+        toasts, screens, std::make_shared<X11WindowFocus>(x11));
+    SystemClock clock;
+    auto bridge = std::make_shared<PaletteBridge>(std::make_shared<LivePaletteBridgeEngine>(engine), panel, clock);
+    auto session = PaletteSession::make(
+        engine, bridge,
+        [&clock] { return std::chrono::time_point_cast<DateTicks>(clock.wallNow()); }, executor);
+    bridge->setSession(session);
+    // A child of the palette's window: it goes with it.
+    new KeyWindowObserver(panel->panel(), bridge);
+    panel->setController(bridge);
+    engine->setPresenter(bridge);
+    engine->setPaletteRequestHandler([bridge = bridge.get()](const PaletteRequest& request) { bridge->handle(request); });
+
+    // The windows, closed until asked for.
+    KeyboardLayout layout(executor, x11, [] {});
+    const auto formatter = KeyComboFormatter::currentLayout(layout);
+    auto settingsWindow = std::make_unique<SettingsWindowController>(engine, nullptr, formatter, executor);
+    auto onboardingWindow = std::make_unique<OnboardingWindowController>(
+        engine, RegularAppWindows::shared(), executor, formatter, [] { return AccessibilityPermission::isTrusted(); });
+    engine->setAppHooks({
+        .openSettings = [w = settingsWindow.get()](std::optional<std::string> tab) { w->show(tab); },
+        .openOnboarding = [w = onboardingWindow.get()] { w->show(); },
+        // The settings window has no per-item editing yet: it opens as is.
+        .openSettingsEditor = [w = settingsWindow.get()](const ItemRef&) { w->show(); },
+        .openHelp = [w = onboardingWindow.get()] { w->show(); },
+        .terminate = [&executor] { executor.post([] { QCoreApplication::quit(); }); },
+    });
+
+    // The app's menu: About, Settings…, Quit, off while the palette is the
+    // key window.
+    const AboutContent about{.build = std::string(builtBuildNumber()),
+                             .credits = AboutCredits::fromResources(BundledScriptTemplate::resourceDirectory())};
+    settingsWindow->setMenuBar([&, w = settingsWindow.get()](QWidget& window) {
+        auto* bar = new QMenuBar(&window);
+        QMenu* menu = bar->addMenu("Vexmoor");
+        for (const auto& item : ApplicationMenu::items()) {
+            if (!item.action) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(QString::fromStdString(item.title));
+            action->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
+            action->setData(static_cast<int>(*item.action));
+            QObject::connect(action, &QAction::triggered, [&core, &about, w, which = *item.action] {
+                switch (which) {
+                    case ApplicationMenuAction::about: showAboutDialog(about); break;
+                    case ApplicationMenuAction::settings: w->show(); break;
+                    case ApplicationMenuAction::quit: core.quit(); break;
+                }
+            });
+        }
+        QObject::connect(menu, &QMenu::aboutToShow, [menu, &panel] {
+            const bool paletteIsKey = panel->panel().isActiveWindow();
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    action->setEnabled(ApplicationMenu::isEnabled(
+                        static_cast<ApplicationMenuAction>(action->data().toInt()), paletteIsKey));
+        });
+        return bar;
+    });
+
+    // The tray icon, shown unless the user hid it; the settings window
+    // switches it live.
+    std::unique_ptr<TrayStatusItem> tray;
+    const auto updateTray = [&] {
+        if (!appMainTrayWanted()) {
+            tray.reset();
+        } else if (!tray) {
+            tray = std::make_unique<TrayStatusItem>(*engine, [formatter](const KeyCombo& combo) {
+                return formatter.display(combo);
+            });
+        }
+    };
+    updateTray();
+    setMenuBarIconObserver([&executor, &updateTray] { executor.post([&updateTray] { updateTray(); }); });
+
+    core.start();
+
+    // A clean home (script not installed, documents never reached) opens setup.
+    const auto& status = engine->status();
+    if (status.documents != DocumentsAccess::granted && !status.script.isInstalled) onboardingWindow->show();
+    std::fprintf(stderr, "Vexmoor: running (%s)\n", core.isServing() ? paths.socket().c_str() : "no control socket");
+
+    const int result = application.exec();
+
+    // In order: the palette stops taking input, the socket goes, the engine
+    // stops (saving what it owes).
+    setMenuBarIconObserver({});
+    session->stop();
+    core.shutdown();
+    std::fprintf(stderr, "Vexmoor: stopped\n");
+    return result;
+}
+
+}  // namespace
+}  // namespace vexmoor
+
+int main(int argc, char** argv) { return vexmoor::appMain(argc, argv); }
