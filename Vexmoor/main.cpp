@@ -3,6 +3,7 @@
 // loop and stops them in order when it ends.
 
 #include "PaletteCore/Model/AppVariant.hpp"
+#include "PaletteCore/Persistence/AppDefaults.hpp"
 #include "PaletteCore/Persistence/AppPaths.hpp"
 #include "PaletteCore/Session/PaletteSession.hpp"
 #include "PaletteServices/Accessibility/AccessibilityPermission.hpp"
@@ -25,7 +26,6 @@
 #include "Vexmoor/Onboarding/widgets/OnboardingView.hpp"
 #include "Vexmoor/Onboarding/widgets/OnboardingWindowController.hpp"
 #include "Vexmoor/Palette/widgets/PalettePanelController.hpp"
-#include "Vexmoor/Settings/AppDefaults.hpp"
 #include "Vexmoor/Settings/InterfaceTranslations.hpp"
 #include "Vexmoor/Settings/SettingsSystem.hpp"
 #include "Vexmoor/Settings/UserPreferences.hpp"

@@ -10,7 +10,7 @@ namespace vexmoor {
 
 namespace {
 
-class MainQueueAction final : public ScheduledAction {
+class MainQueueAction final : public OneShotAction {
 public:
     explicit MainQueueAction(std::function<void()> action) : action_(std::move(action)) {}
     void cancel() override { action_ = nullptr; }
@@ -33,7 +33,7 @@ Executor::Duration delayOf(double seconds) {
 
 }  // namespace
 
-std::shared_ptr<ScheduledAction> MainQueueScheduler::schedule(double seconds, std::function<void()> action) {
+std::shared_ptr<OneShotAction> MainQueueScheduler::schedule(double seconds, std::function<void()> action) {
     auto handle = std::make_shared<MainQueueAction>(std::move(action));
     // The queued call holds the handle until it has run.
     main_->postAfter(delayOf(seconds), [handle] { handle->run(); });

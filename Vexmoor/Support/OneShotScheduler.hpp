@@ -8,9 +8,9 @@ namespace vexmoor {
 class Executor;
 
 // The handle of one scheduled run.
-class ScheduledAction {
+class OneShotAction {
 public:
-    virtual ~ScheduledAction() = default;
+    virtual ~OneShotAction() = default;
     // Keeps the run from happening if it has not yet; afterwards, and on a
     // handle whose action already ran, it does nothing.
     virtual void cancel() = 0;
@@ -23,7 +23,7 @@ public:
     virtual ~OneShotScheduling() = default;
     // Fractions of seconds are fine; the action never runs inside the call,
     // not even after 0 seconds. Negative or undefined delays count as 0.
-    virtual std::shared_ptr<ScheduledAction> schedule(double seconds, std::function<void()> action) = 0;
+    virtual std::shared_ptr<OneShotAction> schedule(double seconds, std::function<void()> action) = 0;
 };
 
 // The scheduler of the app: delayed work on the main thread's executor.
@@ -31,7 +31,7 @@ public:
 class MainQueueScheduler final : public OneShotScheduling {
 public:
     explicit MainQueueScheduler(Executor& main) : main_(&main) {}
-    std::shared_ptr<ScheduledAction> schedule(double seconds, std::function<void()> action) override;
+    std::shared_ptr<OneShotAction> schedule(double seconds, std::function<void()> action) override;
 
 private:
     Executor* main_;

@@ -65,7 +65,7 @@ void ToastPresenter::show(const Toast& toast, const ToastAnchor& anchor, std::op
     if (ordersPanelOnScreen_ && !surface_->isPanelVisible()) surface_->orderFront();
 }
 
-std::shared_ptr<ScheduledAction> ToastPresenter::scheduleExpiry(const Toast& toast) {
+std::shared_ptr<OneShotAction> ToastPresenter::scheduleExpiry(const Toast& toast) {
     double seconds = 0;
     switch (toast.kind) {
     case Toast::Kind::success: seconds = successSeconds; break;

@@ -16,7 +16,7 @@
 namespace vexmoor {
 
 class OneShotScheduling;
-class ScheduledAction;
+class OneShotAction;
 
 // Watches for Escape pressed in any application while an error toast shows.
 // Starting an already started monitor keeps the first handler.
@@ -81,11 +81,11 @@ public:
 private:
     struct Entry {
         Toast toast;
-        std::shared_ptr<ScheduledAction> expiry;
+        std::shared_ptr<OneShotAction> expiry;
     };
 
     bool remove(std::string_view id);
-    std::shared_ptr<ScheduledAction> scheduleExpiry(const Toast& toast);
+    std::shared_ptr<OneShotAction> scheduleExpiry(const Toast& toast);
     void updateEscapeMonitor();
     void relayout();
     void dismissErrors();
