@@ -27,6 +27,7 @@
 #include "Vexmoor/Onboarding/widgets/OnboardingWindowController.hpp"
 #include "Vexmoor/Palette/widgets/PalettePanelController.hpp"
 #include "Vexmoor/Settings/InterfaceTranslations.hpp"
+#include "Vexmoor/Settings/SettingsModel.hpp"
 #include "Vexmoor/Settings/SettingsSystem.hpp"
 #include "Vexmoor/Settings/UserPreferences.hpp"
 #include "Vexmoor/Settings/widgets/SettingsWindowController.hpp"
@@ -121,7 +122,11 @@ int appMain(int argc, char** argv) {
         .openSettings = [w = settingsWindow.get()](std::optional<std::string> tab) { w->show(tab); },
         .openOnboarding = [w = onboardingWindow.get()] { w->show(); },
         // The settings window has no per-item editing yet: it opens as is.
-        .openSettingsEditor = [w = settingsWindow.get()](const ItemRef&) { w->show(); },
+        .openSettingsEditor =
+            [w = settingsWindow.get()](const ItemRef& ref) {
+                w->show();
+                if (w->model()) w->model()->edit(ref);
+            },
         .openHelp = [w = onboardingWindow.get()] { w->show(); },
         .terminate = [&executor] { executor.post([] { QCoreApplication::quit(); }); },
     });
