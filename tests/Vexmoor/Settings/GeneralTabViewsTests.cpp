@@ -13,6 +13,7 @@
 #include "PaletteCore/Support/ISODate.hpp"
 #include "Vexmoor/Controls/RegularAppWindows.hpp"
 #include "Vexmoor/Controls/widgets/HotkeyRecorderView.hpp"
+#include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
 #include "Vexmoor/Support/widgets/AppStyle.hpp"
 #include "support/LearningTestSupport.hpp"
@@ -37,7 +38,6 @@ using settingskit::FailingEngine;
 using settingskit::KitDefaults;
 using settingskit::KitSystem;
 
-const std::filesystem::path tabViewsScreenshots = VEXMOOR_SCREENSHOTS_DIR;
 
 void tabViewsTurn() {
     for (int i = 0; i < 3; ++i) {
@@ -261,30 +261,8 @@ TEST(AdvancedTabViewTest, ExportAndImportThroughThePanels) {
 
 // --- Review images ---------------------------------------------------------
 
-QPalette tabViewsPalette(Appearance appearance) {
-    QPalette palette;
-    const bool dark = appearance == Appearance::dark;
-    const QColor window = dark ? QColor(40, 40, 42) : QColor(246, 246, 246);
-    const QColor base = dark ? QColor(30, 30, 32) : QColor(255, 255, 255);
-    const QColor text = AppStyle::color(AppColor::label, appearance);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, window);
-    palette.setColor(QPalette::Button, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::Highlight, AppStyle::color(AppColor::accent, appearance));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    return palette;
-}
-
 void saveTabImage(TabViewsRig& rig, const std::string& name) {
-    std::filesystem::create_directories(tabViewsScreenshots);
-    const auto path = tabViewsScreenshots / name;
-    const QImage image = rig.controller->window()->grab().toImage();
-    ASSERT_TRUE(image.save(QString::fromStdString(path.string()))) << path;
-    EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+    settingskit::saveReviewImage(*rig.controller->window(), name);
 }
 
 void scrollTabToEnd(QScrollArea& tab) {
@@ -337,7 +315,7 @@ TEST(GeneralTabsReviewImagesTest, EachTabInItsMainStatesInBothAppearances) {
     const QPalette original = QApplication::palette();
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         const std::string suffix = appearance == Appearance::dark ? "dark" : "light";
-        QApplication::setPalette(tabViewsPalette(appearance));
+        QApplication::setPalette(settingskit::reviewPalette(appearance));
         {
             TabViewsRig rig;
             rig.open<GeneralTab>("general");

@@ -15,6 +15,7 @@
 #include "PaletteCore/Catalog/Catalog.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "Vexmoor/Controls/RegularAppWindows.hpp"
+#include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
 #include "Vexmoor/Support/widgets/AppStyle.hpp"
 
@@ -39,7 +40,6 @@ using settingskit::KitDefaults;
 using settingskit::KitSystem;
 using Kind = SettingsModel::Banner::Kind;
 
-const std::filesystem::path settingsScreenshots = VEXMOOR_SCREENSHOTS_DIR;
 
 void settingsTurn() {
     QCoreApplication::processEvents();
@@ -339,53 +339,28 @@ TEST(SupportTabTest, TheEmailCarriesThePageWithoutItsFragment) {
 
 // --- Review images -------------------------------------------------------------
 
-QPalette settingsPalette(Appearance appearance) {
-    QPalette palette;
-    const bool dark = appearance == Appearance::dark;
-    const QColor window = dark ? QColor(40, 40, 42) : QColor(246, 246, 246);
-    const QColor base = dark ? QColor(30, 30, 32) : QColor(255, 255, 255);
-    const QColor text = AppStyle::color(AppColor::label, appearance);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, window);
-    palette.setColor(QPalette::Button, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::Highlight, AppStyle::color(AppColor::accent, appearance));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    return palette;
-}
-
-void saveSettingsImage(QWidget& widget, const std::string& name) {
-    std::filesystem::create_directories(settingsScreenshots);
-    const auto path = settingsScreenshots / name;
-    const QImage image = widget.grab().toImage();
-    ASSERT_TRUE(image.save(QString::fromStdString(path.string()))) << path;
-    EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
-}
 
 TEST(SettingsReviewImagesTest, WindowWithEachBannerAndTheSupportTabInBothAppearances) {
     const QPalette original = QApplication::palette();
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         const std::string suffix = appearance == Appearance::dark ? "dark" : "light";
-        QApplication::setPalette(settingsPalette(appearance));
+        QApplication::setPalette(settingskit::reviewPalette(appearance));
         WindowRig rig;
         rig.controller.show();
         settingsTurn();
         QWidget& window = *rig.controller.window();
         EXPECT_EQ(window.size(), QSize(860, 600));
-        saveSettingsImage(window, "settings-window-" + suffix + ".png");
+        settingskit::saveReviewImage(window, "settings-window-" + suffix + ".png");
         rig.model().setBanner(SettingsModel::Banner::make(Kind::success, "The script was reinstalled."));
         settingsTurn();
-        saveSettingsImage(window, "settings-banner-success-" + suffix + ".png");
+        settingskit::saveReviewImage(window, "settings-banner-success-" + suffix + ".png");
         rig.model().report(PaletteError(PaletteErrorCode::documentsDenied));
         settingsTurn();
-        saveSettingsImage(window, "settings-banner-failure-" + suffix + ".png");
+        settingskit::saveReviewImage(window, "settings-banner-failure-" + suffix + ".png");
         rig.model().setBanner(std::nullopt);
         rig.controller.show("support");
         settingsTurn();
-        saveSettingsImage(window, "settings-support-" + suffix + ".png");
+        settingskit::saveReviewImage(window, "settings-support-" + suffix + ".png");
     }
     QApplication::setPalette(original);
 }
