@@ -6,6 +6,7 @@
 #include "Vexmoor/Settings/MacrosTabModel.hpp"
 #include "Vexmoor/Settings/MenuMapCoverage.hpp"
 #include "Vexmoor/Settings/PluginsTabModel.hpp"
+#include "Vexmoor/Settings/QuickActionsTabModel.hpp"
 #include "Vexmoor/Settings/SettingsText.hpp"
 
 namespace vexmoor {
@@ -213,6 +214,10 @@ CommandsBrowserModel& SettingsModel::commandsBrowser() {
 MacrosTabModel& SettingsModel::macrosTab() { return tabModel<MacrosTabModel>(SettingsTab::macros); }
 
 PluginsTabModel& SettingsModel::pluginsTab() { return tabModel<PluginsTabModel>(SettingsTab::plugins); }
+
+QuickActionsTabModel& SettingsModel::quickActionsTab() {
+    return tabModel<QuickActionsTabModel>(SettingsTab::quickActions);
+}
 
 void SettingsModel::edit(const ItemRef& ref) {
     if (const auto* chainRef = ref.as<ItemRef::ChainRef>()) {

@@ -32,6 +32,7 @@ namespace vexmoor {
 
 class MacrosTabModel;
 class PluginsTabModel;
+class QuickActionsTabModel;
 class PaletteEngineAPI;
 class SettingsModel;
 
@@ -196,6 +197,8 @@ public:
     MacrosTabModel& macrosTab();
     // The Plug-ins tab's model, made on first use.
     PluginsTabModel& pluginsTab();
+    // The Quick Actions tab's model, made on first use.
+    QuickActionsTabModel& quickActionsTab();
     // Shows the editor of the item, where the window has one: a macro opens
     // in the Macros tab, after the user settled unsaved edits of another; a
     // chain in the Plug-ins tab, unless a chain editor is open there.
