@@ -5,6 +5,8 @@
 #include "Vexmoor/App/AppUpdater.hpp"
 #include "Vexmoor/Settings/MacrosTabModel.hpp"
 #include "Vexmoor/Settings/MenuMapCoverage.hpp"
+#include "Vexmoor/Settings/PluginsTabModel.hpp"
+#include "Vexmoor/Settings/QuickActionsTabModel.hpp"
 #include "Vexmoor/Settings/SettingsText.hpp"
 
 namespace vexmoor {
@@ -211,9 +213,24 @@ CommandsBrowserModel& SettingsModel::commandsBrowser() {
 
 MacrosTabModel& SettingsModel::macrosTab() { return tabModel<MacrosTabModel>(SettingsTab::macros); }
 
+PluginsTabModel& SettingsModel::pluginsTab() { return tabModel<PluginsTabModel>(SettingsTab::plugins); }
+
+QuickActionsTabModel& SettingsModel::quickActionsTab() {
+    return tabModel<QuickActionsTabModel>(SettingsTab::quickActions);
+}
+
 void SettingsModel::edit(const ItemRef& ref) {
+    if (const auto* chainRef = ref.as<ItemRef::ChainRef>()) {
+        setSelectedTab(SettingsTab::plugins);
+        PluginsTabModel& tab = pluginsTab();
+        // An open editor keeps its edits; its sheet shows again.
+        if (tab.editor()) return;
+        const auto found = std::find_if(chains_.begin(), chains_.end(),
+                                        [&](const PluginChain& c) { return c.id == chainRef->id; });
+        if (found != chains_.end()) tab.setEditor(std::make_shared<ChainEditorModel>(*found));
+        return;
+    }
     const auto* macro = ref.as<ItemRef::MacroRef>();
-    // Chains open in the Plug-ins tab, which brings that case along.
     if (!macro) return;
     setSelectedTab(SettingsTab::macros);
     MacrosTabModel& tab = macrosTab();

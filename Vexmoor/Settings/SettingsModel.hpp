@@ -31,6 +31,8 @@
 namespace vexmoor {
 
 class MacrosTabModel;
+class PluginsTabModel;
+class QuickActionsTabModel;
 class PaletteEngineAPI;
 class SettingsModel;
 
@@ -193,8 +195,13 @@ public:
     CommandsBrowserModel& commandsBrowser();
     // The Macros tab's model, made on first use.
     MacrosTabModel& macrosTab();
+    // The Plug-ins tab's model, made on first use.
+    PluginsTabModel& pluginsTab();
+    // The Quick Actions tab's model, made on first use.
+    QuickActionsTabModel& quickActionsTab();
     // Shows the editor of the item, where the window has one: a macro opens
-    // in the Macros tab, after the user settled unsaved edits of another.
+    // in the Macros tab, after the user settled unsaved edits of another; a
+    // chain in the Plug-ins tab, unless a chain editor is open there.
     void edit(const ItemRef& ref);
     // The Commands tab's edits put the engine's library back here.
     void setLibrary(const Library& library) override;
