@@ -39,4 +39,16 @@ std::optional<std::string> conflict(const KeyCombo& combo, const Settings& setti
     return std::nullopt;
 }
 
+std::string rejectionText(HotkeyRejection rejection) {
+    switch (rejection) {
+        case HotkeyRejection::noModifier:
+            return L("A shortcut needs a modifier key such as ⌘ or ⌃.");
+        case HotkeyRejection::optionOnly:
+            return L("macOS does not allow ⌥ as the only modifier. Add ⌘ or ⌃.");
+        case HotkeyRejection::optionShiftOnly:
+            return L("macOS does not allow ⌥⇧ as the only modifiers. Add ⌘ or ⌃.");
+    }
+    return {};
+}
+
 }  // namespace vexmoor::HotkeyOwnership

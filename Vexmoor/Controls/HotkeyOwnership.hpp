@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Engine/EngineStatus.hpp"
 #include "PaletteCore/Model/KeyCombo.hpp"
+#include "PaletteCore/Shortcuts/HotkeyValidator.hpp"
 
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ std::optional<std::string> registrationProblem(const HotkeyStatus::Purpose& purp
 // (the stop hot key may be the palette's stop key).
 std::optional<std::string> conflict(const KeyCombo& combo, const Settings& settings,
                                     const HotkeyStatus::Purpose& excluding);
+
+// Why a combination cannot be a global hot key at all.
+std::string rejectionText(HotkeyRejection rejection);
 
 }  // namespace HotkeyOwnership
 }  // namespace vexmoor

@@ -3,6 +3,7 @@
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
 #include "PaletteCore/Shortcuts/ShortcutFormatter.hpp"
 #include "PaletteCore/Support/Localization.hpp"
+#include "Vexmoor/Controls/HotkeyOwnership.hpp"
 
 #include <utility>
 
@@ -10,18 +11,6 @@ namespace vexmoor {
 namespace {
 
 HotkeyRecorderModel* capturingModel = nullptr;
-
-std::string rejectionText(HotkeyRejection rejection) {
-    switch (rejection) {
-        case HotkeyRejection::noModifier:
-            return L("A shortcut needs a modifier key such as ⌘ or ⌃.");
-        case HotkeyRejection::optionOnly:
-            return L("macOS does not allow ⌥ as the only modifier. Add ⌘ or ⌃.");
-        case HotkeyRejection::optionShiftOnly:
-            return L("macOS does not allow ⌥⇧ as the only modifiers. Add ⌘ or ⌃.");
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -76,7 +65,7 @@ void HotkeyRecorderModel::keyPressed(const KeyCombo& key, const Host& host) {
     }
     const HotkeyCheck check = engine_->checkHotkey(key);
     if (check.rejection) {
-        setRejection(rejectionText(*check.rejection));
+        setRejection(HotkeyOwnership::rejectionText(*check.rejection));
         return;
     }
     if (host.isTaken) {

@@ -15,18 +15,6 @@ namespace {
 
 using EditorKind = QuickActionEditorModel::Kind;
 
-std::string quickActionRejectionText(HotkeyRejection rejection) {
-    switch (rejection) {
-        case HotkeyRejection::noModifier:
-            return L("A shortcut needs a modifier key such as ⌘ or ⌃.");
-        case HotkeyRejection::optionOnly:
-            return L("macOS does not allow ⌥ as the only modifier. Add ⌘ or ⌃.");
-        case HotkeyRejection::optionShiftOnly:
-            return L("macOS does not allow ⌥⇧ as the only modifiers. Add ⌘ or ⌃.");
-    }
-    return {};
-}
-
 bool quickActionRepeats(const ItemRef& ref) {
     return ref.kind() == ItemRef::Kind::command || ref.kind() == ItemRef::Kind::macro;
 }
@@ -103,7 +91,7 @@ std::optional<std::string> QuickActionsTabModel::problem(const QuickActionEditor
     const auto& hotkey = editor.hotkey();
     if (!hotkey) return L("Record a shortcut.");
     if (const auto rejection = root().engine().checkHotkey(*hotkey).rejection)
-        return quickActionRejectionText(*rejection);
+        return HotkeyOwnership::rejectionText(*rejection);
     if (auto taken = HotkeyOwnership::conflict(*hotkey, root().settings(),
                                                HotkeyStatus::Purpose::quickAction(editor.id())))
         return taken;
