@@ -183,4 +183,11 @@ bool PreviewEngine::release(Call call) {
     return true;
 }
 
+void PreviewEngine::releaseAll() {
+    held_.clear();
+    for (const auto& entry : waiting_)
+        while (release(entry.first)) {
+        }
+}
+
 }  // namespace vexmoor

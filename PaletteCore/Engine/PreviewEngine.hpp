@@ -114,6 +114,9 @@ public:
     // Lets the oldest waiting call of the requirement go on, on a later turn
     // of its executor; false when none waits.
     bool release(Call call);
+    // Stops every hold and lets every waiting call go on; a test's end
+    // calls it so no waiting request keeps its caller alive.
+    void releaseAll();
     // Later calls of the requirement throw `error` once they go on (after
     // any hold); null lets them answer again.
     void setFailure(Call call, std::exception_ptr error);

@@ -106,15 +106,9 @@ protected:
     }
 
     // A call a test left held would wait for ever, and its waiting request
-    // would keep session and engine alive: answer them all.
+    // would keep session and engine alive.
     ~SessionTest() override {
-        using Call = PreviewEngine::Call;
-        for (Call call : {Call::availability, Call::refreshSlots, Call::run, Call::runAgain, Call::saveInsertsAsChain,
-                          Call::installScript, Call::regenerate, Call::optimizeHotCommands, Call::buildMenuMap,
-                          Call::openMIDIRemoteManager, Call::ping, Call::scriptRequest}) {
-            engine->stopHolding(call);
-            while (engine->release(call)) executor.runUntilIdle();
-        }
+        engine->releaseAll();
         executor.runUntilIdle();
     }
 
