@@ -14,15 +14,19 @@ namespace vexmoor {
 namespace {
 
 // The settings model's subscriptions of a tab view, ended with the view.
+// The view's own destructor still reaches into the model (the browser it
+// shows lives there), so the model stays until the view is gone.
 class TabViewSubscriptions final : public QObject {
 public:
     using QObject::QObject;
+    std::shared_ptr<SettingsModel> model;
     std::vector<SettingsModel::Subscription> subscriptions;
 };
 
 QWidget* makeCommandsTabView(const std::shared_ptr<SettingsModel>& model) {
     auto* tab = new CommandsTab(model->commandsBrowser());
     auto* held = new TabViewSubscriptions(tab);
+    held->model = model;
     for (auto field : {SettingsModel::Field::library, SettingsModel::Field::directory,
                        SettingsModel::Field::indexRevision})
         held->subscriptions.push_back(model->observe(field, [tab] { tab->scheduleRefresh(); }));

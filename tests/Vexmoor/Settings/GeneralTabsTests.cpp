@@ -43,6 +43,12 @@ struct GeneralTabsRig {
     std::vector<std::string> announced;
     std::vector<SettingsModel::Subscription> subscriptions;
 
+    // A job a test left waiting on a held call would keep the model alive.
+    ~GeneralTabsRig() {
+        preview->releaseAll();
+        executor.runUntilIdle();
+    }
+
     void make(std::function<void(SettingsSystem&)> adjust = {}) {
         SettingsSystem hooks = system.make();
         if (adjust) adjust(hooks);
