@@ -1,5 +1,6 @@
 #include "Vexmoor/Settings/SettingsModel.hpp"
 
+#include "PaletteCore/Engine/EngineError.hpp"
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
 #include "PaletteCore/Model/PaletteErrorCode.hpp"
 #include "Vexmoor/App/AppUpdater.hpp"
@@ -114,6 +115,8 @@ void SettingsModel::report(const std::exception& error) {
     std::string text;
     if (const auto* code = dynamic_cast<const PaletteError*>(&error))
         text = SettingsText::error(code->code());
+    else if (const auto* engine = dynamic_cast<const EngineError*>(&error))
+        text = engine->errorDescription();  // what() names the case, for logs
     else
         text = error.what();
     setBanner(Banner::make(Banner::Kind::failure, std::move(text)));

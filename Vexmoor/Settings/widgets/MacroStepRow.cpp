@@ -92,22 +92,6 @@ PlacementPicker::PlacementPicker(PluginPlacement placement, std::int64_t slotCou
     }
 }
 
-ReorderButtons::ReorderButtons(bool canMoveUp, bool canMoveDown, std::function<void(std::int64_t)> onMove,
-                               QWidget* parent)
-    : QWidget(parent) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    up_ = CommandsViewParts::symbolButton("chevron.up", L("Move up"), this);
-    down_ = CommandsViewParts::symbolButton("chevron.down", L("Move down"), this);
-    up_->setEnabled(canMoveUp);
-    down_->setEnabled(canMoveDown);
-    layout->addWidget(up_);
-    layout->addWidget(down_);
-    connect(up_, &QToolButton::clicked, this, [onMove] { onMove(-1); });
-    connect(down_, &QToolButton::clicked, this, [onMove] { onMove(1); });
-}
-
 MacroStepRow::MacroStepRow(const SettingsModel& model, MacroEditorModel& editor, std::int64_t number,
                            const EditableStep& row, QWidget* parent)
     : QWidget(parent) {

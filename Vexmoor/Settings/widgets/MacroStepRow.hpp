@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Model/ItemActions.hpp"
 #include "Vexmoor/Settings/MacroEditorModel.hpp"
+#include "Vexmoor/Settings/widgets/ReorderButtons.hpp"
 
 #include <QWidget>
 
@@ -56,19 +57,6 @@ public:
 private:
     QComboBox* choices_;
     ValueStepper* stepper_ = nullptr;
-};
-
-// Up and down arrows that move a row by one place.
-class ReorderButtons final : public QWidget {
-public:
-    ReorderButtons(bool canMoveUp, bool canMoveDown, std::function<void(std::int64_t)> onMove,
-                   QWidget* parent = nullptr);
-    QToolButton& upButton() const { return *up_; }
-    QToolButton& downButton() const { return *down_; }
-
-private:
-    QToolButton* up_;
-    QToolButton* down_;
 };
 
 // One step of the open macro: its number, label, the controls of its kind,

@@ -1,0 +1,514 @@
+// The Plug-ins tab drawn offscreen over the preview engine: the form's
+// sections and rows, favorites and hidden plug-ins edited through the
+// rows' buttons, the chain editor and name prompt sheets, the delete
+// confirmation, a sheet coming back after another tab was shown, and
+// review images (build/screenshots/settings-tab-plugins*.png).
+#include "Vexmoor/Settings/PluginsTabModel.hpp"
+#include "Vexmoor/Settings/widgets/ChainEditorView.hpp"
+#include "Vexmoor/Settings/widgets/PluginsTab.hpp"
+#include "Vexmoor/Settings/widgets/ReorderButtons.hpp"
+#include "Vexmoor/Settings/widgets/SettingsRootView.hpp"
+#include "Vexmoor/Settings/widgets/SettingsTabViews.hpp"
+
+#include "PaletteCore/Async/ManualExecutor.hpp"
+#include "PaletteCore/Catalog/Catalog.hpp"
+#include "PaletteCore/Engine/EngineError.hpp"
+#include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
+#include "Vexmoor/Settings/SettingsReviewImages.hpp"
+#include "Vexmoor/Settings/SettingsTestKit.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace vexmoor {
+namespace {
+
+using settingskit::FailingEngine;
+using PluginsViewRow = PluginsTab::FavoriteRow;
+
+const ItemRef pluginsViewEcho = ItemRef::plugin("FX1");
+const ItemRef pluginsViewSynth = ItemRef::plugin("SYN1");
+const ItemRef pluginsViewGone = ItemRef::plugin("GONE");
+const ItemRef pluginsViewUndo = ItemRef::command(CommandKey{"Edit", "Undo"});
+
+void pluginsViewTurn() {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A settings model over the preview engine (through the failing engine, to
+// count and break its calls) with a catalog of a command, two effects and
+// an instrument, one stored chain and, unless told otherwise, a selected
+// track with an instrument and two effects in its inserts.
+struct PluginsViewRig {
+    ManualExecutor executor;
+    std::shared_ptr<PreviewEngine> preview = std::make_shared<PreviewEngine>();
+    std::shared_ptr<FailingEngine> engine = std::make_shared<FailingEngine>(preview);
+    settingskit::KitSystem system;
+    std::shared_ptr<SettingsModel> model;
+    std::unique_ptr<PluginsTab> tab;
+    PluginChain stored{.id = UUID::random(), .name = "Vocals", .uids = {"FX1", "GONE", "FX2"}};
+
+    explicit PluginsViewRig(Library library = {}, bool trackSelected = true, std::vector<UserMacro> macros = {}) {
+        Catalog catalog;
+        catalog.commands.push_back(Command::make(1, {"Edit", "Undo"}, "Undo", {"Command+Z"}));
+        catalog.commands.push_back(Command::make(2, {"Edit", "Echo Off"}, "Echo Off", {}));
+        catalog.plugins.push_back(Plugin::make("FX1", "Echo", "Maker", {"Fx", "Delay"}, PluginFormat::vst3));
+        catalog.plugins.push_back(Plugin::make("FX2", "Compressor", "Maker", {"Fx", "Dynamics"}, PluginFormat::vst3));
+        catalog.plugins.push_back(Plugin::make("SYN1", "Echo Synth", "Maker", {"Instrument"}, PluginFormat::vst3));
+        preview->setCatalog(catalog);
+        preview->setLibrary(std::move(library));
+        preview->setChains({stored});
+        preview->setMacros(std::move(macros));
+        ContextSnapshot context;
+        if (trackSelected) context.track = TrackInfo{.name = "Vox"};
+        context.slots = {
+            SlotState{.index = 0, .pluginName = "Echo Synth", .uid = std::string("SYN1")},
+            SlotState{.index = 1, .pluginName = "Echo", .uid = std::string("FX1")},
+            SlotState{.index = 2, .pluginName = "Compressor", .uid = std::string("FX2")},
+        };
+        preview->setContext(context);
+        model = SettingsModel::make(engine, system.make(), KeyComboFormatter{});
+        model->start();
+    }
+    ~PluginsViewRig() {
+        preview->releaseAll();
+        executor.runUntilIdle();
+        tab.reset();
+        pluginsViewTurn();
+    }
+    PluginsTab& show() {
+        tab = std::make_unique<PluginsTab>(model, executor);
+        tab->resize(670, 720);
+        tab->show();
+        pluginsViewTurn();
+        return *tab;
+    }
+    PluginsTabModel& state() { return model->pluginsTab(); }
+    std::vector<ItemRef> favorites() const { return model->library().favorites; }
+    void pick(ItemSearchFieldView& search, const char* query, const ItemRef& wanted) {
+        search.field().clear();
+        QTest::keyClicks(&search.field(), query);
+        pluginsViewTurn();
+        const auto& rows = search.listedRows();
+        const auto found = std::find(rows.begin(), rows.end(), wanted);
+        ASSERT_NE(found, rows.end()) << query;
+        search.clickRow(static_cast<std::size_t>(found - rows.begin()));
+        pluginsViewTurn();
+    }
+    // The open editor sheet's view; fails the test when none is shown.
+    ChainEditorView& editorView() {
+        EXPECT_NE(tab->chainEditorSheet(), nullptr);
+        EXPECT_TRUE(tab->chainEditorSheet() && tab->chainEditorSheet()->isVisible());
+        return *tab->chainEditorView();
+    }
+};
+
+TEST(PluginsTabViewTest, TheFormShowsFavoritesHiddenPluginsAndChains) {
+    Library library;
+    library.favorites = {pluginsViewEcho, pluginsViewUndo, pluginsViewGone};
+    // Hidden categories and commands belong to the Commands tab.
+    library.hidden = {Library::HiddenEntry::category("Edit"), Library::HiddenEntry::item(pluginsViewUndo)};
+    PluginsViewRig rig(library);
+    PluginsTab& tab = rig.show();
+    EXPECT_EQ(tab.sections(), (std::vector<std::string>{"Inserting", "Find plug-ins", "Favorites", "Chains"}));
+    EXPECT_TRUE(tab.hiddenRows().empty());
+
+    const auto& rows = tab.favoriteRows();
+    ASSERT_EQ(rows.size(), 3u);
+    struct Expected {
+        const char* title;
+        bool missing, hides, canMoveUp, canMoveDown;
+    } expected[] = {
+        {"Echo", false, true, false, true},
+        {"Undo", false, false, true, true},
+        {"GONE", true, true, true, false},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].title);
+        EXPECT_EQ(rows[i].title, expected[i].title);
+        EXPECT_EQ(rows[i].isMissing, expected[i].missing);
+        EXPECT_EQ(rows[i].hide != nullptr, expected[i].hides);
+        EXPECT_EQ(rows[i].reorder->upButton().isEnabled(), expected[i].canMoveUp);
+        EXPECT_EQ(rows[i].reorder->downButton().isEnabled(), expected[i].canMoveDown);
+    }
+    EXPECT_EQ(rows[2].subtitle, "No longer exists");
+    EXPECT_NE(rows[0].subtitle, "No longer exists");
+
+    // A chain lists its plug-ins in order; a gone one by the directory's title.
+    ASSERT_EQ(tab.chainRows().size(), 1u);
+    EXPECT_EQ(tab.chainRows()[0].title, "Vocals");
+    EXPECT_EQ(tab.chainRows()[0].subtitle, "Echo → GONE → Compressor");
+    EXPECT_FALSE(tab.chainRows()[0].isMissing);
+    EXPECT_TRUE(tab.saveInsertsButton()->isEnabled());
+    EXPECT_EQ(tab.selectedTrackNote(), nullptr);
+    EXPECT_EQ(tab.saveInsertsProgress(), nullptr);
+    settingskit::saveReviewImage(tab, "settings-tab-plugins.png");
+
+    // The settings of the first section go through the engine.
+    tab.targetPicker()->setCurrentIndex(1);
+    Q_EMIT tab.targetPicker()->activated(1);
+    tab.openEditorToggle()->click();
+    pluginsViewTurn();
+    EXPECT_EQ(rig.preview->settings().plugins.defaultTarget, Settings::PluginTarget::firstGap);
+    EXPECT_TRUE(rig.preview->settings().plugins.openEditorAfterInsert);
+    EXPECT_EQ(tab.targetPicker()->currentIndex(), 1);
+}
+
+TEST(PluginsTabViewTest, AnEmptyLibraryAndNoSelectedTrack) {
+    PluginsViewRig rig({}, false);
+    rig.preview->setChains({});
+    rig.model->engineDidChange(EngineChange::content());
+    PluginsTab& tab = rig.show();
+    EXPECT_TRUE(tab.favoriteRows().empty());
+    EXPECT_TRUE(tab.chainRows().empty());
+    EXPECT_FALSE(tab.saveInsertsButton()->isEnabled());
+    ASSERT_NE(tab.selectedTrackNote(), nullptr);
+    EXPECT_EQ(tab.selectedTrackNote()->text(), "To save inserts as a chain, select a track in Cubase.");
+    std::vector<QString> texts;
+    for (QLabel* label : tab.widget()->findChildren<QLabel*>()) texts.push_back(label->text());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "No favorites yet."), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "No chains yet."), texts.end());
+    settingskit::saveReviewImage(tab, "settings-tab-plugins-empty.png");
+}
+
+TEST(PluginsTabViewTest, FavoritesArePickedOrderedAndRemovedThroughTheRows) {
+    Library library;
+    library.favorites = {pluginsViewEcho, pluginsViewUndo};
+    PluginsViewRig rig(library);
+    PluginsTab& tab = rig.show();
+
+    // The search lists plug-ins of every kind and nothing else.
+    QTest::keyClicks(&tab.searchField()->field(), "Echo");
+    pluginsViewTurn();
+    EXPECT_EQ(tab.searchField()->listedRows(), (std::vector<ItemRef>{pluginsViewEcho, pluginsViewSynth}));
+
+    // Picking a favorite again changes nothing and asks nothing of the engine.
+    rig.pick(*tab.searchField(), "Echo", pluginsViewEcho);
+    EXPECT_EQ(rig.engine->calls["updateLibrary"], 0);
+    rig.pick(*tab.searchField(), "Echo Synth", pluginsViewSynth);
+    EXPECT_EQ(rig.favorites(), (std::vector<ItemRef>{pluginsViewEcho, pluginsViewUndo, pluginsViewSynth}));
+    ASSERT_EQ(tab.favoriteRows().size(), 3u);
+    EXPECT_EQ(tab.searchField()->field().text(), "");
+
+    tab.favoriteRows()[0].reorder->downButton().click();
+    pluginsViewTurn();
+    EXPECT_EQ(rig.favorites(), (std::vector<ItemRef>{pluginsViewUndo, pluginsViewEcho, pluginsViewSynth}));
+    tab.favoriteRows()[2].reorder->upButton().click();
+    pluginsViewTurn();
+    EXPECT_EQ(rig.favorites(), (std::vector<ItemRef>{pluginsViewUndo, pluginsViewSynth, pluginsViewEcho}));
+    EXPECT_EQ(tab.favoriteRows()[1].title, "Echo Synth");
+
+    tab.favoriteRows()[0].remove->click();
+    pluginsViewTurn();
+    EXPECT_EQ(rig.favorites(), (std::vector<ItemRef>{pluginsViewSynth, pluginsViewEcho}));
+    EXPECT_EQ(rig.preview->library().favorites, rig.favorites());
+    ASSERT_EQ(tab.favoriteRows().size(), 2u);
+    EXPECT_FALSE(tab.favoriteRows()[0].reorder->upButton().isEnabled());
+    EXPECT_FALSE(tab.favoriteRows()[1].reorder->downButton().isEnabled());
+
+    // What is being typed survives a rebuild of the form.
+    QTest::keyClicks(&tab.searchField()->field(), "Comp");
+    rig.model->engineDidChange(EngineChange::content());
+    pluginsViewTurn();
+    EXPECT_EQ(tab.searchField()->field().text(), "Comp");
+}
+
+TEST(PluginsTabViewTest, HidingAddsTheHiddenSectionAndShowingTheLastRemovesIt) {
+    Library library;
+    library.favorites = {pluginsViewEcho};
+    PluginsViewRig rig(library);
+    PluginsTab& tab = rig.show();
+    tab.favoriteRows()[0].hide->click();
+    pluginsViewTurn();
+    EXPECT_EQ(tab.sections(),
+              (std::vector<std::string>{"Inserting", "Find plug-ins", "Favorites", "Hidden plug-ins", "Chains"}));
+    ASSERT_EQ(tab.hiddenRows().size(), 1u);
+    EXPECT_EQ(tab.hiddenRows()[0].title, "Echo");
+    EXPECT_EQ(rig.preview->library().hidden, std::vector{Library::HiddenEntry::item(pluginsViewEcho)});
+    settingskit::saveReviewImage(tab, "settings-tab-plugins-hidden.png");
+
+    tab.hiddenRows()[0].show->click();
+    pluginsViewTurn();
+    EXPECT_TRUE(tab.hiddenRows().empty());
+    EXPECT_EQ(tab.sections().size(), 4u);
+    EXPECT_TRUE(rig.preview->library().hidden.empty());
+}
+
+TEST(PluginsTabViewTest, ANewChainIsBuiltInTheSheetAndSavedThroughTheEngine) {
+    PluginsViewRig rig;
+    PluginsTab& tab = rig.show();
+    tab.newChainButton()->click();
+    pluginsViewTurn();
+    ChainEditorView& editor = rig.editorView();
+    EXPECT_EQ(editor.size(), QSize(460, 520));
+    EXPECT_EQ(editor.titleLabel().text(), "New Chain");
+    EXPECT_FALSE(editor.saveButton().isEnabled());
+
+    // The editor's search offers effects only.
+    QTest::keyClicks(&editor.searchField().field(), "Echo");
+    pluginsViewTurn();
+    EXPECT_EQ(editor.searchField().listedRows(), std::vector{pluginsViewEcho});
+    // Return picks the first row and must not press Save as well.
+    QTest::keyClicks(&editor.nameField(), " Bus ");
+    pluginsViewTurn();
+    QTest::keyClick(&editor.searchField().field(), Qt::Key_Return);
+    pluginsViewTurn();
+    ASSERT_NE(tab.chainEditorView(), nullptr);
+    EXPECT_EQ(rig.engine->calls["saveChain"], 0);
+    rig.pick(editor.searchField(), "Comp", ItemRef::plugin("FX2"));
+    rig.pick(editor.searchField(), "Echo", pluginsViewEcho);
+
+    ASSERT_EQ(editor.rows().size(), 3u);
+    EXPECT_EQ(editor.rows()[0].number, "1.");
+    EXPECT_EQ(editor.rows()[2].number, "3.");
+    EXPECT_EQ(editor.rows()[2].title, "Echo");
+    EXPECT_FALSE(editor.rows()[0].reorder->upButton().isEnabled());
+    EXPECT_FALSE(editor.rows()[2].reorder->downButton().isEnabled());
+    editor.rows()[0].reorder->downButton().click();
+    pluginsViewTurn();
+    editor.rows()[2].remove->click();
+    pluginsViewTurn();
+    EXPECT_EQ(editor.editor().uids(), (std::vector<std::string>{"FX2", "FX1"}));
+    EXPECT_EQ(editor.nameField().text(), " Bus ");
+    EXPECT_TRUE(editor.saveButton().isEnabled());
+    settingskit::saveReviewImage(*tab.chainEditorSheet(), "settings-tab-plugins-chain-editor.png");
+
+    editor.saveButton().click();
+    pluginsViewTurn();
+    EXPECT_EQ(tab.chainEditorSheet(), nullptr);
+    EXPECT_FALSE(rig.state().editor());
+    ASSERT_EQ(rig.preview->chains().size(), 2u);
+    EXPECT_EQ(rig.preview->chains()[1].name, "Bus");
+    EXPECT_EQ(rig.preview->chains()[1].uids, (std::vector<std::string>{"FX2", "FX1"}));
+    ASSERT_EQ(tab.chainRows().size(), 2u);
+    EXPECT_EQ(tab.chainRows()[1].subtitle, "Compressor → Echo");
+    EXPECT_EQ(rig.model->banner()->text, "Saved the chain “Bus”.");
+}
+
+TEST(PluginsTabViewTest, EditingAChainKeepsItsIdAndDismissingDropsTheEdits) {
+    PluginsViewRig rig;
+    PluginsTab& tab = rig.show();
+    tab.chainRows()[0].edit->click();
+    pluginsViewTurn();
+    {
+        ChainEditorView& editor = rig.editorView();
+        EXPECT_EQ(editor.titleLabel().text(), "Edit Chain");
+        ASSERT_EQ(editor.rows().size(), 3u);
+        EXPECT_TRUE(editor.rows()[1].isMissing);
+        EXPECT_EQ(editor.rows()[1].subtitle, "Not installed");
+        EXPECT_FALSE(editor.rows()[0].isMissing);
+        QTest::keyClicks(&editor.nameField(), " 2");
+        editor.rows()[1].remove->click();
+        pluginsViewTurn();
+    }
+    // Escape is a dismissal: the stored chain stays as it was.
+    QTest::keyClick(tab.chainEditorSheet(), Qt::Key_Escape);
+    pluginsViewTurn();
+    EXPECT_FALSE(rig.state().editor());
+    EXPECT_EQ(tab.chainEditorSheet(), nullptr);
+    EXPECT_EQ(rig.preview->chains(), std::vector{rig.stored});
+
+    tab.chainRows()[0].edit->click();
+    pluginsViewTurn();
+    ChainEditorView& editor = rig.editorView();
+    EXPECT_EQ(editor.nameField().text(), "Vocals");
+    QTest::keyClicks(&editor.nameField(), " 2");
+    // Return in the name field saves: Save is the sheet's default button.
+    QTest::keyClick(&editor.nameField(), Qt::Key_Return);
+    pluginsViewTurn();
+    ASSERT_EQ(rig.preview->chains().size(), 1u);
+    EXPECT_EQ(rig.preview->chains()[0].id, rig.stored.id);
+    EXPECT_EQ(rig.preview->chains()[0].name, "Vocals 2");
+    EXPECT_EQ(tab.chainEditorSheet(), nullptr);
+}
+
+TEST(PluginsTabViewTest, ASaveTheEngineRefusesKeepsTheSheetAndItsEdits) {
+    PluginsViewRig rig;
+    PluginsTab& tab = rig.show();
+    rig.engine->failures["saveChain"] = std::make_exception_ptr(std::runtime_error("chains.json is read-only"));
+    tab.chainRows()[0].edit->click();
+    pluginsViewTurn();
+    QTest::keyClicks(&rig.editorView().nameField(), "!");
+    rig.editorView().saveButton().click();
+    pluginsViewTurn();
+    EXPECT_EQ(rig.model->banner()->text, "chains.json is read-only");
+    EXPECT_EQ(rig.editorView().nameField().text(), "Vocals!");
+}
+
+TEST(PluginsTabViewTest, DeletingAChainAsksFirst) {
+    struct Case {
+        const char* name;
+        const char* answer;  // nullptr dismisses the dialog
+        std::exception_ptr failure;
+        std::size_t chainsLeft;
+        std::string banner;
+    } cases[] = {
+        {"dismissed", nullptr, nullptr, 1, ""},
+        {"deleted", "Delete", nullptr, 0, ""},
+        {"already gone", "Delete", std::make_exception_ptr(EngineError::notFound()), 1, "Not found."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PluginsViewRig rig;
+        PluginsTab& tab = rig.show();
+        if (c.failure) rig.engine->failures["deleteChain"] = c.failure;
+        tab.chainRows()[0].remove->click();
+        pluginsViewTurn();
+        QMessageBox* dialog = tab.deletionDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->text(), "Delete the chain “Vocals”?");
+        if (c.failure == nullptr && c.answer) settingskit::saveReviewImage(*dialog, "settings-tab-plugins-delete.png");
+        if (c.answer) {
+            for (QAbstractButton* button : dialog->buttons())
+                if (button->text() == c.answer) button->click();
+        } else {
+            dialog->reject();
+        }
+        pluginsViewTurn();
+        EXPECT_EQ(tab.deletionDialog(), nullptr);
+        EXPECT_FALSE(rig.state().chainPendingDeletion());
+        EXPECT_EQ(rig.preview->chains().size(), c.chainsLeft);
+        EXPECT_EQ(tab.chainRows().size(), c.chainsLeft);
+        EXPECT_EQ(rig.model->banner() ? rig.model->banner()->text : "", c.banner);
+    }
+}
+
+TEST(PluginsTabViewTest, SavingTheInsertsAsAChainThroughThePrompt) {
+    PluginsViewRig rig;
+    PluginsTab& tab = rig.show();
+    tab.saveInsertsButton()->click();
+    pluginsViewTurn();
+    ASSERT_NE(tab.namePromptSheet(), nullptr);
+    NamePrompt& prompt = *tab.namePrompt();
+    EXPECT_EQ(prompt.titleLabel().text(), "Save the selected track's inserts as a chain");
+    EXPECT_EQ(prompt.confirmButton().text(), "Save");
+    EXPECT_EQ(prompt.nameField().placeholderText(), "Name");
+    EXPECT_FALSE(prompt.confirmButton().isEnabled());
+
+    // A blank name: Return does nothing.
+    QTest::keyClicks(&prompt.nameField(), "  ");
+    QTest::keyClick(&prompt.nameField(), Qt::Key_Return);
+    pluginsViewTurn();
+    EXPECT_FALSE(prompt.confirmButton().isEnabled());
+    EXPECT_TRUE(rig.state().isNamingInserts());
+    EXPECT_EQ(rig.engine->calls["saveInsertsAsChain"], 0);
+
+    QTest::keyClicks(&prompt.nameField(), "Strip ");
+    EXPECT_EQ(rig.state().insertsName(), "  Strip ");
+    EXPECT_TRUE(prompt.confirmButton().isEnabled());
+    settingskit::saveReviewImage(*tab.namePromptSheet(), "settings-tab-plugins-name-prompt.png");
+
+    // While the engine reads the inserts the button waits beside a spinner.
+    rig.preview->hold(PreviewEngine::Call::saveInsertsAsChain);
+    QTest::keyClick(&prompt.nameField(), Qt::Key_Return);
+    rig.executor.runUntilIdle();
+    pluginsViewTurn();
+    EXPECT_EQ(tab.namePromptSheet(), nullptr);
+    EXPECT_EQ(rig.engine->calls["saveInsertsAsChain"], 1);
+    EXPECT_FALSE(tab.saveInsertsButton()->isEnabled());
+    ASSERT_NE(tab.saveInsertsProgress(), nullptr);
+    settingskit::saveReviewImage(tab, "settings-tab-plugins-saving.png");
+
+    ASSERT_TRUE(rig.preview->release(PreviewEngine::Call::saveInsertsAsChain));
+    rig.executor.runUntilIdle();
+    pluginsViewTurn();
+    EXPECT_TRUE(tab.saveInsertsButton()->isEnabled());
+    EXPECT_EQ(tab.saveInsertsProgress(), nullptr);
+    EXPECT_EQ(rig.model->banner()->text, "Saved the inserts as “Strip”.");
+    // The new chain opens in the editor at once.
+    ChainEditorView& editor = rig.editorView();
+    EXPECT_EQ(editor.nameField().text(), "Strip");
+    EXPECT_EQ(editor.editor().uids(), (std::vector<std::string>{"FX1", "FX2"}));
+    EXPECT_EQ(tab.chainRows().size(), 2u);
+
+    // Dismissing the prompt closes it without asking the engine.
+    editor.cancelButton().click();
+    pluginsViewTurn();
+    tab.saveInsertsButton()->click();
+    pluginsViewTurn();
+    ASSERT_NE(tab.namePromptSheet(), nullptr);
+    QTest::keyClick(tab.namePromptSheet(), Qt::Key_Escape);
+    pluginsViewTurn();
+    EXPECT_FALSE(rig.state().isNamingInserts());
+    EXPECT_EQ(tab.namePromptSheet(), nullptr);
+    EXPECT_EQ(rig.engine->calls["saveInsertsAsChain"], 1);
+}
+
+// Another tab shown by the program (an edit request for a macro) is no
+// dismissal: the chain editor comes back with its edits.
+TEST(PluginsTabViewTest, TheSheetComesBackAfterAnotherTabWasShown) {
+    const UserMacro macro{.id = UUID::random(), .name = "Intro", .steps = {MacroStep::wait(100)}};
+    PluginsViewRig rig({}, true, {macro});
+    SettingsRootView root(rig.model, SettingsTabViews::standard(rig.executor), rig.executor);
+    root.resize(900, 700);
+    root.show();
+    rig.model->setSelectedTab(SettingsTab::plugins);
+    pluginsViewTurn();
+    auto* tab = dynamic_cast<PluginsTab*>(root.tabView());
+    ASSERT_NE(tab, nullptr);
+    tab->chainRows()[0].edit->click();
+    pluginsViewTurn();
+    ASSERT_NE(tab->chainEditorView(), nullptr);
+    const UUID editorID = rig.state().editor()->id();
+    QTest::keyClicks(&tab->chainEditorView()->nameField(), " live");
+    tab->chainEditorView()->rows()[0].remove->click();
+    pluginsViewTurn();
+
+    rig.model->edit(ItemRef::macro(macro.id));
+    pluginsViewTurn();
+    EXPECT_EQ(rig.model->selectedTab(), SettingsTab::macros);
+    EXPECT_EQ(dynamic_cast<PluginsTab*>(root.tabView()), nullptr);
+    ASSERT_TRUE(rig.state().editor());
+
+    rig.model->setSelectedTab(SettingsTab::plugins);
+    pluginsViewTurn();
+    tab = dynamic_cast<PluginsTab*>(root.tabView());
+    ASSERT_NE(tab, nullptr);
+    ASSERT_NE(tab->chainEditorSheet(), nullptr);
+    EXPECT_TRUE(tab->chainEditorSheet()->isVisible());
+    ChainEditorView& editor = *tab->chainEditorView();
+    EXPECT_EQ(editor.editor().id(), editorID);
+    EXPECT_EQ(editor.nameField().text(), "Vocals live");
+    EXPECT_EQ(editor.rows().size(), 2u);
+    EXPECT_EQ(rig.preview->chains(), std::vector{rig.stored});
+}
+
+TEST(ChainEditorViewTest, DraggingARowMovesThePlugin) {
+    PluginsViewRig rig;
+    auto editor = std::make_shared<ChainEditorModel>(rig.stored);
+    int saves = 0;
+    ChainEditorView view(rig.model, editor, [&] { ++saves; }, [] {});
+    // What a drop of the first row below the last does to the list's rows.
+    ASSERT_TRUE(view.pluginList().model()->moveRow(QModelIndex(), 0, QModelIndex(), 3));
+    EXPECT_EQ(editor->uids(), (std::vector<std::string>{"GONE", "FX2", "FX1"}));
+    view.refresh();
+    EXPECT_EQ(view.rows()[2].title, "Echo");
+
+    // Removing the last plug-in disables Save again.
+    for (int i = 0; i < 3; ++i) {
+        view.rows()[0].remove->click();
+        view.refresh();
+    }
+    EXPECT_TRUE(editor->uids().empty());
+    EXPECT_FALSE(view.saveButton().isEnabled());
+    view.saveButton().click();
+    EXPECT_EQ(saves, 0);
+}
+
+}  // namespace
+}  // namespace vexmoor
