@@ -5,6 +5,7 @@
 #include "PaletteCore/Search/SearchItem.hpp"
 #include "PaletteCore/Search/SearchScope.hpp"
 #include "PaletteCore/Support/Localization.hpp"
+#include "Vexmoor/Controls/widgets/ControlStyle.hpp"
 #include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
 #include "Vexmoor/Settings/widgets/ChainEditorView.hpp"

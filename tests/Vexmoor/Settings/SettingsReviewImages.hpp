@@ -28,6 +28,7 @@ inline QPalette reviewPalette(Appearance appearance) {
     palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::PlaceholderText, AppStyle::color(AppColor::secondaryLabel, appearance));
     palette.setColor(QPalette::Highlight, AppStyle::color(AppColor::accent, appearance));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     return palette;

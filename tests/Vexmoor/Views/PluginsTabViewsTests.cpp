@@ -36,7 +36,6 @@ namespace vexmoor {
 namespace {
 
 using settingskit::FailingEngine;
-using PluginsViewRow = PluginsTab::FavoriteRow;
 
 const ItemRef pluginsViewEcho = ItemRef::plugin("FX1");
 const ItemRef pluginsViewSynth = ItemRef::plugin("SYN1");
@@ -259,18 +258,18 @@ TEST(PluginsTabViewTest, ANewChainIsBuiltInTheSheetAndSavedThroughTheEngine) {
     EXPECT_EQ(editor.titleLabel().text(), "New Chain");
     EXPECT_FALSE(editor.saveButton().isEnabled());
 
+    QTest::keyClicks(&editor.nameField(), " Bus ");
+    rig.pick(editor.searchField(), "Comp", ItemRef::plugin("FX2"));
+    EXPECT_TRUE(editor.saveButton().isEnabled());
     // The editor's search offers effects only.
     QTest::keyClicks(&editor.searchField().field(), "Echo");
     pluginsViewTurn();
     EXPECT_EQ(editor.searchField().listedRows(), std::vector{pluginsViewEcho});
     // Return picks the first row and must not press Save as well.
-    QTest::keyClicks(&editor.nameField(), " Bus ");
-    pluginsViewTurn();
     QTest::keyClick(&editor.searchField().field(), Qt::Key_Return);
     pluginsViewTurn();
     ASSERT_NE(tab.chainEditorView(), nullptr);
     EXPECT_EQ(rig.engine->calls["saveChain"], 0);
-    rig.pick(editor.searchField(), "Comp", ItemRef::plugin("FX2"));
     rig.pick(editor.searchField(), "Echo", pluginsViewEcho);
 
     ASSERT_EQ(editor.rows().size(), 3u);
@@ -283,7 +282,7 @@ TEST(PluginsTabViewTest, ANewChainIsBuiltInTheSheetAndSavedThroughTheEngine) {
     pluginsViewTurn();
     editor.rows()[2].remove->click();
     pluginsViewTurn();
-    EXPECT_EQ(editor.editor().uids(), (std::vector<std::string>{"FX2", "FX1"}));
+    EXPECT_EQ(editor.editor().uids(), (std::vector<std::string>{"FX1", "FX2"}));
     EXPECT_EQ(editor.nameField().text(), " Bus ");
     EXPECT_TRUE(editor.saveButton().isEnabled());
     settingskit::saveReviewImage(*tab.chainEditorSheet(), "settings-tab-plugins-chain-editor.png");
@@ -294,9 +293,9 @@ TEST(PluginsTabViewTest, ANewChainIsBuiltInTheSheetAndSavedThroughTheEngine) {
     EXPECT_FALSE(rig.state().editor());
     ASSERT_EQ(rig.preview->chains().size(), 2u);
     EXPECT_EQ(rig.preview->chains()[1].name, "Bus");
-    EXPECT_EQ(rig.preview->chains()[1].uids, (std::vector<std::string>{"FX2", "FX1"}));
+    EXPECT_EQ(rig.preview->chains()[1].uids, (std::vector<std::string>{"FX1", "FX2"}));
     ASSERT_EQ(tab.chainRows().size(), 2u);
-    EXPECT_EQ(tab.chainRows()[1].subtitle, "Compressor → Echo");
+    EXPECT_EQ(tab.chainRows()[1].subtitle, "Echo → Compressor");
     EXPECT_EQ(rig.model->banner()->text, "Saved the chain “Bus”.");
 }
 
@@ -486,6 +485,23 @@ TEST(PluginsTabViewTest, TheSheetComesBackAfterAnotherTabWasShown) {
     EXPECT_EQ(editor.nameField().text(), "Vocals live");
     EXPECT_EQ(editor.rows().size(), 2u);
     EXPECT_EQ(rig.preview->chains(), std::vector{rig.stored});
+}
+
+TEST(PluginsTabViewTest, ReviewImagesInTheDarkAppearance) {
+    const QPalette original = QApplication::palette();
+    QApplication::setPalette(settingskit::reviewPalette(Appearance::dark));
+    {
+        Library library;
+        library.favorites = {pluginsViewEcho, pluginsViewUndo, pluginsViewGone};
+        library.hidden = {Library::HiddenEntry::item(pluginsViewSynth)};
+        PluginsViewRig rig(library);
+        PluginsTab& tab = rig.show();
+        settingskit::saveReviewImage(tab, "settings-tab-plugins-dark.png");
+        tab.chainRows()[0].edit->click();
+        pluginsViewTurn();
+        settingskit::saveReviewImage(*tab.chainEditorSheet(), "settings-tab-plugins-chain-editor-dark.png");
+    }
+    QApplication::setPalette(original);
 }
 
 TEST(ChainEditorViewTest, DraggingARowMovesThePlugin) {
