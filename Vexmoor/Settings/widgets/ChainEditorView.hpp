@@ -29,7 +29,7 @@ class ReorderButtons;
 // owner calls refresh() after the editor changed.
 class ChainEditorView final : public QWidget {
 public:
-    // What one plug-in row shows, for the tests and the accessibility tree.
+    // What one plug-in row shows, and its controls.
     struct Row {
         std::string number;
         std::string title;

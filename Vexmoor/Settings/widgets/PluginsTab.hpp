@@ -33,7 +33,7 @@ class ReorderButtons;
 // edits when the tab is shown again; only the user's dismissal closes them.
 class PluginsTab final : public SettingsFormPage {
 public:
-    // What the rows of the form show, for the tests and the review images.
+    // What the rows of the form show, and their controls.
     struct ItemRow {
         std::string title;
         std::optional<std::string> subtitle;
