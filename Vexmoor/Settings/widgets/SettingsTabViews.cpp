@@ -4,6 +4,7 @@
 #include "Vexmoor/Settings/SupportPage.hpp"
 #include "Vexmoor/Settings/widgets/CommandsTab.hpp"
 #include "Vexmoor/Settings/widgets/MacrosTab.hpp"
+#include "Vexmoor/Settings/widgets/QuickActionsTab.hpp"
 #include "Vexmoor/Settings/widgets/SupportTab.hpp"
 
 #include <QObject>
@@ -43,6 +44,7 @@ SettingsTabViews SettingsTabViews::standard(Executor& executor) {
     views.factories[SettingsTab::macros] = [&executor](const std::shared_ptr<SettingsModel>& model) -> QWidget* {
         return new MacrosTab(model, executor);
     };
+    views.factories[SettingsTab::quickActions] = [](const auto& m) -> QWidget* { return new QuickActionsTab(m); };
     views.factories[SettingsTab::support] = [](const std::shared_ptr<SettingsModel>& model) -> QWidget* {
         return new SupportTab(model, SupportPage::current());
     };
