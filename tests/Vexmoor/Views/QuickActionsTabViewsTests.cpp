@@ -9,9 +9,12 @@
 #include "PaletteCore/Async/ManualExecutor.hpp"
 #include "PaletteCore/Catalog/Catalog.hpp"
 #include "PaletteCore/Shortcuts/EvdevKeyCodes.hpp"
+#include "PaletteCore/Support/Localization.hpp"
+#include "support/TestSupport.hpp"
 #include "Vexmoor/Controls/HotkeyOwnership.hpp"
 #include "Vexmoor/Controls/widgets/HotkeyRecorderView.hpp"
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
+#include "Vexmoor/Settings/InterfaceTranslations.hpp"
 #include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
 #include "Vexmoor/Settings/widgets/MacroStepRow.hpp"
@@ -454,6 +457,52 @@ TEST(QuickActionsTabViewTest, TheSheetComesBackWithItsEditsAfterATabSwitch) {
 
     root.reset();
     quickViewTurn();
+}
+
+// The shipped Spanish reaches the list, the footer, each kind's fields and
+// the problem note.
+TEST(QuickActionsTabViewTest, TheTabAndItsEditorShowTheShippedSpanish) {
+    const auto saved = Localization::bundle();
+    Localization::setBundle(
+        InterfaceTranslations::load(AppLanguage::spanish, test::sourcePath("resources/translations")));
+    {
+        const QuickAction undo{.id = UUID::random(),
+                               .hotkey = quickViewF6,
+                               .action = QuickAction::Run{.ref = ItemRef::command(quickViewUndo), .times = 3}};
+        QuickViewRig rig({undo});
+        const auto shown = [](QWidget& root) {
+            std::vector<std::string> texts;
+            for (auto* label : root.findChildren<QLabel*>())
+                if (label->isVisible()) texts.push_back(label->text().toStdString());
+            for (auto* button : root.findChildren<QAbstractButton*>())
+                if (button->isVisible()) texts.push_back(button->text().toStdString());
+            return texts;
+        };
+        const auto contains = [](const std::vector<std::string>& texts, const std::string& text) {
+            return std::find(texts.begin(), texts.end(), text) != texts.end();
+        };
+        const auto tabTexts = shown(*rig.tab);
+        for (const char* text : {"Acciones rápidas", "Ejecutar Undo 3 veces", "Editar", "Nueva acción rápida",
+                                 "Cada atajo abre la paleta con un texto, como “/p ”, o ejecuta un elemento "
+                                 "directamente, con Cubase en primer plano."})
+            EXPECT_TRUE(contains(tabTexts, text)) << text;
+
+        rig.tab->newButton()->click();
+        quickViewTurn();
+        const auto textKind = shown(rig.editor());
+        for (const char* text : {"Nueva acción rápida", "Atajo", "Abrir la paleta con texto", "Ejecutar un elemento",
+                                 "Por ejemplo, “/p ” abre la paleta buscando plug-ins.", "Graba un atajo.",
+                                 "Cancelar", "Guardar"})
+            EXPECT_TRUE(contains(textKind, text)) << text;
+        rig.choose(QuickKind::slotAction);
+        const auto slotKind = shown(rig.editor());
+        for (const char* text : {"Acción", "Ranura 1", "Actúa sobre la pista seleccionada en Cubase."})
+            EXPECT_TRUE(contains(slotKind, text)) << text;
+        EXPECT_EQ(rig.editor().slotActionPicker().currentText(), "Abrir/cerrar editor");
+        rig.choose(QuickKind::runItem);
+        EXPECT_EQ(rig.editor().searchField().field().placeholderText(), "Busca qué ejecutar");
+    }
+    Localization::setBundle(saved);
 }
 
 }  // namespace
