@@ -361,7 +361,8 @@ TEST(QuickActionsTabViewTest, ARefusedSaveSaysWhyAndKeepsTheEditorWithItsEdits) 
         rig.record(96);
         QTest::keyClicks(&rig.editor().textField(), "reverb");
         quickViewTurn();
-        rig.editor().saveButton().click();
+        // Return presses Save.
+        QTest::keyClick(&rig.editor().textField(), Qt::Key_Return);
         quickViewTurn();
         EXPECT_EQ(rig.engine->calls["updateSettings"], 1);
         ASSERT_TRUE(rig.model->banner());
