@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -75,6 +76,23 @@ QWidget* quickPane(QWidget* parent, QVBoxLayout*& layout) {
     layout->setSpacing(8);
     return pane;
 }
+
+// A summary on one line: cut short with an ellipsis where the row is too
+// narrow, so the row's buttons stay in view.
+class QuickSummaryLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(contentsRect(), static_cast<int>(alignment()),
+                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    }
+};
 
 }  // namespace
 
@@ -396,13 +414,14 @@ void QuickActionsTab::build(SettingsFormBuilder& form) {
 
         const auto* run = std::get_if<QuickAction::Run>(&quickAction.action);
         const bool missing = run && !model.directory().exists(run->ref);
-        row.summary = ControlStyle::plainLabel(state_.describe(quickAction.action), ControlStyle::bodySize,
-                                               FontWeight::regular, content);
-        row.summary->setWordWrap(false);
+        row.summary = new QuickSummaryLabel(quickText(state_.describe(quickAction.action)), content);
+        row.summary->setTextFormat(Qt::PlainText);
+        row.summary->setFont(AppStyle::font(ControlStyle::bodySize, FontWeight::regular));
+        row.summary->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        row.summary->setToolTip(row.summary->text());
         ControlStyle::setTextColor(*row.summary,
                                    AppStyle::color(missing ? AppColor::red : AppColor::label, appearance));
-        line->addWidget(row.summary, 0, Qt::AlignVCenter);
-        line->addStretch(1);
+        line->addWidget(row.summary, 1, Qt::AlignVCenter);
 
         if (const auto problem = HotkeyOwnership::registrationProblem(
                 HotkeyStatus::Purpose::quickAction(quickAction.id), model.status())) {

@@ -143,6 +143,10 @@ TEST(QuickActionsTabViewTest, RowsFollowTheStoredListWithMissingItemsInRedAndRef
     const QuickAction goneChain{.id = UUID::random(),
                                 .hotkey = quickViewF8,
                                 .action = QuickAction::Run{.ref = ItemRef::chain(UUID::random())}};
+    const QuickAction wordy{
+        .id = UUID::random(),
+        .hotkey = KeyCombo{.keyCode = 101, .modifiers = KeyModifiers::command() | KeyModifiers::control()},
+        .action = QuickAction::OpenWithText{"/p reverb with a long hall, a longer tail and the longest pre-delay "}};
     EngineStatus status;
     status.hotkeys.push_back(HotkeyStatus{.purpose = HotkeyStatus::Purpose::quickAction(undo.id),
                                           .combo = quickViewF6,
@@ -150,13 +154,15 @@ TEST(QuickActionsTabViewTest, RowsFollowTheStoredListWithMissingItemsInRedAndRef
                                           .errorStatus = HotkeyOwnership::takenByAnotherAppStatus});
     status.hotkeys.push_back(HotkeyStatus{
         .purpose = HotkeyStatus::Purpose::quickAction(echo.id), .combo = quickViewF7, .isRegistered = true});
-    QuickViewRig rig({open, undo, echo, goneChain}, status);
+    QuickViewRig rig({open, undo, echo, goneChain, wordy}, status);
 
     const auto& rows = rig.tab->rows();
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rig.tab->emptyText(), nullptr);
-    const std::vector<std::string> summaries = {"Open the palette with “/p ”", "Run Undo 3 times",
-                                                "Replace slot 3 with Echo", rig.state().describe(goneChain.action)};
+    const std::vector<std::string> summaries = {
+        "Open the palette with “/p ”", "Run Undo 3 times", "Replace slot 3 with Echo",
+        rig.state().describe(goneChain.action),
+        "Open the palette with “/p reverb with a long hall, a longer tail and the longest pre-delay ”"};
     const QColor red = AppStyle::color(AppColor::red, AppStyle::appearance(*rig.tab));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
@@ -166,6 +172,10 @@ TEST(QuickActionsTabViewTest, RowsFollowTheStoredListWithMissingItemsInRedAndRef
         EXPECT_EQ(rows[i].remove->toolTip(), "Delete the quick action");
     }
     EXPECT_EQ(rows[0].shortcut->text().toStdString(), rig.model->formatter().display(quickViewF5));
+    // A long summary is cut short: the row's buttons stay inside the page.
+    QWidget* page = rig.tab->widget();
+    EXPECT_LE(rows[4].remove->mapTo(page, QPoint(rows[4].remove->width(), 0)).x(), rig.tab->viewport()->width());
+    EXPECT_LT(rows[4].summary->width(), rows[4].summary->fontMetrics().horizontalAdvance(rows[4].summary->text()));
     EXPECT_EQ(rows[1].registrationWarning->toolTip(), "Another app already uses this shortcut, so it does not work.");
     settingskit::saveReviewImage(*rig.tab, "settings-tab-quick-actions.png");
 
