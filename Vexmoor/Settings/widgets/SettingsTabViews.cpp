@@ -5,6 +5,7 @@
 #include "Vexmoor/Settings/widgets/CommandsTab.hpp"
 #include "Vexmoor/Settings/widgets/MacrosTab.hpp"
 #include "Vexmoor/Settings/widgets/PluginsTab.hpp"
+#include "Vexmoor/Settings/widgets/QuickActionsTab.hpp"
 #include "Vexmoor/Settings/widgets/SupportTab.hpp"
 
 #include <QObject>
@@ -45,6 +46,7 @@ SettingsTabViews SettingsTabViews::standard(Executor& executor) {
         return new MacrosTab(model, executor);
     };
     views.factories[SettingsTab::plugins] = [&executor](auto m) -> QWidget* { return new PluginsTab(m, executor); };
+    views.factories[SettingsTab::quickActions] = [](const auto& m) -> QWidget* { return new QuickActionsTab(m); };
     views.factories[SettingsTab::support] = [](const std::shared_ptr<SettingsModel>& model) -> QWidget* {
         return new SupportTab(model, SupportPage::current());
     };
