@@ -35,6 +35,11 @@ public:
         macros_.push_back(std::move(macro));
         rebuild();
     }
+    // Many at once: one rebuild, so large graphs stay quick to set up.
+    void add(std::vector<UserMacro> macros) {
+        for (auto& macro : macros) macros_.push_back(std::move(macro));
+        rebuild();
+    }
     void add(PluginChain chain) {
         chains_.push_back(std::move(chain));
         rebuild();

@@ -271,6 +271,7 @@ TEST(MacroValidationTest, LongChainsOfMacros) {
         ValidationFixture f;
         std::vector<UUID> ids(12000);
         for (auto& id : ids) id = UUID::random();
+        std::vector<UserMacro> links;
         for (std::size_t i = 0; i < ids.size(); ++i) {
             std::vector<MacroStep> steps;
             if (i + 1 < ids.size())
@@ -279,8 +280,9 @@ TEST(MacroValidationTest, LongChainsOfMacros) {
                 steps.push_back(validationMacro(ids[0]));
             else
                 steps.push_back(f.exportDialog());
-            f.directory.add(UserMacro{ids[i], "Link", std::move(steps)});
+            links.push_back(UserMacro{ids[i], "Link", std::move(steps)});
         }
+        f.directory.add(std::move(links));
         MacroValidation::Work work;
         const auto problems = MacroValidation::problems("Chain", {validationMacro(ids[0]), f.undo()}, f.edited,
                                                         f.directory, f.library, &work);
