@@ -100,6 +100,7 @@ int appMain(int argc, char** argv) {
             }
         },
         toasts, screens, std::make_shared<X11WindowFocus>(x11));
+    panel->prepareWindow();
     SystemClock clock;
     auto bridge = std::make_shared<PaletteBridge>(std::make_shared<LivePaletteBridgeEngine>(engine), panel, clock);
     auto session = PaletteSession::make(

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QRegion>
 #include <QScreen>
 #include <QWindow>
@@ -189,6 +190,11 @@ void PalettePanelController::send(const PaletteInput& input) {
 }
 
 bool PalettePanelController::isVisible() const { return panel_->isVisible(); }
+
+void PalettePanelController::prepareWindow() {
+    panel_->winId();
+    panel_->grab();
+}
 
 void PalettePanelController::present(const PaletteViewState& state,
                                      const std::optional<ScreenRect>& anchorScreenFrame) {

@@ -69,6 +69,12 @@ public:
     // The beep effect; the system bell unless replaced.
     std::function<void()> beep;
 
+    // Makes the window's native window and paints it once off screen, so
+    // that the first hot key after start-up pays neither for the window nor
+    // for the style and glyph caches of a first paint. The window stays
+    // hidden.
+    void prepareWindow();
+
     bool isVisible() const override;
     void present(const PaletteViewState& state, const std::optional<ScreenRect>& anchorScreenFrame) override;
     void update(const PaletteViewState& state) override;

@@ -81,6 +81,15 @@ TEST_F(PalettePanelControllerTest, HeldKeysRepeatOnlyForMovingAndTheRestActOnce)
     EXPECT_FALSE(panel->handleKeyDown(panelControllerKey(returnKey))) << "a composition takes Return";
 }
 
+TEST_F(PalettePanelControllerTest, APreparedWindowStaysHiddenUntilPresented) {
+    panel->prepareWindow();
+    EXPECT_FALSE(panel->isVisible()) << "preparing never flashes the palette";
+    EXPECT_NE(panel->panel().windowHandle(), nullptr) << "the native window exists before the first hot key";
+    panel->present(stateWith("quant", 1), std::nullopt);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->contentView().field().text(), "quant");
+}
+
 TEST_F(PalettePanelControllerTest, TheFieldIsRewrittenOnlyForANewQueryRevision) {
     QLineEdit& field = panel->contentView().field();
     panel->update(stateWith("quant", 1));
