@@ -35,7 +35,8 @@ GeneralTabForm GeneralTabForm::of(const SettingsModel& model) {
         case LaunchAtLoginStatus::disabled: break;
     }
     if (!model.isMenuBarIconVisible())
-        form.menuBarIconNote = L("To reach these settings without the icon, open Vexmoor again from Finder or Spotlight.");
+        form.menuBarIconNote =
+            L("To reach these settings without the icon, start Vexmoor again from the applications menu or a terminal.");
 
     form.showsRestartRow = model.language() != model.system().launchLanguage;
     form.showsRestartButton = form.showsRestartRow && model.system().canRelaunch;
