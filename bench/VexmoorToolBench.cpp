@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,9 @@ struct ToolHome {
     fs::path home;
 
     ToolHome() {
-        char pattern[] = "/tmp/vxbench-XXXXXX";
-        home = ::mkdtemp(pattern);
+        std::string pattern = (fs::temp_directory_path() / "vexmoor-tool-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary home");
+        home = pattern;
         const auto catalog = realCubase14Catalog();
         if (!catalog) return;
         const fs::path data = home / ".local" / "share" / std::string(dataDirectoryName(currentAppVariant()));
