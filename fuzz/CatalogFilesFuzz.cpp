@@ -10,6 +10,7 @@
 #include "PaletteCore/Catalog/CatalogError.hpp"
 #include "PaletteCore/Catalog/CommandManifest.hpp"
 #include "PaletteCore/Catalog/CommandRegistry.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <optional>
 #include <vector>

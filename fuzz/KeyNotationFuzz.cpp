@@ -13,6 +13,7 @@
 #include "PaletteCore/Shortcuts/ShortcutFormatter.hpp"
 #include "PaletteCore/Shortcuts/ShortcutIndex.hpp"
 #include "PaletteCore/Shortcuts/ShortcutQuery.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
 using namespace vexmoor;

@@ -7,6 +7,7 @@
 
 #include "PaletteCore/Learning/LearningModel.hpp"
 #include "PaletteCore/Learning/UsageEvent.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <optional>
 #include <vector>

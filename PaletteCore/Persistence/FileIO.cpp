@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 #include <vector>
 
@@ -89,6 +91,32 @@ FileContents readWholeFile(const std::filesystem::path& path) {
         }
         if (n == 0) break;
         result.data.append(buffer, static_cast<std::size_t>(n));
+    }
+    return result;
+}
+
+FileContents readBoundedFile(const std::filesystem::path& path, std::size_t limit) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return {.errorNumber = errno};
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return {.errorNumber = errno};
+    if (S_ISDIR(st.st_mode)) return {.errorNumber = EISDIR};
+    if (!S_ISREG(st.st_mode)) return {.errorNumber = EINVAL};
+    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > limit) return {.errorNumber = EFBIG};
+    FileContents result;
+    result.data.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        // One byte past the limit is enough to know the file grew past it.
+        const std::size_t room = limit - std::min(limit, result.data.size()) + 1;
+        const ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, room));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return {.errorNumber = errno};
+        }
+        if (n == 0) break;
+        result.data.append(buffer, static_cast<std::size_t>(n));
+        if (result.data.size() > limit) return {.errorNumber = EFBIG};
     }
     return result;
 }

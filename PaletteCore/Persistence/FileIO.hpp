@@ -29,6 +29,13 @@ struct FileContents {
 };
 FileContents readWholeFile(const std::filesystem::path& path);
 
+// The whole content of a regular file of at most `limit` bytes: the reader
+// of files from outside (Cubase's, the user's). Opened without blocking, so
+// a FIFO or device under the name cannot hold the caller. A larger file,
+// or one that grows past the limit while read, fails with EFBIG; a folder
+// with EISDIR; anything else that is not a regular file with EINVAL.
+FileContents readBoundedFile(const std::filesystem::path& path, std::size_t limit);
+
 // The platform's file error for a failed read, as the readers pass it on.
 [[noreturn]] void throwReadError(const std::filesystem::path& path, int errorNumber);
 

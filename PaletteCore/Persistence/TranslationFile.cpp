@@ -16,13 +16,17 @@ Reading read(const fs::path& folder, std::string_view language) {
     const fileio::FileContents contents = fileio::readWholeFile(file);
     if (contents.errorNumber != 0)
         return {.error = "translations not read: " + file.string() + ": " + std::strerror(contents.errorNumber)};
+    return decode(contents.data, language, file.string());
+}
+
+Reading decode(std::string_view bytes, std::string_view language, std::string_view fileName) {
     Json object;
     try {
-        object = parseJSONText(contents.data);
+        object = parseJSONText(bytes);
     } catch (const std::exception& error) {
-        return {.error = "translations damaged: " + file.string() + ": " + error.what()};
+        return {.error = "translations damaged: " + std::string(fileName) + ": " + error.what()};
     }
-    if (!object.is_object()) return {.error = "translations are not an object: " + file.string()};
+    if (!object.is_object()) return {.error = "translations are not an object: " + std::string(fileName)};
     auto bundle = std::make_shared<TranslationBundle>();
     for (const auto& [key, value] : object.items())
         if (value.is_string()) bundle->texts.emplace(key, value.get<std::string>());

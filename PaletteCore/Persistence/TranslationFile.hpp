@@ -24,6 +24,10 @@ struct Reading {
 // text are skipped.
 Reading read(const std::filesystem::path& folder, std::string_view language);
 
+// The translations of `language` in the bytes of its file, as `read` takes
+// them; `fileName` names the file in the error.
+Reading decode(std::string_view bytes, std::string_view language, std::string_view fileName);
+
 // The codes of the languages that have a file in `folder`, sorted; empty
 // when the folder is missing.
 std::vector<std::string> languages(const std::filesystem::path& folder);

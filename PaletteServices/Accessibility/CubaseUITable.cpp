@@ -115,7 +115,7 @@ const CubaseUITable* CubaseUITable::forLanguage(std::string_view code) {
 }
 
 std::optional<std::string> CubaseUITable::languageCodeInPreferencesFolder(const std::filesystem::path& folder) {
-    const auto file = fileio::readWholeFile(folder / "lang.cfg");
+    const auto file = fileio::readBoundedFile(folder / "lang.cfg", maxLanguageFileBytes);
     if (file.errorNumber != 0) return std::nullopt;
     std::string_view text = file.data;
     // A byte-order mark is no part of the code, and not white space.

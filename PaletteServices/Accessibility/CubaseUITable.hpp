@@ -83,9 +83,13 @@ struct CubaseUITable {
     // language without one. The table lives for the whole program.
     static const CubaseUITable* forLanguage(std::string_view code);
 
+    // "lang.cfg" holds a short code; a larger file is not read.
+    static constexpr std::size_t maxLanguageFileBytes = 4096;
+
     // The code in "lang.cfg" of a preferences folder, case as written;
-    // nothing when the file cannot be read or holds only white space. A
-    // leading byte-order mark is dropped, as the catalog's reader does.
+    // nothing when the file cannot be read, is no small regular file or
+    // holds only white space. A leading byte-order mark is dropped, as the
+    // catalog's reader does.
     static std::optional<std::string> languageCodeInPreferencesFolder(const std::filesystem::path& folder);
 
     // The kind of window a title denotes: the first rule matching the

@@ -53,7 +53,7 @@ std::vector<std::string> sourcePaths(const CubasePreferenceFiles& files) {
 template <class Parse>
 auto read(const std::optional<fs::path>& url, Parse parse) -> std::optional<decltype(parse(std::string_view()))> {
     if (!url) return std::nullopt;
-    const auto contents = fileio::readWholeFile(*url);
+    const auto contents = fileio::readBoundedFile(*url, maxSourceBytes);
     if (contents.errorNumber != 0) return std::nullopt;
     try {
         return parse(std::string_view(contents.data));
@@ -194,7 +194,7 @@ CatalogBuild parse(const CatalogTarget& target, const CubasePreferenceFiles& fil
     const auto identities = FileIdentity::snapshot(sourcePaths(files));
     const auto plugins = parsePlugins(files);
 
-    const auto keyCommandsFile = fileio::readWholeFile(files.keyCommands);
+    const auto keyCommandsFile = fileio::readBoundedFile(files.keyCommands, maxSourceBytes);
     if (keyCommandsFile.errorNumber == ENOENT) {
         const Catalog& kept = fallback ? *fallback : Catalog::empty();
         return {

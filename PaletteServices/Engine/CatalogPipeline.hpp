@@ -6,6 +6,7 @@
 #include "PaletteServices/Engine/CatalogBuild.hpp"
 #include "PaletteServices/Engine/CatalogTarget.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 
@@ -20,6 +21,10 @@ class Log;
 // manifest. Stateless; synchronous; never throws: every failure becomes the
 // build's state and, mostly, a line in the "catalog" log.
 namespace CatalogPipeline {
+
+// Cubase's files are read whole; one larger than this (far above any real
+// one) is treated as unreadable rather than read into memory.
+inline constexpr std::size_t maxSourceBytes = std::size_t{64} << 20;
 
 // `fallback`: the catalog kept when "Key Commands.xml" cannot be used (the
 // cache's catalog when none is given). `forceParse`: ignore a current

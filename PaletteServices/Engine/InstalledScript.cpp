@@ -68,7 +68,7 @@ InstalledScript InstalledScript::fromText(std::string_view text) {
 }
 
 std::optional<std::string> InstalledScript::readText(const std::filesystem::path& url) {
-    auto contents = fileio::readWholeFile(url);
+    auto contents = fileio::readBoundedFile(url, maxFileBytes);
     if (contents.errorNumber != 0) return std::nullopt;
     if (unicode::validUTF8(contents.data) != contents.data) return std::nullopt;
     return std::move(contents.data);

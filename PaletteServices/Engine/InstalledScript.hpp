@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Catalog/CatalogFingerprint.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -30,7 +31,12 @@ struct InstalledScript {
     // The same from the script's text.
     static std::optional<CommandIdMap> commandsInText(std::string_view text);
 
-    // The file's text when it reads as UTF-8; nothing otherwise.
+    // The script sits in Cubase's folders: a larger file is none of ours
+    // and is not read.
+    static constexpr std::size_t maxFileBytes = std::size_t{64} << 20;
+
+    // The file's text when it is a regular file of at most `maxFileBytes`
+    // that reads as UTF-8; nothing otherwise.
     static std::optional<std::string> readText(const std::filesystem::path& url);
 
     friend bool operator==(const InstalledScript&, const InstalledScript&) = default;

@@ -2,22 +2,14 @@
 
 #include "PaletteCore/Cubase/CubaseInstallation.hpp"
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
-#include "PaletteCore/Support/FileDescriptor.hpp"
+#include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteServices/Accessibility/AXReader.hpp"
 #include "PaletteServices/Accessibility/CubaseUITable.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <unordered_set>
 
 namespace vexmoor {
 namespace {
-
-// "lang.cfg" holds a short code; anything longer is not one.
-constexpr std::size_t maxLanguageFileBytes = 4096;
 
 // The code names a file in the data folder, so only a plain token passes.
 bool isLanguageToken(std::string_view code) {
@@ -32,27 +24,10 @@ bool isLanguageToken(std::string_view code) {
 // --- Cubase's language ------------------------------------------------------------
 
 std::optional<std::string> PaletteEngine::languageCode(const std::filesystem::path& preferencesDirectory) {
-    // Non-blocking, so that a FIFO or device under the name cannot hold the
-    // main thread; only a small regular file is read.
-    FileDescriptor fd(::open((preferencesDirectory / "lang.cfg").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_size > static_cast<off_t>(maxLanguageFileBytes))
-        return std::nullopt;
-    std::string bytes(maxLanguageFileBytes + 1, '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t count = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return std::nullopt;
-        if (count == 0) break;
-        filled += static_cast<std::size_t>(count);
-    }
-    // It grew while being read.
-    if (filled > maxLanguageFileBytes) return std::nullopt;
-    bytes.resize(filled);
-    auto code = CubaseLanguage::code(bytes);
+    // Read on the main thread: a FIFO or device under the name must not hold it.
+    const auto file = fileio::readBoundedFile(preferencesDirectory / "lang.cfg", CubaseUITable::maxLanguageFileBytes);
+    if (file.errorNumber != 0) return std::nullopt;
+    auto code = CubaseLanguage::code(file.data);
     if (!code || !isLanguageToken(*code)) return std::nullopt;
     return code;
 }

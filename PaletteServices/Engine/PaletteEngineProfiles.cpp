@@ -1,41 +1,19 @@
 #include "PaletteServices/Engine/PaletteEngine.hpp"
 
 #include "PaletteCore/Persistence/AtomicFile.hpp"
+#include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteCore/Persistence/PersistenceError.hpp"
 #include "PaletteCore/Persistence/Profile.hpp"
-#include "PaletteCore/Support/FileDescriptor.hpp"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 namespace vexmoor {
 namespace {
 
 // The bytes of a profile the user picked; a larger file is refused before
-// it is read into memory.
+// it is read into memory, and a FIFO under the name cannot hold the caller.
 std::string readProfileFile(const std::filesystem::path& file) {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) throw PersistenceError::io("open", file.string(), errno);
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) throw PersistenceError::io("stat", file.string(), errno);
-    if (S_ISREG(info.st_mode) && info.st_size > static_cast<off_t>(PaletteEngine::maxProfileBytes))
-        throw PersistenceError::io("read", file.string(), EFBIG);
-    std::string data;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) throw PersistenceError::io("read", file.string(), errno);
-        if (count == 0) break;
-        // Something that is not a regular file may still run on for ever.
-        if (data.size() + static_cast<std::size_t>(count) > PaletteEngine::maxProfileBytes)
-            throw PersistenceError::io("read", file.string(), EFBIG);
-        data.append(buffer, static_cast<std::size_t>(count));
-    }
-    return data;
+    auto contents = fileio::readBoundedFile(file, PaletteEngine::maxProfileBytes);
+    if (contents.errorNumber != 0) throw PersistenceError::io("read", file.string(), contents.errorNumber);
+    return std::move(contents.data);
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <functional>
 
 namespace vexmoor {
 namespace {
@@ -131,6 +134,33 @@ TEST_F(LanguageFileTest, ReadsTheCode) {
 }
 
 TEST_F(LanguageFileTest, AMissingFileHasNoCode) { EXPECT_EQ(code(), std::nullopt); }
+
+// Read when the diagnostics ask: a FIFO must not hold the caller, and a
+// file far larger than any code is not read into memory.
+TEST_F(LanguageFileTest, OnlyASmallRegularFileIsRead) {
+    struct Row {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        std::optional<std::string> expected;
+    };
+    const auto padded = [](std::size_t size) {
+        return [size](const std::filesystem::path& file) {
+            std::ofstream(file, std::ios::binary) << "us" << std::string(size - 2, ' ');
+        };
+    };
+    const Row rows[] = {
+        {"at the limit", padded(CubaseUITable::maxLanguageFileBytes), "us"},
+        {"a byte past the limit", padded(CubaseUITable::maxLanguageFileBytes + 1), std::nullopt},
+        {"FIFO", [](const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, std::nullopt},
+        {"folder", [](const std::filesystem::path& file) { std::filesystem::create_directory(file); }, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(folder / "lang.cfg");
+        row.make(folder / "lang.cfg");
+        EXPECT_EQ(code(), row.expected);
+    }
+}
 
 // The engine reads the language through the catalog's reader, the
 // diagnostics through the table's: a byte-order mark must not set them apart.

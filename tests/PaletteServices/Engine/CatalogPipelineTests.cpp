@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace vexmoor {
@@ -139,6 +142,47 @@ TEST_F(CatalogPipelineTest, AnUnreadablePluginSourceIsReportedAndSkipped) {
     EXPECT_TRUE(build.catalog.collections.empty());
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_TRUE(errors()[0].starts_with("PluginManager.xml unreadable: ")) << errors()[0];
+}
+
+// Cubase's files are read on the catalog's thread: a FIFO under a source's
+// name must not hold it, nor a huge file fill memory.
+TEST_F(CatalogPipelineTest, ASourceThatIsNoSmallRegularFileIsUnreadable) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "Invalid argument"},
+        {"past the limit",
+         [](const fs::path& f) {
+             writeFile(f, "<KeyCommands>");
+             fs::resize_file(f, CatalogPipeline::maxSourceBytes + 1);
+         },
+         "File too large"},
+    };
+    const std::string keyCommandsText = readFile(preferences / "Key Commands.xml");
+    Catalog fallback{.commands = {Command::make(5, undo, "Undo", {})}, .fingerprint = "0000abcd"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(preferences / "Key Commands.xml");
+        c.make(preferences / "Key Commands.xml");
+        const auto keyCommands = load(true, fallback);
+        ASSERT_EQ(keyCommands.state.kind, CatalogStatus::State::Kind::failed);
+        EXPECT_NE(keyCommands.state.failureMessage.find(c.message), std::string::npos)
+            << keyCommands.state.failureMessage;
+        EXPECT_EQ(keyCommands.catalog, fallback);
+    }
+    fs::remove(preferences / "Key Commands.xml");
+    writeFile(preferences / "Key Commands.xml", keyCommandsText);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(preferences / "PluginManager.xml");
+        c.make(preferences / "PluginManager.xml");
+        const auto plugins = load(true);
+        EXPECT_EQ(plugins.state, CatalogStatus::State::ok());
+        EXPECT_TRUE(plugins.catalog.collections.empty());
+    }
 }
 
 TEST_F(CatalogPipelineTest, ACacheOfANewerSchemaIsRebuilt) {

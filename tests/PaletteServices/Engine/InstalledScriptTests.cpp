@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
+
 namespace vexmoor {
 namespace {
 
@@ -79,6 +83,34 @@ TEST(InstalledScriptTest, FilesThatAreMissingOrNotUTF8ReadAsNothing) {
     test::writeFile(dir / "latin1.js", "{\n\"hash\": \"a\",\n\"commands\": [\n[\"Edit\", \"S\xE9lection\"]\n]\n}");
     EXPECT_EQ(InstalledScript::commands(dir / "latin1.js"), std::nullopt);
     EXPECT_EQ(InstalledScript::readText(dir / "latin1.js"), std::nullopt);
+}
+
+// Read from Cubase's folders on the catalog's thread: a FIFO under the
+// script's name must not hold it, nor a huge file fill memory.
+TEST(InstalledScriptTest, OnlyARegularFileWithinTheLimitIsRead) {
+    test::TempDir dir;
+    const std::string table = "{\n\"hash\": \"a\",\n\"commands\": [\n[\"Edit\", \"Undo\"]\n]\n}";
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        bool read;
+    } cases[] = {
+        {"regular", [&](const std::filesystem::path& f) { test::writeFile(f, table); }, true},
+        {"past the limit",
+         [&](const std::filesystem::path& f) {
+             test::writeFile(f, table);
+             std::filesystem::resize_file(f, InstalledScript::maxFileBytes + 1);
+         },
+         false},
+        {"FIFO", [](const std::filesystem::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir / "script.js");
+        c.make(dir / "script.js");
+        EXPECT_EQ(InstalledScript::readText(dir / "script.js").has_value(), c.read);
+        EXPECT_EQ(InstalledScript::commands(dir / "script.js").has_value(), c.read);
+    }
 }
 
 TEST(InstalledScriptTest, TheGeneratedScriptReadsBack) {

@@ -68,6 +68,9 @@ TEST(PaletteEngineProfilesTest, UnacceptableFilesChangeNothing) {
         {"newer schema", [](const fs::path& f) { std::ofstream(f) << "{\"schema\": 2}\n"; }},
         {"not a profile", [](const fs::path& f) { std::ofstream(f) << "[1, 2]\n"; }},
         {"missing", [](const fs::path&) {}},
+        // Opened without waiting for a writer.
+        {"FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+        {"folder", [](const fs::path& f) { fs::create_directory(f); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
