@@ -15,7 +15,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -131,14 +130,7 @@ std::vector<UserMacro> MacrosTab::listed(const std::vector<UserMacro>& macros) {
     return sorted;
 }
 
-void MacrosTab::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refreshPending_ = false;
-        refresh();
-    });
-}
+void MacrosTab::scheduleRefresh() { refreshTurn_.schedule(); }
 
 void MacrosTab::refresh() {
     refreshList();

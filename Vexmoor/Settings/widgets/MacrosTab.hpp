@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vexmoor/Settings/MacrosTabModel.hpp"
+#include "Vexmoor/Support/widgets/NextTurn.hpp"
 
 #include <QWidget>
 
@@ -74,7 +75,7 @@ private:
     std::vector<UUID> rowIDs_;
     std::optional<std::vector<bool>> shownMissing_;
     bool fillingList_ = false;
-    bool refreshPending_ = false;
+    NextTurn refreshTurn_{this, [this] { refresh(); }};
     std::vector<SettingsModel::Subscription> modelSubscriptions_;
     std::vector<MacrosTabModel::Subscription> tabSubscriptions_;
 };

@@ -20,7 +20,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -225,14 +224,7 @@ void PluginsTab::buildChains(SettingsFormBuilder& form) {
                      : form.note(L("To save inserts as a chain, select a track in Cubase."), SettingNote::Style::info);
 }
 
-void PluginsTab::scheduleSheets() {
-    if (sheetsPending_) return;
-    sheetsPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        sheetsPending_ = false;
-        refreshSheets();
-    });
-}
+void PluginsTab::scheduleSheets() { sheetsTurn_.schedule(); }
 
 void PluginsTab::refreshSheets() {
     refreshEditorSheet();

@@ -3,6 +3,7 @@
 #include "Vexmoor/Settings/PluginsTabModel.hpp"
 #include "Vexmoor/Settings/SettingsModel.hpp"
 #include "Vexmoor/Settings/widgets/SettingsFormPage.hpp"
+#include "Vexmoor/Support/widgets/NextTurn.hpp"
 
 #include <memory>
 #include <optional>
@@ -120,7 +121,7 @@ private:
     QDialog* promptSheet_ = nullptr;
     NamePrompt* prompt_ = nullptr;
     QMessageBox* deletionDialog_ = nullptr;
-    bool sheetsPending_ = false;
+    NextTurn sheetsTurn_{this, [this] { refreshSheets(); }};
 
     std::vector<SettingsModel::Subscription> modelSubscriptions_;
     std::vector<PluginsTabModel::Subscription> tabSubscriptions_;

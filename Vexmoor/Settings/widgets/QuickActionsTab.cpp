@@ -21,7 +21,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -245,14 +244,7 @@ QRadioButton& QuickActionEditorView::kindButton(QuickKind kind) const {
     return *static_cast<QRadioButton*>(kinds_->button(static_cast<int>(kind)));
 }
 
-void QuickActionEditorView::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refreshPending_ = false;
-        refresh();
-    });
-}
+void QuickActionEditorView::scheduleRefresh() { refreshTurn_.schedule(); }
 
 void QuickActionEditorView::refresh() {
     if (recorder_->combo() != editor_->hotkey()) recorder_->setCombo(editor_->hotkey());
@@ -452,14 +444,7 @@ void QuickActionsTab::build(SettingsFormBuilder& form) {
               SettingNote::Style::info);
 }
 
-void QuickActionsTab::scheduleSheet() {
-    if (sheetPending_) return;
-    sheetPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        sheetPending_ = false;
-        showSheet();
-    });
-}
+void QuickActionsTab::scheduleSheet() { sheetTurn_.schedule(); }
 
 void QuickActionsTab::showSheet() {
     const QuickActionEditorModel* editor = state_.editor();

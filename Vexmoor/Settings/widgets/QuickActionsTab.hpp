@@ -2,6 +2,7 @@
 
 #include "Vexmoor/Settings/QuickActionsTabModel.hpp"
 #include "Vexmoor/Settings/widgets/SettingsFormPage.hpp"
+#include "Vexmoor/Support/widgets/NextTurn.hpp"
 
 #include <QDialog>
 
@@ -108,7 +109,7 @@ private:
     };
     std::optional<ItemShown> itemShown_;
     std::optional<std::pair<std::int64_t, std::int64_t>> slotShown_;
-    bool refreshPending_ = false;
+    NextTurn refreshTurn_{this, [this] { refresh(); }};
     std::vector<SettingsModel::Subscription> modelSubscriptions_;
     QuickActionsTabModel::Subscription editorSubscription_;
 };
@@ -168,7 +169,7 @@ private:
     QPushButton* new_ = nullptr;
     QuickActionEditorSheet* sheet_ = nullptr;
     const QuickActionEditorModel* sheetEditor_ = nullptr;
-    bool sheetPending_ = false;
+    NextTurn sheetTurn_{this, [this] { showSheet(); }};
     std::vector<SettingsModel::Subscription> modelSubscriptions_;
     QuickActionsTabModel::Subscription editorSubscription_;
 };
