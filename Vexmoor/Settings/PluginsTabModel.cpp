@@ -146,7 +146,9 @@ Task<void> PluginsTabModel::saveInserts(std::weak_ptr<PluginsTabModel*> weakTab,
     if (!tab) co_return;
     PluginsTabModel& self = **tab;
     self.root().engineDidChange(EngineChange::content());
-    if (*chain) self.setEditor(std::make_shared<ChainEditorModel>(**chain));
+    // An editor opened while the engine worked keeps its unsaved edits; the
+    // new chain is stored and listed all the same.
+    if (*chain && !self.editor()) self.setEditor(std::make_shared<ChainEditorModel>(**chain));
 }
 
 }  // namespace vexmoor

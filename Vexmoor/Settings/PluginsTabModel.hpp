@@ -60,7 +60,7 @@ public:
     bool saveEditor();
     // Stores the selected track's inserts as a chain named `insertsName`,
     // as the settings job `saveInsertsAsChain`, then opens it in the
-    // editor. The tab model is held weakly: a window closed meanwhile gets
+    // editor unless one was opened meanwhile. The tab model is held weakly: a window closed meanwhile gets
     // nothing (the engine has stored the chain already).
     Task<void> saveInsertsAsChain();
 

@@ -72,13 +72,17 @@ ChainEditorView::ChainEditorView(std::shared_ptr<SettingsModel> model, std::shar
     list_->setDragDropMode(QAbstractItemView::InternalMove);
     list_->setDefaultDropAction(Qt::MoveAction);
     // A drop has moved the list's own rows; the editor follows, and the
-    // rows are drawn again from it.
+    // rows are drawn again from it once the drop is over, also when the
+    // editor kept its order (one of two equal entries dropped over the
+    // other): the moved rows would show their old numbers and arrows.
     connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
             [this](const QModelIndex&, int first, int last, const QModelIndex&, int destination) {
                 if (fillingRows_) return;
                 std::set<std::size_t> offsets;
                 for (int row = first; row <= last; ++row) offsets.insert(static_cast<std::size_t>(row));
                 editor_->move(offsets, static_cast<std::size_t>(destination));
+                shownUids_.reset();
+                QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
             });
     stack->addWidget(list_, 1);
 

@@ -244,6 +244,30 @@ TEST(PluginsTabModelTest, SaveInsertsFailureKeepsTheEditor) {
     EXPECT_TRUE(rig.model->runningJobs().empty());
 }
 
+// The user opens an editor while the engine reads the inserts: its
+// unsaved edits stay; the new chain is stored and listed all the same.
+TEST(PluginsTabModelTest, SaveInsertsKeepsAnEditorOpenedMeanwhile) {
+    PluginsRig rig;
+    PluginsTabModel& tab = rig.tab();
+    rig.preview->hold(PreviewEngine::Call::saveInsertsAsChain);
+    tab.setInsertsName("Strip");
+    rig.run(tab.saveInsertsAsChain());
+
+    tab.setEditor(std::make_shared<ChainEditorModel>());
+    const ChainEditorModel* open = tab.editor();
+    tab.editor()->setName("Bus");
+    tab.editor()->add("B");
+
+    ASSERT_TRUE(rig.preview->release(PreviewEngine::Call::saveInsertsAsChain));
+    rig.executor.runUntilIdle();
+    ASSERT_EQ(tab.editor(), open);
+    EXPECT_EQ(tab.editor()->name(), "Bus");
+    EXPECT_EQ(tab.editor()->uids(), std::vector<std::string>{"B"});
+    EXPECT_EQ(rig.bannerText(), "Saved the inserts as “Strip”.");
+    ASSERT_EQ(rig.model->chains().size(), 2u);
+    EXPECT_EQ(rig.model->chains()[1].name, "Strip");
+}
+
 // The window closes while the engine reads the inserts: the settings model
 // and its tab models are gone when the engine answers.
 TEST(PluginsTabModelTest, WindowClosedWhileSavingInserts) {

@@ -526,5 +526,35 @@ TEST(ChainEditorViewTest, DraggingARowMovesThePlugin) {
     EXPECT_EQ(saves, 0);
 }
 
+// A drop that leaves the plug-ins in the same order (one of two equal
+// entries over the other) still draws the rows again: the numbers and the
+// arrows follow the list's order, not the order the drop left the rows in.
+TEST(ChainEditorViewTest, ADropThatChangesNothingRedrawsTheRows) {
+    PluginsViewRig rig;
+    auto editor = std::make_shared<ChainEditorModel>(
+        PluginChain{.id = UUID::random(), .name = "Twice", .uids = {"FX1", "FX1", "FX2"}});
+    ChainEditorView view(rig.model, editor, [] {}, [] {});
+    ASSERT_TRUE(view.pluginList().model()->moveRow(QModelIndex(), 0, QModelIndex(), 2));
+    pluginsViewTurn();
+    EXPECT_EQ(editor->uids(), (std::vector<std::string>{"FX1", "FX1", "FX2"}));
+    QListWidget& list = view.pluginList();
+    ASSERT_EQ(list.count(), 3);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        QWidget* shown = list.itemWidget(list.item(row));
+        ASSERT_NE(shown, nullptr);
+        QStringList texts;
+        for (QLabel* label : shown->findChildren<QLabel*>()) texts.push_back(label->text());
+        EXPECT_TRUE(texts.contains(QString::number(row + 1) + ".")) << texts.join(" | ").toStdString();
+        for (QToolButton* button : shown->findChildren<QToolButton*>()) {
+            if (button->toolTip() == "Move up") {
+                EXPECT_EQ(button->isEnabled(), row > 0);
+            } else if (button->toolTip() == "Move down") {
+                EXPECT_EQ(button->isEnabled(), row < 2);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vexmoor
