@@ -31,7 +31,9 @@ QToolButton* stepperButton(const char* text, QWidget* parent) {
 ValueStepper::ValueStepper(std::int64_t value, std::int64_t minimum, std::int64_t maximum, std::int64_t step,
                            Label label, std::function<void(std::int64_t)> onChange, QWidget* parent)
     : QWidget(parent),
-      value_(std::clamp(value, minimum, maximum)),
+      // Shown as stored, even outside the range (a slot above this track's
+      // count): a clamped label would not be what a save keeps.
+      value_(value),
       minimum_(minimum),
       maximum_(maximum),
       step_(step),

@@ -300,6 +300,34 @@ TEST(MacrosTabViewTest, EachStepKindHasItsRowAndControls) {
     EXPECT_FALSE(rig.state().editor()->selection());
 }
 
+// A stored value outside the range shows as it is; a step brings it to the
+// nearest end, and the button pointing further out is off.
+TEST(MacrosTabViewTest, AStepperShowsAValueOutsideItsRangeAsStored) {
+    struct Case {
+        std::int64_t value;
+        bool down;  // press "−" rather than "+"
+        QString label;
+        bool downEnabled, upEnabled;
+        std::optional<std::int64_t> changedTo;
+    };
+    const std::vector<Case> cases = {
+        {12, true, "Slot 12", true, false, 8},
+        {-3, false, "Slot -3", false, true, 0},
+        {8, true, "Slot 8", true, false, 7},
+    };
+    for (const auto& c : cases) {
+        std::optional<std::int64_t> changed;
+        ValueStepper stepper(
+            c.value, 0, 8, 1, [](std::int64_t v) { return "Slot " + std::to_string(v); },
+            [&](std::int64_t v) { changed = v; });
+        EXPECT_EQ(stepper.labelText(), c.label) << c.value;
+        EXPECT_EQ(stepper.downButton().isEnabled(), c.downEnabled) << c.value;
+        EXPECT_EQ(stepper.upButton().isEnabled(), c.upEnabled) << c.value;
+        (c.down ? stepper.downButton() : stepper.upButton()).click();
+        EXPECT_EQ(changed, c.changedTo) << c.value;
+    }
+}
+
 TEST(MacrosTabViewTest, DraggingARowMovesTheStep) {
     UserMacro macro = macrosViewMacro("Order", {MacroStep::wait(100), MacroStep::wait(200), MacroStep::wait(300)});
     MacrosViewRig rig({macro});
