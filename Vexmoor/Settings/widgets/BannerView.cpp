@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Support/Localization.hpp"
 #include "Vexmoor/Palette/widgets/ContextChipView.hpp"
+#include "Vexmoor/Settings/widgets/SettingNote.hpp"
 #include "Vexmoor/Support/widgets/SymbolImages.hpp"
 
 #include <QEvent>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace vexmoor {
 namespace {
@@ -83,6 +85,35 @@ void BannerView::applyColors() {
     label_->setPalette(palette);
     dismiss_->setIcon(tintedIcon("xmark", 11, AppStyle::color(AppColor::secondaryLabel, appearance)));
     dismiss_->setIconSize(QSize(12, 12));
+}
+
+SheetBannerNote::SheetBannerNote(std::shared_ptr<SettingsModel> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (const auto& banner = model_->banner()) before_ = banner->id;
+    subscription_ = model_->observe(SettingsModel::Field::banner, [this] { refresh(); });
+    setVisible(false);
+}
+
+SheetBannerNote::~SheetBannerNote() = default;
+
+void SheetBannerNote::refresh() {
+    const auto& banner = model_->banner();
+    std::optional<UUID> failure;
+    if (banner && banner->kind == SettingsModel::Banner::Kind::failure && banner->id != before_) failure = banner->id;
+    if (failure == shown_) return;
+    shown_ = failure;
+    if (note_) {
+        note_->hide();
+        note_->deleteLater();
+        note_ = nullptr;
+    }
+    if (failure) {
+        note_ = new SettingNote(banner->text, SettingNote::Style::warning, this);
+        layout()->addWidget(note_);
+    }
+    setVisible(note_ != nullptr);
 }
 
 }  // namespace vexmoor

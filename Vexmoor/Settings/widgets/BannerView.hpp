@@ -5,12 +5,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QLabel;
 class QToolButton;
 
 namespace vexmoor {
 
+class SettingNote;
 class SymbolImageView;
 
 // The outcome row along the bottom of the content column: the kind's
@@ -35,6 +38,29 @@ private:
     SymbolImageView* symbol_;
     QLabel* label_;
     QToolButton* dismiss_;
+};
+
+// The window's failure banner repeated inside a window-modal sheet, which
+// covers the banner while the user works in it: a warning note with the
+// banner's text. It shows a failure that arrives while the sheet is open
+// (one already up when the sheet opened belongs to the window) and goes
+// when that failure is dismissed or replaced.
+class SheetBannerNote final : public QWidget {
+public:
+    explicit SheetBannerNote(std::shared_ptr<SettingsModel> model, QWidget* parent = nullptr);
+    ~SheetBannerNote() override;
+
+    // Null while no failure is shown.
+    SettingNote* note() const { return note_; }
+
+private:
+    void refresh();
+
+    std::shared_ptr<SettingsModel> model_;
+    std::optional<UUID> before_;
+    std::optional<UUID> shown_;
+    SettingNote* note_ = nullptr;
+    SettingsModel::Subscription subscription_;
 };
 
 }  // namespace vexmoor

@@ -8,6 +8,7 @@
 #include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
 #include "Vexmoor/Settings/ChainEditorModel.hpp"
+#include "Vexmoor/Settings/widgets/BannerView.hpp"
 #include "Vexmoor/Settings/widgets/CommandsViewParts.hpp"
 #include "Vexmoor/Settings/widgets/ReorderButtons.hpp"
 #include "Vexmoor/Settings/widgets/SettingNote.hpp"
@@ -97,6 +98,9 @@ ChainEditorView::ChainEditorView(std::shared_ptr<SettingsModel> model, std::shar
 
     stack->addWidget(new SettingNote(L("The chain inserts its plug-ins in this order after the last used slot."),
                                      SettingNote::Style::info, this));
+    // A refused save leaves the sheet open over the window's banner.
+    failure_ = new SheetBannerNote(model_, this);
+    stack->addWidget(failure_);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

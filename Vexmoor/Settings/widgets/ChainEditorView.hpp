@@ -21,6 +21,7 @@ namespace vexmoor {
 class ChainEditorModel;
 class ItemSearchFieldView;
 class ReorderButtons;
+class SheetBannerNote;
 
 // The chain editor sheet: title, name, the plug-ins in insert order (moved
 // by drag or by each row's arrows, removed one by one), a search that adds
@@ -57,6 +58,7 @@ public:
     ItemSearchFieldView& searchField() const { return *search_; }
     QPushButton& cancelButton() const { return *cancel_; }
     QPushButton& saveButton() const { return *save_; }
+    SheetBannerNote& failureNote() const { return *failure_; }
     const std::vector<Row>& rows() const { return rows_; }
 
 private:
@@ -68,6 +70,7 @@ private:
     QLineEdit* name_;
     QListWidget* list_;
     ItemSearchFieldView* search_;
+    SheetBannerNote* failure_;
     QPushButton* cancel_;
     QPushButton* save_;
     std::vector<Row> rows_;

@@ -8,6 +8,7 @@
 #include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
 #include "Vexmoor/Settings/MacroStepPresentation.hpp"
+#include "Vexmoor/Settings/widgets/BannerView.hpp"
 #include "Vexmoor/Settings/widgets/CommandsViewParts.hpp"
 #include "Vexmoor/Settings/widgets/MacroStepRow.hpp"
 #include "Vexmoor/Settings/widgets/SettingNote.hpp"
@@ -217,6 +218,9 @@ QuickActionEditorView::QuickActionEditorView(std::shared_ptr<SettingsModel> mode
     problemLayout_ = new QVBoxLayout(problemHolder);
     problemLayout_->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(problemHolder);
+    // A refused save leaves the sheet open over the window's banner.
+    failure_ = new SheetBannerNote(model_, this);
+    stack->addWidget(failure_);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

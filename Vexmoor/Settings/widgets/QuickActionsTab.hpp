@@ -29,6 +29,7 @@ class HotkeyRecorderView;
 class ItemSearchFieldView;
 class PlacementPicker;
 class SettingNote;
+class SheetBannerNote;
 class ValueStepper;
 
 // The quick-action editor sheet's content (480 × 440): shortcut, what the
@@ -64,6 +65,7 @@ public:
     ValueStepper* slotStepper() const { return slot_; }
     // The problem note; null while the editor may be saved.
     SettingNote* problemNote() const { return problem_; }
+    SheetBannerNote& failureNote() const { return *failure_; }
     QPushButton& cancelButton() const { return *cancel_; }
     QPushButton& saveButton() const { return *save_; }
 
@@ -96,6 +98,7 @@ private:
     QVBoxLayout* problemLayout_;
     SettingNote* problem_ = nullptr;
     std::optional<std::string> shownProblem_;
+    SheetBannerNote* failure_;
     QPushButton* cancel_;
     QPushButton* save_;
     // What the rebuilt parts were last drawn from.

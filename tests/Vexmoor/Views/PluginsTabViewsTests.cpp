@@ -1,11 +1,15 @@
 // The Plug-ins tab drawn offscreen over the preview engine: the form's
 // sections and rows, favorites and hidden plug-ins edited through the
-// rows' buttons, the chain editor and name prompt sheets, the delete
-// confirmation, a sheet coming back after another tab was shown, and
-// review images (build/screenshots/settings-tab-plugins*.png).
+// rows' buttons, the chain editor and name prompt sheets, a refused save
+// shown inside the sheet that covers the banner, the delete confirmation,
+// a sheet coming back after another tab was shown, and review images
+// (build/screenshots/settings-tab-plugins*.png).
 #include "Vexmoor/Settings/PluginsTabModel.hpp"
+#include "Vexmoor/Settings/QuickActionsTabModel.hpp"
+#include "Vexmoor/Settings/widgets/BannerView.hpp"
 #include "Vexmoor/Settings/widgets/ChainEditorView.hpp"
 #include "Vexmoor/Settings/widgets/PluginsTab.hpp"
+#include "Vexmoor/Settings/widgets/QuickActionsTab.hpp"
 #include "Vexmoor/Settings/widgets/ReorderButtons.hpp"
 #include "Vexmoor/Settings/widgets/SettingsRootView.hpp"
 #include "Vexmoor/Settings/widgets/SettingsTabViews.hpp"
@@ -16,6 +20,7 @@
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
 #include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
+#include "Vexmoor/Settings/widgets/SettingNote.hpp"
 
 #include <gtest/gtest.h>
 
@@ -347,6 +352,111 @@ TEST(PluginsTabViewTest, ASaveTheEngineRefusesKeepsTheSheetAndItsEdits) {
     pluginsViewTurn();
     EXPECT_EQ(rig.model->banner()->text, "chains.json is read-only");
     EXPECT_EQ(rig.editorView().nameField().text(), "Vocals!");
+}
+
+// A window-modal sheet that saves through the engine, driven as the user
+// does: the chain editor of this tab and the quick-action editor, whose
+// tab is shown over the same model.
+struct PluginsViewSavingSheet {
+    const char* name;
+    const char* engineCall;
+    const char* reviewImage;  // of the refused save, or null
+    std::function<void(PluginsViewRig&, std::unique_ptr<QuickActionsTab>&)> openAndEdit;
+    std::function<QDialog*(PluginsViewRig&, QuickActionsTab*)> sheet;
+    std::function<QLineEdit&(PluginsViewRig&, QuickActionsTab*)> editedField;
+    std::function<SheetBannerNote&(PluginsViewRig&, QuickActionsTab*)> failureNote;
+    std::function<QPushButton&(PluginsViewRig&, QuickActionsTab*)> saveButton;
+    const char* edited;
+};
+
+TEST(PluginsTabViewTest, ARefusedSaveShowsTheFailureInsideTheSheetUntilItGoes) {
+    const PluginsViewSavingSheet sheets[] = {
+        {
+            "chain editor",
+            "saveChain",
+            "settings-tab-plugins-chain-editor-failure.png",
+            [](PluginsViewRig& rig, std::unique_ptr<QuickActionsTab>&) {
+                rig.show().chainRows()[0].edit->click();
+                pluginsViewTurn();
+                QTest::keyClicks(&rig.editorView().nameField(), "!");
+            },
+            [](PluginsViewRig& rig, QuickActionsTab*) { return rig.tab->chainEditorSheet(); },
+            [](PluginsViewRig& rig, QuickActionsTab*) -> QLineEdit& { return rig.editorView().nameField(); },
+            [](PluginsViewRig& rig, QuickActionsTab*) -> SheetBannerNote& { return rig.editorView().failureNote(); },
+            [](PluginsViewRig& rig, QuickActionsTab*) -> QPushButton& { return rig.editorView().saveButton(); },
+            "Vocals!",
+        },
+        {
+            "quick-action editor",
+            "updateSettings",
+            nullptr,
+            [](PluginsViewRig& rig, std::unique_ptr<QuickActionsTab>& quick) {
+                quick = std::make_unique<QuickActionsTab>(rig.model);
+                quick->resize(590, 520);
+                quick->show();
+                pluginsViewTurn();
+                quick->newButton()->click();
+                pluginsViewTurn();
+                rig.model->quickActionsTab().editor()->setHotkey(
+                    KeyCombo{.keyCode = 96, .modifiers = KeyModifiers::command() | KeyModifiers::control()});
+                pluginsViewTurn();
+                QTest::keyClicks(&quick->sheet()->view().textField(), "reverb");
+                pluginsViewTurn();
+            },
+            [](PluginsViewRig&, QuickActionsTab* quick) -> QDialog* { return quick->sheet(); },
+            [](PluginsViewRig&, QuickActionsTab* quick) -> QLineEdit& { return quick->sheet()->view().textField(); },
+            [](PluginsViewRig&, QuickActionsTab* quick) -> SheetBannerNote& {
+                return quick->sheet()->view().failureNote();
+            },
+            [](PluginsViewRig&, QuickActionsTab* quick) -> QPushButton& { return quick->sheet()->view().saveButton(); },
+            "/p reverb",
+        },
+    };
+    for (const auto& c : sheets) {
+        SCOPED_TRACE(c.name);
+        PluginsViewRig rig;
+        std::unique_ptr<QuickActionsTab> quick;
+        // A failure already in the banner belongs to the window, not to
+        // the sheet opened after it.
+        rig.model->report(std::runtime_error("Could not install the script."));
+        c.openAndEdit(rig, quick);
+        ASSERT_NE(c.sheet(rig, quick.get()), nullptr);
+        EXPECT_EQ(c.failureNote(rig, quick.get()).note(), nullptr);
+        EXPECT_FALSE(c.failureNote(rig, quick.get()).isVisible());
+
+        rig.engine->failures[c.engineCall] = std::make_exception_ptr(std::runtime_error("The disk is full."));
+        c.saveButton(rig, quick.get()).click();
+        pluginsViewTurn();
+        ASSERT_NE(c.sheet(rig, quick.get()), nullptr);
+        EXPECT_TRUE(c.sheet(rig, quick.get())->isVisible());
+        EXPECT_EQ(c.editedField(rig, quick.get()).text(), c.edited);
+        ASSERT_TRUE(rig.model->banner());
+        EXPECT_EQ(rig.model->banner()->text, "The disk is full.");
+        SettingNote* note = c.failureNote(rig, quick.get()).note();
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->style(), SettingNote::Style::warning);
+        EXPECT_EQ(note->text(), "The disk is full.");
+        if (c.reviewImage) settingskit::saveReviewImage(*c.sheet(rig, quick.get()), c.reviewImage);
+
+        // Dismissed from the banner, it goes from the sheet too.
+        rig.model->setBanner(std::nullopt);
+        pluginsViewTurn();
+        EXPECT_EQ(c.failureNote(rig, quick.get()).note(), nullptr);
+        EXPECT_FALSE(c.failureNote(rig, quick.get()).isVisible());
+
+        // A second refusal shows again; then the engine takes the save.
+        c.saveButton(rig, quick.get()).click();
+        pluginsViewTurn();
+        ASSERT_NE(c.failureNote(rig, quick.get()).note(), nullptr);
+        rig.engine->failures.clear();
+        c.saveButton(rig, quick.get()).click();
+        pluginsViewTurn();
+        EXPECT_EQ(c.sheet(rig, quick.get()), nullptr);
+        EXPECT_EQ(rig.engine->calls[c.engineCall], 3);
+        quick.reset();
+        pluginsViewTurn();
+    }
 }
 
 TEST(PluginsTabViewTest, DeletingAChainAsksFirst) {
