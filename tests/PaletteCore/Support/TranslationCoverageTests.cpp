@@ -5,6 +5,7 @@
 // escapes decoded.
 
 #include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/Unicode.hpp"
 #include "support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -30,24 +31,6 @@ struct CoverageToken {
     Kind kind = Kind::punctuation;
     std::string text;  // a literal's decoded bytes
 };
-
-void coverageAppendUTF8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-}
 
 bool coverageIsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 bool coverageIsIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
@@ -86,7 +69,7 @@ std::string coverageDecode(std::string_view body) {
             case 'u':
             case 'U': {
                 const std::size_t digits = e == 'u' ? 4 : 8;
-                coverageAppendUTF8(
+                unicode::appendScalar(
                     out, static_cast<char32_t>(std::stoul(std::string(body.substr(i + 1, digits)), nullptr, 16)));
                 i += digits;
                 break;
