@@ -35,8 +35,7 @@ GeneralTabForm GeneralTabForm::of(const SettingsModel& model) {
         case LaunchAtLoginStatus::disabled: break;
     }
     if (!model.isMenuBarIconVisible())
-        form.menuBarIconNote =
-            L("To reach these settings without the icon, start Vexmoor again from the applications menu or a terminal.");
+        form.menuBarIconNote = L("To reach these settings without the icon, open Vexmoor again from Finder or Spotlight.");
 
     form.showsRestartRow = model.language() != model.system().launchLanguage;
     form.showsRestartButton = form.showsRestartRow && model.system().canRelaunch;

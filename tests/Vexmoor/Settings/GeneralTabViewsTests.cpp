@@ -118,7 +118,7 @@ TEST(GeneralTabViewTest, ControlsActAtOnceAndNotesFollow) {
     TabViewsRig rig;
     auto& tab = rig.open<GeneralTab>("general");
     const std::string iconNote =
-        "To reach these settings without the icon, start Vexmoor again from the applications menu or a terminal.";
+        "To reach these settings without the icon, open Vexmoor again from Finder or Spotlight.";
     EXPECT_FALSE(tabViewHasNote(tab, iconNote));
     tabViewControl<QCheckBox>(tab, "Show the icon in the menu bar")->click();
     tabViewsTurn();

@@ -126,8 +126,8 @@ TEST(GeneralTabTest, RowsAndNotesFollowTheModel) {
          }},
         {"icon hidden", [](auto&, auto&, KitSystem& k) { k.defaults.stored["showMenuBarIcon"] = false; },
          [](GeneralTabForm& f) {
-             f.menuBarIconNote = "To reach these settings without the icon, start Vexmoor again from the "
-                                 "applications menu or a terminal.";
+             f.menuBarIconNote = "To reach these settings without the icon, open Vexmoor again from Finder or "
+                                 "Spotlight.";
          }},
         {"palette hot key taken by another app",
          [](EngineStatus& st, auto&, auto&) {
