@@ -95,11 +95,16 @@ FileContents readWholeFile(const std::filesystem::path& path) {
     return result;
 }
 
-FileContents readBoundedFile(const std::filesystem::path& path, std::size_t limit) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+FileContents readBoundedFile(const std::filesystem::path& path, std::size_t limit, BoundedRead options) {
+    const int noFollow = options.followLinks ? 0 : O_NOFOLLOW;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | noFollow));
     if (!fd) return {.errorNumber = errno};
+    return readBoundedFile(fd.get(), limit);
+}
+
+FileContents readBoundedFile(int fd, std::size_t limit) {
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return {.errorNumber = errno};
+    if (::fstat(fd, &st) != 0) return {.errorNumber = errno};
     if (S_ISDIR(st.st_mode)) return {.errorNumber = EISDIR};
     if (!S_ISREG(st.st_mode)) return {.errorNumber = EINVAL};
     if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > limit) return {.errorNumber = EFBIG};
@@ -109,7 +114,7 @@ FileContents readBoundedFile(const std::filesystem::path& path, std::size_t limi
     for (;;) {
         // One byte past the limit is enough to know the file grew past it.
         const std::size_t room = limit - std::min(limit, result.data.size()) + 1;
-        const ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, room));
+        const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, room));
         if (n < 0) {
             if (errno == EINTR) continue;
             return {.errorNumber = errno};

@@ -34,7 +34,13 @@ FileContents readWholeFile(const std::filesystem::path& path);
 // a FIFO or device under the name cannot hold the caller. A larger file,
 // or one that grows past the limit while read, fails with EFBIG; a folder
 // with EISDIR; anything else that is not a regular file with EINVAL.
-FileContents readBoundedFile(const std::filesystem::path& path, std::size_t limit);
+struct BoundedRead {
+    bool followLinks = true;  // false: a symbolic link fails with ELOOP
+};
+FileContents readBoundedFile(const std::filesystem::path& path, std::size_t limit, BoundedRead options = {});
+// The same checks and read on a descriptor the caller opened (non-blocking)
+// and may have checked further.
+FileContents readBoundedFile(int fd, std::size_t limit);
 
 // The platform's file error for a failed read, as the readers pass it on.
 [[noreturn]] void throwReadError(const std::filesystem::path& path, int errorNumber);

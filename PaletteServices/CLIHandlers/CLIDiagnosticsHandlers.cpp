@@ -3,8 +3,8 @@
 #include "PaletteCore/Async/Sleep.hpp"
 #include "PaletteCore/Async/Spawn.hpp"
 #include "PaletteCore/Persistence/AtomicFile.hpp"
+#include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteCore/Support/EnumNames.hpp"
-#include "PaletteCore/Support/FileDescriptor.hpp"
 #include "PaletteCore/Support/ISODate.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
@@ -72,26 +72,9 @@ void createPrivateDirectories(const fs::path& folder) {
 // The bytes of a small regular file; nothing for anything else (a link,
 // a folder, a FIFO, a file too large or unreadable).
 std::optional<std::string> readSmallRegularFile(const fs::path& file, std::size_t limit) {
-    // Non-blocking, so a FIFO under the name cannot hold the main thread.
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > static_cast<off_t>(limit))
-        return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t count = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return std::nullopt;
-        if (count == 0) break;
-        filled += static_cast<std::size_t>(count);
-        // Grown while being read: keep reading only up to the limit.
-        if (filled == bytes.size() && bytes.size() <= limit) bytes.resize(std::min(limit + 1, bytes.size() * 2));
-    }
-    if (filled > limit) return std::nullopt;
-    bytes.resize(filled);
-    return bytes;
+    auto contents = fileio::readBoundedFile(file, limit, {.followLinks = false});
+    if (contents.errorNumber != 0) return std::nullopt;
+    return std::move(contents.data);
 }
 
 CLIAXResult::Window window(const AccessibilityDiagnostics::WindowInfo& info) {

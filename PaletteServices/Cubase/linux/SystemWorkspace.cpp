@@ -1,5 +1,6 @@
 #include "PaletteServices/Cubase/SystemWorkspace.hpp"
 
+#include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteCore/Support/FileDescriptor.hpp"
 #include "PaletteServices/Cubase/AppAnnouncement.hpp"
 #include "PaletteServices/Cubase/ProcessInfo.hpp"
@@ -32,21 +33,10 @@ std::optional<std::string> readOwnFile(int dir, const char* name, std::size_t li
     FileDescriptor fd(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd) return std::nullopt;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        static_cast<std::size_t>(st.st_size) > limit)
-        return std::nullopt;
-    std::string text(limit + 1, '\0');
-    std::size_t filled = 0;
-    while (filled < text.size()) {
-        const ssize_t n = ::read(fd.get(), text.data() + filled, text.size() - filled);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    if (filled > limit) return std::nullopt;  // grew after the check
-    text.resize(filled);
-    return text;
+    if (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid()) return std::nullopt;
+    auto contents = fileio::readBoundedFile(fd.get(), limit);
+    if (contents.errorNumber != 0) return std::nullopt;
+    return std::move(contents.data);
 }
 
 // Through syscall(2): glibc 2.36 declares pidfd_open without C linkage.
