@@ -6,6 +6,7 @@
 #include "PaletteServices/IPC/CLIRequestHandler.hpp"
 #include "PaletteServices/IPC/CLIServer.hpp"
 #include "PaletteServices/System/RunLoop.hpp"
+#include "support/ScriptedServer.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -87,24 +88,5 @@ private:
     std::string input_;
     bool closed_ = false;
 };
-
-// A listener that plays a server from a script, on a thread of its own: it
-// accepts one connection and runs `script` with it.
-class ScriptedServer {
-public:
-    ScriptedServer(const std::filesystem::path& socketPath, std::function<void(int fd)> script);
-    ~ScriptedServer();
-    ScriptedServer(const ScriptedServer&) = delete;
-    ScriptedServer& operator=(const ScriptedServer&) = delete;
-
-private:
-    FileDescriptor listener_;
-    std::thread thread_;
-};
-
-// Helpers for scripts.
-void writeAll(int fd, std::string_view bytes);
-// One line without its line feed; empty at end of file.
-std::string readLine(int fd);
 
 }  // namespace vexmoor::test

@@ -78,19 +78,19 @@ std::shared_ptr<void> startScenario(const std::string& name, const std::filesyst
     if (name == "app") return std::make_shared<CLIServerThread>(socketPath, std::string(builtBuildNumber()), answer);
     if (name == "otherBuild") return std::make_shared<CLIServerThread>(socketPath, "123", answer);
     // Takes the connection and says nothing until the tool gives up.
-    if (name == "noHello") return std::make_shared<RawServer>(socketPath, [](int fd) { receiveLine(fd); });
+    if (name == "noHello") return std::make_shared<ScriptedServer>(socketPath, [](int fd) { readLine(fd); });
     if (name == "disconnect") {
-        return std::make_shared<RawServer>(socketPath, [hello](int fd) {
-            sendAll(fd, hello);
-            receiveLine(fd);
+        return std::make_shared<ScriptedServer>(socketPath, [hello](int fd) {
+            writeAll(fd, hello);
+            readLine(fd);
         });
     }
     if (name == "garbage") {
-        return std::make_shared<RawServer>(socketPath, [hello](int fd) {
-            sendAll(fd, hello);
-            receiveLine(fd);
-            sendAll(fd, "\x1b]0;owned\x07{not json\n");
-            receiveLine(fd);
+        return std::make_shared<ScriptedServer>(socketPath, [hello](int fd) {
+            writeAll(fd, hello);
+            readLine(fd);
+            writeAll(fd, "\x1b]0;owned\x07{not json\n");
+            readLine(fd);
         });
     }
     throw std::invalid_argument("no scenario " + name);

@@ -111,46 +111,4 @@ ToolRun runTool(const std::vector<std::string>& args, const fs::path& home, Tool
     return run;
 }
 
-RawServer::RawServer(const fs::path& socketPath, std::function<void(int fd)> script) {
-    fs::create_directories(socketPath.parent_path());
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const auto address = UnixSocket::address(socketPath.string());
-    if (::bind(listener_, address.get(), address.length) < 0 || ::listen(listener_, 4) < 0)
-        throw std::runtime_error("cannot listen");
-    thread_ = std::thread([this, script = std::move(script)] {
-        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) return;
-        script(connection);
-        ::close(connection);
-    });
-}
-
-RawServer::~RawServer() {
-    // Ends an accept that no client came for.
-    ::shutdown(listener_, SHUT_RDWR);
-    thread_.join();
-    ::close(listener_);
-}
-
-void sendAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (written <= 0) {
-            if (written < 0 && errno == EINTR) continue;
-            return;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
-std::string receiveLine(int fd) {
-    std::string line;
-    char byte = 0;
-    while (::recv(fd, &byte, 1, 0) == 1) {
-        if (byte == '\n') return line;
-        line += byte;
-    }
-    return line;
-}
-
 }  // namespace vexmoor::test

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "PaletteCore/Model/JSONValue.hpp"
+#include "support/ScriptedServer.hpp"
 #include "support/ServicesTestSupport.hpp"
 
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vexmoor::test {
@@ -31,23 +30,5 @@ ToolRun runTool(const std::vector<std::string>& args, const std::filesystem::pat
 
 // The tool's data folder below `home`.
 std::filesystem::path dataFolder(const std::filesystem::path& home);
-
-// A listener that plays the app byte by byte: accepts one connection and
-// runs `script` with it on a thread of its own.
-class RawServer {
-public:
-    RawServer(const std::filesystem::path& socketPath, std::function<void(int fd)> script);
-    ~RawServer();
-    RawServer(const RawServer&) = delete;
-    RawServer& operator=(const RawServer&) = delete;
-
-private:
-    int listener_ = -1;
-    std::thread thread_;
-};
-
-void sendAll(int fd, std::string_view bytes);
-// One line without its line feed; empty at end of input.
-std::string receiveLine(int fd);
 
 }  // namespace vexmoor::test

@@ -65,9 +65,9 @@ TEST_F(ToolProcessTest, AServerOfAnotherUserIsRefused) {
         ::chmod(path.c_str(), 0777);
         ready.notify();
         const int connection = ::accept(socket.get(), nullptr, nullptr);
-        test::sendAll(connection, hello);
+        test::writeAll(connection, hello);
         // Would answer anything; the tool must not ask.
-        const std::string request = test::receiveLine(connection);
+        const std::string request = test::readLine(connection);
         return request.empty() ? 0 : 1;
     });
     ASSERT_TRUE(ready.wait());
