@@ -55,7 +55,6 @@ struct ALSASequencerTransport::State : std::enable_shared_from_this<ALSASequence
     void close();
     void dropFromWithin();
     void run();
-    void deliver(std::vector<MIDIFrame>& frames);
 
     const MIDIPortConfiguration configuration;
     const std::filesystem::path lockPath;
@@ -233,22 +232,8 @@ void ALSASequencerTransport::State::run() {
         } while (snd_seq_event_input_pending(sequencer.get(), 0) > 0);
         droppedIncoming += assembler.discardedCount() - countedDiscards;
         countedDiscards = assembler.discardedCount();
-        deliver(frames);
+        thread.deliver(frames, onFrame, log);
     }
-}
-
-void ALSASequencerTransport::State::deliver(std::vector<MIDIFrame>& frames) {
-    for (auto& frame : frames) {
-        if (thread.stopRequested() || !onFrame) break;
-        try {
-            onFrame(std::move(frame));
-        } catch (const std::exception& error) {
-            log.error(std::string("midi frame handler failed: ") + error.what());
-        } catch (...) {
-            log.error("midi frame handler failed");
-        }
-    }
-    frames.clear();
 }
 
 ALSASequencerTransport::ALSASequencerTransport(MIDIPortConfiguration configuration, std::filesystem::path lockPath)

@@ -98,7 +98,6 @@ struct MIDISocketBridge::State : std::enable_shared_from_this<MIDISocketBridge::
     void acceptPeers(std::optional<std::chrono::steady_clock::time_point>& pausedUntil);
     void receiveFrom(Peer& peer, std::span<std::uint8_t> buffer, std::vector<MIDIFrame>& frames);
     void countDiscards(Peer& peer);
-    void deliver(std::vector<MIDIFrame>& frames);
 
     const std::filesystem::path path;
     const std::size_t peerBufferLimit;
@@ -313,7 +312,7 @@ void MIDISocketBridge::State::run() {
             std::lock_guard lock(mutex);
             std::erase_if(peers, [](const auto& peer) { return peer->broken; });
         }
-        deliver(frames);
+        thread.deliver(frames, onFrame, log);
     }
 }
 
@@ -360,21 +359,6 @@ void MIDISocketBridge::State::countDiscards(Peer& peer) {
     const std::size_t discarded = peer.assembler.discardedCount();
     droppedIncoming += discarded - peer.countedDiscards;
     peer.countedDiscards = discarded;
-}
-
-void MIDISocketBridge::State::deliver(std::vector<MIDIFrame>& frames) {
-    for (auto& frame : frames) {
-        // close() has begun: its caller wants no more frames.
-        if (thread.stopRequested() || !onFrame) break;
-        try {
-            onFrame(std::move(frame));
-        } catch (const std::exception& error) {
-            log.error(std::string("midi frame handler failed: ") + error.what());
-        } catch (...) {
-            log.error("midi frame handler failed");
-        }
-    }
-    frames.clear();
 }
 
 MIDISocketBridge::MIDISocketBridge(std::filesystem::path socketPath, std::size_t peerBufferLimit)

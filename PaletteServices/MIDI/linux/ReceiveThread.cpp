@@ -1,12 +1,14 @@
 #include "PaletteServices/MIDI/linux/ReceiveThread.hpp"
 
 #include "PaletteServices/MIDI/MIDITransportError.hpp"
+#include "PaletteServices/System/Log.hpp"
 
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdint>
+#include <exception>
 #include <system_error>
 
 namespace vexmoor {
@@ -62,6 +64,21 @@ void ReceiveThread::stop() {
 void ReceiveThread::stopFromWithin() {
     stop_.store(true, std::memory_order_release);
     if (thread_.joinable()) thread_.detach();
+}
+
+void ReceiveThread::deliver(std::vector<MIDIFrame>& frames, const MIDITransport::FrameHandler& handler,
+                            const Log& log) const {
+    for (auto& frame : frames) {
+        if (stopRequested() || !handler) break;
+        try {
+            handler(std::move(frame));
+        } catch (const std::exception& error) {
+            log.error(std::string("midi frame handler failed: ") + error.what());
+        } catch (...) {
+            log.error("midi frame handler failed");
+        }
+    }
+    frames.clear();
 }
 
 }  // namespace vexmoor

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "PaletteCore/Support/FileDescriptor.hpp"
+#include "PaletteServices/MIDI/MIDITransport.hpp"
 
 #include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vexmoor {
+
+class Log;
 
 // The receive thread of a MIDI backend: the body polls its own descriptors
 // together with wakeDescriptor() and returns once stopRequested().
@@ -35,6 +39,11 @@ public:
     // On the thread itself, where it cannot be joined: asks the body to
     // return and lets the thread end on its own.
     void stopFromWithin();
+
+    // On the thread: hands `frames` to `handler` one by one and empties
+    // them. Stops early once close() has begun, whose caller wants no more
+    // frames; a handler's failure is logged and the next frame goes on.
+    void deliver(std::vector<MIDIFrame>& frames, const MIDITransport::FrameHandler& handler, const Log& log) const;
 
 private:
     FileDescriptor wake_;
