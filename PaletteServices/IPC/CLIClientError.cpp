@@ -1,7 +1,7 @@
 #include "PaletteServices/IPC/CLIClientError.hpp"
 
+#include "PaletteCore/Support/CaseText.hpp"
 #include "PaletteCore/Support/Overloaded.hpp"
-#include "PaletteCore/Support/QuotedText.hpp"
 
 namespace vexmoor {
 namespace {
@@ -12,8 +12,8 @@ std::string describe(const CLIClientError::Value& value) {
             [](const CLIClientError::AppNotRunning&) { return std::string("appNotRunning"); },
             [](const CLIClientError::Timeout&) { return std::string("timeout"); },
             [](const CLIClientError::Disconnected&) { return std::string("disconnected"); },
-            [](const CLIClientError::InvalidMessage& e) { return "invalidMessage(" + quotedText(e.reason) + ")"; },
-            [](const CLIClientError::Socket& e) { return "socket(" + e.error.description() + ")"; },
+            [](const CLIClientError::InvalidMessage& e) { return CaseText("invalidMessage").add(e.reason).str(); },
+            [](const CLIClientError::Socket& e) { return CaseText("socket").raw({}, e.error.description()).str(); },
         },
         value);
 }

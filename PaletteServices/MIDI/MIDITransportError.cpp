@@ -1,8 +1,8 @@
 #include "PaletteServices/MIDI/MIDITransportError.hpp"
 
+#include "PaletteCore/Support/CaseText.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/Overloaded.hpp"
-#include "PaletteCore/Support/QuotedText.hpp"
 
 namespace vexmoor {
 namespace {
@@ -10,8 +10,7 @@ namespace {
 std::string describe(const MIDITransportError::Value& value) {
     return std::visit(Overloaded{
                           [](const MIDITransportError::CoreMIDI& e) {
-                              return "coreMIDI(operation: " + quotedText(e.operation) +
-                                     ", status: " + std::to_string(e.status) + ")";
+                              return CaseText("coreMIDI").add("operation", e.operation).add("status", e.status).str();
                           },
                           [](const MIDITransportError::PortsBusy&) { return std::string("portsBusy"); },
                           [](const MIDITransportError::Closed&) { return std::string("closed"); },

@@ -1,8 +1,8 @@
 #include "PaletteServices/System/CLISocketError.hpp"
 
+#include "PaletteCore/Support/CaseText.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/Overloaded.hpp"
-#include "PaletteCore/Support/QuotedText.hpp"
 
 namespace vexmoor {
 namespace {
@@ -10,15 +10,14 @@ namespace {
 std::string describe(const CLISocketError::Value& value) {
     return std::visit(
         Overloaded{
-            [](const CLISocketError::PathTooLong& e) { return "pathTooLong(" + quotedText(e.path) + ")"; },
-            [](const CLISocketError::InsecureDirectory& e) { return "insecureDirectory(" + quotedText(e.path) + ")"; },
+            [](const CLISocketError::PathTooLong& e) { return CaseText("pathTooLong").add(e.path).str(); },
+            [](const CLISocketError::InsecureDirectory& e) { return CaseText("insecureDirectory").add(e.path).str(); },
             [](const CLISocketError::Posix& e) {
-                return "posix(operation: " + quotedText(e.operation) + ", errno: " + std::to_string(e.errorNumber) +
-                       ")";
+                return CaseText("posix").add("operation", e.operation).add("errno", e.errorNumber).str();
             },
             [](const CLISocketError::AlreadyRunning&) { return std::string("alreadyRunning"); },
-            [](const CLISocketError::InvalidPath& e) { return "invalidPath(" + quotedText(e.path) + ")"; },
-            [](const CLISocketError::ForeignPeer& e) { return "foreignPeer(uid: " + std::to_string(e.uid) + ")"; },
+            [](const CLISocketError::InvalidPath& e) { return CaseText("invalidPath").add(e.path).str(); },
+            [](const CLISocketError::ForeignPeer& e) { return CaseText("foreignPeer").add("uid", e.uid).str(); },
         },
         value);
 }
