@@ -1,5 +1,7 @@
 #include "PaletteCore/Async/ManualExecutor.hpp"
 
+#include "PaletteCore/Async/HeldWork.hpp"
+
 #include <poll.h>
 #include <algorithm>
 #include <stdexcept>
@@ -9,20 +11,7 @@ namespace vexmoor {
 
 ManualExecutor::ManualExecutor() : owner_(std::this_thread::get_id()) {}
 
-ManualExecutor::~ManualExecutor() {
-    // Destroying held work may post, set timers or remove watches; each
-    // round takes what is there now and destroys it outside the containers.
-    for (;;) {
-        std::deque<Function> posted;
-        {
-            std::lock_guard lock(postedMutex_);
-            posted.swap(posted_);
-        }
-        auto timers = std::exchange(timers_, {});
-        auto watches = std::exchange(watches_, {});
-        if (posted.empty() && timers.empty() && watches.empty()) break;
-    }
-}
+ManualExecutor::~ManualExecutor() { destroyHeldWork(postedMutex_, posted_, timers_, watches_); }
 
 void ManualExecutor::post(Function fn) {
     std::lock_guard lock(postedMutex_);
@@ -30,10 +19,7 @@ void ManualExecutor::post(Function fn) {
 }
 
 TimerHandle ManualExecutor::postAfter(Duration delay, Function fn) {
-    const auto now = clock_.monotonicNow();
-    // A delay past the end of time (Duration::max() for "never") saturates.
-    const auto deadline = delay >= BootClock::time_point::max() - now ? BootClock::time_point::max()
-                                                                       : now + std::max(delay, Duration::zero());
+    const auto deadline = deadlineAfter(clock_.monotonicNow(), delay);
     auto [it, inserted] = timers_.emplace(TimerKey{deadline, nextTimerSequence_++}, TimerSlot(std::move(fn)));
     return it->second.handle();
 }

@@ -1,5 +1,7 @@
 #include "PaletteServices/System/RunLoop.hpp"
 
+#include "PaletteCore/Async/HeldWork.hpp"
+
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
@@ -40,20 +42,7 @@ RunLoop::RunLoop()
     }
 }
 
-RunLoop::~RunLoop() {
-    // Destroying held work may post, set timers or remove watches; each round
-    // takes what is there now and destroys it outside the containers.
-    for (;;) {
-        std::deque<Function> posted;
-        {
-            std::lock_guard lock(postedMutex_);
-            posted.swap(posted_);
-        }
-        auto timers = std::exchange(timers_, {});
-        auto watches = std::exchange(watches_, {});
-        if (posted.empty() && timers.empty() && watches.empty()) break;
-    }
-}
+RunLoop::~RunLoop() { destroyHeldWork(postedMutex_, posted_, timers_, watches_); }
 
 void RunLoop::post(Function fn) {
     bool wasEmpty = false;
@@ -70,10 +59,7 @@ void RunLoop::post(Function fn) {
 }
 
 TimerHandle RunLoop::postAfter(Duration delay, Function fn) {
-    const auto now = BootClock::now();
-    // A delay past the end of time (Duration::max() for "never") saturates.
-    const auto deadline = delay >= BootClock::time_point::max() - now ? BootClock::time_point::max()
-                                                                      : now + std::max(delay, Duration::zero());
+    const auto deadline = deadlineAfter(BootClock::now(), delay);
     // Cancelled timers stay until their deadline; sweep them out once they
     // could outnumber the live ones.
     if (timers_.size() >= sweepAt_) {
