@@ -262,7 +262,7 @@ TEST(AdvancedTabViewTest, ExportAndImportThroughThePanels) {
 // --- Review images ---------------------------------------------------------
 
 void saveTabImage(TabViewsRig& rig, const std::string& name) {
-    settingskit::saveReviewImage(*rig.controller->window(), name);
+    test::saveReviewImage(*rig.controller->window(), name);
 }
 
 void scrollTabToEnd(QScrollArea& tab) {

@@ -350,17 +350,17 @@ TEST(SettingsReviewImagesTest, WindowWithEachBannerAndTheSupportTabInBothAppeara
         settingsTurn();
         QWidget& window = *rig.controller.window();
         EXPECT_EQ(window.size(), QSize(860, 600));
-        settingskit::saveReviewImage(window, "settings-window-" + suffix + ".png");
+        test::saveReviewImage(window, "settings-window-" + suffix + ".png");
         rig.model().setBanner(SettingsModel::Banner::make(Kind::success, "The script was reinstalled."));
         settingsTurn();
-        settingskit::saveReviewImage(window, "settings-banner-success-" + suffix + ".png");
+        test::saveReviewImage(window, "settings-banner-success-" + suffix + ".png");
         rig.model().report(PaletteError(PaletteErrorCode::documentsDenied));
         settingsTurn();
-        settingskit::saveReviewImage(window, "settings-banner-failure-" + suffix + ".png");
+        test::saveReviewImage(window, "settings-banner-failure-" + suffix + ".png");
         rig.model().setBanner(std::nullopt);
         rig.controller.show("support");
         settingsTurn();
-        settingskit::saveReviewImage(window, "settings-support-" + suffix + ".png");
+        test::saveReviewImage(window, "settings-support-" + suffix + ".png");
     }
     QApplication::setPalette(original);
 }

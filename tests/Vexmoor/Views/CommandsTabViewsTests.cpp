@@ -5,6 +5,7 @@
 #include "Vexmoor/Settings/widgets/CommandDetails.hpp"
 #include "Vexmoor/Settings/widgets/CommandsTab.hpp"
 #include "support/CommandsTestHost.hpp"
+#include "support/ReviewImages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,11 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <filesystem>
 
 namespace vexmoor {
 namespace {
 
 using testing::CommandsTestHost;
-
-const std::filesystem::path commandsScreenshots = VEXMOOR_SCREENSHOTS_DIR;
 
 Catalog commandsTabCatalog() {
     Catalog catalog;
@@ -81,10 +79,7 @@ struct CommandsTabFixture {
         return std::ranges::find(all, text) != all.end();
     }
     void save(const char* name) const {
-        std::filesystem::create_directories(commandsScreenshots);
-        const auto path = commandsScreenshots / name;
-        ASSERT_TRUE(tab->grab().toImage().save(QString::fromStdString(path.string()))) << path;
-        EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+        test::saveReviewImage(*tab, name);
     }
 };
 

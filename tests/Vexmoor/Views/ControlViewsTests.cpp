@@ -5,6 +5,7 @@
 #include "PaletteCore/Shortcuts/EvdevKeyCodes.hpp"
 #include "Vexmoor/Controls/widgets/HotkeyRecorderView.hpp"
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
+#include "support/ReviewImages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +17,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <filesystem>
 #include <memory>
 
 namespace vexmoor {
 namespace {
 
-const std::filesystem::path controlScreenshots = VEXMOOR_SCREENSHOTS_DIR;
-
 void controlSave(QWidget& widget, const std::string& name) {
     widget.adjustSize();
     QApplication::processEvents();
-    std::filesystem::create_directories(controlScreenshots);
-    const auto path = controlScreenshots / name;
-    ASSERT_TRUE(widget.grab().save(QString::fromStdString(path.string()))) << path;
-    EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+    test::saveReviewImage(widget, name);
 }
 
 void controlSettle() {

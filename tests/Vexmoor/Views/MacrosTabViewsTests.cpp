@@ -11,6 +11,7 @@
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
 #include "Vexmoor/Settings/widgets/SettingNote.hpp"
+#include "support/ReviewImages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,11 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <filesystem>
 
 namespace vexmoor {
 namespace {
 
 using Switch = MacrosTabModel::PendingSwitch;
-const std::filesystem::path macrosScreenshots = VEXMOOR_SCREENSHOTS_DIR;
 const CommandKey macrosViewUndo{"Edit", "Undo"};
 
 void macrosViewTurn() {
@@ -87,10 +86,7 @@ struct MacrosViewRig {
         return *dynamic_cast<MacroStepRow*>(list.itemWidget(list.item(index)));
     }
     void save(QWidget& widget, const char* name) const {
-        std::filesystem::create_directories(macrosScreenshots);
-        const auto path = macrosScreenshots / name;
-        ASSERT_TRUE(widget.grab().toImage().save(QString::fromStdString(path.string()))) << path;
-        EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+        test::saveReviewImage(widget, name);
     }
 };
 

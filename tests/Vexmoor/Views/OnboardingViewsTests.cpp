@@ -13,6 +13,7 @@
 #include "Vexmoor/Onboarding/widgets/OnboardingView.hpp"
 #include "Vexmoor/Onboarding/widgets/OnboardingWindowController.hpp"
 #include "Vexmoor/Support/QtExecutor.hpp"
+#include "support/ReviewImages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +22,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include <filesystem>
 #include <memory>
 
 namespace vexmoor {
 namespace {
 
 using Step = OnboardingStep;
-
-const std::filesystem::path onboardingScreenshots = VEXMOOR_SCREENSHOTS_DIR;
 
 void onboardingSettle() {
     for (int n = 0; n < 4; ++n) QApplication::processEvents();
@@ -87,10 +85,7 @@ struct OnboardingViewRig {
     }
     void save(const std::string& name) {
         onboardingSettle();
-        std::filesystem::create_directories(onboardingScreenshots);
-        const auto path = onboardingScreenshots / name;
-        ASSERT_TRUE(view->grab().save(QString::fromStdString(path.string()))) << path;
-        EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+        test::saveReviewImage(*view, name);
     }
 
     QtExecutor executor;

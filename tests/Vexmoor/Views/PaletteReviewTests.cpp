@@ -4,6 +4,7 @@
 // narrow one. They land in the build's screenshots/ folder.
 #include "Vexmoor/Palette/widgets/ContextBarView.hpp"
 #include "Vexmoor/Palette/widgets/PaletteContentView.hpp"
+#include "support/ReviewImages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,10 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include <filesystem>
 #include <functional>
 
 namespace vexmoor {
 namespace {
-
-const std::filesystem::path paletteReviewFolder = VEXMOOR_SCREENSHOTS_DIR;
 
 // What lies behind the palette: a desktop a little darker or lighter than
 // the material, so the rounded corners show.
@@ -26,23 +24,16 @@ QColor paletteReviewDesktop(Appearance appearance) {
     return appearance == Appearance::dark ? QColor(70, 74, 82) : QColor(196, 204, 214);
 }
 
-QColor paletteReviewWindow(Appearance appearance) {
-    return appearance == Appearance::dark ? QColor(40, 40, 42) : QColor(246, 246, 246);
-}
-
 void paletteReviewAppearance(QWidget& widget, Appearance appearance) {
     QPalette palette = widget.palette();
-    palette.setColor(QPalette::Window, paletteReviewWindow(appearance));
+    palette.setColor(QPalette::Window, test::reviewWindowColor(appearance));
     widget.setPalette(palette);
 }
 
 void paletteReviewSave(QWidget& sheet, const std::string& name) {
     sheet.show();
     QApplication::processEvents();
-    std::filesystem::create_directories(paletteReviewFolder);
-    const auto path = paletteReviewFolder / name;
-    ASSERT_TRUE(sheet.grab().toImage().save(QString::fromStdString(path.string()))) << path;
-    EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+    test::saveReviewImage(sheet, name);
 }
 
 // The palette in both appearances side by side, each on a desktop colour.

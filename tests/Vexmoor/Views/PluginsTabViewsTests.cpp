@@ -161,7 +161,7 @@ TEST(PluginsTabViewTest, TheFormShowsFavoritesHiddenPluginsAndChains) {
     EXPECT_TRUE(tab.saveInsertsButton()->isEnabled());
     EXPECT_EQ(tab.selectedTrackNote(), nullptr);
     EXPECT_EQ(tab.saveInsertsProgress(), nullptr);
-    settingskit::saveReviewImage(tab, "settings-tab-plugins.png");
+    test::saveReviewImage(tab, "settings-tab-plugins.png");
 
     // The settings of the first section go through the engine.
     tab.targetPicker()->setCurrentIndex(1);
@@ -187,7 +187,7 @@ TEST(PluginsTabViewTest, AnEmptyLibraryAndNoSelectedTrack) {
     for (QLabel* label : tab.widget()->findChildren<QLabel*>()) texts.push_back(label->text());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "No favorites yet."), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "No chains yet."), texts.end());
-    settingskit::saveReviewImage(tab, "settings-tab-plugins-empty.png");
+    test::saveReviewImage(tab, "settings-tab-plugins-empty.png");
 }
 
 TEST(PluginsTabViewTest, FavoritesArePickedOrderedAndRemovedThroughTheRows) {
@@ -244,7 +244,7 @@ TEST(PluginsTabViewTest, HidingAddsTheHiddenSectionAndShowingTheLastRemovesIt) {
     ASSERT_EQ(tab.hiddenRows().size(), 1u);
     EXPECT_EQ(tab.hiddenRows()[0].title, "Echo");
     EXPECT_EQ(rig.preview->library().hidden, std::vector{Library::HiddenEntry::item(pluginsViewEcho)});
-    settingskit::saveReviewImage(tab, "settings-tab-plugins-hidden.png");
+    test::saveReviewImage(tab, "settings-tab-plugins-hidden.png");
 
     tab.hiddenRows()[0].show->click();
     pluginsViewTurn();
@@ -290,7 +290,7 @@ TEST(PluginsTabViewTest, ANewChainIsBuiltInTheSheetAndSavedThroughTheEngine) {
     EXPECT_EQ(editor.editor().uids(), (std::vector<std::string>{"FX1", "FX2"}));
     EXPECT_EQ(editor.nameField().text(), " Bus ");
     EXPECT_TRUE(editor.saveButton().isEnabled());
-    settingskit::saveReviewImage(*tab.chainEditorSheet(), "settings-tab-plugins-chain-editor.png");
+    test::saveReviewImage(*tab.chainEditorSheet(), "settings-tab-plugins-chain-editor.png");
 
     editor.saveButton().click();
     pluginsViewTurn();
@@ -437,7 +437,7 @@ TEST(PluginsTabViewTest, ARefusedSaveShowsTheFailureInsideTheSheetUntilItGoes) {
         EXPECT_TRUE(note->isVisible());
         EXPECT_EQ(note->style(), SettingNote::Style::warning);
         EXPECT_EQ(note->text(), "The disk is full.");
-        if (c.reviewImage) settingskit::saveReviewImage(*c.sheet(rig, quick.get()), c.reviewImage);
+        if (c.reviewImage) test::saveReviewImage(*c.sheet(rig, quick.get()), c.reviewImage);
 
         // Dismissed from the banner, it goes from the sheet too.
         rig.model->setBanner(std::nullopt);
@@ -481,7 +481,7 @@ TEST(PluginsTabViewTest, DeletingAChainAsksFirst) {
         QMessageBox* dialog = tab.deletionDialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->text(), "Delete the chain “Vocals”?");
-        if (c.failure == nullptr && c.answer) settingskit::saveReviewImage(*dialog, "settings-tab-plugins-delete.png");
+        if (c.failure == nullptr && c.answer) test::saveReviewImage(*dialog, "settings-tab-plugins-delete.png");
         if (c.answer) {
             for (QAbstractButton* button : dialog->buttons())
                 if (button->text() == c.answer) button->click();
@@ -520,7 +520,7 @@ TEST(PluginsTabViewTest, SavingTheInsertsAsAChainThroughThePrompt) {
     QTest::keyClicks(&prompt.nameField(), "Strip ");
     EXPECT_EQ(rig.state().insertsName(), "  Strip ");
     EXPECT_TRUE(prompt.confirmButton().isEnabled());
-    settingskit::saveReviewImage(*tab.namePromptSheet(), "settings-tab-plugins-name-prompt.png");
+    test::saveReviewImage(*tab.namePromptSheet(), "settings-tab-plugins-name-prompt.png");
 
     // While the engine reads the inserts the button waits beside a spinner.
     rig.preview->hold(PreviewEngine::Call::saveInsertsAsChain);
@@ -531,7 +531,7 @@ TEST(PluginsTabViewTest, SavingTheInsertsAsAChainThroughThePrompt) {
     EXPECT_EQ(rig.engine->calls["saveInsertsAsChain"], 1);
     EXPECT_FALSE(tab.saveInsertsButton()->isEnabled());
     ASSERT_NE(tab.saveInsertsProgress(), nullptr);
-    settingskit::saveReviewImage(tab, "settings-tab-plugins-saving.png");
+    test::saveReviewImage(tab, "settings-tab-plugins-saving.png");
 
     ASSERT_TRUE(rig.preview->release(PreviewEngine::Call::saveInsertsAsChain));
     rig.executor.runUntilIdle();
@@ -606,10 +606,10 @@ TEST(PluginsTabViewTest, ReviewImagesInTheDarkAppearance) {
         library.hidden = {Library::HiddenEntry::item(pluginsViewSynth)};
         PluginsViewRig rig(library);
         PluginsTab& tab = rig.show();
-        settingskit::saveReviewImage(tab, "settings-tab-plugins-dark.png");
+        test::saveReviewImage(tab, "settings-tab-plugins-dark.png");
         tab.chainRows()[0].edit->click();
         pluginsViewTurn();
-        settingskit::saveReviewImage(*tab.chainEditorSheet(), "settings-tab-plugins-chain-editor-dark.png");
+        test::saveReviewImage(*tab.chainEditorSheet(), "settings-tab-plugins-chain-editor-dark.png");
     }
     QApplication::setPalette(original);
 }

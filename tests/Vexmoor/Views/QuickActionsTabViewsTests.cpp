@@ -177,7 +177,7 @@ TEST(QuickActionsTabViewTest, RowsFollowTheStoredListWithMissingItemsInRedAndRef
     EXPECT_LE(rows[4].remove->mapTo(page, QPoint(rows[4].remove->width(), 0)).x(), rig.tab->viewport()->width());
     EXPECT_LT(rows[4].summary->width(), rows[4].summary->fontMetrics().horizontalAdvance(rows[4].summary->text()));
     EXPECT_EQ(rows[1].registrationWarning->toolTip(), "Another app already uses this shortcut, so it does not work.");
-    settingskit::saveReviewImage(*rig.tab, "settings-tab-quick-actions.png");
+    test::saveReviewImage(*rig.tab, "settings-tab-quick-actions.png");
 
     // The engine's list changes: the rows follow.
     Settings fewer = rig.preview->settings();
@@ -214,7 +214,7 @@ TEST(QuickActionsTabViewTest, ANewQuickActionIsRecordedSwitchedThroughEveryKindA
     EXPECT_EQ(rig.state().editor()->hotkey(), quickViewF5);
     EXPECT_EQ(editor.problemNote(), nullptr);
     EXPECT_TRUE(editor.saveButton().isEnabled());
-    settingskit::saveReviewImage(*rig.tab->sheet(), "quick-action-editor-open-with-text.png");
+    test::saveReviewImage(*rig.tab->sheet(), "quick-action-editor-open-with-text.png");
     QTest::keyClicks(&editor.textField(), "verb");
     quickViewTurn();
     EXPECT_EQ(rig.state().editor()->text(), "/p verb");
@@ -238,7 +238,7 @@ TEST(QuickActionsTabViewTest, ANewQuickActionIsRecordedSwitchedThroughEveryKindA
     ASSERT_NE(editor.placementPicker(), nullptr);
     EXPECT_EQ(rig.state().editor()->placement(), PluginPlacement::afterLast());
     EXPECT_EQ(editor.placementPicker()->choices().currentText(), "After the last used slot");
-    settingskit::saveReviewImage(*rig.tab->sheet(), "quick-action-editor-run-item.png");
+    test::saveReviewImage(*rig.tab->sheet(), "quick-action-editor-run-item.png");
 
     // A slot action starts on "Open/close editor" in slot 1 and stops at the
     // instrument slot.
@@ -255,7 +255,7 @@ TEST(QuickActionsTabViewTest, ANewQuickActionIsRecordedSwitchedThroughEveryKindA
     Q_EMIT editor.slotActionPicker().activated(0);
     quickViewTurn();
     EXPECT_EQ(rig.state().editor()->slotAction(), SlotAction::toggleBypass);
-    settingskit::saveReviewImage(*rig.tab->sheet(), "quick-action-editor-slot-action.png");
+    test::saveReviewImage(*rig.tab->sheet(), "quick-action-editor-slot-action.png");
 
     // Back and forth loses nothing.
     rig.choose(QuickKind::runItem);

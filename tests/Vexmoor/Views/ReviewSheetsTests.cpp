@@ -4,6 +4,7 @@
 #include "Vexmoor/Palette/widgets/PaletteViews.hpp"
 #include "Vexmoor/Support/SymbolNames.hpp"
 #include "Vexmoor/Support/widgets/SymbolImages.hpp"
+#include "support/ReviewImages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,29 +13,14 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include <filesystem>
-
 namespace vexmoor {
 namespace {
 
-const std::filesystem::path screenshots = VEXMOOR_SCREENSHOTS_DIR;
-
-QColor windowColor(Appearance appearance) {
-    return appearance == Appearance::dark ? QColor(40, 40, 42) : QColor(246, 246, 246);
-}
-
 void setAppearance(QWidget& widget, Appearance appearance) {
     QPalette palette = widget.palette();
-    palette.setColor(QPalette::Window, windowColor(appearance));
+    palette.setColor(QPalette::Window, test::reviewWindowColor(appearance));
     widget.setPalette(palette);
     widget.setAutoFillBackground(true);
-}
-
-void save(const QImage& image, const std::string& name) {
-    std::filesystem::create_directories(screenshots);
-    const auto path = screenshots / name;
-    ASSERT_TRUE(image.save(QString::fromStdString(path.string()))) << path;
-    EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
 }
 
 TEST(ReviewSheetsTest, IconSheet) {
@@ -49,7 +35,7 @@ TEST(ReviewSheetsTest, IconSheet) {
     painter.setFont(font);
     for (const auto appearance : {Appearance::light, Appearance::dark}) {
         const int left = appearance == Appearance::light ? 0 : columns * cell;
-        painter.fillRect(left, 0, columns * cell, sheet.height(), windowColor(appearance));
+        painter.fillRect(left, 0, columns * cell, sheet.height(), test::reviewWindowColor(appearance));
         const QColor colours[] = {AppStyle::color(AppColor::label, appearance),
                                   AppStyle::color(AppColor::accent, appearance),
                                   AppStyle::color(AppColor::orange, appearance)};
@@ -68,7 +54,7 @@ TEST(ReviewSheetsTest, IconSheet) {
         }
     }
     painter.end();
-    save(sheet, "icon-sheet.png");
+    test::saveReviewImage(sheet, "icon-sheet.png");
 }
 
 TEST(ReviewSheetsTest, ChipSheet) {
@@ -113,7 +99,7 @@ TEST(ReviewSheetsTest, ChipSheet) {
         columns->addWidget(panel);
     }
     sheet.resize(sheet.sizeHint().expandedTo(QSize(400, 0)));
-    save(sheet.grab().toImage(), "chip-sheet.png");
+    test::saveReviewImage(sheet, "chip-sheet.png");
 }
 
 }  // namespace
