@@ -67,14 +67,14 @@ void BM_LoadCubase14CatalogFromCache(benchmark::State& state) {
         state.SkipWithError("real Cubase fixtures not present");
         return;
     }
-    const auto cacheFile = std::filesystem::temp_directory_path() / "vexmoor-catalog-bench.json";
+    const bench::ScratchFolder scratch("vexmoor-catalog-bench");
+    const auto cacheFile = scratch.path() / "catalog-cache.json";
     {
         std::ofstream out(cacheFile, std::ios::binary);
         out << CatalogCache::make(buildFromFolder(*folder, registryOf(*folder)), {}).encoded();
     }
     for (auto _ : state) benchmark::DoNotOptimize(CatalogCache::decode(readFile(cacheFile)));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(cacheFile)));
-    std::filesystem::remove(cacheFile);
 }
 BENCHMARK(BM_LoadCubase14CatalogFromCache)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
