@@ -4,29 +4,16 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <random>
 
 namespace vexmoor::bench {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A data folder of its own, removed at the end.
-struct ScratchData {
-    ScratchData() {
-        std::random_device random;
-        root = fs::temp_directory_path() / ("vexmoor-bench-" + std::to_string(random()));
-        fs::create_directories(root);
-    }
-    ~ScratchData() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    void clear() const {
-        for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
-    }
-    fs::path root;
-};
+// Empties a data folder for the next round.
+void clearScratch(const ScratchFolder& folder) {
+    for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry.path());
+}
 
 std::optional<CatalogTarget> realCubase14() {
     const auto fixtures = realFixtures();
@@ -42,12 +29,12 @@ Date now() { return floorToSecond(std::chrono::time_point_cast<DateTicks>(std::c
 void BM_CatalogPipelineCold(benchmark::State& state) {
     const auto target = realCubase14();
     if (!target) return state.SkipWithError("the real Cubase files are not here");
-    const ScratchData data;
-    const AppPaths paths{data.root};
+    const ScratchFolder data;
+    const AppPaths paths{data.path()};
     const FileSystemDirectoryListing listing;
     for (auto _ : state) {
         state.PauseTiming();
-        data.clear();
+        clearScratch(data);
         state.ResumeTiming();
         auto build = CatalogPipeline::load(*target, paths, listing, std::nullopt, false, std::nullopt, now());
         if (build.fromCache || build.state != CatalogStatus::State::ok()) return state.SkipWithError("not parsed");
@@ -61,8 +48,8 @@ BENCHMARK(BM_CatalogPipelineCold)->Unit(benchmark::kMillisecond);
 void BM_CatalogPipelineFromCache(benchmark::State& state) {
     const auto target = realCubase14();
     if (!target) return state.SkipWithError("the real Cubase files are not here");
-    const ScratchData data;
-    const AppPaths paths{data.root};
+    const ScratchFolder data;
+    const AppPaths paths{data.path()};
     const FileSystemDirectoryListing listing;
     CatalogPipeline::load(*target, paths, listing, std::nullopt, false, std::nullopt, now());
     for (auto _ : state) {

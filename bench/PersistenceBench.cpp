@@ -2,9 +2,10 @@
 #include "PaletteCore/Persistence/FileIdentity.hpp"
 #include "PaletteCore/Persistence/JSONLinesLog.hpp"
 
+#include "BenchSupport.hpp"
+
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -12,17 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace vexmoor;
-
-// A scratch folder for one benchmark, removed afterwards.
-struct Scratch {
-    fs::path path;
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "vexmoor-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path = pattern;
-    }
-    ~Scratch() { fs::remove_all(path); }
-};
 
 // prefix + number; built by appending (GCC 12 warns falsely on "a" + b).
 std::string numbered(std::string_view prefix, int number, std::string_view suffix = {}) {
@@ -52,8 +42,8 @@ fs::path fullLog(const fs::path& folder, int lines) {
 
 // Reading the newest 20,000 events back to train the learning model.
 void BM_LogEntries(benchmark::State& state) {
-    Scratch scratch;
-    const auto url = fullLog(scratch.path, 20000);
+    const bench::ScratchFolder scratch;
+    const auto url = fullLog(scratch.path(), 20000);
     const JSONLinesLog log(url, 20000);
     for (auto _ : state) benchmark::DoNotOptimize(log.entries<Json>());
     state.SetItemsProcessed(state.iterations() * 20000);
@@ -62,8 +52,8 @@ BENCHMARK(BM_LogEntries)->Unit(benchmark::kMillisecond);
 
 // One append per command run, with the line count already cached.
 void BM_LogAppend(benchmark::State& state) {
-    Scratch scratch;
-    JSONLinesLog log(scratch.path / "usage-events.jsonl", 1'000'000'000);
+    const bench::ScratchFolder scratch;
+    JSONLinesLog log(scratch.path() / "usage-events.jsonl", 1'000'000'000);
     log.append(usageEvent(0));
     int seq = 1;
     for (auto _ : state) log.append(usageEvent(seq++));
@@ -72,8 +62,8 @@ BENCHMARK(BM_LogAppend)->Unit(benchmark::kMicrosecond);
 
 // The trim that a full log pays once every `trimSlack` appends.
 void BM_LogTrim(benchmark::State& state) {
-    Scratch scratch;
-    const auto url = fullLog(scratch.path, 21000);
+    const bench::ScratchFolder scratch;
+    const auto url = fullLog(scratch.path(), 21000);
     const std::string full = [&] {
         std::ifstream in(url, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -109,10 +99,10 @@ namespace {
 
 // Opening a library-sized document, as the engine does at start.
 void BM_DocumentLoad(benchmark::State& state) {
-    Scratch scratch;
+    const bench::ScratchFolder scratch;
     BenchDocument document;
     for (int i = 0; i < 2000; ++i) document.aliases.push_back(numbered("cmd:Edit/Alias number ", i));
-    const auto url = scratch.path / "library.json";
+    const auto url = scratch.path() / "library.json";
     SchemaJSON::write(document, url, true);
     for (auto _ : state) benchmark::DoNotOptimize(DocumentStore<BenchDocument>(url).document());
 }
@@ -120,10 +110,10 @@ BENCHMARK(BM_DocumentLoad)->Unit(benchmark::kMicrosecond);
 
 // Checking the catalog's eight source files before reusing the cache.
 void BM_IdentitySnapshot(benchmark::State& state) {
-    Scratch scratch;
+    const bench::ScratchFolder scratch;
     std::vector<std::string> paths;
     for (int i = 0; i < 8; ++i) {
-        paths.push_back((scratch.path / numbered("source-", i, ".xml")).string());
+        paths.push_back((scratch.path() / numbered("source-", i, ".xml")).string());
         std::ofstream(paths.back()) << "x";
     }
     const auto saved = FileIdentity::snapshot(paths);

@@ -33,22 +33,16 @@ namespace fs = std::filesystem;
 
 // A home whose data folder holds the real catalog's cache; removed at exit.
 struct ToolHome {
-    fs::path home;
+    ScratchFolder scratch{"vexmoor-tool-bench"};
+    fs::path home = scratch.path();
 
     ToolHome() {
-        std::string pattern = (fs::temp_directory_path() / "vexmoor-tool-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary home");
-        home = pattern;
         const auto catalog = realCubase14Catalog();
         if (!catalog) return;
         const fs::path data = home / ".local" / "share" / std::string(dataDirectoryName(currentAppVariant()));
         fs::create_directories(data);
         std::ofstream(data / "catalog-cache-cubase-14.json", std::ios::binary)
             << CatalogCache::make(*catalog, {}).encoded();
-    }
-    ~ToolHome() {
-        std::error_code ignored;
-        fs::remove_all(home, ignored);
     }
 };
 
