@@ -1,6 +1,7 @@
 #include "PaletteCore/Async/ManualExecutor.hpp"
 
 #include "PaletteCore/Support/FileDescriptor.hpp"
+#include "support/ExecutorContract.hpp"
 
 #include <gtest/gtest.h>
 
@@ -273,36 +274,8 @@ TEST(ManualExecutorTest, WatchEndsWithItsHandleAndRefusesDuplicates) {
     EXPECT_THROW(executor.watch(-1, FdEvent::readable, [] {}), std::invalid_argument);
 }
 
-// Logs when it goes; the last holder of a posted function destroys it.
-struct Tail {
-    explicit Tail(std::vector<std::string>& log) : log(log) {}
-    ~Tail() { log.push_back("tail destroyed"); }
-    std::vector<std::string>& log;
-};
-
-// Posts once more when destroyed, as a task being unwound may.
-struct PostsWhenDestroyed {
-    PostsWhenDestroyed(ManualExecutor& executor, std::vector<std::string>& log) : executor(executor), log(log) {}
-    ManualExecutor& executor;
-    std::vector<std::string>& log;
-    ~PostsWhenDestroyed() {
-        executor.post([&log = log, tail = std::make_shared<Tail>(log)] { log.push_back("ran"); });
-    }
-};
-
 TEST(ManualExecutorTest, DestructionDestroysHeldWorkUnrunIncludingWhatItPosts) {
-    std::vector<std::string> log;
-    Pipe pipe;
-    FdWatch watch;
-    {
-        ManualExecutor executor;
-        executor.post([&log, guard = std::make_shared<PostsWhenDestroyed>(executor, log)] { log.push_back("ran"); });
-        executor.postAfter(1s, [&] { log.push_back("ran"); });
-        watch = executor.watch(pipe.write.get(), FdEvent::writable, [&] { log.push_back("ran"); });
-    }
-    EXPECT_EQ(log, std::vector<std::string>{"tail destroyed"});
-    EXPECT_FALSE(watch.isActive());
-    watch.remove();  // a handle outliving its executor is harmless
+    test::expectHeldWorkDestroyedUnrun<ManualExecutor>();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Async/Sleep.hpp"
 #include "PaletteCore/Async/Spawn.hpp"
+#include "support/ExecutorContract.hpp"
 #include "support/ServicesTestSupport.hpp"
 #include "support/TestSupport.hpp"
 
@@ -288,32 +289,7 @@ TEST(RunLoopTest, AThrowingFunctionLeavesTheRestQueued) {
     EXPECT_TRUE(runUntil(loop, [&] { return ran.size() == 2; }));
 }
 
-// Posts once more when destroyed, as a task being unwound may.
-struct PostsWhenDestroyed {
-    PostsWhenDestroyed(RunLoop& loop, std::vector<std::string>& log) : loop(loop), log(log) {}
-    RunLoop& loop;
-    std::vector<std::string>& log;
-    ~PostsWhenDestroyed() {
-        loop.post([&log = log, tail = std::shared_ptr<void>(nullptr, [&log = log](void*) {
-                                   log.push_back("tail destroyed");
-                               })] { log.push_back("ran"); });
-    }
-};
-
-TEST(RunLoopTest, DestructionDestroysHeldWorkUnrunIncludingWhatItPosts) {
-    std::vector<std::string> log;
-    Pipe pipe;
-    FdWatch watch;
-    {
-        RunLoop loop;
-        loop.post([&log, guard = std::make_shared<PostsWhenDestroyed>(loop, log)] { log.push_back("ran"); });
-        loop.postAfter(1s, [&] { log.push_back("ran"); });
-        watch = loop.watch(pipe.write.get(), FdEvent::writable, [&] { log.push_back("ran"); });
-    }
-    EXPECT_EQ(log, std::vector<std::string>{"tail destroyed"});
-    EXPECT_FALSE(watch.isActive());
-    watch.remove();  // a handle outliving its loop is harmless
-}
+TEST(RunLoopTest, DestructionDestroysHeldWorkUnrunIncludingWhatItPosts) { test::expectHeldWorkDestroyedUnrun<RunLoop>(); }
 
 Task<void> sleepThenMark(Executor::Duration delay, bool& done, std::shared_ptr<int> /*frameAlive*/) {
     co_await sleepFor(delay);
