@@ -6,6 +6,7 @@ namespace vexmoor::testing {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 class PaletteSessionKeysTest : public SessionTest {
 protected:
@@ -18,22 +19,50 @@ protected:
 };
 
 TEST_F(PaletteSessionKeysTest, ReturnPicksTheRowsKeyBehaviourByTheExactModifiers) {
+    // Slot 3 holds a plug-in, audio is selected and the delay is one of
+    // Cubase's process plug-ins: each key has a distinct outcome on the
+    // delay, so a modifier routed to the wrong key behaviour shows.
+    ContextSnapshot context = frontmost();
+    context.slots = {SlotState{.index = 3, .pluginName = "Reverb Hall"}};
+    engine->setContext(context);
+    const UsageContext bucket{SelectionKind::audio, WindowKind::project, TrackKind::audio};
+    const auto expected = [&](ItemRef ref, std::optional<PluginPlacement> placement, bool processAudio,
+                             std::string query) {
+        return ExecutionRequest{.ref = std::move(ref),
+                                .placement = placement,
+                                .times = 1,
+                                .processAudio = processAudio,
+                                .origin = ExecutionRequest::Origin::palette(std::move(query), bucket)};
+    };
+    const ItemRef delay = ItemRef::plugin("UIDDELAY");
     const struct {
         std::int64_t modifiers;
         std::string query;
         std::string rowID;
-        bool runs;
+        std::optional<ExecutionRequest> run;
         bool staysOpen;
         std::optional<SessionMode::Kind> mode;  // after the key, while open
+        bool beeps;
     } cases[] = {
-        {0, "undo", "cmd:Edit/Undo", true, false, std::nullopt},
-        {8, "undo", "cmd:Edit/Undo", true, true, SessionMode::Kind::search},
-        {2, "delay", "plg:UIDDELAY", false, true, SessionMode::Kind::slotPicker},
-        {2, "undo", "cmd:Edit/Undo", false, true, SessionMode::Kind::search},  // no option behaviour: beep
-        {1, "undo", "cmd:Edit/Undo", false, true, SessionMode::Kind::search},
-        {10, "undo", "cmd:Edit/Undo", false, true, SessionMode::Kind::search},
-        {12, "undo", "cmd:Edit/Undo", false, true, SessionMode::Kind::search},
-        {16, "undo", "cmd:Edit/Undo", false, true, SessionMode::Kind::search},
+        {0, "undo", "cmd:Edit/Undo", expected(cmd("Edit", "Undo"), std::nullopt, false, "undo"), false, std::nullopt, false},
+        {8, "undo", "cmd:Edit/Undo", expected(cmd("Edit", "Undo"), std::nullopt, false, "undo"), true,
+         SessionMode::Kind::search, false},
+        {2, "delay", "plg:UIDDELAY", std::nullopt, true, SessionMode::Kind::slotPicker, false},
+        {2, "undo", "cmd:Edit/Undo", std::nullopt, true, SessionMode::Kind::search, true},  // no option behaviour
+        {4, "/p3 delay", "plg:UIDDELAY", expected(delay, PluginPlacement::replace(3), false, "delay"), false,
+         std::nullopt, false},
+        {0, "/p3 delay", "plg:UIDDELAY", std::nullopt, true, SessionMode::Kind::search, true},  // slot 3 is taken
+        {4, "delay", "plg:UIDDELAY", std::nullopt, true, SessionMode::Kind::search, true},
+        {4, "undo", "cmd:Edit/Undo", std::nullopt, true, SessionMode::Kind::search, true},
+        {6, "delay", "plg:UIDDELAY", expected(delay, std::nullopt, true, "delay"), false, std::nullopt, false},
+        {6, "reverb", "plg:UIDREVERB", std::nullopt, true, SessionMode::Kind::search, true},  // no process command
+        {6, "/p3 delay", "plg:UIDDELAY", std::nullopt, true, SessionMode::Kind::search, true},
+        {6, "undo", "cmd:Edit/Undo", std::nullopt, true, SessionMode::Kind::search, true},
+        {1, "undo", "cmd:Edit/Undo", std::nullopt, true, SessionMode::Kind::search, true},
+        {10, "undo", "cmd:Edit/Undo", std::nullopt, true, SessionMode::Kind::search, true},
+        {12, "undo", "cmd:Edit/Undo", std::nullopt, true, SessionMode::Kind::search, true},
+        {14, "delay", "plg:UIDDELAY", std::nullopt, true, SessionMode::Kind::search, true},
+        {16, "undo", "cmd:Edit/Undo", std::nullopt, true, SessionMode::Kind::search, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.modifiers) + " " + c.query);
@@ -43,16 +72,16 @@ TEST_F(PaletteSessionKeysTest, ReturnPicksTheRowsKeyBehaviourByTheExactModifiers
         const std::size_t beepsBefore = beeps();
         key(PaletteKey::enter({c.modifiers}));
         settle();
-        EXPECT_EQ(engine->runs().size(), runsBefore + (c.runs ? 1 : 0));
+        ASSERT_EQ(engine->runs().size(), runsBefore + (c.run ? 1 : 0));
+        if (c.run) {
+            EXPECT_EQ(engine->runs().back(), *c.run);
+        }
         EXPECT_EQ(session->isOpen(), c.staysOpen);
-        const bool beeped = !c.runs && c.mode == SessionMode::Kind::search;
-        EXPECT_EQ(beeps(), beepsBefore + (beeped ? 1 : 0));
+        EXPECT_EQ(beeps(), beepsBefore + (c.beeps ? 1 : 0));
         if (c.mode) {
             EXPECT_EQ(inspect().mode().kind(), *c.mode);
         }
-        if (c.runs) {
-            EXPECT_EQ(engine->runs().back().ref, cmd("Edit", "Undo"));
-        }
+        EXPECT_THAT(presenter->toasts, IsEmpty());
         request(PaletteRequest::close());
     }
 }
@@ -223,6 +252,56 @@ TEST_F(PaletteSessionKeysTest, TabCompletesCategoriesAndUnfoldsFamilies) {
     type("undo");
     key(PaletteKey::Kind::tab);
     EXPECT_EQ(beeps(), 1u);
+}
+
+TEST_F(PaletteSessionKeysTest, TabPutsAFamilysMembersInItsPlaceWithoutRepeatingRowsOfTheSection) {
+    const std::vector<ItemRef> members = {cmd("Mixer", "Set Level 1"), cmd("Mixer", "Set Level 2"),
+                                          cmd("Mixer", "Set Level 3"), cmd("Mixer", "Set Level 4")};
+    const auto member = [](int n) {
+        const std::string name = "Set Level " + std::to_string(n);
+        return RowModel{.id = "cmd:Mixer/" + name,
+                        .kind = RowKind::item({.ref = cmd("Mixer", name), .title = name}),
+                        .title = name};
+    };
+    const RowModel family{.id = "fam:Mixer/Set Level 1",
+                          .kind = RowKind::item({.ref = members[0], .title = "Set Level", .familyMembers = members}),
+                          .title = "Set Level"};
+    const RowModel undo{.id = "cmd:Edit/Undo", .kind = RowKind::item({.ref = cmd("Edit", "Undo")}), .title = "Undo"};
+    const struct {
+        const char* name;
+        std::vector<SectionModel> before;
+        std::vector<std::vector<std::string>> after;  // row ids per section
+    } cases[] = {
+        {"some members listed already",
+         {{.id = "results", .rows = {member(3), family, undo}}},
+         {{"cmd:Mixer/Set Level 3", "cmd:Mixer/Set Level 1", "cmd:Mixer/Set Level 2", "cmd:Mixer/Set Level 4",
+           "cmd:Edit/Undo"}}},
+        {"every member listed already",
+         {{.id = "results", .rows = {member(2), member(1), family, member(4), member(3)}}},
+         {{"cmd:Mixer/Set Level 2", "cmd:Mixer/Set Level 1", "cmd:Mixer/Set Level 4", "cmd:Mixer/Set Level 3"}}},
+        {"members in another section count only there",
+         {{.id = "favorites", .rows = {member(1), member(2)}}, {.id = "results", .rows = {undo, family}}},
+         {{"cmd:Mixer/Set Level 1", "cmd:Mixer/Set Level 2"},
+          {"cmd:Edit/Undo", "cmd:Mixer/Set Level 1", "cmd:Mixer/Set Level 2", "cmd:Mixer/Set Level 3",
+           "cmd:Mixer/Set Level 4"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openWith("set level");
+        inspect().setSections(c.before);
+        ASSERT_TRUE(inspect().select(family.id));
+        key(PaletteKey::Kind::tab);
+        std::vector<std::vector<std::string>> after;
+        for (const PaletteSection& section : view().sections) {
+            after.emplace_back();
+            for (const PaletteRow& r : section.rows) after.back().push_back(r.id);
+        }
+        EXPECT_EQ(after, c.after);
+        // The first member is selected, also where it was listed before.
+        EXPECT_EQ(view().selectedRowID, "cmd:Mixer/Set Level 1");
+        EXPECT_EQ(beeps(), 0u);
+        request(PaletteRequest::close());
+    }
 }
 
 TEST_F(PaletteSessionKeysTest, TheStopAndSettingsKeysReachTheEngine) {

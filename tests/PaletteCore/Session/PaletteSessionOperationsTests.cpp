@@ -105,16 +105,31 @@ TEST_F(PaletteSessionOperationsTest, InsertingAPlugInIntoATypedSlot) {
 }
 
 TEST_F(PaletteSessionOperationsTest, SavingARecordedMacro) {
-    engine->setRecordingSteps(std::vector<MacroStep>{{MacroStep::Item{.ref = cmd("Edit", "Undo")}}});
     openWith();
-    inspect().push(SessionMode::naming(), "");
+    type("record macro");
+    click("app:startRecording");
+    key(PaletteKey::enter());
+    EXPECT_FALSE(session->isOpen());
+    ASSERT_TRUE(engine->recordingSteps().has_value());
+    // Cubase records a step while the palette is closed.
+    engine->setRecordingSteps(std::vector<MacroStep>{{MacroStep::Item{.ref = cmd("Edit", "Undo")}}});
+
+    openWith();
+    type("stop recording");
+    click("app:stopRecording");
+    key(PaletteKey::enter());
+    ASSERT_EQ(inspect().mode().kind(), SessionMode::Kind::naming);
+    EXPECT_EQ(view().query, "");
     type("  Clean up  ");
     key(PaletteKey::enter());
     EXPECT_FALSE(session->isOpen());
+    EXPECT_FALSE(engine->recordingSteps().has_value());
     ASSERT_EQ(engine->macros().size(), 1u);
     EXPECT_EQ(engine->macros()[0].name, "Clean up");
+    EXPECT_THAT(engine->macros()[0].steps, ElementsAre(MacroStep{MacroStep::Item{.ref = cmd("Edit", "Undo")}}));
     EXPECT_THAT(presenter->toasts,
                 ElementsAre(Toast{.id = "session.macro", .kind = Toast::Kind::success, .text = "Saved the macro “Clean up”"}));
+    EXPECT_THAT(engine->performedActions(), IsEmpty());
 }
 
 TEST_F(PaletteSessionOperationsTest, MacroSavingReportsNothingRecordedFailuresAndQuietSuccess) {
@@ -189,6 +204,246 @@ TEST_F(PaletteSessionOperationsTest, FavoritingAndHidingARow) {
     EXPECT_THAT(engine->library().hidden, ElementsAre(Library::HiddenEntry::item(cmd("Edit", "Redo"))));
     EXPECT_EQ(view().selectedRowID, rowIDs().front());
     EXPECT_EQ(beeps(), 0u);
+}
+
+TEST_F(PaletteSessionOperationsTest, AppRowsPerformTheirActionOrDriveTheMacroRecording) {
+    const std::vector<MacroStep> nothingYet;
+    const struct {
+        const char* query;
+        std::string rowID;
+        std::int64_t modifiers;
+        bool recording;  // before the key
+        std::vector<AppAction> performed;
+        bool recordingAfter;
+        bool staysOpen;
+        std::optional<SessionMode::Kind> mode;
+        bool beeps;
+    } cases[] = {
+        {"data folder", "app:openDataFolder", 0, false, {AppAction::openDataFolder}, false, false, std::nullopt, false},
+        {"data folder", "app:openDataFolder", 8, false, {AppAction::openDataFolder}, false, true,
+         SessionMode::Kind::search, false},
+        {"record macro", "app:startRecording", 0, false, {}, true, false, std::nullopt, false},
+        {"record macro", "app:startRecording", 8, false, {}, true, true, SessionMode::Kind::search, false},
+        {"record macro", "app:startRecording", 0, true, {}, true, true, SessionMode::Kind::search, true},
+        {"stop recording", "app:stopRecording", 0, true, {}, true, true, SessionMode::Kind::naming, false},
+        {"stop recording", "app:stopRecording", 8, true, {}, true, true, SessionMode::Kind::naming, false},
+        {"stop recording", "app:stopRecording", 0, false, {}, false, true, SessionMode::Kind::search, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.query) + " " + std::to_string(c.modifiers));
+        engine->setRecordingSteps(c.recording ? std::optional(nothingYet) : std::nullopt);
+        const std::size_t performedBefore = engine->performedActions().size();
+        const std::size_t beepsBefore = beeps();
+        openWith();
+        type(c.query);
+        click(c.rowID);
+        ASSERT_EQ(view().selectedRowID, c.rowID);
+        key(PaletteKey::enter({c.modifiers}));
+        settle();
+        const std::vector<AppAction> performed(engine->performedActions().begin() +
+                                                   static_cast<std::ptrdiff_t>(performedBefore),
+                                               engine->performedActions().end());
+        EXPECT_EQ(performed, c.performed);
+        EXPECT_EQ(engine->recordingSteps().has_value(), c.recordingAfter);
+        EXPECT_EQ(session->isOpen(), c.staysOpen);
+        if (c.mode) {
+            EXPECT_EQ(inspect().mode().kind(), *c.mode);
+            if (*c.mode == SessionMode::Kind::naming) {
+                EXPECT_EQ(view().query, "");
+            }
+        }
+        EXPECT_EQ(beeps(), beepsBefore + (c.beeps ? 1 : 0));
+        EXPECT_THAT(engine->runs(), IsEmpty());
+        EXPECT_THAT(presenter->toasts, IsEmpty());
+        request(PaletteRequest::close());
+    }
+}
+
+TEST_F(PaletteSessionOperationsTest, TheWarningRowRunsTheFixOfTheConnectionState) {
+    const struct {
+        ConnectionState state;
+        std::vector<AppAction> performed;
+        bool staysOpen;
+        bool beeps;
+    } cases[] = {
+        {ConnectionState::scriptNotInstalled, {AppAction::showHelp}, false, false},
+        {ConnectionState::scriptOutdated, {AppAction::regenerate}, false, false},
+        {ConnectionState::waitingForScript, {}, true, false},  // pings
+        {ConnectionState::cubaseNotRunning, {}, true, true},   // nothing to fix from here
+    };
+    for (const auto& c : cases) {
+        const std::string id = "warn:" + std::string(toString(c.state));
+        SCOPED_TRACE(id);
+        EngineStatus status;
+        status.connection = c.state;
+        engine->setStatus(status);
+        const std::size_t performedBefore = engine->performedActions().size();
+        const std::size_t beepsBefore = beeps();
+        openWith("undo");
+        click(id);
+        ASSERT_EQ(view().selectedRowID, id);
+        key(PaletteKey::enter());
+        settle();
+        const std::vector<AppAction> performed(engine->performedActions().begin() +
+                                                   static_cast<std::ptrdiff_t>(performedBefore),
+                                               engine->performedActions().end());
+        EXPECT_EQ(performed, c.performed);
+        EXPECT_EQ(session->isOpen(), c.staysOpen);
+        EXPECT_EQ(beeps(), beepsBefore + (c.beeps ? 1 : 0));
+        if (c.staysOpen) {
+            EXPECT_EQ(inspect().mode(), SessionMode::search(QueryFlavor::plain()));
+        }
+        EXPECT_THAT(engine->runs(), IsEmpty());
+        EXPECT_THAT(presenter->toasts, IsEmpty());
+        request(PaletteRequest::close());
+    }
+}
+
+TEST_F(PaletteSessionOperationsTest, PanelEntriesActOnThePanelsRow) {
+    // Slot 1 holds the delay; audio is selected and the delay is a process plug-in.
+    ContextSnapshot context = frontmost();
+    context.slots = {SlotState{.index = 1, .pluginName = "Delay Pro"}};
+    engine->setContext(context);
+    const UserMacro macro{.id = UUID::random(), .name = "Clean up", .steps = {}};
+    engine->setMacros({macro});
+    const ItemRef macroRef = ItemRef::macro(macro.id);
+    const UsageContext bucket{SelectionKind::audio, WindowKind::project, TrackKind::audio};
+    const auto slotRun = [&](SlotAction action) {
+        return ExecutionRequest{.ref = ItemRef::slot(action, 1),
+                                .origin = ExecutionRequest::Origin::palette(std::nullopt, bucket)};
+    };
+    const struct {
+        const char* entry;
+        const char* query;
+        std::string rowID;
+        std::optional<ExecutionRequest> run;
+        std::optional<ItemRef> edited;
+        std::optional<std::string> copied;
+        bool staysOpen;
+        std::optional<SessionMode::Kind> mode;
+        std::size_t stackDepth;  // frames beneath the mode after
+    } cases[] = {
+        {"copy", "undo", "cmd:Edit/Undo", std::nullopt, std::nullopt, "Edit/Undo", true, SessionMode::Kind::search, 0},
+        {"copy", "delay", "plg:UIDDELAY", std::nullopt, std::nullopt, "Delay Pro", true, SessionMode::Kind::search, 0},
+        {"insertIntoSlot", "delay", "plg:UIDDELAY", std::nullopt, std::nullopt, std::nullopt, true,
+         SessionMode::Kind::slotPicker, 1},
+        {"processAudio", "delay", "plg:UIDDELAY",
+         ExecutionRequest{.ref = ItemRef::plugin("UIDDELAY"),
+                          .processAudio = true,
+                          .origin = ExecutionRequest::Origin::palette("delay", bucket)},
+         std::nullopt, std::nullopt, false, std::nullopt, 0},
+        {"edit", "clean up", macroRef.storageKey(), std::nullopt, macroRef, std::nullopt, false, std::nullopt, 0},
+        {"slotEditor", "/s ", "slot:1", slotRun(SlotAction::toggleEditor), std::nullopt, std::nullopt, true,
+         SessionMode::Kind::slotManager, 1},
+        {"slotBypass", "/s ", "slot:1", slotRun(SlotAction::toggleBypass), std::nullopt, std::nullopt, true,
+         SessionMode::Kind::slotManager, 1},
+        {"slotOn", "/s ", "slot:1", slotRun(SlotAction::toggleOn), std::nullopt, std::nullopt, true,
+         SessionMode::Kind::slotManager, 1},
+        {"slotClear", "/s ", "slot:1", slotRun(SlotAction::clear), std::nullopt, std::nullopt, true,
+         SessionMode::Kind::slotManager, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " on " + c.rowID);
+        const std::size_t runsBefore = engine->runs().size();
+        const std::size_t editedBefore = engine->editedInSettings().size();
+        presenter->effects.clear();
+        openWith();
+        type(c.query);
+        settle();
+        panel(c.rowID, c.entry);
+        settle();
+        ASSERT_EQ(engine->runs().size(), runsBefore + (c.run ? 1 : 0));
+        if (c.run) {
+            EXPECT_EQ(engine->runs().back(), *c.run);
+        }
+        ASSERT_EQ(engine->editedInSettings().size(), editedBefore + (c.edited ? 1 : 0));
+        if (c.edited) {
+            EXPECT_EQ(engine->editedInSettings().back(), *c.edited);
+        }
+        if (c.copied) {
+            EXPECT_THAT(presenter->effects, ElementsAre(PaletteEffect::copyToPasteboard(*c.copied)));
+        } else {
+            EXPECT_THAT(presenter->effects, IsEmpty());  // not even a beep
+        }
+        EXPECT_EQ(session->isOpen(), c.staysOpen);
+        if (c.mode) {
+            EXPECT_EQ(inspect().mode().kind(), *c.mode);
+            EXPECT_EQ(inspect().stack().size(), c.stackDepth);
+        }
+        EXPECT_THAT(presenter->toasts, IsEmpty());
+        request(PaletteRequest::close());
+    }
+}
+
+TEST_F(PaletteSessionOperationsTest, APanelEntryWhoseRowDoesNotFitBeepsAndKeepsThePanel) {
+    ContextSnapshot context = frontmost();
+    context.slots = {SlotState{.index = 1, .pluginName = "Delay Pro"}};
+    const RowModel undo{.id = "cmd:Edit/Undo",
+                        .kind = RowKind::item({.ref = cmd("Edit", "Undo"),
+                                               .kind = SearchItem::Kind::command(CommandKind::command),
+                                               .title = "Undo"}),
+                        .title = "Undo"};
+    const RowModel reverb{.id = "plg:UIDREVERB",
+                          .kind = RowKind::item({.ref = ItemRef::plugin("UIDREVERB"),
+                                                 .kind = SearchItem::Kind::plugin(false),
+                                                 .title = "Reverb Hall"}),
+                          .title = "Reverb Hall"};
+    const RowModel synth{.id = "plg:UIDSYNTH",
+                         .kind = RowKind::item({.ref = ItemRef::plugin("UIDSYNTH"),
+                                                .kind = SearchItem::Kind::plugin(true),
+                                                .title = "Synth One"}),
+                         .title = "Synth One"};
+    const RowModel delay{.id = "plg:UIDDELAY",
+                         .kind = RowKind::item({.ref = ItemRef::plugin("UIDDELAY"),
+                                                .kind = SearchItem::Kind::plugin(false),
+                                                .title = "Delay Pro"}),
+                         .title = "Delay Pro"};
+    const RowModel slot{.id = "slot:1", .kind = RowKind::slot(1), .title = "Slot 1"};
+    // The synth counts as a process plug-in here, so only its being an
+    // instrument refuses it.
+    Catalog catalog = smallCatalog();
+    catalog.commands.push_back(command(11, "Process Plug-in", "UIDSYNTH"));
+    engine->setCatalog(catalog);
+    ContextSnapshot noAudio = context;
+    noAudio.selection = SelectionKind::nothing;
+    const struct {
+        const char* name;
+        RowModel row;
+        PanelAction action;
+        ContextSnapshot context;
+    } cases[] = {
+        {"process audio with a command", undo, PanelAction::processAudio, context},
+        {"process audio without a process command", reverb, PanelAction::processAudio, context},
+        {"process audio with an instrument", synth, PanelAction::processAudio, context},
+        {"process audio without selected audio", delay, PanelAction::processAudio, noAudio},
+        {"edit a slot", slot, PanelAction::edit, context},
+        {"insert a slot", slot, PanelAction::insertIntoSlot, context},
+        {"slot editor on an item", undo, PanelAction::slotEditor, context},
+        {"slot bypass on an item", delay, PanelAction::slotBypass, context},
+        {"slot on on an item", delay, PanelAction::slotOn, context},
+        {"slot clear on an item", undo, PanelAction::slotClear, context},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->setContext(c.context);
+        openWith("undo");
+        inspect().push(SessionMode::actions(c.row), "");
+        const std::size_t beepsBefore = beeps();
+        inspect().performPanelAction(c.action);
+        settle();
+        EXPECT_EQ(beeps(), beepsBefore + 1);
+        EXPECT_TRUE(session->isOpen());
+        EXPECT_EQ(inspect().mode(), SessionMode::actions(c.row));
+        EXPECT_THAT(engine->runs(), IsEmpty());
+        EXPECT_THAT(engine->editedInSettings(), IsEmpty());
+        request(PaletteRequest::close());
+    }
+    // Outside the panel an entry does nothing, not even beep.
+    openWith("undo");
+    const std::size_t beepsBefore = beeps();
+    inspect().performPanelAction(PanelAction::copy);
+    EXPECT_EQ(beeps(), beepsBefore);
+    EXPECT_EQ(inspect().mode(), SessionMode::search(QueryFlavor::plain()));
 }
 
 // --- Single operations --------------------------------------------------------------------------

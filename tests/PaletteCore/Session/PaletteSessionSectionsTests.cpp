@@ -109,6 +109,33 @@ TEST_F(PaletteSessionSectionsTest, TheEmptyPaletteShowsRunAgainFavoritesAndRecen
     EXPECT_LE(view().sections.back().rows.size(), 20u);
 }
 
+TEST_F(PaletteSessionSectionsTest, SuggestionsForTheContextStandBetweenFavoritesAndRecents) {
+    // Start ran twice with audio selected on an audio track in the project
+    // window, which is where the palette opens: it is suggested there. Quantize
+    // ran once elsewhere and is only recent.
+    const UsageContext here{SelectionKind::audio, WindowKind::project, TrackKind::audio};
+    const UsageContext elsewhere{SelectionKind::midi, WindowKind::keyEditor, TrackKind::midi};
+    LearningModel model;
+    model.record({.seq = 1, .t = now - std::chrono::hours(3), .item = cmd("Transport", "Start"), .ctx = here});
+    model.record({.seq = 2, .t = now - std::chrono::hours(2), .item = cmd("Transport", "Start"), .ctx = here});
+    model.record({.seq = 3, .t = now - std::chrono::hours(1), .item = cmd("MIDI", "Quantize"), .ctx = elsewhere});
+    engine->setLearning(model);
+    engine->setLibrary({.favorites = {cmd("Edit", "Undo")}});
+    openWith();
+    EXPECT_THAT(sectionIDs(), ElementsAre("favorites", "suggestions", "recent"));
+    ASSERT_EQ(view().sections.size(), 3u);
+    const PaletteSection& suggestions = view().sections[1];
+    EXPECT_EQ(suggestions.title, "For this");
+    ASSERT_FALSE(suggestions.rows.empty());
+    EXPECT_EQ(suggestions.rows.front().id, "cmd:Transport/Start");
+    for (const PaletteRow& r : suggestions.rows) EXPECT_NE(r.id, "cmd:Edit/Undo");  // a favorite is not repeated
+    EXPECT_THAT(view().sections[2].rows, ::testing::Contains(::testing::Field(&PaletteRow::id, "cmd:MIDI/Quantize")));
+    // The suggestions shown are kept for the next opening's ranking.
+    std::vector<ItemRef> shown;
+    for (const RowModel& r : inspect().sections()[1].rows) shown.push_back(r.kind.itemRow()->ref);
+    EXPECT_EQ(inspect().previousSuggestions(), shown);
+}
+
 TEST_F(PaletteSessionSectionsTest, ARunThatReplacedASlotsPlugInIsNotOfferedAgain) {
     engine->setLastRun(LastRun{
         .request = {.ref = ItemRef::plugin("UIDDELAY"), .placement = PluginPlacement::replace(2)},
