@@ -129,7 +129,17 @@ int appMain(int argc, char** argv) {
                 if (w->model()) w->model()->edit(ref);
             },
         .openHelp = [w = onboardingWindow.get()] { w->show(); },
-        .terminate = [&executor] { executor.post([] { QCoreApplication::quit(); }); },
+        // A quit that gets here is decided. Qt's own quit closes every
+        // window first and gives up when one refuses, so the settings
+        // window goes first, without asking: unsaved work there must not
+        // leave the app running with its engine stopped.
+        .terminate =
+            [&executor, w = settingsWindow.get()] {
+                executor.post([w] {
+                    w->windowWillClose();
+                    QCoreApplication::quit();
+                });
+            },
     });
 
     // A Quit the user picks asks the settings window's close guard first:
@@ -194,8 +204,8 @@ int appMain(int argc, char** argv) {
 
     const int result = application.exec();
 
-    // In order: the settings window closes (keeping its frame, whatever
-    // ended the loop), the palette stops taking input, the socket goes, the
+    // In order: the settings window closes (keeping its frame) if it is
+    // still open, the palette stops taking input, the socket goes, the
     // engine stops (saving what it owes).
     setMenuBarIconObserver({});
     settingsWindow->windowWillClose();

@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -314,6 +315,37 @@ bool appProgramHasFocus(Display* x, Window window) {
     return false;
 }
 
+// The app's viewable top-level window of that title, once it has the
+// keyboard focus.
+std::optional<AppProgramWindow> appProgramWaitForFocusedWindow(Display* x, const std::string& title,
+                                                               std::chrono::milliseconds limit) {
+    std::optional<AppProgramWindow> found;
+    appProgramWaitFor(
+        [&] {
+            found.reset();
+            for (const auto& window : appProgramWindows(x))
+                if (window.title == title) found = window;
+            return found && appProgramHasFocus(x, found->id);
+        },
+        limit);
+    if (found && !appProgramHasFocus(x, found->id)) return std::nullopt;
+    return found;
+}
+
+// Makes an unsaved macro in the settings window just opened, by keyboard:
+// the sidebar has the focus and Macros is its fifth row; the macro list and
+// its + button follow, then the new macro's name.
+void appProgramTypeUnsavedMacro(test::TestDisplay& user) {
+    const auto key = [&user](KeySym symbol) { return static_cast<unsigned>(XKeysymToKeycode(user.get(), symbol)); };
+    for (const KeySym k : {XK_Down, XK_Down, XK_Down, XK_Down}) user.tap(key(k));
+    // Each step's widgets are made on the app's loop before the next one.
+    std::this_thread::sleep_for(300ms);
+    for (const KeySym k : {XK_Tab, XK_Tab, XK_space}) user.tap(key(k));
+    std::this_thread::sleep_for(300ms);
+    for (const KeySym k : {XK_Tab, XK_d, XK_r, XK_a, XK_f, XK_t}) user.tap(key(k));
+    std::this_thread::sleep_for(300ms);
+}
+
 // How many pixels of the window show the success toast's green check
 // mark: green well above red and blue.
 int appProgramGreenPixels(Display* x, const AppProgramWindow& window) {
@@ -398,16 +430,18 @@ TEST(E2EAppProgram, StartsServesHandsOverAndStopsInOrder) {
             appProgramExpectQuickHandOver(demo, server->displayName());
             // No tray host runs here, so the first shows its settings window,
             // the way in that the missing tray menu would have given.
-            EXPECT_TRUE(
-                appProgramWaitFor([&] { return appProgramShowsWindow(server->displayName(), "Vexmoor Settings"); }, 5s))
+            test::TestDisplay user(server->displayName());
+            const AppProgramIgnoreXErrors ignoreGoneWindows;
+            EXPECT_TRUE(appProgramWaitForFocusedWindow(user.get(), "Vexmoor Settings", 5s))
                 << "the first shows its settings window";
             EXPECT_TRUE(appProgramAnswers(*socket));
+            // Unsaved work cannot hold up a quit that cannot ask.
+            appProgramTypeUnsavedMacro(user);
         }
 
         appProgramExpectOrderedStop(*first, *socket, log);
         if (!c.fresh) {
-            // A quit that cannot ask still keeps the open settings window's
-            // frame.
+            // and the open settings window keeps its frame.
             const auto frame = appProgramSettingsFrame(demo);
             ASSERT_TRUE(frame) << "no settings frame stored at SIGTERM";
             EXPECT_EQ(frame->width, 860);
@@ -448,9 +482,11 @@ TEST(E2EAppProgram, SecondLaunchWithATrayHostShowsThePalette) {
 // the hot key opens the palette, "quant" and Return make Cubase run
 // Quantize and a success toast shows. With a tray host, a click on the icon
 // opens its menu; walked by keyboard, its first entry opens the palette, the
-// third from the end the settings window and the last quits: nothing is
-// unsaved, so the app ends in order and the settings window keeps its
-// frame. (The menu's texts are not readable from outside the app.)
+// third from the end the settings window and the last quits. Over an
+// unsaved macro in the settings window both Quits (the window's Ctrl+Q and
+// the tray's) ask first and the app runs on; once the work is discarded
+// Quit ends the app in order and the settings window's frame is kept. (The
+// menu's texts are not readable from outside the app.)
 TEST(E2EAppProgram, TheHotKeyRunsQuantizeAndTheTrayMenuLeadsOn) {
     const auto node = test::nodeExecutable();
     if (!node) GTEST_SKIP() << "node.js is not on PATH: the demo host runs in node";
@@ -557,17 +593,46 @@ TEST(E2EAppProgram, TheHotKeyRunsQuantizeAndTheTrayMenuLeadsOn) {
 
     // Third from the end: Settings…
     ASSERT_TRUE(useTrayMenu({XK_Up, XK_Up, XK_Up, XK_Return}));
-    EXPECT_TRUE(appProgramWaitFor([&] { return appProgramShowsWindow(display, "Vexmoor Settings"); }, 5s))
-        << "Settings… opened no settings window";
+    const auto settings = appProgramWaitForFocusedWindow(x, "Vexmoor Settings", 5s);
+    ASSERT_TRUE(settings) << "Settings… opened no settings window";
+    appProgramTypeUnsavedMacro(user);
 
-    // The last: Quit, which goes on since nothing is unsaved, in order.
+    // Each Quit the user can pick asks first: the dialog opens and the app
+    // runs on. Returns the dialog, focused.
+    const auto quitAsks = [&](const char* which, const std::function<void()>& pickQuit) {
+        SCOPED_TRACE(which);
+        const auto open = appProgramWindows(x);
+        pickQuit();
+        auto dialog = appProgramWaitForNewWindow(x, open, 5s);
+        EXPECT_TRUE(dialog) << "no unsaved-changes dialog";
+        if (dialog && !appProgramWaitFor([&] { return appProgramHasFocus(x, dialog->id); }, 5s)) dialog.reset();
+        EXPECT_FALSE(app->tryWait()) << "the app quit over unsaved work\n" << appProgramFileText(log);
+        return dialog;
+    };
+    const auto appMenuDialog = quitAsks("the app menu's Quit", [&] { user.tap(key(XK_q), {key(XK_Control_L)}); });
+    ASSERT_TRUE(appMenuDialog);
+    user.tap(key(XK_Escape));  // Cancel: all stays as it was
+    EXPECT_TRUE(appProgramWaitFor([&] { return !appProgramIsViewable(x, appMenuDialog->id); }, 5s));
+    EXPECT_TRUE(appProgramIsViewable(x, settings->id));
+
+    const auto trayDialog = quitAsks("the tray menu's Quit", [&] { useTrayMenu({XK_Up, XK_Return}); });
+    ASSERT_TRUE(trayDialog);
+    user.tap(key(XK_Tab));
+    user.tap(key(XK_space));  // Discard Changes: the window closes, the app stays
+    EXPECT_TRUE(appProgramWaitFor([&] { return !appProgramIsViewable(x, settings->id); }, 5s))
+        << "Discard Changes did not close the settings window";
+    std::this_thread::sleep_for(300ms);
+    ASSERT_FALSE(app->tryWait()) << "the answer to the dialog quit the app";
+    EXPECT_TRUE(appProgramAnswers(*socket));
+
+    // Quit again, nothing unsaved now: it goes on, in order.
     ASSERT_TRUE(useTrayMenu({XK_Up, XK_Return}));
     const auto exit = appProgramWaitExit(*app, 15s);
     ASSERT_TRUE(exit) << "Quit Vexmoor did not end the app\n" << appProgramFileText(log);
     EXPECT_EQ(*exit, 0) << appProgramFileText(log);
     EXPECT_FALSE(std::filesystem::exists(*socket)) << "the socket file is removed at shutdown";
     EXPECT_NE(appProgramFileText(log).find("Vexmoor: stopped"), std::string::npos) << appProgramFileText(log);
-    EXPECT_TRUE(appProgramSettingsFrame(demo)) << "the settings window's frame is kept at Quit";
+    EXPECT_TRUE(appProgramSettingsFrame(demo)) << "the settings window's frame is kept";
     host.kill(SIGTERM);
     host.wait();
 }

@@ -264,6 +264,22 @@ TEST(SettingsWindowTest, AUserQuitAsksTheCloseGuardFirst) {
     settingsTurn();
 }
 
+// A quit that cannot ask (a signal, the tool) closes the window over
+// unsaved work without a dialog, and its frame is kept.
+TEST(SettingsWindowTest, AQuitThatCannotAskClosesOverUnsavedWorkKeepingTheFrame) {
+    WindowRig rig;
+    rig.controller.show("macros");
+    settingsTurn();
+    MacrosTabModel& macros = rig.model().macrosTab();
+    macros.requestSwitch(MacrosTabModel::PendingSwitch::newMacro());
+    macros.editor()->setName("Unsaved");
+    rig.controller.window()->setGeometry(30, 40, 880, 610);
+    rig.controller.windowWillClose();
+    EXPECT_EQ(rig.controller.window(), nullptr);
+    EXPECT_EQ(WindowFrame::read(rig.frames, SettingsWindowController::frameName), (WindowFrame{30, 40, 880, 610}));
+    settingsTurn();
+}
+
 TEST(SettingsWindowTest, ClosingReleasesARecordingStartedInTheMacrosTab) {
     WindowRig rig;
     rig.controller.show();
