@@ -435,8 +435,12 @@ TEST(E2EAppProgram, StartsServesHandsOverAndStopsInOrder) {
             EXPECT_TRUE(appProgramWaitForFocusedWindow(user.get(), "Vexmoor Settings", 5s))
                 << "the first shows its settings window";
             EXPECT_TRUE(appProgramAnswers(*socket));
-            // Unsaved work cannot hold up a quit that cannot ask.
+            // Unsaved work, even with its dialog up after Ctrl+Q, cannot
+            // hold up a quit that cannot ask.
             appProgramTypeUnsavedMacro(user);
+            const auto open = appProgramWindows(user.get());
+            user.tap(XKeysymToKeycode(user.get(), XK_q), {XKeysymToKeycode(user.get(), XK_Control_L)});
+            EXPECT_TRUE(appProgramWaitForNewWindow(user.get(), open, 5s)) << "Ctrl+Q asked nothing";
         }
 
         appProgramExpectOrderedStop(*first, *socket, log);
