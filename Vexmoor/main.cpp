@@ -129,8 +129,24 @@ int appMain(int argc, char** argv) {
                 if (w->model()) w->model()->edit(ref);
             },
         .openHelp = [w = onboardingWindow.get()] { w->show(); },
-        .terminate = [&executor] { executor.post([] { QCoreApplication::quit(); }); },
+        // A quit that gets here is decided. Qt's own quit closes every
+        // window first and gives up when one refuses, so the settings
+        // window goes first, without asking: unsaved work there must not
+        // leave the app running with its engine stopped.
+        .terminate =
+            [&executor, w = settingsWindow.get()] {
+                executor.post([w] {
+                    w->windowWillClose();
+                    QCoreApplication::quit();
+                });
+            },
     });
+
+    // A Quit the user picks asks the settings window's close guard first:
+    // unsaved work there keeps the app running while its tab asks the user.
+    const auto userQuit = [&core, w = settingsWindow.get()] {
+        if (w->closeForQuit()) core.quit();
+    };
 
     // The app's menu: About, Settings…, Quit, off while the palette is the
     // key window.
@@ -147,11 +163,11 @@ int appMain(int argc, char** argv) {
             QAction* action = menu->addAction(QString::fromStdString(item.title));
             action->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
             action->setData(static_cast<int>(*item.action));
-            QObject::connect(action, &QAction::triggered, [&core, &about, w, which = *item.action] {
+            QObject::connect(action, &QAction::triggered, [&userQuit, &about, w, which = *item.action] {
                 switch (which) {
                     case ApplicationMenuAction::about: showAboutDialog(about); break;
                     case ApplicationMenuAction::settings: w->show(); break;
-                    case ApplicationMenuAction::quit: core.quit(); break;
+                    case ApplicationMenuAction::quit: userQuit(); break;
                 }
             });
         }
@@ -172,9 +188,8 @@ int appMain(int argc, char** argv) {
         if (!appMainTrayWanted()) {
             tray.reset();
         } else if (!tray) {
-            tray = std::make_unique<TrayStatusItem>(*engine, [formatter](const KeyCombo& combo) {
-                return formatter.display(combo);
-            });
+            tray = std::make_unique<TrayStatusItem>(
+                *engine, [formatter](const KeyCombo& combo) { return formatter.display(combo); }, userQuit);
         }
     };
     updateTray();
@@ -189,9 +204,11 @@ int appMain(int argc, char** argv) {
 
     const int result = application.exec();
 
-    // In order: the palette stops taking input, the socket goes, the engine
-    // stops (saving what it owes).
+    // In order: the settings window closes (keeping its frame) if it is
+    // still open, the palette stops taking input, the socket goes, the
+    // engine stops (saving what it owes).
     setMenuBarIconObserver({});
+    settingsWindow->windowWillClose();
     session->stop();
     core.shutdown();
     std::fprintf(stderr, "Vexmoor: stopped\n");

@@ -155,6 +155,13 @@ void TestDisplay::release(unsigned keycode) {
     XSync(display_, False);
 }
 
+void TestDisplay::click(int x, int y) {
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+}
+
 void TestDisplay::tap(unsigned keycode, const std::vector<unsigned>& modifierKeycodes) {
     for (unsigned m : modifierKeycodes) XTestFakeKeyEvent(display_, m, True, CurrentTime);
     XTestFakeKeyEvent(display_, keycode, True, CurrentTime);

@@ -54,6 +54,8 @@ public:
     void tap(unsigned keycode, const std::vector<unsigned>& modifierKeycodes = {});
     void press(unsigned keycode);
     void release(unsigned keycode);
+    // Moves the pointer to (x, y) on the root window and clicks button 1.
+    void click(int x, int y);
     // The X error code of a grab on the root window (0 when it succeeded).
     int grabKey(unsigned keycode, unsigned modifiers);
     // A mapped top-level window with _NET_WM_PID and, unless none, a

@@ -145,6 +145,13 @@ void SettingsWindowController::bringForward() {
 
 bool SettingsWindowController::windowShouldClose() { return model_ ? model_->shouldClose() : true; }
 
+bool SettingsWindowController::closeForQuit() {
+    if (!window_) return true;
+    if (!windowShouldClose()) return false;
+    windowWillClose();
+    return true;
+}
+
 void SettingsWindowController::windowWillClose() {
     if (!window_) return;
     if (model_) {

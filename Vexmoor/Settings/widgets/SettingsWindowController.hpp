@@ -59,9 +59,15 @@ public:
     // The window's own close button: false keeps it open (the Macros tab
     // then asks about unsaved work).
     bool windowShouldClose();
-    // Tears the window and the model down; the window deletes itself on the
-    // next turn of the event loop.
+    // Tears the window and the model down, keeping its frame; the window
+    // deletes itself on the next turn of the event loop. A quit that cannot
+    // ask (a signal, `vexmoor quit`) ends here too.
     void windowWillClose();
+    // A Quit the user picked asks what the close button asks. True when the
+    // app may quit: no window is open, or it has closed. False while it
+    // stays open over unsaved work: its tab asks the user, whose answer
+    // decides as it does for closing, and the quit does not happen.
+    bool closeForQuit();
 
     // The app's menu bar, made anew for each window: this desktop has no
     // global menu bar, so the settings window carries the app's menu.

@@ -42,8 +42,9 @@ QIcon trayIconImage(const StatusMenuModel& model) {
 
 }  // namespace
 
-TrayStatusItem::TrayStatusItem(PaletteEngineAPI& engine, StatusMenuModel::Describe describe)
-    : engine_(engine), describe_(std::move(describe)), menu_(std::make_unique<QMenu>()) {
+TrayStatusItem::TrayStatusItem(PaletteEngineAPI& engine, StatusMenuModel::Describe describe,
+                               std::function<void()> quit)
+    : engine_(engine), describe_(std::move(describe)), quit_(std::move(quit)), menu_(std::make_unique<QMenu>()) {
     QObject::connect(menu_.get(), &QMenu::aboutToShow, [this] { refresh_.menuOpened(); });
     QObject::connect(menu_.get(), &QMenu::aboutToHide, [this, alive = std::weak_ptr<bool>(alive_)] {
         if (!refresh_.menuClosed()) return;
@@ -131,7 +132,7 @@ void TrayStatusItem::perform(StatusMenuAction action, const std::optional<Engine
         case StatusMenuAction::performFix:
             if (fix) engine_.perform(*fix);
             break;
-        case StatusMenuAction::quit: engine_.quit(); break;
+        case StatusMenuAction::quit: quit_(); break;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "PaletteCore/Engine/EngineChange.hpp"
 #include "Vexmoor/StatusItem/StatusMenuModel.hpp"
 
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -19,8 +20,9 @@ class PaletteEngineAPI;
 // Without a tray host the app runs on; that is logged once. Main thread only.
 class TrayStatusItem {
 public:
-    // `describe` gives a hot key's text; `engine` must outlive the item.
-    TrayStatusItem(PaletteEngineAPI& engine, StatusMenuModel::Describe describe);
+    // `describe` gives a hot key's text; `quit` is what the Quit item does
+    // (the app asks its open windows first); `engine` must outlive the item.
+    TrayStatusItem(PaletteEngineAPI& engine, StatusMenuModel::Describe describe, std::function<void()> quit);
     ~TrayStatusItem();
     TrayStatusItem(const TrayStatusItem&) = delete;
     TrayStatusItem& operator=(const TrayStatusItem&) = delete;
@@ -40,6 +42,7 @@ private:
 
     PaletteEngineAPI& engine_;
     StatusMenuModel::Describe describe_;
+    std::function<void()> quit_;
     StatusMenuRefresh refresh_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> icon_;

@@ -1,10 +1,15 @@
 // The built program on a private X server against a demo home: it serves
-// the tool, opens setup only on a clean home, keeps a second launch short
-// and takes SIGTERM the ordered way out.
+// the tool, opens setup only on a clean home, keeps a second launch short,
+// takes SIGTERM the ordered way out, and runs the demo's road from the hot
+// key to the simulated Cubase and through the tray menu.
 
 #include "PaletteCore/CLI/CLIProtocol.hpp"
+#include "PaletteCore/Persistence/AppDefaults.hpp"
 #include "PaletteCore/Persistence/AppPaths.hpp"
 #include "PaletteServices/IPC/CLIClient.hpp"
+#include "Vexmoor/Settings/WindowFrame.hpp"
+#include "Vexmoor/Settings/widgets/SettingsWindowController.hpp"
+#include "support/HostSimulator.hpp"
 #include "support/ServicesTestSupport.hpp"
 #include "support/TestSupport.hpp"
 #include "support/XvfbServer.hpp"
@@ -13,16 +18,19 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
 // Last: Xlib's macros would break the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace vexmoor {
 namespace {
@@ -153,6 +161,15 @@ void appProgramExpectOrderedStop(test::ChildProcess& app, const std::filesystem:
     EXPECT_NE(text.find("Vexmoor: stopped"), std::string::npos) << text;
 }
 
+// The settings window's frame as the app stored it in the demo's defaults.
+std::optional<WindowFrame> appProgramSettingsFrame(const std::filesystem::path& demo) {
+    for (const auto& [name, value] : appProgramDemoEnv(demo))
+        if (name == "XDG_CONFIG_HOME")
+            return WindowFrame::read(JSONFileDefaults(std::filesystem::path(value) / "VexmoorDev" / "defaults.json"),
+                                     SettingsWindowController::frameName);
+    return std::nullopt;
+}
+
 bool appProgramOnPath(const std::string& program) {
     const char* path = std::getenv("PATH");
     std::stringstream folders(path ? path : "/usr/bin:/bin");
@@ -169,6 +186,214 @@ bool appProgramHasTrayHost(const std::string& display) {
     const bool owned = XGetSelectionOwner(x, XInternAtom(x, selection.c_str(), False)) != None;
     XCloseDisplay(x);
     return owned;
+}
+
+// Starts trayer on `display` and waits until it owns the system tray;
+// nothing, with the reason in `why`, when it is not installed or did not.
+std::unique_ptr<test::ChildProcess> appProgramStartTrayHost(const std::string& display, std::string& why) {
+    if (!appProgramOnPath("trayer")) {
+        why = "no tray host: trayer is not installed (scripts/bootstrap installs it)";
+        return nullptr;
+    }
+    auto tray = std::make_unique<test::ChildProcess>([display] {
+        ::setenv("DISPLAY", display.c_str(), 1);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::dup2(quiet, 2);
+        ::execlp("trayer", "trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28",
+                 static_cast<char*>(nullptr));
+        return 127;
+    });
+    if (!appProgramWaitFor([&] { return appProgramHasTrayHost(display); }, 10s)) {
+        why = "no tray host: trayer did not take the system tray on the private X server";
+        return nullptr;
+    }
+    return tray;
+}
+
+// Windows come and go while the test looks at them: a request about one
+// already gone fails harmlessly instead of ending the test program.
+class AppProgramIgnoreXErrors {
+public:
+    AppProgramIgnoreXErrors() : previous_(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+    ~AppProgramIgnoreXErrors() { XSetErrorHandler(previous_); }
+    AppProgramIgnoreXErrors(const AppProgramIgnoreXErrors&) = delete;
+    AppProgramIgnoreXErrors& operator=(const AppProgramIgnoreXErrors&) = delete;
+
+private:
+    XErrorHandler previous_;
+};
+
+// A viewable window of the app (its X class is "Vexmoor"), in root
+// coordinates.
+struct AppProgramWindow {
+    Window id = 0;
+    std::string title;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const AppProgramWindow& other) const { return id == other.id; }
+};
+
+// The app's viewable windows below `parent`: its top-level windows, or
+// with `nested` also those inside other clients' windows (a tray icon sits
+// inside the tray host's).
+void appProgramCollectWindows(Display* x, Window parent, bool nested, std::vector<AppProgramWindow>& found) {
+    Window root = 0;
+    Window up = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x, parent, &root, &up, &children, &count)) return;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(x, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+        XClassHint hint{};
+        const bool ours =
+            XGetClassHint(x, children[i], &hint) && hint.res_class && std::string(hint.res_class) == "Vexmoor";
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        if (ours) {
+            AppProgramWindow window{.id = children[i], .width = attributes.width, .height = attributes.height};
+            Window child = 0;
+            XTranslateCoordinates(x, children[i], root, 0, 0, &window.x, &window.y, &child);
+            char* name = nullptr;
+            if (XFetchName(x, children[i], &name) && name) {
+                window.title = name;
+                XFree(name);
+            }
+            found.push_back(window);
+        }
+        if (nested && !ours) appProgramCollectWindows(x, children[i], nested, found);
+    }
+    if (children) XFree(children);
+}
+
+std::vector<AppProgramWindow> appProgramWindows(Display* x, bool nested = false) {
+    std::vector<AppProgramWindow> found;
+    appProgramCollectWindows(x, DefaultRootWindow(x), nested, found);
+    return found;
+}
+
+// Waits for a viewable top-level window of the app that is not one of
+// `known`.
+std::optional<AppProgramWindow> appProgramWaitForNewWindow(Display* x, const std::vector<AppProgramWindow>& known,
+                                                           std::chrono::milliseconds limit) {
+    std::optional<AppProgramWindow> appeared;
+    appProgramWaitFor(
+        [&] {
+            for (const auto& window : appProgramWindows(x))
+                if (std::find(known.begin(), known.end(), window) == known.end()) appeared = window;
+            return appeared.has_value();
+        },
+        limit);
+    return appeared;
+}
+
+bool appProgramIsViewable(Display* x, Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// Whether the keyboard focus is on `window` or inside it.
+bool appProgramHasFocus(Display* x, Window window) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    while (focus != 0 && focus != PointerRoot) {
+        if (focus == window) return true;
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(x, focus, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        if (parent == root) return false;
+        focus = parent;
+    }
+    return false;
+}
+
+// The app's viewable top-level window of that title, once it has the
+// keyboard focus.
+std::optional<AppProgramWindow> appProgramWaitForFocusedWindow(Display* x, const std::string& title,
+                                                               std::chrono::milliseconds limit) {
+    std::optional<AppProgramWindow> found;
+    appProgramWaitFor(
+        [&] {
+            found.reset();
+            for (const auto& window : appProgramWindows(x))
+                if (window.title == title) found = window;
+            return found && appProgramHasFocus(x, found->id);
+        },
+        limit);
+    if (found && !appProgramHasFocus(x, found->id)) return std::nullopt;
+    return found;
+}
+
+// Makes an unsaved macro in the settings window just opened, by keyboard:
+// the sidebar has the focus and Macros is its fifth row; the macro list and
+// its + button follow, then the new macro's name.
+void appProgramTypeUnsavedMacro(test::TestDisplay& user) {
+    const auto key = [&user](KeySym symbol) { return static_cast<unsigned>(XKeysymToKeycode(user.get(), symbol)); };
+    for (const KeySym k : {XK_Down, XK_Down, XK_Down, XK_Down}) user.tap(key(k));
+    // Each step's widgets are made on the app's loop before the next one.
+    std::this_thread::sleep_for(300ms);
+    for (const KeySym k : {XK_Tab, XK_Tab, XK_space}) user.tap(key(k));
+    std::this_thread::sleep_for(300ms);
+    for (const KeySym k : {XK_Tab, XK_d, XK_r, XK_a, XK_f, XK_t}) user.tap(key(k));
+    std::this_thread::sleep_for(300ms);
+}
+
+// How many pixels of the window show the success toast's green check
+// mark: green well above red and blue.
+int appProgramGreenPixels(Display* x, const AppProgramWindow& window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(x, window.id, &attributes)) return 0;
+    XImage* image = XGetImage(x, window.id, 0, 0, static_cast<unsigned>(window.width),
+                              static_cast<unsigned>(window.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    const auto channel = [](unsigned long pixel, unsigned long mask) {
+        if (mask == 0) return 0;
+        int shift = 0;
+        while (((mask >> shift) & 1) == 0) ++shift;
+        return static_cast<int>(((pixel & mask) >> shift) * 255 / (mask >> shift));
+    };
+    int green = 0;
+    for (int row = 0; row < window.height; ++row) {
+        for (int column = 0; column < window.width; ++column) {
+            const unsigned long pixel = XGetPixel(image, column, row);
+            const int r = channel(pixel, attributes.visual->red_mask);
+            const int g = channel(pixel, attributes.visual->green_mask);
+            const int b = channel(pixel, attributes.visual->blue_mask);
+            if (g > 120 && g > r + 60 && g > b + 60) ++green;
+        }
+    }
+    XDestroyImage(image);
+    return green;
+}
+
+// The status JSON's "connection" once the app answers.
+std::string appProgramConnection(const std::filesystem::path& socket) {
+    try {
+        CLIClient client(socket.string(), 2s);
+        const auto response = client.call(CLIRequest{.id = 1, .cmd = "status"}, 5s);
+        const JSONValue* result = response.result();
+        const JSONValue* connection = result ? (*result)["connection"] : nullptr;
+        return connection ? connection->stringValue().value_or("") : "";
+    } catch (...) {
+        return "";
+    }
+}
+
+// The lines of what the simulated Cubase ran.
+std::vector<std::string> appProgramHostRan(const std::filesystem::path& hostLog) {
+    std::vector<std::string> ran;
+    std::stringstream lines(appProgramFileText(hostLog));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Cubase ran: ", 0) == 0) ran.push_back(line);
+    return ran;
 }
 
 struct AppProgramCase {
@@ -205,36 +430,38 @@ TEST(E2EAppProgram, StartsServesHandsOverAndStopsInOrder) {
             appProgramExpectQuickHandOver(demo, server->displayName());
             // No tray host runs here, so the first shows its settings window,
             // the way in that the missing tray menu would have given.
-            EXPECT_TRUE(
-                appProgramWaitFor([&] { return appProgramShowsWindow(server->displayName(), "Vexmoor Settings"); }, 5s))
+            test::TestDisplay user(server->displayName());
+            const AppProgramIgnoreXErrors ignoreGoneWindows;
+            EXPECT_TRUE(appProgramWaitForFocusedWindow(user.get(), "Vexmoor Settings", 5s))
                 << "the first shows its settings window";
             EXPECT_TRUE(appProgramAnswers(*socket));
+            // Unsaved work, even with its dialog up after Ctrl+Q, cannot
+            // hold up a quit that cannot ask.
+            appProgramTypeUnsavedMacro(user);
+            const auto open = appProgramWindows(user.get());
+            user.tap(XKeysymToKeycode(user.get(), XK_q), {XKeysymToKeycode(user.get(), XK_Control_L)});
+            EXPECT_TRUE(appProgramWaitForNewWindow(user.get(), open, 5s)) << "Ctrl+Q asked nothing";
         }
 
         appProgramExpectOrderedStop(*first, *socket, log);
+        if (!c.fresh) {
+            // and the open settings window keeps its frame.
+            const auto frame = appProgramSettingsFrame(demo);
+            ASSERT_TRUE(frame) << "no settings frame stored at SIGTERM";
+            EXPECT_EQ(frame->width, 860);
+        }
     }
 }
 
 // With a tray host the tray menu is the way to settings, so a second launch
 // asks the first for its palette.
 TEST(E2EAppProgram, SecondLaunchWithATrayHostShowsThePalette) {
-    if (!appProgramOnPath("trayer"))
-        GTEST_SKIP() << "no tray host: trayer is not installed (scripts/bootstrap installs it)";
     std::string why;
     auto server = test::XvfbServer::start(why);
     if (!server) GTEST_SKIP() << "no private X server: " << why;
     const std::string display = server->displayName();
-    test::ChildProcess tray([display] {
-        ::setenv("DISPLAY", display.c_str(), 1);
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 1);
-        ::dup2(quiet, 2);
-        ::execlp("trayer", "trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28",
-                 static_cast<char*>(nullptr));
-        return 127;
-    });
-    if (!appProgramWaitFor([&] { return appProgramHasTrayHost(display); }, 10s))
-        GTEST_SKIP() << "no tray host: trayer did not take the system tray on the private X server";
+    const auto tray = appProgramStartTrayHost(display, why);
+    if (!tray) GTEST_SKIP() << why;
 
     test::TempHome home;
     const auto demo = home.home() / "demo";
@@ -253,6 +480,165 @@ TEST(E2EAppProgram, SecondLaunchWithATrayHostShowsThePalette) {
     EXPECT_TRUE(appProgramAnswers(*socket));
 
     appProgramExpectOrderedStop(*first, *socket, log);
+}
+
+// The demo's road through the real program, with a simulated Cubase 15:
+// the hot key opens the palette, "quant" and Return make Cubase run
+// Quantize and a success toast shows. With a tray host, a click on the icon
+// opens its menu; walked by keyboard, its first entry opens the palette, the
+// third from the end the settings window and the last quits. Over an
+// unsaved macro in the settings window both Quits (the window's Ctrl+Q and
+// the tray's) ask first and the app runs on; once the work is discarded
+// Quit ends the app in order and the settings window's frame is kept. (The
+// menu's texts are not readable from outside the app.)
+TEST(E2EAppProgram, TheHotKeyRunsQuantizeAndTheTrayMenuLeadsOn) {
+    const auto node = test::nodeExecutable();
+    if (!node) GTEST_SKIP() << "node.js is not on PATH: the demo host runs in node";
+    std::string why;
+    auto server = test::XvfbServer::start(why);
+    if (!server) GTEST_SKIP() << "no private X server: " << why;
+    const std::string display = server->displayName();
+    // The tray host comes first: the app looks for a tray when it starts.
+    std::string noTray;
+    const auto tray = appProgramStartTrayHost(display, noTray);
+
+    test::TempHome home;
+    const auto demo = home.home() / "demo";
+    const auto socket = appProgramMakeDemo(demo, false);
+    ASSERT_TRUE(socket);
+    const auto hostLog = demo / "host.log";
+    const auto vars = appProgramDemoEnv(demo);
+    test::ChildProcess host([&] {
+        for (const auto& [name, value] : vars) ::setenv(name.c_str(), value.c_str(), 1);
+        const int out = ::open(hostLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        const std::string script = std::string(VEXMOOR_SOURCE_DIR) + "/tools/host-sim/demo-host.js";
+        ::execl(node->c_str(), node->c_str(), script.c_str(), "--scenario", (demo / "scenario.json").c_str(),
+                static_cast<char*>(nullptr));
+        return 127;
+    });
+    const auto log = demo / "app.log";
+    auto app = appProgramLaunch(demo, display, log);
+    ASSERT_TRUE(appProgramWaitFor([&] { return appProgramConnection(*socket) == "connected"; }, 30s))
+        << "the simulated Cubase did not connect\n"
+        << appProgramFileText(hostLog) << appProgramFileText(log);
+
+    test::TestDisplay user(display);
+    const AppProgramIgnoreXErrors ignoreGoneWindows;
+    Display* x = user.get();
+    const auto key = [x](KeySym symbol) { return static_cast<unsigned>(XKeysymToKeycode(x, symbol)); };
+    ASSERT_TRUE(appProgramWindows(x).empty()) << "no window is open before the hot key";
+
+    // Ctrl+Shift+Super+P, the development build's hot key.
+    user.tap(key(XK_p), {key(XK_Control_L), key(XK_Shift_L), key(XK_Super_L)});
+    const auto palette = appProgramWaitForNewWindow(x, {}, 5s);
+    ASSERT_TRUE(palette) << "the hot key did not open the palette\n" << appProgramFileText(log);
+    EXPECT_EQ(palette->title, "Vexmoor");
+    ASSERT_TRUE(appProgramWaitFor([&] { return appProgramHasFocus(x, palette->id); }, 5s))
+        << "the palette did not take the keyboard";
+    for (const KeySym letter : {XK_q, XK_u, XK_a, XK_n, XK_t}) user.tap(key(letter));
+    // The results follow each key on the app's own loop; Return comes after.
+    std::this_thread::sleep_for(300ms);
+    user.tap(key(XK_Return));
+
+    EXPECT_TRUE(appProgramWaitFor([&] { return !appProgramHostRan(hostLog).empty(); }, 10s));
+    EXPECT_EQ(appProgramHostRan(hostLog), std::vector<std::string>{"Cubase ran: Quantize Category › Quantize"})
+        << appProgramFileText(hostLog);
+    std::optional<AppProgramWindow> toast;
+    EXPECT_TRUE(appProgramWaitFor(
+        [&] {
+            toast = appProgramWaitForNewWindow(x, {*palette}, 0ms);
+            return toast && appProgramGreenPixels(x, *toast) >= 20;
+        },
+        5s))
+        << "no success toast: "
+        << (toast ? "a window without the green check mark, " + std::to_string(toast->width) + "x" +
+                        std::to_string(toast->height)
+                  : std::string("no new window"));
+    EXPECT_FALSE(appProgramIsViewable(x, palette->id)) << "the palette closes when it runs an item";
+
+    if (!tray) {
+        appProgramExpectOrderedStop(*app, *socket, log);
+        GTEST_SKIP() << "the tray menu's half: " << noTray;
+    }
+    std::optional<AppProgramWindow> icon;
+    ASSERT_TRUE(appProgramWaitFor(
+        [&] {
+            for (const auto& window : appProgramWindows(x, true))
+                if (window.width <= 48 && window.height <= 48) icon = window;
+            return icon.has_value();
+        },
+        5s))
+        << "no tray icon inside the tray host";
+    // Clicks the icon and waits for the menu, a window of the app's that
+    // was not open before; then walks it with the keyboard.
+    const auto useTrayMenu = [&](const std::vector<KeySym>& keys) {
+        auto open = appProgramWindows(x);
+        // Two clicks within the double-click time make a double click,
+        // which opens no menu.
+        std::this_thread::sleep_for(500ms);
+        user.click(icon->x + icon->width / 2, icon->y + icon->height / 2);
+        const auto menu = appProgramWaitForNewWindow(x, open, 5s);
+        if (!menu) return false;
+        // The menu grabs the keyboard as it maps.
+        std::this_thread::sleep_for(150ms);
+        for (const KeySym k : keys) user.tap(key(k));
+        return appProgramWaitFor([&] { return !appProgramIsViewable(x, menu->id); }, 5s);
+    };
+
+    // The first entry opens the palette.
+    ASSERT_TRUE(useTrayMenu({XK_Down, XK_Return})) << "a click on the tray icon opens its menu";
+    EXPECT_TRUE(appProgramWaitFor([&] { return appProgramIsViewable(x, palette->id); }, 5s))
+        << "Open Palette opened no palette";
+    ASSERT_TRUE(appProgramWaitFor([&] { return appProgramHasFocus(x, palette->id); }, 5s));
+    user.tap(key(XK_Escape));
+    EXPECT_TRUE(appProgramWaitFor([&] { return !appProgramIsViewable(x, palette->id); }, 5s));
+
+    // Third from the end: Settings…
+    ASSERT_TRUE(useTrayMenu({XK_Up, XK_Up, XK_Up, XK_Return}));
+    const auto settings = appProgramWaitForFocusedWindow(x, "Vexmoor Settings", 5s);
+    ASSERT_TRUE(settings) << "Settings… opened no settings window";
+    appProgramTypeUnsavedMacro(user);
+
+    // Each Quit the user can pick asks first: the dialog opens and the app
+    // runs on. Returns the dialog, focused.
+    const auto quitAsks = [&](const char* which, const std::function<void()>& pickQuit) {
+        SCOPED_TRACE(which);
+        const auto open = appProgramWindows(x);
+        pickQuit();
+        auto dialog = appProgramWaitForNewWindow(x, open, 5s);
+        EXPECT_TRUE(dialog) << "no unsaved-changes dialog";
+        if (dialog && !appProgramWaitFor([&] { return appProgramHasFocus(x, dialog->id); }, 5s)) dialog.reset();
+        EXPECT_FALSE(app->tryWait()) << "the app quit over unsaved work\n" << appProgramFileText(log);
+        return dialog;
+    };
+    const auto appMenuDialog = quitAsks("the app menu's Quit", [&] { user.tap(key(XK_q), {key(XK_Control_L)}); });
+    ASSERT_TRUE(appMenuDialog);
+    user.tap(key(XK_Escape));  // Cancel: all stays as it was
+    EXPECT_TRUE(appProgramWaitFor([&] { return !appProgramIsViewable(x, appMenuDialog->id); }, 5s));
+    EXPECT_TRUE(appProgramIsViewable(x, settings->id));
+
+    const auto trayDialog = quitAsks("the tray menu's Quit", [&] { useTrayMenu({XK_Up, XK_Return}); });
+    ASSERT_TRUE(trayDialog);
+    user.tap(key(XK_Tab));
+    user.tap(key(XK_space));  // Discard Changes: the window closes, the app stays
+    EXPECT_TRUE(appProgramWaitFor([&] { return !appProgramIsViewable(x, settings->id); }, 5s))
+        << "Discard Changes did not close the settings window";
+    std::this_thread::sleep_for(300ms);
+    ASSERT_FALSE(app->tryWait()) << "the answer to the dialog quit the app";
+    EXPECT_TRUE(appProgramAnswers(*socket));
+
+    // Quit again, nothing unsaved now: it goes on, in order.
+    ASSERT_TRUE(useTrayMenu({XK_Up, XK_Return}));
+    const auto exit = appProgramWaitExit(*app, 15s);
+    ASSERT_TRUE(exit) << "Quit Vexmoor did not end the app\n" << appProgramFileText(log);
+    EXPECT_EQ(*exit, 0) << appProgramFileText(log);
+    EXPECT_FALSE(std::filesystem::exists(*socket)) << "the socket file is removed at shutdown";
+    EXPECT_NE(appProgramFileText(log).find("Vexmoor: stopped"), std::string::npos) << appProgramFileText(log);
+    EXPECT_TRUE(appProgramSettingsFrame(demo)) << "the settings window's frame is kept";
+    host.kill(SIGTERM);
+    host.wait();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // cycle, the sidebar and banner, the Support tab, and review images of the
 // window in both appearances (build/screenshots/settings-*.png).
 #include "Vexmoor/Settings/SettingsModel.hpp"
+#include "Vexmoor/Settings/WindowFrame.hpp"
 #include "Vexmoor/Settings/MacroValidation.hpp"
 #include "Vexmoor/Settings/MacrosTabModel.hpp"
 #include "Vexmoor/Settings/widgets/BannerView.hpp"
@@ -217,6 +218,65 @@ TEST(SettingsWindowTest, TheCloseGuardRunsThroughTheMacrosDialog) {
     answer("Discard Changes");
     EXPECT_EQ(rig.controller.window(), nullptr);
     EXPECT_TRUE(rig.preview->macros().empty());
+    settingsTurn();
+}
+
+// A Quit the user picks asks the close guard: unsaved macro work keeps the
+// window, the dialog asks and the quit does not happen; with nothing
+// unsaved the window closes, keeping its frame, and the quit goes on.
+TEST(SettingsWindowTest, AUserQuitAsksTheCloseGuardFirst) {
+    WindowRig rig;
+    EXPECT_TRUE(rig.controller.closeForQuit()) << "no window, nothing to ask";
+
+    rig.controller.show("general");
+    settingsTurn();
+    MacrosTabModel& macros = rig.model().macrosTab();
+    macros.requestSwitch(MacrosTabModel::PendingSwitch::newMacro());
+    macros.editor()->insert({MacroStep::wait(100)});
+    settingsTurn();
+    EXPECT_FALSE(rig.controller.closeForQuit());
+    settingsTurn();
+    ASSERT_NE(rig.controller.window(), nullptr);
+    EXPECT_EQ(rig.model().selectedTab(), SettingsTab::macros);
+    EXPECT_EQ(macros.pendingSwitch(), MacrosTabModel::PendingSwitch::close());
+    QMessageBox* asked = nullptr;
+    for (QWidget* child : rig.controller.rootView()->findChildren<QWidget*>())
+        if (auto* tab = dynamic_cast<MacrosTab*>(child)) asked = tab->unsavedChangesDialog();
+    ASSERT_NE(asked, nullptr) << "the unsaved-changes dialog asks the user";
+    EXPECT_TRUE(rig.frames.stored.empty()) << "the window stays where it is";
+
+    // The answer decides as it does for closing: Save keeps the macro and
+    // closes the window; the app stays.
+    macros.editor()->setName("Kept");
+    for (QAbstractButton* button : asked->buttons())
+        if (button->text() == "Save") button->click();
+    settingsTurn();
+    EXPECT_EQ(rig.preview->macros().size(), 1u);
+    EXPECT_EQ(rig.controller.window(), nullptr);
+
+    // Nothing unsaved: the window closes at once, keeping its frame.
+    rig.controller.show();
+    settingsTurn();
+    rig.controller.window()->setGeometry(30, 40, 880, 610);
+    EXPECT_TRUE(rig.controller.closeForQuit());
+    EXPECT_EQ(rig.controller.window(), nullptr);
+    EXPECT_EQ(WindowFrame::read(rig.frames, SettingsWindowController::frameName), (WindowFrame{30, 40, 880, 610}));
+    settingsTurn();
+}
+
+// A quit that cannot ask (a signal, the tool) closes the window over
+// unsaved work without a dialog, and its frame is kept.
+TEST(SettingsWindowTest, AQuitThatCannotAskClosesOverUnsavedWorkKeepingTheFrame) {
+    WindowRig rig;
+    rig.controller.show("macros");
+    settingsTurn();
+    MacrosTabModel& macros = rig.model().macrosTab();
+    macros.requestSwitch(MacrosTabModel::PendingSwitch::newMacro());
+    macros.editor()->setName("Unsaved");
+    rig.controller.window()->setGeometry(30, 40, 880, 610);
+    rig.controller.windowWillClose();
+    EXPECT_EQ(rig.controller.window(), nullptr);
+    EXPECT_EQ(WindowFrame::read(rig.frames, SettingsWindowController::frameName), (WindowFrame{30, 40, 880, 610}));
     settingsTurn();
 }
 

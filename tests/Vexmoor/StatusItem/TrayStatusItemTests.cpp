@@ -33,7 +33,8 @@ TEST(TrayStatusItemTest, MenuItemsReachTheEngine) {
     engine.setStatus(trayTestStatus(ConnectionState::scriptNotInstalled));
     std::vector<PaletteRequest> requests;
     engine.setPaletteRequestHandler([&](const PaletteRequest& request) { requests.push_back(request); });
-    TrayStatusItem tray(engine, trayTestDescribe);
+    int quits = 0;
+    TrayStatusItem tray(engine, trayTestDescribe, [&] { ++quits; });
 
     QStringList texts;
     for (auto* action : tray.menu().actions()) texts << (action->isSeparator() ? "---" : action->text());
@@ -48,7 +49,10 @@ TEST(TrayStatusItemTest, MenuItemsReachTheEngine) {
     EXPECT_EQ(requests, std::vector<PaletteRequest>{PaletteRequest::open("")});
     EXPECT_EQ(engine.performedFixes(),
               (std::vector<EngineFix>{EngineFix::installScript(), EngineFix::openSettings("support")}));
-    EXPECT_EQ(engine.performedActions(), std::vector<AppAction>{AppAction::quit});
+    // Quit goes through the app, which asks its open windows first; the
+    // engine's own quit is not called behind its back.
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(engine.performedActions().empty());
 }
 
 // The menu is open, the engine's problems change, the user clicks the fix
@@ -57,7 +61,7 @@ TEST(TrayStatusItemTest, MenuItemsReachTheEngine) {
 TEST(TrayStatusItemTest, AClickAfterAChangeRunsTheFixItShowed) {
     PreviewEngine engine;
     engine.setStatus(trayTestStatus(ConnectionState::scriptNotInstalled));
-    TrayStatusItem tray(engine, trayTestDescribe);
+    TrayStatusItem tray(engine, trayTestDescribe, [] {});
     auto& menu = tray.menu();
 
     Q_EMIT menu.aboutToShow();
