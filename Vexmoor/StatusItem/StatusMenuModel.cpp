@@ -153,9 +153,10 @@ std::vector<StatusMenuEntry> statusMenuEntries(const StatusMenuModel& model, con
         entries.push_back(statusMenuItem(L("Stop"), StatusMenuAction::stopSequence, describe(model.stopHotkey)));
     }
     entries.push_back(statusMenuSeparator());
-    entries.push_back(statusMenuItem(L("Settings…"), StatusMenuAction::openSettings, "⌘,"));
+    // The application menu binds these to Control, so the tray shows the keys that work.
+    entries.push_back(statusMenuItem(L("Settings…"), StatusMenuAction::openSettings, "⌃,"));
     entries.push_back(statusMenuItem(L("Support Vexmoor…"), StatusMenuAction::openSupport));
-    entries.push_back(statusMenuItem(L("Quit Vexmoor"), StatusMenuAction::quit, "⌘Q"));
+    entries.push_back(statusMenuItem(L("Quit Vexmoor"), StatusMenuAction::quit, "⌃Q"));
     return entries;
 }
 

@@ -171,18 +171,18 @@ TEST(StatusMenuEntriesTest, MenusOfTheEdgeCases) {
     } cases[] = {
         {"Cubase not running",
          statusMenuModel(statusMenuQuietStatus(ConnectionState::cubaseNotRunning)),
-         {"Open Palette\tkey35", "---", "Cubase is not running (off)", "---", "Settings…\t⌘,", "Support Vexmoor…",
-          "Quit Vexmoor\t⌘Q"}},
+         {"Open Palette\tkey35", "---", "Cubase is not running (off)", "---", "Settings…\t⌃,", "Support Vexmoor…",
+          "Quit Vexmoor\t⌃Q"}},
         {"script not installed",
          statusMenuModel(scriptMissing),
          {"Open Palette\tkey35", "---", "The MIDI Remote script is not installed (off)", "  Install Script", "---",
-          "Settings…\t⌘,", "Support Vexmoor…", "Quit Vexmoor\t⌘Q"}},
+          "Settings…\t⌃,", "Support Vexmoor…", "Quit Vexmoor\t⌃Q"}},
         {"connected, a newer script waiting, a sequence running",
          statusMenuModel(reload, true),
          {"Open Palette\tkey35", "---", "Connected to Cubase (off)",
           "A newer script is installed: reload scripts in the MIDI Remote Manager (off)",
-          "  Open MIDI Remote Manager", "---", "Stop\tkey47", "---", "Settings…\t⌘,", "Support Vexmoor…",
-          "Quit Vexmoor\t⌘Q"}},
+          "  Open MIDI Remote Manager", "---", "Stop\tkey47", "---", "Settings…\t⌃,", "Support Vexmoor…",
+          "Quit Vexmoor\t⌃Q"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -40,12 +40,12 @@ TEST(TrayStatusItemTest, MenuItemsReachTheEngine) {
     for (auto* action : tray.menu().actions()) texts << (action->isSeparator() ? "---" : action->text());
     EXPECT_EQ(texts.join("|").toStdString(),
               "Open Palette\t#35|---|The MIDI Remote script is not installed|    Install Script|---|"
-              "Settings…\t⌘,|Support Vexmoor…|Quit Vexmoor\t⌘Q");
+              "Settings…\t⌃,|Support Vexmoor…|Quit Vexmoor\t⌃Q");
 
     trayTestAction(tray.menu(), "Open Palette\t#35")->trigger();
     trayTestAction(tray.menu(), "Install Script")->trigger();
     trayTestAction(tray.menu(), "Support Vexmoor…")->trigger();
-    trayTestAction(tray.menu(), "Quit Vexmoor\t⌘Q")->trigger();
+    trayTestAction(tray.menu(), "Quit Vexmoor\t⌃Q")->trigger();
     EXPECT_EQ(requests, std::vector<PaletteRequest>{PaletteRequest::open("")});
     EXPECT_EQ(engine.performedFixes(),
               (std::vector<EngineFix>{EngineFix::installScript(), EngineFix::openSettings("support")}));
