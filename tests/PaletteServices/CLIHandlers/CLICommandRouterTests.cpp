@@ -371,11 +371,11 @@ TEST(CLICommandRouterTest, AMacroStoppedInTheAppAnswersCancelled) {
         answer = encodeJSONText(c.call(request("macro run", {{"name", "Long"}}), 20s, false, [](const JSONValue&) {}));
         finished = true;
     });
-    ASSERT_TRUE(rig.turnUntil([&] { return rig.engine->sequence().has_value(); }));
+    const bool running = rig.turnUntil([&] { return rig.engine->sequence().has_value(); });
     rig.engine->cancelSequence();
     const bool answered = rig.turnUntil([&] { return finished.load(); });
     client.join();
-    ASSERT_TRUE(answered);
+    ASSERT_TRUE(running && answered);
     EXPECT_EQ(answer, failure("cancelled", "Cancelled."));
 }
 
@@ -416,10 +416,11 @@ TEST(CLICommandRouterTest, DiagRawTakesBackItsObserverOnEveryWayOut) {
         while (!leave) std::this_thread::sleep_for(1ms);
         c.close();
     });
-    ASSERT_TRUE(rig.turnUntil([&] { return !tracked.liveObservers().empty(); }));
-    EXPECT_EQ(tracked.addedScriptMessageObservers(), ++added);
+    const bool waiting = rig.turnUntil([&] { return !tracked.liveObservers().empty(); });
     leave = true;
     client.join();
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(tracked.addedScriptMessageObservers(), ++added);
     EXPECT_TRUE(rig.turnUntil([&] { return tracked.liveObservers().empty(); })) << "no virtual time passed";
 }
 
