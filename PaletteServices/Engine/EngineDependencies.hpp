@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexmoor {
 
@@ -74,8 +75,10 @@ struct EngineDependencies {
     // The services of this desktop for a build variant and data folder.
     // `x11` is the connection hot keys, keyboard layout, front-most
     // application and window bounds share; `main` runs the engine.
+    // `screens` gives the monitors' frames in screen space, the primary
+    // first, read on the main thread; none: the X root window as one screen.
     static EngineDependencies production(Executor& main, std::shared_ptr<X11Connection> x11, AppVariant variant,
-                                         AppPaths paths);
+                                         AppPaths paths, std::function<std::vector<Rect>()> screens = {});
 };
 
 }  // namespace vexmoor

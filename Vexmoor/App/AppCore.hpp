@@ -2,11 +2,13 @@
 
 #include "PaletteCore/Model/AppVariant.hpp"
 #include "PaletteCore/Persistence/AppPaths.hpp"
+#include "PaletteCore/Support/Geometry.hpp"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vexmoor {
 
@@ -37,8 +39,10 @@ public:
     // start is logged ("Vexmoor: the CLI socket is not available: …") and
     // the app runs on without it.
     // create() installs the engine's terminate hook; whoever adds the
-    // window hooks later sets them together with it.
-    void create(std::shared_ptr<X11Connection> x11);
+    // window hooks later sets them together with it. `screens` gives the
+    // monitors' frames in screen space, so the engine finds the one showing
+    // Cubase; none: the X root window counts as one screen.
+    void create(std::shared_ptr<X11Connection> x11, std::function<std::vector<Rect>()> screens = {});
     void start();
 
     // The quit path: the engine stops, then `terminate` ends the loop, and

@@ -56,6 +56,9 @@
 //   by those FakeEngineServices makes ("monitor.start", "transport.open").
 // - HeldWorker: the engine's background worker on the main thread; it can
 //   hold jobs and run them in any order.
+// - ObserverTrackingEngine (included on its own): an engine seen through
+//   its interface, forwarding everything and keeping the observers added
+//   through it until they are removed.
 //
 // For end-to-end tests (node.js on PATH), included on their own:
 // - SimulatedCubase: the installed script in the host simulator, wired to

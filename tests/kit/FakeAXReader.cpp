@@ -25,6 +25,10 @@ Task<void> FakeAXReader::reset() {
 
 Task<std::vector<std::optional<bool>>> FakeAXReader::enabledStates(std::int32_t, std::vector<MenuPath> paths) {
     enabledStateRequests.push_back(paths);
+    if (enabledGate) {
+        auto gate = enabledGate->task();
+        co_await gate;
+    }
     std::vector<std::optional<bool>> states;
     for (const auto& path : paths) {
         const auto found = enabled.find(path);

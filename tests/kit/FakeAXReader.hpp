@@ -49,6 +49,9 @@ public:
     // While set and not completed, a walk waits for it, as the real one
     // waits between menus: complete it to let the walk answer.
     std::optional<CompletionSource<void>> walkGate;
+    // The same for a reading of enabled states: the states are looked up
+    // once the gate opens.
+    std::optional<CompletionSource<void>> enabledGate;
 
     // What was asked.
     std::vector<SnapshotCall> snapshotCalls;

@@ -7,6 +7,7 @@
 #include "PaletteServices/IPC/CLIServer.hpp"
 #include "kit/BridgedEngine.hpp"
 #include "kit/EngineRig.hpp"
+#include "kit/ObserverTrackingEngine.hpp"
 #include "support/HostSimulator.hpp"
 #include "support/ServicesTestSupport.hpp"
 
@@ -60,6 +61,11 @@ struct RouterRig : EngineRig {
     std::shared_ptr<CLICommandRouter> router;
     std::unique_ptr<CLIServer> server;
     std::vector<PaletteRequest> paletteRequests;
+    std::string preferencesFixture = EngineHome::preferencesFixture;
+    // Set before ready(): the router then reaches the engine through
+    // `tracked`, which keeps the observers it adds.
+    bool trackObservers = false;
+    std::shared_ptr<ObserverTrackingEngine> tracked;
 
     ~RouterRig() {
         if (server) server->stop();
@@ -69,7 +75,7 @@ struct RouterRig : EngineRig {
     // A started engine; with `connected`, one Cubase with the script loaded
     // and every catalog command bound.
     void ready(bool connected = true) {
-        if (!engine) services.home.installPreferences();
+        if (!engine) services.home.installPreferences("Cubase 14", preferencesFixture);
         if (connected) cubaseRunning();
         start();
         if (connected) {
@@ -82,7 +88,9 @@ struct RouterRig : EngineRig {
             scriptSends(hello(hash));
             ASSERT_EQ(connection(), ConnectionState::connected);
         }
-        router = CLICommandRouter::make(engine, services.home.paths(), backend.backend(), services.time.executor,
+        std::shared_ptr<PaletteEngineAPI> routed = engine;
+        if (trackObservers) routed = tracked = std::make_shared<ObserverTrackingEngine>(engine);
+        router = CLICommandRouter::make(routed, services.home.paths(), backend.backend(), services.time.executor,
                                         services.time.clock(), {.version = "1.2.3", .build = "77"});
         server = std::make_unique<CLIServer>(services.time.executor, socketPath.string(), "test-build",
                                              router->requestHandler());
@@ -125,8 +133,11 @@ std::vector<Json> bytes(std::initializer_list<int> values) {
 
 TEST(CLICommandRouterTest, EveryRefusalIsWordedExactly) {
     RouterRig rig;
+    rig.preferencesFixture = "cubase-preferences-plugins";
     rig.ready();
     rig.engine->saveChain(PluginChain{.id = uuid(10), .name = "Vocal Chain"});
+    rig.engine->saveMacro(UserMacro{.id = uuid(1), .name = "Mix Prep"});
+    rig.engine->saveMacro(UserMacro{.id = uuid(2), .name = "Mix Bounce"});
     const std::string reverb = uid;
     std::vector<Json> many;
     for (int i = 0; i < 41; ++i) many.push_back("Edit/Undo");
@@ -194,6 +205,44 @@ TEST(CLICommandRouterTest, EveryRefusalIsWordedExactly) {
          failure("usage", "--interval must be between 0 and 10000.")},
         {"diag canperform", {{"targets", Json::array()}}, failure("usage", "Say which commands to check.")},
         {"diag canperform", {{"targets", many}}, failure("usage", "Check at most 40 commands at a time.")},
+        // Targets that name no single item, worded as the resolver words them.
+        {"run", {{"target", "qqqzzz"}}, failure("notFound", "Nothing matches \u201Cqqqzzz\u201D.")},
+        {"run",
+         {{"target", "Select"}},
+         failure("ambiguous",
+                 "No exact match for \u201CSelect\u201D. Candidates:\n  Edit/Select All\n  Edit/Select None\n"
+                 "  Zoom/Zoom to Selection\nRepeat with one of them, or add --best to run the first.")},
+        {"plugin insert",
+         {{"plugin", "qqqzzz"}, {"replace", true}},
+         failure("notFound", "No plug-in matches \u201Cqqqzzz\u201D.")},
+        {"plugin insert",
+         {{"plugin", "Comp"}},
+         failure("ambiguous",
+                 "No exact match for \u201CComp\u201D. Candidates:\n"
+                 "  Compressor \u00B7 Tesk Audio \u00B7 VST3 \u00B7 5B38F28281144FFE80285FF7CCF20483\n"
+                 "Repeat with one of the names or uids.")},
+        {"macro run", {{"name", "qqqzzz"}}, failure("notFound", "No macro is called \u201Cqqqzzz\u201D.")},
+        {"macro run",
+         {{"name", "mix"}},
+         failure("ambiguous",
+                 "No exact match for \u201Cmix\u201D. Candidates:\n"
+                 "  Mix Prep \u00B7 A0000000-0000-0000-0000-000000000001\n"
+                 "  Mix Bounce \u00B7 A0000000-0000-0000-0000-000000000002\nRepeat with one of the names or ids.")},
+        {"diag burst", {{"target", "qqqzzz"}}, failure("notFound", "Nothing matches \u201Cqqqzzz\u201D.")},
+        {"diag burst",
+         {{"target", "Select"}},
+         failure("ambiguous", "No exact match for \u201CSelect\u201D. Candidates:\n  Edit/Select All\n"
+                              "  Edit/Select None\n  Zoom/Zoom to Selection\nRepeat with one of them.")},
+        {"diag burst",
+         {{"target", "chn:" + uuid(10).string()}},
+         failure("notFound", "\u201Cchn:" + uuid(10).string() + "\u201D is not a Cubase command.")},
+        {"diag canperform",
+         {{"targets", {"Edit/Undo", "qqqzzz", "Select"}}},
+         failure("notFound", "Nothing matches \u201Cqqqzzz\u201D.")},
+        {"diag canperform",
+         {{"targets", {"Select"}}},
+         failure("ambiguous", "No exact match for \u201CSelect\u201D. Candidates:\n  Edit/Select All\n"
+                              "  Edit/Select None\n  Zoom/Zoom to Selection\nRepeat with one of them.")},
     };
     for (const Row& row : rows)
         EXPECT_EQ(rig.line(row.cmd, row.arguments), row.expected) << row.cmd << " " << row.arguments.dump();
@@ -282,6 +331,97 @@ TEST(CLICommandRouterTest, EachCommandSucceedsOverTheSocket) {
     EXPECT_NE(forced.response.error()->message(),
               "SysEx data bytes must be below 0x80; add --force to send them anyway.")
         << "the engine's own refusal";
+}
+
+TEST(CLICommandRouterTest, GenerateRegeneratesAndSaysWhetherItInstalled) {
+    RouterRig rig;
+    rig.ready();
+    EXPECT_EQ(rig.line("generate", {{"install", true}}),
+              failure("scriptNotInstalled", "Install the script from the setup window first."))
+        << "a script never installed is not installed by regenerating";
+    EXPECT_FALSE(fs::exists(rig.services.home.scriptDirectory()));
+
+    rig.complete(rig.engine->installScript());
+    // The fixture's seven commands, no plug-in cache; the script Cubase
+    // runs (1234abcd) is not the one just written, so it needs a reload.
+    const std::string fingerprint = rig.engine->status().catalog.fingerprint.value_or("none");
+    EXPECT_EQ(rig.line("generate"), R"({"id":1,"ok":true,"result":{"commands":7,"fingerprint":")" + fingerprint +
+                                        R"(","installed":false,"needsReload":true,"plugins":0},"v":1})")
+        << "installed only when asked, even with a script in place";
+    EXPECT_EQ(rig.line("generate", {{"install", true}}),
+              R"({"id":1,"ok":true,"result":{"commands":7,"fingerprint":")" + fingerprint +
+                  R"(","installed":true,"needsReload":true,"plugins":0},"v":1})");
+}
+
+// The stop hot key ends a macro the tool started: the tool hears it was
+// cancelled, not that it failed or ran.
+TEST(CLICommandRouterTest, AMacroStoppedInTheAppAnswersCancelled) {
+    RouterRig rig;
+    rig.ready();
+    UserMacro macro{.id = uuid(1), .name = "Long"};
+    macro.steps = {MacroStep::item(ItemRef::command("Edit", "Undo"), 1),
+                   MacroStep::item(ItemRef::command("Edit", "Redo"), 1)};
+    rig.engine->saveMacro(macro);
+    rig.services.script.hold();
+
+    std::atomic<bool> finished{false};
+    std::string answer;
+    std::thread client([&] {
+        CLIClient c(rig.socketPath.string(), 10s);
+        answer = encodeJSONText(c.call(request("macro run", {{"name", "Long"}}), 20s, false, [](const JSONValue&) {}));
+        finished = true;
+    });
+    const bool running = rig.turnUntil([&] { return rig.engine->sequence().has_value(); });
+    rig.engine->cancelSequence();
+    const bool answered = rig.turnUntil([&] { return finished.load(); });
+    client.join();
+    ASSERT_TRUE(running && answered);
+    EXPECT_EQ(answer, failure("cancelled", "Cancelled."));
+}
+
+// However a raw request ends, its message observer goes with it: a
+// forgotten one would collect every later script message for good.
+TEST(CLICommandRouterTest, DiagRawTakesBackItsObserverOnEveryWayOut) {
+    RouterRig rig;
+    rig.trackObservers = true;
+    rig.ready();
+    auto& tracked = *rig.tracked;
+    const auto ping = bytes({0xF0, 0x7D, 0x03, 0xF7});
+
+    struct Case {
+        const char* name;
+        Json arguments;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"replies collected", {{"bytes", ping}, {"waitMs", 20}}, true},
+        {"no wait", {{"bytes", ping}, {"waitMs", 0}}, true},
+        {"refused by the engine", {{"bytes", bytes({0xF0, 0x7D, 0x20, 0x80, 0xF7})}, {"force", true}}, false},
+    };
+    std::size_t added = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto exchange = rig.call(request("diag raw", c.arguments), 5ms);
+        EXPECT_EQ(exchange.response.isOK(), c.ok) << exchange.line();
+        EXPECT_EQ(tracked.addedScriptMessageObservers(), ++added) << "the request did register one";
+        EXPECT_TRUE(tracked.liveObservers().empty());
+    }
+
+    // A client that leaves during the wait: the request is cancelled in
+    // its sleep, long before the wait would end.
+    std::atomic<bool> leave{false};
+    std::thread client([&] {
+        CLIClient c(rig.socketPath.string(), 10s);
+        c.send(request("diag raw", {{"bytes", ping}, {"waitMs", 5000}}));
+        while (!leave) std::this_thread::sleep_for(1ms);
+        c.close();
+    });
+    const bool waiting = rig.turnUntil([&] { return !tracked.liveObservers().empty(); });
+    leave = true;
+    client.join();
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(tracked.addedScriptMessageObservers(), ++added);
+    EXPECT_TRUE(rig.turnUntil([&] { return tracked.liveObservers().empty(); })) << "no virtual time passed";
 }
 
 TEST(CLICommandRouterTest, ScriptFailuresOfDiagnosticRequestsAreWorded) {
@@ -534,6 +674,52 @@ TEST(CLICommandRouterTest, AccessibilityDiagnosticsRunThroughTheRouter) {
     EXPECT_EQ(rig.line("diag lag", {{"seconds", 0.5}}), failure("usage", "--seconds must be between 1 and 600."));
     EXPECT_EQ(rig.line("diag snap", {{"name", "a/b"}}),
               failure("usage", "A snapshot name has letters, digits, spaces, - and _ only."));
+
+    rig.backend.setSelection([] {
+        return AccessibilityDiagnostics::SelectionReport{
+            .indicators = {{SelectionIndicator::audioSelected, {"Audio", "Open Sample Editor"}, true}},
+            .undoTitle = "Undo Split",
+            .selection = SelectionKind::audio,
+            .discovery = std::chrono::microseconds(1500),
+            .averageRead = std::chrono::microseconds(250),
+        };
+    });
+    EXPECT_EQ(rig.line("diag selection", {{"ignored", 1}}),
+              R"({"id":1,"ok":true,"result":{"cubaseFrontmost":true,"discoveryMs":1.5,"indicators":[{"isEnabled":true,)"
+              R"("name":"audioSelected","path":["Audio","Open Sample Editor"]}],"readMs":0.25,"selection":"audio",)"
+              R"("undoTitle":"Undo Split"},"v":1})");
+
+    // A finished measurement: its reads relative to the request's start.
+    const double start =
+        std::chrono::duration<double>(rig.services.time.clock().monotonicNow().time_since_epoch()).count();
+    rig.backend.setLag([start] {
+        return std::vector<LagSample>{{start + 0.1, 0.010}, {start + 0.25, 0.080}, {start + 0.5, 0.020}};
+    });
+    const auto lag = rig.call(request("diag lag", {{"seconds", 1}, {"thresholdMs", 50}}));
+    ASSERT_TRUE(lag.response.isOK()) << lag.line();
+    const auto measured = lag.result().decode<CLILagResult>();
+    EXPECT_EQ(measured.seconds, 1);
+    EXPECT_EQ(measured.samples, 3);
+    EXPECT_NEAR(measured.maxMs.value_or(0), 80, 1e-6);
+    ASSERT_EQ(measured.stalls.size(), 1u);
+    EXPECT_NEAR(measured.stalls[0].at, 0.25, 1e-6);
+    EXPECT_NEAR(measured.stalls[0].ms, 80, 1e-6);
+}
+
+TEST(CLICommandRouterTest, MenuMapIsBuiltThroughTheRouter) {
+    RouterRig rig;
+    rig.services.system->trusted = true;
+    rig.services.accessibility->menuBar = {MenuEntry{.path = {"Edit", "Undo"}, .isEnabled = true},
+                                           MenuEntry{.path = {"Edit", "Redo"}, .isEnabled = true}};
+    rig.ready();
+    rig.scriptSends(Json{{"t", "ctx"},
+                         {"isFull", true},
+                         {"epoch", 1},
+                         {"settled", true},
+                         {"transport", Json{{"play", false}, {"rec", false}}}});
+    EXPECT_EQ(rig.line("diag menumap"),
+              R"({"id":1,"ok":true,"result":{"builtAt":"2024-01-01T00:00:00Z","mappedCommands":2,"totalCommands":7},"v":1})");
+    EXPECT_EQ(rig.engine->menuPaths().size(), 2u);
 }
 
 // The real engine over the real MIDI bridge, the generated script in the

@@ -1,5 +1,6 @@
 #include "kit/EngineRig.hpp"
 
+#include "PaletteCore/Async/Spawn.hpp"
 #include "PaletteServices/Engine/MenuMapFile.hpp"
 
 #include "support/TestSupport.hpp"
@@ -210,6 +211,55 @@ TEST(PaletteEngineContextTest, AvailabilityIsUnknownWithoutOneTrustedCubaseInFro
         const Availability answer = rig.complete(engine.availability({item(0), item(1)}));
         EXPECT_EQ(answer, Availability::unknown());
         EXPECT_TRUE(rig.services.accessibility->enabledStateRequests.empty());
+    }
+}
+
+// The read is held open while the front-most application changes; only an
+// answer about the Cubase still in front is kept.
+TEST(PaletteEngineContextTest, AvailabilityIsUnknownWhenAnotherProcessComesToTheFrontDuringTheRead) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeMonitor&)> meanwhile;
+        bool reliable;
+    };
+    const Case cases[] = {
+        {"another application in front", [](FakeMonitor& monitor) { monitor.activate(77); }, false},
+        {"nothing in front", [](FakeMonitor& monitor) { monitor.activate(std::nullopt); }, false},
+        {"a second Cubase in front", [](FakeMonitor& monitor) { monitor.launch(cubaseApplication(43), true); },
+         false},
+        {"the same Cubase back in front",
+         [](FakeMonitor& monitor) {
+             monitor.activate(77);
+             monitor.activate(42);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContextRig rig;
+        storeMenuMap(rig.services.home.paths(), 3);
+        rig.services.system->trusted = true;
+        rig.cubaseRunning(42);
+        auto& engine = rig.start();
+        auto& reader = *rig.services.accessibility;
+        reader.enabled[{"Menu", "Item 1"}] = false;
+        reader.enabledGate.emplace();
+
+        auto reading = spawnShared(rig.services.time.executor, engine.availability({item(0), item(1)}));
+        rig.settle();
+        ASSERT_EQ(reader.enabledStateRequests.size(), 1u);
+        c.meanwhile(*rig.services.monitor);
+        rig.settle();
+        reader.enabledGate->setValue();
+        auto awaitReading = [](SharedTask<Availability> shared) -> Task<Availability> { co_return co_await shared; };
+        const Availability answer = rig.complete(awaitReading(reading));
+
+        if (c.reliable) {
+            EXPECT_TRUE(answer.isReliable);
+            EXPECT_EQ(answer.disabled, (std::unordered_set<ItemRef>{ItemRef::command(item(1))}));
+        } else {
+            EXPECT_EQ(answer, Availability::unknown());
+        }
     }
 }
 

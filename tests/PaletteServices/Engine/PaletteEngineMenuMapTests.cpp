@@ -108,6 +108,14 @@ TEST(PaletteEngineMenuMapTest, ThePreconditionsFailInTheirOrderAndReadNothing) {
              r.ready();
          },
          "languageNotSupported(nil)"},
+        {"empty catalog",
+         [](MenuRig& r) {
+             std::ofstream(r.preferences / "Key Commands.xml", std::ios::trunc)
+                 << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<KeyCommands>\n"
+                    "   <list name=\"Categories\" type=\"list\">\n   </list>\n</KeyCommands>\n";
+             r.ready();
+         },
+         "noCatalog"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,9 +1,16 @@
 #include "Vexmoor/Palette/PalettePanelFrames.hpp"
+#include "PaletteCore/Async/ManualExecutor.hpp"
+#include "PaletteServices/Engine/LiveSystemServices.hpp"
 #include "Vexmoor/Support/ScreenIdentity.hpp"
+#include "Vexmoor/Support/ScreenSpace.hpp"
 #include "Vexmoor/Support/Screens.hpp"
+
+#include <QRect>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -104,6 +111,54 @@ TEST_F(PalettePanelFramesTest, TheAnchorPicksTheScreenAndTheFallbackIsTheLaptopS
     PalettePanelFrames book{fresh, none};
     book.present(std::nullopt, 400, settings);
     EXPECT_EQ(fresh.current, (Rect{380, 320, 680, 400})) << "no screen at all: 1440 × 900 at the origin";
+}
+
+// The app hands the engine its displays' frames; the engine finds the one
+// showing most of Cubase's window, and the palette opens there. The
+// desktop is given as X11 and Qt see it (root coordinates, y down): a
+// 2560 × 1440 display on top of the 1920 × 1080 primary, so that neither
+// starts at the root's origin in both directions.
+TEST_F(PalettePanelFramesTest, ThePaletteOpensOnTheDisplayShowingCubase) {
+    const QRect primary(0, 1440, 1920, 1080);
+    const QRect upper(0, 0, 2560, 1440);
+    const double primaryHeight = primary.height();
+    screens.list = {panelFramesScreen(ScreenSpace::fromQt(primary, primaryHeight),
+                                      ScreenSpace::fromQt(primary, primaryHeight), "DP-1"),
+                    panelFramesScreen(ScreenSpace::fromQt(upper, primaryHeight),
+                                      ScreenSpace::fromQt(upper, primaryHeight), "DP-2")};
+    struct Row {
+        const char* name;
+        Rect window;  // Cubase's main window in root coordinates
+        std::size_t display;
+    };
+    const Row rows[] = {
+        {"on the upper display", {100, 100, 1200, 800}, 1},
+        {"on the primary below it", {100, 1500, 1200, 800}, 0},
+        {"across the seam, mostly below", {100, 1300, 1200, 800}, 0},
+        {"across the seam, mostly above", {100, 1000, 1200, 800}, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ManualExecutor main;
+        LiveSystemServices services(main, {.readBounds = [&row](std::int32_t) { return std::optional(row.window); },
+                                           .screens = [this] { return ScreenIdentity::frames(screens); }});
+        // The first call starts the read of the window; its answer lands.
+        std::optional<Rect> anchor = services.screenFrame(42);
+        for (int i = 0; i < 500 && services.cubaseWindows().isReading(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            main.runUntilIdle();
+        }
+        anchor = services.screenFrame(42);
+        ASSERT_EQ(anchor, screens.list[row.display].frame);
+
+        window.visible = false;
+        open(anchor);
+        const Rect& display = screens.list[row.display].frame;
+        EXPECT_GE(window.current.minX(), display.minX());
+        EXPECT_LE(window.current.maxX(), display.maxX());
+        EXPECT_GE(window.current.minY(), display.minY());
+        EXPECT_LE(window.current.maxY(), display.maxY());
+    }
 }
 
 TEST_F(PalettePanelFramesTest, UpdatesChangeOnlyTheHeightAndKeepTheTopEdge) {
