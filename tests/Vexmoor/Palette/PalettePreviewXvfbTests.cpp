@@ -298,6 +298,41 @@ TEST_F(PalettePreviewXvfbTest, EscapeInAnotherWindowDismissesErrorToastsAndStill
     EXPECT_EQ(focused, window) << "the keyboard went back to the window that had it";
 }
 
+TEST_F(PalettePreviewXvfbTest, AnotherWindowTakingTheKeyboardClosesThePaletteUnlessPinned) {
+    Display* display = user->get();
+    const auto focusedWindow = [display] {
+        Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focused, &revert);
+        return focused;
+    };
+    const unsigned long before = user->createWindow(std::nullopt, 0, 0, 300, 200);
+    const unsigned long other = user->createWindow(std::nullopt, 900, 600, 300, 200);
+    XSetInputFocus(display, before, RevertToParent, CurrentTime);
+    user->sync();
+
+    open();
+    XSetInputFocus(display, other, RevertToParent, CurrentTime);
+    user->sync();
+    EXPECT_TRUE(preview->saw("visible 0")) << "losing the keyboard closes the palette";
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(focusedWindow(), other) << "the window that took the keyboard keeps it";
+
+    // Super+Return runs the row and pins the palette open.
+    open();
+    type("quant");
+    ASSERT_TRUE(preview->saw("query [quant]"));
+    tap(XK_Return, {XK_Super_L});
+    const auto ran = preview->next("run ");
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(*ran, "run cmd:MIDI/Quantize x1");
+    XSetInputFocus(display, other, RevertToParent, CurrentTime);
+    user->sync();
+    EXPECT_TRUE(preview->saw("focus 0"));
+    EXPECT_FALSE(preview->next("visible ", 500ms)) << "a pinned palette stays open";
+    EXPECT_EQ(focusedWindow(), other);
+}
+
 TEST_F(PalettePreviewXvfbTest, ReviewImagesInBothThemes) {
     const std::filesystem::path folder = VEXMOOR_SCREENSHOTS_DIR;
     std::filesystem::create_directories(folder);
