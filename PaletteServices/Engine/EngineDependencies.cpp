@@ -33,7 +33,8 @@ const Clock& systemClock() {
 }  // namespace
 
 EngineDependencies EngineDependencies::production(Executor& main, std::shared_ptr<X11Connection> x11,
-                                                  AppVariant variant, AppPaths paths) {
+                                                  AppVariant variant, AppPaths paths,
+                                                  std::function<std::vector<Rect>()> screens) {
     auto monitor = std::make_shared<DesktopMonitor>(main, x11);
     EngineDependencies dependencies{
         .variant = variant,
@@ -51,7 +52,7 @@ EngineDependencies EngineDependencies::production(Executor& main, std::shared_pt
                                                  watcherQuietInterval, std::move(handler));
         },
         .scheduler = std::make_shared<TaskScheduler>(main),
-        .system = LiveSystemServices::desktop(main, x11),
+        .system = LiveSystemServices::desktop(main, x11, std::move(screens)),
         .loadTemplate = [] { return BundledScriptTemplate::load(); },
         .listing = std::make_shared<FileSystemDirectoryListing>(),
         .executor = &main,

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <vector>
 #include <memory>
 #include <set>
 #include <string>
@@ -74,8 +75,10 @@ struct EngineDependencies {
     // The services of this desktop for a build variant and data folder.
     // `x11` is the connection hot keys, keyboard layout, front-most
     // application and window bounds share; `main` runs the engine.
+    // `screens` gives the monitors' frames in screen space, the primary
+    // first, on the main thread; without it the root window is one screen.
     static EngineDependencies production(Executor& main, std::shared_ptr<X11Connection> x11, AppVariant variant,
-                                         AppPaths paths);
+                                         AppPaths paths, std::function<std::vector<Rect>()> screens = {});
 };
 
 }  // namespace vexmoor

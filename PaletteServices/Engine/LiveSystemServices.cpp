@@ -40,8 +40,8 @@ std::optional<Rect> LiveSystemServices::screenFrame(std::int32_t cubasePID) {
     if (!bounds) return std::nullopt;
     const auto screens = parts_.screens ? parts_.screens() : std::vector<Rect>{};
     if (screens.empty()) return std::nullopt;
-    const auto window = CubaseWindowLocator::screenSpaceRect(*bounds, screens.front().height);
-    const auto index = CubaseWindowLocator::screen(window, screens);
+    // The locator takes window-list bounds and flips them itself.
+    const auto index = CubaseWindowLocator::screen(*bounds, screens);
     if (!index) return std::nullopt;
     return screens[*index];
 }

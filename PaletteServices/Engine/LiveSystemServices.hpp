@@ -39,8 +39,10 @@ public:
 
     LiveSystemServices(Executor& main, Parts parts);
     // The desktop through the X connection the other services share: its
-    // window list, its root window as the one screen, its keyboard layout.
-    static std::shared_ptr<LiveSystemServices> desktop(Executor& main, std::shared_ptr<X11Connection> x11);
+    // window list and its keyboard layout; the screens the app sees (one
+    // per monitor), or without them the root window as the one screen.
+    static std::shared_ptr<LiveSystemServices> desktop(Executor& main, std::shared_ptr<X11Connection> x11,
+                                                       ScreenFrames screens = {});
 
     bool isAccessibilityTrusted() override;
     void requestAccessibilityTrust() override;

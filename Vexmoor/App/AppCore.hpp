@@ -2,11 +2,13 @@
 
 #include "PaletteCore/Model/AppVariant.hpp"
 #include "PaletteCore/Persistence/AppPaths.hpp"
+#include "PaletteCore/Support/Geometry.hpp"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vexmoor {
 
@@ -38,7 +40,9 @@ public:
     // the app runs on without it.
     // create() installs the engine's terminate hook; whoever adds the
     // window hooks later sets them together with it.
-    void create(std::shared_ptr<X11Connection> x11);
+    // `screens` gives the engine the monitors' frames (see
+    // EngineDependencies::production).
+    void create(std::shared_ptr<X11Connection> x11, std::function<std::vector<Rect>()> screens = {});
     void start();
 
     // The quit path: the engine stops, then `terminate` ends the loop, and

@@ -20,11 +20,13 @@ std::vector<Rect> rootScreen(X11Connection& x11) {
 
 }  // namespace
 
-std::shared_ptr<LiveSystemServices> LiveSystemServices::desktop(Executor& main, std::shared_ptr<X11Connection> x11) {
+std::shared_ptr<LiveSystemServices> LiveSystemServices::desktop(Executor& main, std::shared_ptr<X11Connection> x11,
+                                                                ScreenFrames screens) {
     auto layout = std::make_shared<KeyboardLayout>(main, x11, [] {});
+    if (!screens) screens = [x11] { return rootScreen(*x11); };
     return std::make_shared<LiveSystemServices>(
         main, Parts{.readBounds = WindowList::boundsReader(x11),
-                    .screens = [x11] { return rootScreen(*x11); },
+                    .screens = std::move(screens),
                     .keyCharacter = [layout](std::uint16_t keyCode,
                                              KeyModifiers modifiers) { return layout->character(keyCode, modifiers); }});
 }

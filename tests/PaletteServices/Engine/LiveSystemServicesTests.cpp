@@ -14,9 +14,11 @@ namespace {
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
 
-// Two screens side by side in screen space, the primary one at the origin.
+// Two screens side by side in screen space, the primary one at the origin,
+// and a third below the primary (from y 1080 down in the window list).
 const std::vector<Rect> screens = {{.x = 0, .y = 0, .width = 1920, .height = 1080},
-                                   {.x = 1920, .y = 0, .width = 1280, .height = 1024}};
+                                   {.x = 1920, .y = 0, .width = 1280, .height = 1024},
+                                   {.x = 0, .y = -1080, .width = 1920, .height = 1080}};
 
 TEST(LiveSystemServicesTest, TheScreenOfCubaseIsTheOneShowingMostOfItsWindow) {
     struct Row {
@@ -27,6 +29,8 @@ TEST(LiveSystemServicesTest, TheScreenOfCubaseIsTheOneShowingMostOfItsWindow) {
     const Row rows[] = {
         {"on the primary screen", Rect{.x = 100, .y = 50, .width = 800, .height = 600}, screens[0]},
         {"mostly on the second", Rect{.x = 1800, .y = 100, .width = 800, .height = 600}, screens[1]},
+        {"on the one below the primary", Rect{.x = 100, .y = 1200, .width = 800, .height = 600}, screens[2]},
+        {"mostly on the one below", Rect{.x = 100, .y = 900, .width = 800, .height = 600}, screens[2]},
         {"on no screen", Rect{.x = 5000, .y = 100, .width = 800, .height = 600}, std::nullopt},
         {"no window", std::nullopt, std::nullopt},
     };
