@@ -10,8 +10,10 @@
 //
 // Over the 10,000-item synthetic catalog and the real Cubase 14 catalog
 // (skipped when the Cubase files are absent), each with a learning model of
-// 20,000 events. "per_key" is the time of one keystroke; each query is typed
-// into a freshly opened palette, the opening not timed.
+// 20,000 events. "per_key" is the time of one keystroke, "window_us" the
+// part of it the panel controller spends applying the view state (list
+// model, bars, frame); each query is typed into a freshly opened palette,
+// the opening not timed.
 
 #include "Vexmoor/App/PaletteBridge.hpp"
 #include "Vexmoor/Palette/widgets/PaletteContentView.hpp"
@@ -54,6 +56,30 @@ private:
     bool visible_ = false;
 };
 
+// The panel controller behind a stopwatch: the window's share of a key.
+class KeystrokeTimedPanel final : public PalettePresenting {
+public:
+    explicit KeystrokeTimedPanel(std::shared_ptr<PalettePanelController> panel) : panel_(std::move(panel)) {}
+    bool isVisible() const override { return panel_->isVisible(); }
+    void present(const PaletteViewState& state, const std::optional<ScreenRect>& anchor) override {
+        panel_->present(state, anchor);
+    }
+    void update(const PaletteViewState& state) override {
+        const auto start = std::chrono::steady_clock::now();
+        panel_->update(state);
+        updating += std::chrono::steady_clock::now() - start;
+    }
+    void dismiss() override { panel_->dismiss(); }
+    void perform(const PaletteEffect& effect) override { panel_->perform(effect); }
+    void show(const Toast& toast) override { panel_->show(toast); }
+    void dismissToast(std::string_view id) override { panel_->dismissToast(id); }
+
+    std::chrono::steady_clock::duration updating{};
+
+private:
+    std::shared_ptr<PalettePanelController> panel_;
+};
+
 // The app's palette over an engine holding one catalog, with Cubase in
 // front on a settled audio track whose 16 insert slots are known.
 struct KeystrokeScene {
@@ -63,6 +89,7 @@ struct KeystrokeScene {
     Settings settings;
     std::shared_ptr<PreviewEngine> engine = std::make_shared<PreviewEngine>();
     std::shared_ptr<PalettePanelController> panel;
+    std::shared_ptr<KeystrokeTimedPanel> timedPanel;
     std::shared_ptr<PaletteBridge> bridge;
     std::shared_ptr<PaletteSession> session;
     Date now;
@@ -89,7 +116,8 @@ struct KeystrokeScene {
 
         panel = std::make_shared<PalettePanelController>(
             std::weak_ptr<PaletteControlling>(), [this] { return settings; }, nullptr, nullptr, screens, nullptr);
-        bridge = std::make_shared<PaletteBridge>(std::make_shared<KeystrokeBridgeEngine>(), panel, clock);
+        timedPanel = std::make_shared<KeystrokeTimedPanel>(panel);
+        bridge = std::make_shared<PaletteBridge>(std::make_shared<KeystrokeBridgeEngine>(), timedPanel, clock);
         panel->setController(bridge);
         session = PaletteSession::make(engine, bridge, [this] { return now; }, executor);
         bridge->setSession(session);
@@ -138,6 +166,7 @@ void typeIntoPalette(benchmark::State& state, KeystrokeScene* (*which)(), const 
     QLineEdit& field = scene->panel->contentView().field();
     const QString typed = QString::fromStdString(query);
     std::size_t rows = 0;
+    scene->timedPanel->updating = {};
     for (auto _ : state) {
         state.PauseTiming();
         scene->bridge->handle(PaletteRequest::open(""));
@@ -165,6 +194,9 @@ void typeIntoPalette(benchmark::State& state, KeystrokeScene* (*which)(), const 
     const auto keys = static_cast<double>(typed.size());
     state.counters["per_key"] =
         benchmark::Counter(keys, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const double updateSeconds = std::chrono::duration<double>(scene->timedPanel->updating).count();
+    state.counters["window_us"] =
+        updateSeconds * 1e6 / (keys * static_cast<double>(std::max<std::int64_t>(state.iterations(), 1)));
     state.counters["rows"] = static_cast<double>(rows) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
     state.counters["items"] = static_cast<double>(scene->engine->searchIndex().count());
 }
