@@ -83,7 +83,7 @@ int appMain(int argc, char** argv) {
 
     AppCore core(executor, variant, paths, [&executor] { executor.post([] { QCoreApplication::quit(); }); });
     // The engine finds Cubase's monitor among the palette's screens.
-    core.create(x11, [&screens] { return ScreenIdentity::frames(screens); });
+    core.create(x11, [&screens] { return ScreenIdentity::frames(screens); }, &QtScreens::fromWindowList);
     const auto engine = core.sharedEngine();
 
     // The toasts, then the palette window and its bridge to the session.

@@ -197,21 +197,21 @@ void typeIntoPalette(benchmark::State& state, KeystrokeScene* (*which)(), const 
     const double updateSeconds = std::chrono::duration<double>(scene->timedPanel->updating).count();
     state.counters["window_us"] =
         updateSeconds * 1e6 / (keys * static_cast<double>(std::max<std::int64_t>(state.iterations(), 1)));
-    state.counters["rows"] = static_cast<double>(rows) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    state.counters["rows"] =
+        static_cast<double>(rows) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
     state.counters["items"] = static_cast<double>(scene->engine->searchIndex().count());
 }
 
-#define PALETTE_KEYSTROKE_CASES(catalog, scene)                                                                    \
-    BENCHMARK_CAPTURE(typeIntoPalette, catalog / quantize, scene, "quantize", false)                              \
-        ->Unit(benchmark::kMillisecond);                                                                           \
-    BENCHMARK_CAPTURE(typeIntoPalette, catalog / add_audio_track, scene, "add audio track", false)                \
-        ->Unit(benchmark::kMillisecond);                                                                           \
-    BENCHMARK_CAPTURE(typeIntoPalette, catalog / rev, scene, "rev", false)->Unit(benchmark::kMillisecond);       \
-    BENCHMARK_CAPTURE(typeIntoPalette, catalog / p3_reverb, scene, "/p3 reverb", false)                           \
-        ->Unit(benchmark::kMillisecond);                                                                           \
-    BENCHMARK_CAPTURE(typeIntoPalette, catalog / quantize / painted, scene, "quantize", true)                     \
-        ->Unit(benchmark::kMillisecond);                                                                           \
-    BENCHMARK_CAPTURE(typeIntoPalette, catalog / add_audio_track / painted, scene, "add audio track", true)       \
+#define PALETTE_KEYSTROKE_CASES(catalog, scene)                                                                      \
+    BENCHMARK_CAPTURE(typeIntoPalette, catalog / quantize, scene, "quantize", false)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(typeIntoPalette, catalog / add_audio_track, scene, "add audio track", false)                   \
+        ->Unit(benchmark::kMillisecond);                                                                             \
+    BENCHMARK_CAPTURE(typeIntoPalette, catalog / rev, scene, "rev", false)->Unit(benchmark::kMillisecond);           \
+    BENCHMARK_CAPTURE(typeIntoPalette, catalog / p3_reverb, scene, "/p3 reverb", false)                              \
+        ->Unit(benchmark::kMillisecond);                                                                             \
+    BENCHMARK_CAPTURE(typeIntoPalette, catalog / quantize / painted, scene, "quantize", true)                        \
+        ->Unit(benchmark::kMillisecond);                                                                             \
+    BENCHMARK_CAPTURE(typeIntoPalette, catalog / add_audio_track / painted, scene, "add audio track", true)          \
         ->Unit(benchmark::kMillisecond)
 
 PALETTE_KEYSTROKE_CASES(synthetic, syntheticScene);

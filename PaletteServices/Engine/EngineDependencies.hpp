@@ -17,11 +17,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <vector>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexmoor {
 
@@ -77,8 +77,11 @@ struct EngineDependencies {
     // application and window bounds share; `main` runs the engine.
     // `screens` gives the monitors' frames in screen space, the primary
     // first, on the main thread; without it the root window is one screen.
+    // `fromWindowList` brings window bounds into the frames' points where
+    // the desktop scales.
     static EngineDependencies production(Executor& main, std::shared_ptr<X11Connection> x11, AppVariant variant,
-                                         AppPaths paths, std::function<std::vector<Rect>()> screens = {});
+                                         AppPaths paths, std::function<std::vector<Rect>()> screens = {},
+                                         std::function<Rect(const Rect&)> fromWindowList = {});
 };
 
 }  // namespace vexmoor

@@ -41,7 +41,8 @@ std::optional<Rect> LiveSystemServices::screenFrame(std::int32_t cubasePID) {
     const auto screens = parts_.screens ? parts_.screens() : std::vector<Rect>{};
     if (screens.empty()) return std::nullopt;
     // The locator takes window-list bounds and flips them itself.
-    const auto index = CubaseWindowLocator::screen(*bounds, screens);
+    const auto index =
+        CubaseWindowLocator::screen(parts_.fromWindowList ? parts_.fromWindowList(*bounds) : *bounds, screens);
     if (!index) return std::nullopt;
     return screens[*index];
 }

@@ -40,9 +40,10 @@ public:
     // the app runs on without it.
     // create() installs the engine's terminate hook; whoever adds the
     // window hooks later sets them together with it.
-    // `screens` gives the engine the monitors' frames (see
-    // EngineDependencies::production).
-    void create(std::shared_ptr<X11Connection> x11, std::function<std::vector<Rect>()> screens = {});
+    // `screens` and `fromWindowList` give the engine the monitors' frames
+    // (see EngineDependencies::production).
+    void create(std::shared_ptr<X11Connection> x11, std::function<std::vector<Rect>()> screens = {},
+                std::function<Rect(const Rect&)> fromWindowList = {});
     void start();
 
     // The quit path: the engine stops, then `terminate` ends the loop, and

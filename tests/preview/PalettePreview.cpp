@@ -2,17 +2,18 @@
 // trying it by hand and for the tests that drive it on a private X server.
 // Commands come one a line on standard input ("open", "theme dark",
 // "toast error result Script not installed", "shot file.png", "screens",
-// "quit"); what changed is written one a line on standard output.
+// "windowList X Y W H", "quit"); what changed is written one a line on
+// standard output.
 
 #include "Vexmoor/App/PaletteBridge.hpp"
 #include "Vexmoor/Palette/widgets/PaletteContentView.hpp"
 #include "Vexmoor/Palette/widgets/PalettePanelController.hpp"
+#include "Vexmoor/Support/OneShotScheduler.hpp"
 #include "Vexmoor/Support/QtExecutor.hpp"
+#include "Vexmoor/Support/ScreenIdentity.hpp"
 #include "Vexmoor/Support/widgets/QtScreens.hpp"
 #include "Vexmoor/Toasts/ToastPresenter.hpp"
 #include "Vexmoor/Toasts/widgets/ToastWidgets.hpp"
-#include "Vexmoor/Support/OneShotScheduler.hpp"
-#include "Vexmoor/Support/ScreenIdentity.hpp"
 
 #include "PaletteCore/Engine/PreviewEngine.hpp"
 #include "PaletteCore/Session/PaletteSession.hpp"
@@ -219,6 +220,10 @@ int previewMain(int argc, char** argv) {
                 PreviewBridgeEngine::say(std::string("shot ") + (saved ? "saved" : "failed"));
             } else if (command == "screens") {
                 previewReportScreens(screens);
+            } else if (command == "windowList") {
+                Rect bounds;
+                line >> bounds.x >> bounds.y >> bounds.width >> bounds.height;
+                PreviewBridgeEngine::say("desktop " + previewFrame(QtScreens::fromWindowList(bounds)));
             } else if (command == "quit") {
                 application.quit();
             }

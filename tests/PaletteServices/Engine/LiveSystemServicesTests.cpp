@@ -50,6 +50,28 @@ TEST(LiveSystemServicesTest, TheScreenOfCubaseIsTheOneShowingMostOfItsWindow) {
     }
 }
 
+// On a desktop at twice the pixels per point the window list's bounds are
+// brought into points before they meet the frames.
+TEST(LiveSystemServicesTest, WindowBoundsAreBroughtIntoTheFramesPointsFirst) {
+    ManualExecutor main;
+    const std::vector<Rect> points = {{.x = 0, .y = 0, .width = 960, .height = 540},
+                                      {.x = 960, .y = 0, .width = 960, .height = 540}};
+    LiveSystemServices services(
+        main, {.readBounds =
+                   [](std::int32_t) { return std::optional(Rect{.x = 2400, .y = 200, .width = 800, .height = 600}); },
+               .screens = [&points] { return points; },
+               .fromWindowList =
+                   [](const Rect& r) {
+                       return Rect{.x = r.x / 2, .y = r.y / 2, .width = r.width / 2, .height = r.height / 2};
+                   }});
+    services.screenFrame(42);
+    for (int i = 0; i < 500 && services.cubaseWindows().isReading(); ++i) {
+        std::this_thread::sleep_for(1ms);
+        main.runUntilIdle();
+    }
+    EXPECT_EQ(services.screenFrame(42), points[1]) << "2400 pixels in is 1200 points, on the second screen";
+}
+
 TEST(LiveSystemServicesTest, AReadStillUnderWayAnswersNoneUntilItLands) {
     ManualExecutor main;
     std::promise<void> release;

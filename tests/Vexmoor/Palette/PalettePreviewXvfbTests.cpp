@@ -14,6 +14,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -21,14 +24,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
-#include <poll.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-#include <map>
 #include <vector>
 
 namespace vexmoor {
@@ -380,8 +380,8 @@ std::string screensCaseText(const Rect& r) {
 struct ScreensCase {
     const char* title;
     const char* serverScreen;
-    std::vector<std::string> monitors;  // xrandr --setmonitor arguments, "*" marks the primary
-    std::optional<Rect> workArea;       // _NET_WORKAREA, in X's pixels
+    std::vector<std::string> monitors;         // xrandr --setmonitor arguments, "*" marks the primary
+    std::optional<Rect> workArea;              // _NET_WORKAREA, in X's pixels
     std::vector<ScreensCaseMonitor> expected;  // in Qt's order: the primary first
     int mouseX, mouseY;                        // in X's pixels
     std::string mouseScreen;
@@ -540,8 +540,8 @@ TEST_F(PaletteScreensXvfbTest, FramesPointerAndPlacementMatchWhatTheServerWasTol
         if (HasFatalFailure()) return;
         const Reported open = reportScreens();
         EXPECT_EQ(open.mainScreen, c.mouseScreen) << "the palette opened on the pointer's screen";
-        const auto& monitor = *std::find_if(c.expected.begin(), c.expected.end(),
-                                            [&](const auto& m) { return m.name == c.mouseScreen; });
+        const auto& monitor =
+            *std::find_if(c.expected.begin(), c.expected.end(), [&](const auto& m) { return m.name == c.mouseScreen; });
         // The frame the palette reports, flipped back, is where the server
         // has its window: centred on the monitor, a fifth of it down.
         std::optional<Rect> reported, onServer;
@@ -554,13 +554,67 @@ TEST_F(PaletteScreensXvfbTest, FramesPointerAndPlacementMatchWhatTheServerWasTol
             preview->next("frame ", 100ms);
         }
         ASSERT_TRUE(reported && onServer);
-        EXPECT_EQ(screensCaseText(*onServer), screensCaseText({reported->x, primaryHeight - reported->maxY(),
-                                                               reported->width, reported->height}));
+        EXPECT_EQ(screensCaseText(*onServer),
+                  screensCaseText({reported->x, primaryHeight - reported->maxY(), reported->width, reported->height}));
         EXPECT_NEAR(onServer->x + onServer->width / 2, monitor.told.x + monitor.told.width / 2, 1);
         EXPECT_NEAR(onServer->y, monitor.told.y + 0.2 * monitor.told.height, 1);
         EXPECT_LE(onServer->maxY(), monitor.told.maxY());
         tap(XK_Escape);
         ASSERT_TRUE(preview->saw("visible 0"));
+    }
+}
+
+// Xft.dpi 192 makes Qt count two of the server's pixels as one point and
+// scale each monitor about its top-left corner. Window-list bounds come in
+// the server's pixels: brought into points, Cubase's window is found on the
+// monitor that shows it.
+TEST_F(PaletteScreensXvfbTest, OnAScalingDesktopWindowBoundsMeetTheFramesInPoints) {
+    if (!test::XvfbServer::installed("xrandr"))
+        GTEST_SKIP() << "xrandr is not installed (scripts/bootstrap installs x11-xserver-utils)";
+    launch("2624x1100x24", [&] {
+        for (const char* monitor : {"*A 1600/400x900/250+0+0 screen", "B 1024/300x768/200+1600+332 none"}) {
+            std::istringstream words(monitor);
+            std::vector<std::string> arguments = {"--setmonitor"};
+            for (std::string word; words >> word;) arguments.push_back(word);
+            ASSERT_TRUE(server->xrandr(arguments)) << monitor;
+        }
+        const std::string resources = "Xft.dpi:\t192\n";
+        XChangeProperty(user->get(), user->root(), XInternAtom(user->get(), "RESOURCE_MANAGER", False), XA_STRING, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                        static_cast<int>(resources.size()));
+        user->sync();
+    });
+    if (HasFatalFailure() || IsSkipped()) return;
+
+    const Reported reported = reportScreens();
+    ASSERT_EQ(reported.screens.size(), 2u);
+    EXPECT_EQ(screensCaseText(reported.screens[0].frame), screensCaseText({0, 0, 800, 450}));
+    EXPECT_EQ(screensCaseText(reported.screens[1].frame), screensCaseText({1600, -266, 512, 384}));
+    const std::vector<Rect> frames = {reported.screens[0].frame, reported.screens[1].frame};
+    struct Window {
+        const char* name;
+        Rect bounds;
+        const char* desktop;
+        std::size_t screen;
+    } windows[] = {
+        {"on A", {100, 100, 800, 600}, "desktop 50 50 400 300", 0},
+        {"on B", {2000, 500, 400, 300}, "desktop 1800 416 200 150", 1},
+        {"mostly on B", {1400, 400, 1000, 600}, "desktop 1500 366 500 300", 1},
+    };
+    for (const auto& window : windows) {
+        SCOPED_TRACE(window.name);
+        preview->send("windowList " + std::to_string(static_cast<int>(window.bounds.x)) + " " +
+                      std::to_string(static_cast<int>(window.bounds.y)) + " " +
+                      std::to_string(static_cast<int>(window.bounds.width)) + " " +
+                      std::to_string(static_cast<int>(window.bounds.height)));
+        const auto line = preview->next("desktop ");
+        ASSERT_TRUE(line);
+        EXPECT_EQ(*line, window.desktop);
+        Rect desktop;
+        ASSERT_EQ(std::sscanf(line->c_str(), "desktop %lf %lf %lf %lf", &desktop.x, &desktop.y, &desktop.width,
+                              &desktop.height),
+                  4);
+        EXPECT_EQ(CubaseWindowLocator::screen(desktop, frames), window.screen);
     }
 }
 

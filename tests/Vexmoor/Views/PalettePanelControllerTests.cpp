@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-
-#include <algorithm>
 #include <QKeyEvent>
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace vexmoor {
 namespace {
@@ -138,9 +138,8 @@ TEST_F(PalettePanelControllerTest, TheKeyboardGoesBackUnlessAnotherWindowTookIt)
         QApplication::sendEvent(&controller.panel(), &event);
     };
     const auto resigned = [this] {
-        return std::count_if(inputs->inputs.begin(), inputs->inputs.end(), [](const PaletteInput& input) {
-            return input.kind() == PaletteInput::Kind::resignedKey;
-        });
+        return std::count_if(inputs->inputs.begin(), inputs->inputs.end(),
+                             [](const PaletteInput& input) { return input.kind() == PaletteInput::Kind::resignedKey; });
     };
     struct Case {
         const char* name;
