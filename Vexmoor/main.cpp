@@ -82,7 +82,8 @@ int appMain(int argc, char** argv) {
     if (!x11->isAvailable()) std::fprintf(stderr, "Vexmoor: the display is %s\n", x11->status().c_str());
 
     AppCore core(executor, variant, paths, [&executor] { executor.post([] { QCoreApplication::quit(); }); });
-    core.create(x11, [&screens] { return ScreenIdentity::frames(screens); });
+    // The engine finds Cubase's monitor among the palette's screens.
+    core.create(x11, [&screens] { return ScreenIdentity::frames(screens); }, &QtScreens::fromWindowList);
     const auto engine = core.sharedEngine();
 
     // The toasts, then the palette window and its bridge to the session.

@@ -34,7 +34,8 @@ const Clock& systemClock() {
 
 EngineDependencies EngineDependencies::production(Executor& main, std::shared_ptr<X11Connection> x11,
                                                   AppVariant variant, AppPaths paths,
-                                                  std::function<std::vector<Rect>()> screens) {
+                                                  std::function<std::vector<Rect>()> screens,
+                                                  std::function<Rect(const Rect&)> fromWindowList) {
     auto monitor = std::make_shared<DesktopMonitor>(main, x11);
     EngineDependencies dependencies{
         .variant = variant,
@@ -52,7 +53,7 @@ EngineDependencies EngineDependencies::production(Executor& main, std::shared_pt
                                                  watcherQuietInterval, std::move(handler));
         },
         .scheduler = std::make_shared<TaskScheduler>(main),
-        .system = LiveSystemServices::desktop(main, x11, std::move(screens)),
+        .system = LiveSystemServices::desktop(main, x11, std::move(screens), std::move(fromWindowList)),
         .loadTemplate = [] { return BundledScriptTemplate::load(); },
         .listing = std::make_shared<FileSystemDirectoryListing>(),
         .executor = &main,

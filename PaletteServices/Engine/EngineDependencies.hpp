@@ -76,9 +76,12 @@ struct EngineDependencies {
     // `x11` is the connection hot keys, keyboard layout, front-most
     // application and window bounds share; `main` runs the engine.
     // `screens` gives the monitors' frames in screen space, the primary
-    // first, read on the main thread; none: the X root window as one screen.
+    // first, on the main thread; without it the root window is one screen.
+    // `fromWindowList` brings window bounds into the frames' points where
+    // the desktop scales.
     static EngineDependencies production(Executor& main, std::shared_ptr<X11Connection> x11, AppVariant variant,
-                                         AppPaths paths, std::function<std::vector<Rect>()> screens = {});
+                                         AppPaths paths, std::function<std::vector<Rect>()> screens = {},
+                                         std::function<Rect(const Rect&)> fromWindowList = {});
 };
 
 }  // namespace vexmoor

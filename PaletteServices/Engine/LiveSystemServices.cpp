@@ -40,8 +40,9 @@ std::optional<Rect> LiveSystemServices::screenFrame(std::int32_t cubasePID) {
     if (!bounds) return std::nullopt;
     const auto screens = parts_.screens ? parts_.screens() : std::vector<Rect>{};
     if (screens.empty()) return std::nullopt;
-    // The locator turns the window-list bounds into screen space itself.
-    const auto index = CubaseWindowLocator::screen(*bounds, screens);
+    // The locator takes window-list bounds and flips them itself.
+    const auto index =
+        CubaseWindowLocator::screen(parts_.fromWindowList ? parts_.fromWindowList(*bounds) : *bounds, screens);
     if (!index) return std::nullopt;
     return screens[*index];
 }

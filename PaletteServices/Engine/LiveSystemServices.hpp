@@ -33,17 +33,20 @@ public:
         // Screen frames in screen space, the primary screen first, at the
         // origin.
         ScreenFrames screens;
+        // Window-list bounds in the space the frames are flipped from, when
+        // that is not the window list's pixels (a scaling desktop).
+        std::function<Rect(const Rect&)> fromWindowList;
         KeyCharacter keyCharacter;
         std::string opener = "xdg-open";
     };
 
     LiveSystemServices(Executor& main, Parts parts);
     // The desktop through the X connection the other services share: its
-    // window list and keyboard layout, and the monitors `screens` gives
-    // (the app's, one per display); without them, for programs that show
-    // no windows, the root window is the one screen.
+    // window list and its keyboard layout; the screens the app sees (one
+    // per monitor), or without them the root window as the one screen.
     static std::shared_ptr<LiveSystemServices> desktop(Executor& main, std::shared_ptr<X11Connection> x11,
-                                                       ScreenFrames screens = {});
+                                                       ScreenFrames screens = {},
+                                                       std::function<Rect(const Rect&)> fromWindowList = {});
 
     bool isAccessibilityTrusted() override;
     void requestAccessibilityTrust() override;

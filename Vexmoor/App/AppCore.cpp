@@ -28,9 +28,10 @@ AppCore::AppCore(Executor& main, AppVariant variant, AppPaths paths, std::functi
 
 AppCore::~AppCore() { shutdown(); }
 
-void AppCore::create(std::shared_ptr<X11Connection> x11, std::function<std::vector<Rect>()> screens) {
-    engine_ = PaletteEngine::make(
-        EngineDependencies::production(main_, std::move(x11), variant_, paths_, std::move(screens)));
+void AppCore::create(std::shared_ptr<X11Connection> x11, std::function<std::vector<Rect>()> screens,
+                     std::function<Rect(const Rect&)> fromWindowList) {
+    engine_ = PaletteEngine::make(EngineDependencies::production(main_, std::move(x11), variant_, paths_,
+                                                                 std::move(screens), std::move(fromWindowList)));
     // The engine's own Quit ends here too, after it stopped.
     engine_->setAppHooks({.terminate = [this] {
         if (terminate_) terminate_();

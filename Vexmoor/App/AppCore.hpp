@@ -39,10 +39,11 @@ public:
     // start is logged ("Vexmoor: the CLI socket is not available: …") and
     // the app runs on without it.
     // create() installs the engine's terminate hook; whoever adds the
-    // window hooks later sets them together with it. `screens` gives the
-    // monitors' frames in screen space, so the engine finds the one showing
-    // Cubase; none: the X root window counts as one screen.
-    void create(std::shared_ptr<X11Connection> x11, std::function<std::vector<Rect>()> screens = {});
+    // window hooks later sets them together with it.
+    // `screens` and `fromWindowList` give the engine the monitors' frames
+    // (see EngineDependencies::production).
+    void create(std::shared_ptr<X11Connection> x11, std::function<std::vector<Rect>()> screens = {},
+                std::function<Rect(const Rect&)> fromWindowList = {});
     void start();
 
     // The quit path: the engine stops, then `terminate` ends the loop, and

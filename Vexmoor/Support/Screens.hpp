@@ -18,8 +18,9 @@ struct DisplayDevice {
     friend bool operator==(const DisplayDevice&, const DisplayDevice&) = default;
 };
 
-// One screen in screen space: points, origin at the bottom-left corner of
-// the primary screen, y growing upwards.
+// One screen in screen space: points, y growing upwards, origin at the
+// bottom-left corner of the primary screen when it sits at the desktop's
+// top-left corner (ScreenSpace.hpp has the whole rule).
 struct Screen {
     Rect frame;
     // The frame less the panels and docks of the desktop.

@@ -1,17 +1,19 @@
 // The palette window over the in-memory engine and the real session, for
 // trying it by hand and for the tests that drive it on a private X server.
 // Commands come one a line on standard input ("open", "theme dark",
-// "toast error result Script not installed", "shot file.png", "quit");
-// what changed is written one a line on standard output.
+// "toast error result Script not installed", "shot file.png", "screens",
+// "windowList X Y W H", "quit"); what changed is written one a line on
+// standard output.
 
 #include "Vexmoor/App/PaletteBridge.hpp"
 #include "Vexmoor/Palette/widgets/PaletteContentView.hpp"
 #include "Vexmoor/Palette/widgets/PalettePanelController.hpp"
+#include "Vexmoor/Support/OneShotScheduler.hpp"
 #include "Vexmoor/Support/QtExecutor.hpp"
+#include "Vexmoor/Support/ScreenIdentity.hpp"
 #include "Vexmoor/Support/widgets/QtScreens.hpp"
 #include "Vexmoor/Toasts/ToastPresenter.hpp"
 #include "Vexmoor/Toasts/widgets/ToastWidgets.hpp"
-#include "Vexmoor/Support/OneShotScheduler.hpp"
 
 #include "PaletteCore/Engine/PreviewEngine.hpp"
 #include "PaletteCore/Session/PaletteSession.hpp"
@@ -79,6 +81,29 @@ std::string previewFrame(const Rect& r) {
     std::ostringstream text;
     text << r.x << ' ' << r.y << ' ' << r.width << ' ' << r.height;
     return text.str();
+}
+
+// The desktop as the palette sees it: each screen in screen space with its
+// display key, the pointer, the screen under it and the main screen.
+void previewReportScreens(const Screens& screens) {
+    for (const Screen& screen : screens.screens()) {
+        const auto key = ScreenIdentity::displayKey(screen);
+        PreviewBridgeEngine::say("screen " + screen.device.connector + " frame " + previewFrame(screen.frame) +
+                                 " visible " + previewFrame(screen.visibleFrame) + " key " + key.value_or("-"));
+    }
+    const auto name = [](const std::optional<Screen>& screen) {
+        return screen ? screen->device.connector : std::string("-");
+    };
+    if (const auto mouse = screens.mouseLocation()) {
+        std::ostringstream text;
+        text << "mouse " << mouse->x << ' ' << mouse->y;
+        PreviewBridgeEngine::say(text.str());
+    } else {
+        PreviewBridgeEngine::say("mouse -");
+    }
+    PreviewBridgeEngine::say("mouseScreen " + name(ScreenIdentity::screenWithMouse(screens)));
+    PreviewBridgeEngine::say("mainScreen " + name(screens.mainScreen()));
+    PreviewBridgeEngine::say("screens end");
 }
 
 int previewMain(int argc, char** argv) {
@@ -193,6 +218,12 @@ int previewMain(int argc, char** argv) {
                 QScreen* screen = QGuiApplication::primaryScreen();
                 const bool saved = screen && screen->grabWindow(0).save(QString::fromStdString(path));
                 PreviewBridgeEngine::say(std::string("shot ") + (saved ? "saved" : "failed"));
+            } else if (command == "screens") {
+                previewReportScreens(screens);
+            } else if (command == "windowList") {
+                Rect bounds;
+                line >> bounds.x >> bounds.y >> bounds.width >> bounds.height;
+                PreviewBridgeEngine::say("desktop " + previewFrame(QtScreens::fromWindowList(bounds)));
             } else if (command == "quit") {
                 application.quit();
             }

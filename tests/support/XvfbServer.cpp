@@ -92,7 +92,9 @@ Atom atom(Display* display, const char* name) { return XInternAtom(display, name
 
 }  // namespace
 
-std::unique_ptr<XvfbServer> XvfbServer::start(std::string& why) {
+bool XvfbServer::installed(const std::string& program) { return onPath(program); }
+
+std::unique_ptr<XvfbServer> XvfbServer::start(std::string& why, const std::string& screen) {
     if (!onPath("Xvfb")) {
         why = "Xvfb is not installed (scripts/bootstrap installs it)";
         return nullptr;
@@ -103,7 +105,7 @@ std::unique_ptr<XvfbServer> XvfbServer::start(std::string& why) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) break;
         const pid_t pid = spawnQuiet({"Xvfb", displayNameOf(std::to_string(number)), "-displayfd", "3", "-nolisten",
-                                      "tcp", "-noreset", "-screen", "0", "1280x800x24"},
+                                      "tcp", "-noreset", "-screen", "0", screen},
                                      fds[1]);
         ::close(fds[1]);
         if (pid < 0) {
@@ -129,7 +131,13 @@ void XvfbServer::kill() {
 }
 
 bool XvfbServer::setxkbmap(const std::vector<std::string>& arguments) const {
-    std::vector<std::string> command = {"setxkbmap", "-display", name_};
+    return runOnServer("setxkbmap", arguments);
+}
+
+bool XvfbServer::xrandr(const std::vector<std::string>& arguments) const { return runOnServer("xrandr", arguments); }
+
+bool XvfbServer::runOnServer(const std::string& program, const std::vector<std::string>& arguments) const {
+    std::vector<std::string> command = {program, "-display", name_};
     command.insert(command.end(), arguments.begin(), arguments.end());
     const pid_t pid = spawnQuiet(command);
     if (pid < 0) return false;

@@ -17,8 +17,10 @@ namespace vexmoor::test {
 class XvfbServer {
 public:
     // Nothing, with the reason in `why`, when Xvfb is not installed or
-    // would not start.
-    static std::unique_ptr<XvfbServer> start(std::string& why);
+    // would not start. `screen` is Xvfb's WIDTHxHEIGHTxDEPTH.
+    static std::unique_ptr<XvfbServer> start(std::string& why, const std::string& screen = "1280x800x24");
+    // Whether a program the tests run on the server is on the PATH.
+    static bool installed(const std::string& program);
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
@@ -29,8 +31,11 @@ public:
     // Runs setxkbmap on this server with the arguments; true when it
     // succeeded.
     bool setxkbmap(const std::vector<std::string>& arguments) const;
+    // The same with xrandr (monitors, for one).
+    bool xrandr(const std::vector<std::string>& arguments) const;
 
 private:
+    bool runOnServer(const std::string& program, const std::vector<std::string>& arguments) const;
     XvfbServer(pid_t pid, std::string name) : pid_(pid), name_(std::move(name)) {}
     pid_t pid_ = -1;
     std::string name_;

@@ -10,7 +10,6 @@ namespace vexmoor {
 namespace {
 
 // The root window as one screen: all monitors together, at the origin.
-// Enough where only one monitor is attached; the app gives the real ones.
 std::vector<Rect> rootScreen(X11Connection& x11) {
     Display* display = x11.display();
     if (!display) return {};
@@ -22,12 +21,14 @@ std::vector<Rect> rootScreen(X11Connection& x11) {
 }  // namespace
 
 std::shared_ptr<LiveSystemServices> LiveSystemServices::desktop(Executor& main, std::shared_ptr<X11Connection> x11,
-                                                                ScreenFrames screens) {
+                                                                ScreenFrames screens,
+                                                                std::function<Rect(const Rect&)> fromWindowList) {
     auto layout = std::make_shared<KeyboardLayout>(main, x11, [] {});
     if (!screens) screens = [x11] { return rootScreen(*x11); };
     return std::make_shared<LiveSystemServices>(
         main, Parts{.readBounds = WindowList::boundsReader(x11),
                     .screens = std::move(screens),
+                    .fromWindowList = std::move(fromWindowList),
                     .keyCharacter = [layout](std::uint16_t keyCode,
                                              KeyModifiers modifiers) { return layout->character(keyCode, modifiers); }});
 }

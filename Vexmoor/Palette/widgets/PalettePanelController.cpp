@@ -139,6 +139,7 @@ void PalettePanel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool PalettePanel::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) controller_->windowActivated();
     if (event->type() == QEvent::WindowDeactivate) controller_->windowDeactivated();
     return QWidget::event(event);
 }
@@ -206,7 +207,10 @@ void PalettePanelController::present(const PaletteViewState& state,
         anchor = Rect{anchorScreenFrame->x, anchorScreenFrame->y, anchorScreenFrame->width,
                       anchorScreenFrame->height};
     frames_->present(anchor, height, settings);
-    if (!wasVisible && focus_) focus_->remember();
+    if (!wasVisible) {
+        keyboardTaken_ = false;
+        if (focus_) focus_->remember();
+    }
     panel_->show();
     panel_->raise();
     // Not activateWindow(): Qt may still count a hidden window as active
@@ -240,8 +244,9 @@ void PalettePanelController::dismiss() {
     isDismissing_ = true;
     panel_->hide();
     isDismissing_ = false;
-    // The keyboard goes back where it was, or keys after a run go nowhere.
-    if (focus_) focus_->handBack();
+    // The keyboard goes back where it was, or keys after a run go nowhere;
+    // unless the user gave it to another window, which closed the palette.
+    if (focus_ && !keyboardTaken_) focus_->handBack();
 }
 
 void PalettePanelController::perform(const PaletteEffect& effect) {
@@ -302,6 +307,7 @@ void PalettePanelController::windowMoved() {
 
 void PalettePanelController::windowDeactivated() {
     if (isDismissing_ || !panel_->isVisible()) return;
+    keyboardTaken_ = true;
     send(PaletteInput::ResignedKey{});
 }
 

@@ -91,6 +91,7 @@ public:
     // From the panel and the field.
     bool handleKeyDown(const QKeyEvent& event);
     void windowMoved();
+    void windowActivated() { keyboardTaken_ = false; }
     void windowDeactivated();
     void inputMethodComposing(bool composing) { composing_ = composing; }
     // The server time of the last key press the palette received: a
@@ -116,6 +117,9 @@ private:
     PaletteViewState state_;
     std::optional<std::int64_t> appliedQueryRevision_;
     bool isDismissing_ = false;
+    // Another window took the keyboard from the palette: it keeps it when
+    // the palette goes.
+    bool keyboardTaken_ = false;
     bool composing_ = false;
     unsigned long lastKeyTime_ = 0;
     class FieldKeys;

@@ -41,6 +41,29 @@ std::optional<Screen> QtScreens::mainScreen() const {
     return screenOf(*window->screen(), primaryHeight());
 }
 
+Rect QtScreens::fromWindowList(const Rect& bounds) {
+    const QScreen* chosen = QGuiApplication::primaryScreen();
+    const double centreX = bounds.x + bounds.width / 2;
+    const double centreY = bounds.y + bounds.height / 2;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect points = screen->geometry();
+        const double ratio = screen->devicePixelRatio();
+        const double nativeWidth = points.width() * ratio;
+        const double nativeHeight = points.height() * ratio;
+        if (centreX >= points.x() && centreX < points.x() + nativeWidth && centreY >= points.y() &&
+            centreY < points.y() + nativeHeight) {
+            chosen = screen;
+            break;
+        }
+    }
+    if (!chosen) return bounds;
+    const double ratio = chosen->devicePixelRatio();
+    if (ratio <= 0 || ratio == 1) return bounds;
+    const QPoint origin = chosen->geometry().topLeft();
+    return {origin.x() + (bounds.x - origin.x()) / ratio, origin.y() + (bounds.y - origin.y()) / ratio,
+            bounds.width / ratio, bounds.height / ratio};
+}
+
 std::optional<Point> QtScreens::mouseLocation() const {
     if (QGuiApplication::screens().isEmpty()) return std::nullopt;
     return ScreenSpace::fromQt(QCursor::pos(), primaryHeight());

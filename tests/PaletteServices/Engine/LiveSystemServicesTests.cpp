@@ -14,10 +14,12 @@ namespace {
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
 
-// In screen space (y up): the primary screen at the origin, a second one to
-// its right and a third above it.
+// In screen space (y up): the primary at the origin, a second to its right,
+// a third below the primary (from y 1080 down in the window list) and a
+// fourth above it.
 const std::vector<Rect> screens = {{.x = 0, .y = 0, .width = 1920, .height = 1080},
                                    {.x = 1920, .y = 0, .width = 1280, .height = 1024},
+                                   {.x = 0, .y = -1080, .width = 1920, .height = 1080},
                                    {.x = 0, .y = 1080, .width = 1920, .height = 1200}};
 
 TEST(LiveSystemServicesTest, TheScreenOfCubaseIsTheOneShowingMostOfItsWindow) {
@@ -29,8 +31,10 @@ TEST(LiveSystemServicesTest, TheScreenOfCubaseIsTheOneShowingMostOfItsWindow) {
     const Row rows[] = {
         {"on the primary screen", Rect{.x = 100, .y = 50, .width = 800, .height = 600}, screens[0]},
         {"mostly on the second", Rect{.x = 1800, .y = 100, .width = 800, .height = 600}, screens[1]},
+        {"on the one below the primary", Rect{.x = 100, .y = 1200, .width = 800, .height = 600}, screens[2]},
+        {"mostly on the one below", Rect{.x = 100, .y = 900, .width = 800, .height = 600}, screens[2]},
         // The window list's y grows downwards: above the primary is negative.
-        {"on the one above", Rect{.x = 100, .y = -1000, .width = 800, .height = 600}, screens[2]},
+        {"on the one above", Rect{.x = 100, .y = -1000, .width = 800, .height = 600}, screens[3]},
         {"on no screen", Rect{.x = 5000, .y = 100, .width = 800, .height = 600}, std::nullopt},
         {"no window", std::nullopt, std::nullopt},
     };
@@ -48,6 +52,28 @@ TEST(LiveSystemServicesTest, TheScreenOfCubaseIsTheOneShowingMostOfItsWindow) {
         frame = services.screenFrame(42);
         EXPECT_EQ(frame, row.screen);
     }
+}
+
+// On a desktop at twice the pixels per point the window list's bounds are
+// brought into points before they meet the frames.
+TEST(LiveSystemServicesTest, WindowBoundsAreBroughtIntoTheFramesPointsFirst) {
+    ManualExecutor main;
+    const std::vector<Rect> points = {{.x = 0, .y = 0, .width = 960, .height = 540},
+                                      {.x = 960, .y = 0, .width = 960, .height = 540}};
+    LiveSystemServices services(
+        main, {.readBounds =
+                   [](std::int32_t) { return std::optional(Rect{.x = 2400, .y = 200, .width = 800, .height = 600}); },
+               .screens = [&points] { return points; },
+               .fromWindowList =
+                   [](const Rect& r) {
+                       return Rect{.x = r.x / 2, .y = r.y / 2, .width = r.width / 2, .height = r.height / 2};
+                   }});
+    services.screenFrame(42);
+    for (int i = 0; i < 500 && services.cubaseWindows().isReading(); ++i) {
+        std::this_thread::sleep_for(1ms);
+        main.runUntilIdle();
+    }
+    EXPECT_EQ(services.screenFrame(42), points[1]) << "2400 pixels in is 1200 points, on the second screen";
 }
 
 TEST(LiveSystemServicesTest, AReadStillUnderWayAnswersNoneUntilItLands) {

@@ -3,25 +3,32 @@
 
 #include "support/XvfbServer.hpp"
 
+#include "PaletteCore/Support/Geometry.hpp"
+#include "PaletteServices/Cubase/CubaseWindowLocator.hpp"
+
 // gtest before Xlib, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
-#include <poll.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace vexmoor {
@@ -131,10 +138,17 @@ private:
 
 class PalettePreviewXvfbTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        server = test::XvfbServer::start(why);
+    void SetUp() override { launch(); }
+
+    // A fresh server of the given size, `prepare` run on it before the
+    // preview starts there.
+    void launch(const std::string& screen = "1280x800x24", const std::function<void()>& prepare = {}) {
+        preview.reset();
+        user.reset();
+        server = test::XvfbServer::start(why, screen);
         VEXMOOR_REQUIRE_XVFB(server, why);
         user = std::make_unique<test::TestDisplay>(server->displayName());
+        if (prepare) prepare();
         preview = std::make_unique<PreviewProcess>(server->displayName());
         ASSERT_TRUE(preview->next("ready x11 connected")) << "the preview did not start";
     }
@@ -284,6 +298,41 @@ TEST_F(PalettePreviewXvfbTest, EscapeInAnotherWindowDismissesErrorToastsAndStill
     EXPECT_EQ(focused, window) << "the keyboard went back to the window that had it";
 }
 
+TEST_F(PalettePreviewXvfbTest, AnotherWindowTakingTheKeyboardClosesThePaletteUnlessPinned) {
+    Display* display = user->get();
+    const auto focusedWindow = [display] {
+        Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focused, &revert);
+        return focused;
+    };
+    const unsigned long before = user->createWindow(std::nullopt, 0, 0, 300, 200);
+    const unsigned long other = user->createWindow(std::nullopt, 900, 600, 300, 200);
+    XSetInputFocus(display, before, RevertToParent, CurrentTime);
+    user->sync();
+
+    open();
+    XSetInputFocus(display, other, RevertToParent, CurrentTime);
+    user->sync();
+    EXPECT_TRUE(preview->saw("visible 0")) << "losing the keyboard closes the palette";
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(focusedWindow(), other) << "the window that took the keyboard keeps it";
+
+    // Super+Return runs the row and pins the palette open.
+    open();
+    type("quant");
+    ASSERT_TRUE(preview->saw("query [quant]"));
+    tap(XK_Return, {XK_Super_L});
+    const auto ran = preview->next("run ");
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(*ran, "run cmd:MIDI/Quantize x1");
+    XSetInputFocus(display, other, RevertToParent, CurrentTime);
+    user->sync();
+    EXPECT_TRUE(preview->saw("focus 0"));
+    EXPECT_FALSE(preview->next("visible ", 500ms)) << "a pinned palette stays open";
+    EXPECT_EQ(focusedWindow(), other);
+}
+
 TEST_F(PalettePreviewXvfbTest, ReviewImagesInBothThemes) {
     const std::filesystem::path folder = VEXMOOR_SCREENSHOTS_DIR;
     std::filesystem::create_directories(folder);
@@ -304,6 +353,268 @@ TEST_F(PalettePreviewXvfbTest, ReviewImagesInBothThemes) {
         ASSERT_TRUE(preview->saw("visible 0"));
         for (const char* id : {"result", "other", "sequence"}) preview->send(std::string("dismiss ") + id);
         ASSERT_TRUE(preview->saw("toasts -"));
+    }
+}
+
+}  // namespace
+}  // namespace vexmoor
+
+namespace vexmoor {
+namespace {
+
+// A monitor as the X server is told it, in its pixels (y down from the top
+// of the root window), and as the palette should see it (y up).
+struct ScreensCaseMonitor {
+    std::string name;
+    Rect told;
+    Rect frame;
+    Rect visibleFrame;
+};
+
+std::string screensCaseText(const Rect& r) {
+    std::ostringstream text;
+    text << '(' << r.x << ", " << r.y << ", " << r.width << " x " << r.height << ')';
+    return text.str();
+}
+
+struct ScreensCase {
+    const char* title;
+    const char* serverScreen;
+    std::vector<std::string> monitors;         // xrandr --setmonitor arguments, "*" marks the primary
+    std::optional<Rect> workArea;              // _NET_WORKAREA, in X's pixels
+    std::vector<ScreensCaseMonitor> expected;  // in Qt's order: the primary first
+    int mouseX, mouseY;                        // in X's pixels
+    std::string mouseScreen;
+};
+
+// The palette's screens against what the server was told: frames and
+// visible frames flipped once, at the primary screen's height, the primary
+// first, the pointer and its screen, and the palette placed on that screen.
+// The window locator flips window-list bounds the same way, so a window on
+// a monitor is found on that monitor's frame.
+class PaletteScreensXvfbTest : public PalettePreviewXvfbTest {
+protected:
+    void SetUp() override {}
+
+    struct ReportedScreen {
+        std::string name;
+        Rect frame;
+        Rect visibleFrame;
+        std::string key;
+    };
+    struct Reported {
+        std::vector<ReportedScreen> screens;
+        std::string mouse, mouseScreen, mainScreen;
+    };
+
+    Reported reportScreens() {
+        Reported reported;
+        preview->send("screens");
+        for (;;) {
+            const auto line = preview->next("");
+            if (!line || *line == "screens end") break;
+            std::istringstream in(*line);
+            std::string word;
+            in >> word;
+            if (word == "screen") {
+                ReportedScreen screen;
+                std::string frameWord, visibleWord, keyWord;
+                in >> screen.name >> frameWord >> screen.frame.x >> screen.frame.y >> screen.frame.width >>
+                    screen.frame.height >> visibleWord >> screen.visibleFrame.x >> screen.visibleFrame.y >>
+                    screen.visibleFrame.width >> screen.visibleFrame.height >> keyWord >> screen.key;
+                reported.screens.push_back(screen);
+            } else if (word == "mouse") {
+                std::getline(in >> std::ws, reported.mouse);
+            } else if (word == "mouseScreen") {
+                in >> reported.mouseScreen;
+            } else if (word == "mainScreen") {
+                in >> reported.mainScreen;
+            }
+        }
+        return reported;
+    }
+
+    // The palette's window on the server: where the keyboard is.
+    std::optional<Rect> paletteOnServer() {
+        Display* display = user->get();
+        Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focused, &revert);
+        XWindowAttributes attributes{};
+        if (focused == 0 || focused == PointerRoot || !XGetWindowAttributes(display, focused, &attributes))
+            return std::nullopt;
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, focused, user->root(), 0, 0, &rootX, &rootY, &child);
+        return Rect{static_cast<double>(rootX), static_cast<double>(rootY), static_cast<double>(attributes.width),
+                    static_cast<double>(attributes.height)};
+    }
+
+    static std::optional<Rect> frameOf(const std::optional<std::string>& line) {
+        Rect r;
+        if (!line || std::sscanf(line->c_str(), "frame %lf %lf %lf %lf", &r.x, &r.y, &r.width, &r.height) != 4)
+            return std::nullopt;
+        return r;
+    }
+};
+
+TEST_F(PaletteScreensXvfbTest, FramesPointerAndPlacementMatchWhatTheServerWasTold) {
+    if (!test::XvfbServer::installed("xrandr"))
+        GTEST_SKIP() << "xrandr is not installed (scripts/bootstrap installs x11-xserver-utils)";
+    const ScreensCase cases[] = {
+        {"two monitors, the primary at the root's corner",
+         "2624x1100x24",
+         {"*A 1600/400x900/250+0+0 screen", "B 1024/300x768/200+1600+332 none"},
+         std::nullopt,
+         {{"A", {0, 0, 1600, 900}, {0, 0, 1600, 900}, {0, 0, 1600, 900}},
+          {"B", {1600, 332, 1024, 768}, {1600, -200, 1024, 768}, {1600, -200, 1024, 768}}},
+         2000,
+         700,
+         "B"},
+        {"the primary lower and to the right of the other monitor",
+         "2624x1100x24",
+         {"A 1600/400x900/250+0+0 screen", "*B 1024/300x768/200+1600+332 none"},
+         std::nullopt,
+         {{"B", {1600, 332, 1024, 768}, {1600, -332, 1024, 768}, {1600, -332, 1024, 768}},
+          {"A", {0, 0, 1600, 900}, {0, -132, 1600, 900}, {0, -132, 1600, 900}}},
+         300,
+         850,
+         "A"},
+        // Qt reads the work area on a single monitor only.
+        {"one monitor away from the root's corner, a panel along its top",
+         "1500x1000x24",
+         {"*solo 1200/300x700/180+300+200 screen"},
+         Rect{300, 228, 1200, 672},
+         {{"solo", {300, 200, 1200, 700}, {300, -200, 1200, 700}, {300, -200, 1200, 672}}},
+         900,
+         500,
+         "solo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        launch(c.serverScreen, [&] {
+            for (const auto& monitor : c.monitors) {
+                std::istringstream words(monitor);
+                std::vector<std::string> arguments = {"--setmonitor"};
+                for (std::string word; words >> word;) arguments.push_back(word);
+                ASSERT_TRUE(server->xrandr(arguments)) << monitor;
+            }
+            if (c.workArea) {
+                const long area[] = {static_cast<long>(c.workArea->x), static_cast<long>(c.workArea->y),
+                                     static_cast<long>(c.workArea->width), static_cast<long>(c.workArea->height)};
+                XChangeProperty(user->get(), user->root(), XInternAtom(user->get(), "_NET_WORKAREA", False),
+                                XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
+            }
+            XTestFakeMotionEvent(user->get(), 0, c.mouseX, c.mouseY, CurrentTime);
+            user->sync();
+        });
+        if (HasFatalFailure() || IsSkipped()) return;
+
+        const Reported before = reportScreens();
+        ASSERT_EQ(before.screens.size(), c.expected.size()) << "one screen per monitor";
+        std::vector<Rect> frames;
+        std::map<std::string, std::string> keys;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            const auto& want = c.expected[i];
+            const auto& got = before.screens[i];
+            EXPECT_EQ(got.name, want.name) << "screen " << i;
+            EXPECT_EQ(screensCaseText(got.frame), screensCaseText(want.frame)) << want.name;
+            EXPECT_EQ(screensCaseText(got.visibleFrame), screensCaseText(want.visibleFrame)) << want.name;
+            EXPECT_NE(got.key, "-") << want.name << " has a display key";
+            keys[got.key] = got.name;
+            frames.push_back(got.frame);
+        }
+        EXPECT_EQ(keys.size(), c.expected.size()) << "a key of its own per monitor";
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(CubaseWindowLocator::screen(c.expected[i].told, frames), i)
+                << "a window filling " << c.expected[i].name << " is found on it";
+
+        const double primaryHeight = c.expected.front().told.height;
+        std::ostringstream mouse;
+        mouse << c.mouseX << ' ' << primaryHeight - c.mouseY;
+        EXPECT_EQ(before.mouse, mouse.str());
+        EXPECT_EQ(before.mouseScreen, c.mouseScreen);
+        EXPECT_EQ(before.mainScreen, "-") << "no window of ours has the keyboard";
+
+        open();
+        if (HasFatalFailure()) return;
+        const Reported open = reportScreens();
+        EXPECT_EQ(open.mainScreen, c.mouseScreen) << "the palette opened on the pointer's screen";
+        const auto& monitor =
+            *std::find_if(c.expected.begin(), c.expected.end(), [&](const auto& m) { return m.name == c.mouseScreen; });
+        // The frame the palette reports, flipped back, is where the server
+        // has its window: centred on the monitor, a fifth of it down.
+        std::optional<Rect> reported, onServer;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            reported = frameOf(preview->latest("frame "));
+            onServer = paletteOnServer();
+            if (reported && onServer &&
+                *onServer == Rect{reported->x, primaryHeight - reported->maxY(), reported->width, reported->height})
+                break;
+            preview->next("frame ", 100ms);
+        }
+        ASSERT_TRUE(reported && onServer);
+        EXPECT_EQ(screensCaseText(*onServer),
+                  screensCaseText({reported->x, primaryHeight - reported->maxY(), reported->width, reported->height}));
+        EXPECT_NEAR(onServer->x + onServer->width / 2, monitor.told.x + monitor.told.width / 2, 1);
+        EXPECT_NEAR(onServer->y, monitor.told.y + 0.2 * monitor.told.height, 1);
+        EXPECT_LE(onServer->maxY(), monitor.told.maxY());
+        tap(XK_Escape);
+        ASSERT_TRUE(preview->saw("visible 0"));
+    }
+}
+
+// Xft.dpi 192 makes Qt count two of the server's pixels as one point and
+// scale each monitor about its top-left corner. Window-list bounds come in
+// the server's pixels: brought into points, Cubase's window is found on the
+// monitor that shows it.
+TEST_F(PaletteScreensXvfbTest, OnAScalingDesktopWindowBoundsMeetTheFramesInPoints) {
+    if (!test::XvfbServer::installed("xrandr"))
+        GTEST_SKIP() << "xrandr is not installed (scripts/bootstrap installs x11-xserver-utils)";
+    launch("2624x1100x24", [&] {
+        for (const char* monitor : {"*A 1600/400x900/250+0+0 screen", "B 1024/300x768/200+1600+332 none"}) {
+            std::istringstream words(monitor);
+            std::vector<std::string> arguments = {"--setmonitor"};
+            for (std::string word; words >> word;) arguments.push_back(word);
+            ASSERT_TRUE(server->xrandr(arguments)) << monitor;
+        }
+        const std::string resources = "Xft.dpi:\t192\n";
+        XChangeProperty(user->get(), user->root(), XInternAtom(user->get(), "RESOURCE_MANAGER", False), XA_STRING, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                        static_cast<int>(resources.size()));
+        user->sync();
+    });
+    if (HasFatalFailure() || IsSkipped()) return;
+
+    const Reported reported = reportScreens();
+    ASSERT_EQ(reported.screens.size(), 2u);
+    EXPECT_EQ(screensCaseText(reported.screens[0].frame), screensCaseText({0, 0, 800, 450}));
+    EXPECT_EQ(screensCaseText(reported.screens[1].frame), screensCaseText({1600, -266, 512, 384}));
+    const std::vector<Rect> frames = {reported.screens[0].frame, reported.screens[1].frame};
+    struct Window {
+        const char* name;
+        Rect bounds;
+        const char* desktop;
+        std::size_t screen;
+    } windows[] = {
+        {"on A", {100, 100, 800, 600}, "desktop 50 50 400 300", 0},
+        {"on B", {2000, 500, 400, 300}, "desktop 1800 416 200 150", 1},
+        {"mostly on B", {1400, 400, 1000, 600}, "desktop 1500 366 500 300", 1},
+    };
+    for (const auto& window : windows) {
+        SCOPED_TRACE(window.name);
+        preview->send("windowList " + std::to_string(static_cast<int>(window.bounds.x)) + " " +
+                      std::to_string(static_cast<int>(window.bounds.y)) + " " +
+                      std::to_string(static_cast<int>(window.bounds.width)) + " " +
+                      std::to_string(static_cast<int>(window.bounds.height)));
+        const auto line = preview->next("desktop ");
+        ASSERT_TRUE(line);
+        EXPECT_EQ(*line, window.desktop);
+        Rect desktop;
+        ASSERT_EQ(std::sscanf(line->c_str(), "desktop %lf %lf %lf %lf", &desktop.x, &desktop.y, &desktop.width,
+                              &desktop.height),
+                  4);
+        EXPECT_EQ(CubaseWindowLocator::screen(desktop, frames), window.screen);
     }
 }
 

@@ -7,11 +7,15 @@
 
 #include "PaletteCore/Async/ManualExecutor.hpp"
 #include "PaletteCore/Shortcuts/EvdevKeyCodes.hpp"
+#include "PaletteServices/X11/DesktopKeyboard.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace vexmoor {
 namespace {
@@ -28,6 +32,13 @@ QKeyEvent panelControllerKey(std::uint16_t macKey, bool autoRepeat = false,
     return QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, modifiers, evdev.value_or(0) + EvdevKeyCodes::xKeycodeOffset,
                      0, 0, QString(), autoRepeat);
 }
+
+class PanelControllerFocus final : public WindowFocusHandBack {
+public:
+    std::string calls;
+    void remember() override { calls += "remember "; }
+    void handBack() override { calls += "handBack "; }
+};
 
 class PalettePanelControllerTest : public ::testing::Test {
 protected:
@@ -115,6 +126,48 @@ TEST_F(PalettePanelControllerTest, SuccessToastsSwitchedOffAreNotShownAndRemoveT
     settings.toasts.success = true;
     panel->show(toast);
     EXPECT_EQ(toasts->toasts().size(), 1u);
+}
+
+// The keyboard goes back to the window that had it when the palette goes,
+// except when another window took it, which is what closed the palette.
+TEST_F(PalettePanelControllerTest, TheKeyboardGoesBackUnlessAnotherWindowTookIt) {
+    auto focus = std::make_shared<PanelControllerFocus>();
+    PalettePanelController controller(inputs, [this] { return settings; }, nullptr, toasts, screens, focus);
+    const auto windowEvent = [&controller](QEvent::Type type) {
+        QEvent event(type);
+        QApplication::sendEvent(&controller.panel(), &event);
+    };
+    const auto resigned = [this] {
+        return std::count_if(inputs->inputs.begin(), inputs->inputs.end(),
+                             [](const PaletteInput& input) { return input.kind() == PaletteInput::Kind::resignedKey; });
+    };
+    struct Case {
+        const char* name;
+        std::vector<QEvent::Type> whileOpen;
+        long resignations;
+        std::string calls;
+    } cases[] = {
+        {"closed from the palette", {}, 0, "remember handBack "},
+        {"another window took the keyboard", {QEvent::WindowDeactivate}, 1, "remember "},
+        {"closed from the palette after a taken one", {}, 0, "remember handBack "},
+        {"taken, then given back to the palette",
+         {QEvent::WindowDeactivate, QEvent::WindowActivate},
+         1,
+         "remember handBack "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        focus->calls.clear();
+        inputs->inputs.clear();
+        controller.present(stateWith("", 1), std::nullopt);
+        for (const auto type : c.whileOpen) windowEvent(type);
+        EXPECT_EQ(resigned(), c.resignations);
+        controller.dismiss();
+        EXPECT_EQ(focus->calls, c.calls);
+    }
+    inputs->inputs.clear();
+    windowEvent(QEvent::WindowDeactivate);
+    EXPECT_EQ(resigned(), 0) << "a hidden palette resigns nothing";
 }
 
 }  // namespace
