@@ -24,9 +24,9 @@
 #include "PaletteCore/Async/ManualExecutor.hpp"
 #include "PaletteCore/Engine/PreviewEngine.hpp"
 #include "PaletteCore/Session/PaletteSession.hpp"
+#include "BenchSupport.hpp"
 #include "RealCatalog.hpp"
 #include "SyntheticContent.hpp"
-#include "UsageHistory.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -96,23 +96,8 @@ struct KeystrokeScene {
 
     KeystrokeScene(const Catalog& catalog, const std::vector<UserMacro>& macros) {
         screens.list = {{.frame = {0, 0, 1920, 1080}, .visibleFrame = {0, 0, 1920, 1055}}};
-        EngineStatus status;
-        status.connection = ConnectionState::connected;
-        engine->setStatus(status);
-        engine->setCatalog(catalog);
-        engine->setMacros(macros);
+        now = bench::preparePaletteEngine(*engine, catalog, macros);
         engine->setSettings(settings);
-        const auto events = bench::usageHistory(engine->searchIndex());
-        engine->setLearning(LearningModel(events));
-        now = events.back().t + std::chrono::seconds(30);
-        ContextSnapshot context{.settled = true,
-                                .track = TrackInfo{.uid = "T1", .name = "Bass", .kind = TrackKind::audio},
-                                .selection = SelectionKind::midi,
-                                .window = WindowKind::keyEditor,
-                                .isCubaseFrontmost = true};
-        for (std::int64_t slot = 1; slot <= 16; ++slot)
-            context.slots.push_back({.index = slot, .pluginName = slot % 2 ? "Plug-in " + std::to_string(slot) : ""});
-        engine->setContext(context);
 
         panel = std::make_shared<PalettePanelController>(
             std::weak_ptr<PaletteControlling>(), [this] { return settings; }, nullptr, nullptr, screens, nullptr);

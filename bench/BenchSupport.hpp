@@ -1,11 +1,17 @@
 #pragma once
 
+#include "PaletteCore/Engine/PreviewEngine.hpp"
+#include "UsageHistory.hpp"
+
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexmoor::bench {
 
@@ -40,5 +46,31 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Sets the preview engine up as the palette benchmarks measure it: Cubase
+// connected and in front on a settled audio track "Bass" with a MIDI
+// selection in the Key Editor, its 16 insert slots known and every other
+// one occupied, the catalog and macros given, and a learning model of
+// `usageHistory` over them. Returns the time to rank at: 30 s after the
+// last recorded run.
+inline Date preparePaletteEngine(PreviewEngine& engine, const Catalog& catalog,
+                                 const std::vector<UserMacro>& macros) {
+    EngineStatus status;
+    status.connection = ConnectionState::connected;
+    engine.setStatus(status);
+    engine.setCatalog(catalog);
+    engine.setMacros(macros);
+    const auto events = usageHistory(engine.searchIndex());
+    engine.setLearning(LearningModel(events));
+    ContextSnapshot context{.settled = true,
+                            .track = TrackInfo{.uid = "T1", .name = "Bass", .kind = TrackKind::audio},
+                            .selection = SelectionKind::midi,
+                            .window = WindowKind::keyEditor,
+                            .isCubaseFrontmost = true};
+    for (std::int64_t slot = 1; slot <= 16; ++slot)
+        context.slots.push_back({.index = slot, .pluginName = slot % 2 ? "Plug-in " + std::to_string(slot) : ""});
+    engine.setContext(context);
+    return events.back().t + std::chrono::seconds(30);
+}
 
 }  // namespace vexmoor::bench

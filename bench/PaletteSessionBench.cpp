@@ -8,13 +8,12 @@
 #include "PaletteCore/Async/ManualExecutor.hpp"
 #include "PaletteCore/Engine/PreviewEngine.hpp"
 #include "PaletteCore/Session/PaletteSession.hpp"
+#include "BenchSupport.hpp"
 #include "RealCatalog.hpp"
 #include "SyntheticContent.hpp"
-#include "UsageHistory.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,22 +46,7 @@ struct Scene {
     Date now;
 
     Scene(const Catalog& catalog, const std::vector<UserMacro>& macros) {
-        EngineStatus status;
-        status.connection = ConnectionState::connected;
-        engine->setStatus(status);
-        engine->setCatalog(catalog);
-        engine->setMacros(macros);
-        const auto events = bench::usageHistory(engine->searchIndex());
-        engine->setLearning(LearningModel(events));
-        now = events.back().t + std::chrono::seconds(30);
-        ContextSnapshot context{.settled = true,
-                                .track = TrackInfo{.uid = "T1", .name = "Bass", .kind = TrackKind::audio},
-                                .selection = SelectionKind::midi,
-                                .window = WindowKind::keyEditor,
-                                .isCubaseFrontmost = true};
-        for (std::int64_t slot = 1; slot <= 16; ++slot)
-            context.slots.push_back({.index = slot, .pluginName = slot % 2 ? "Plug-in " + std::to_string(slot) : ""});
-        engine->setContext(context);
+        now = bench::preparePaletteEngine(*engine, catalog, macros);
         session = PaletteSession::make(engine, presenter, [this] { return now; }, executor);
     }
 };
