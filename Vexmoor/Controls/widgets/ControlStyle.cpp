@@ -24,6 +24,9 @@ void setTextColor(QLabel& label, const QColor& color) {
     QPalette palette = label.palette();
     palette.setColor(QPalette::WindowText, color);
     label.setPalette(palette);
+    // Inside an item view the role would follow the viewport's Base to Text,
+    // which would draw the label in the list's own text colour.
+    label.setForegroundRole(QPalette::WindowText);
 }
 
 }  // namespace vexmoor::ControlStyle

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -25,6 +27,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
 
 
 namespace vexmoor {
@@ -113,6 +117,61 @@ TEST(MacrosTabViewTest, TheListIsInNaturalOrderAndStableForEqualNames) {
     EXPECT_EQ(empty.tab->macroList().count(), 0);
     EXPECT_TRUE(empty.tab->showsEmptyState());
     empty.save(*empty.tab, "macros-empty.png");
+}
+
+// Pixels of a label as drawn that are plainly red (the missing colour), not
+// merely warm anti-aliasing of black or grey text.
+int macrosViewRedPixels(QWidget& widget) {
+    const QImage image = widget.grab().toImage();
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 150 && c.red() - c.green() > 80 && c.red() - c.blue() > 80) ++red;
+        }
+    return red;
+}
+
+TEST(MacrosTabViewTest, AMacroWithMissingStepsHasItsTitleDrawnRedInTheList) {
+    UserMacro broken = macrosViewMacro("Broken", {MacroStep::item(ItemRef::command("Edit", "Gone"), 1),
+                                                  MacroStep::wait(10)});
+    MacrosViewRig rig({macrosViewMacro("Drums"), broken});
+    QListWidget& list = rig.tab->macroList();
+    ASSERT_EQ(list.count(), 2);
+    struct Row {
+        const char* title;
+        const char* subtitle;
+        bool red;
+    };
+    // The row label sits on the list's base colour: its title must still
+    // follow the row's own colours, the subtitle stays secondary.
+    for (const Row& row : {Row{"Broken", "Steps: 2", true}, Row{"Drums", "Steps: 1", false}}) {
+        SCOPED_TRACE(row.title);
+        QLabel* title = nullptr;
+        QLabel* subtitle = nullptr;
+        for (int i = 0; i < list.count() && !title; ++i) {
+            const auto labels = list.itemWidget(list.item(i))->findChildren<QLabel*>();
+            for (QLabel* label : labels)
+                if (label->text() == QString::fromUtf8(row.title)) title = label;
+            for (QLabel* label : labels)
+                if (title && label->text() == QString::fromUtf8(row.subtitle)) subtitle = label;
+        }
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(subtitle, nullptr);
+        EXPECT_EQ(macrosViewRedPixels(*title) > 0, row.red);
+        EXPECT_EQ(macrosViewRedPixels(*subtitle), 0);
+        // Secondary text is lighter than the title's primary colour.
+        if (!row.red) {
+            const auto darkest = [](QWidget& w) {
+                const QImage image = w.grab().toImage();
+                int least = 255;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x) least = std::min(least, qGray(image.pixel(x, y)));
+                return least;
+            };
+            EXPECT_LT(darkest(*title), darkest(*subtitle));
+        }
+    }
 }
 
 TEST(MacrosTabViewTest, ClickingRowsSwitchesOrAsksAboutUnsavedChanges) {
