@@ -33,6 +33,20 @@ QFrame* macrosDivider(QFrame::Shape shape, QWidget* parent) {
     return line;
 }
 
+// Qt makes the first row current when the list takes focus; with no macro
+// open that row would look picked. The arrow keys still start at the top.
+class MacrosListWidget final : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QListWidget::focusInEvent(event);
+        if (selectedItems().isEmpty() && currentIndex().isValid())
+            selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+};
+
 }  // namespace
 
 MacrosTab::MacrosTab(std::shared_ptr<SettingsModel> model, Executor& executor, QWidget* parent)
@@ -46,7 +60,7 @@ MacrosTab::MacrosTab(std::shared_ptr<SettingsModel> model, Executor& executor, Q
     auto* column = new QVBoxLayout(macroColumn);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    list_ = new QListWidget(macroColumn);
+    list_ = new MacrosListWidget(macroColumn);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -174,6 +174,37 @@ TEST(MacrosTabViewTest, AMacroWithMissingStepsHasItsTitleDrawnRedInTheList) {
     }
 }
 
+TEST(MacrosTabViewTest, FocusMakesNoRowCurrentWhileNoMacroIsOpen) {
+    UserMacro drums = macrosViewMacro("Drums");
+    MacrosViewRig rig({macrosViewMacro("Bass"), drums});
+    QListWidget& list = rig.tab->macroList();
+    const auto refocus = [&] {
+        rig.tab->newButton().setFocus(Qt::TabFocusReason);
+        macrosViewTurn();
+        list.setFocus(Qt::TabFocusReason);
+        macrosViewTurn();
+        ASSERT_TRUE(list.hasFocus());
+    };
+    refocus();
+    EXPECT_FALSE(list.currentIndex().isValid());
+    EXPECT_TRUE(list.selectedItems().isEmpty());
+    EXPECT_EQ(rig.state().editor(), nullptr);
+
+    // The keyboard still starts at the top of the list.
+    QTest::keyClick(&list, Qt::Key_Down);
+    macrosViewTurn();
+    ASSERT_NE(rig.state().editor(), nullptr);
+    EXPECT_EQ(rig.state().editor()->name(), "Bass");
+
+    // With a macro open, focus keeps its row current and selected.
+    rig.state().requestSwitch(Switch::macro(drums.id));
+    macrosViewTurn();
+    refocus();
+    EXPECT_EQ(list.currentRow(), 1);
+    ASSERT_EQ(list.selectedItems().size(), 1);
+    EXPECT_EQ(list.row(list.selectedItems().front()), 1);
+}
+
 TEST(MacrosTabViewTest, ClickingRowsSwitchesOrAsksAboutUnsavedChanges) {
     UserMacro drums = macrosViewMacro("Drums");
     UserMacro bass = macrosViewMacro("Bass");
