@@ -36,6 +36,7 @@
 #include "PaletteServices/Engine/EngineDependencies.hpp"
 #include "PaletteServices/Engine/EngineMessages.hpp"
 #include "PaletteServices/Engine/EngineStateDocument.hpp"
+#include "PaletteServices/Engine/EngineTiming.hpp"
 #include "PaletteServices/Engine/ExecutionPlan.hpp"
 #include "PaletteServices/Engine/InstalledScript.hpp"
 #include "PaletteServices/Engine/ScriptLink.hpp"
@@ -61,19 +62,6 @@
 #include <vector>
 
 namespace vexmoor {
-
-// A latency the palette window measures and hands to the engine.
-enum class EngineTiming { hotkeyToKeyWindow, hotkeyToResults, keystrokeToResults };
-
-template <>
-struct EnumTraits<EngineTiming> {
-    static constexpr std::string_view typeName = "EngineTiming";
-    static constexpr EnumCase<EngineTiming> cases[] = {
-        {EngineTiming::hotkeyToKeyWindow, "hotkeyToKeyWindow"},
-        {EngineTiming::hotkeyToResults, "hotkeyToResults"},
-        {EngineTiming::keystrokeToResults, "keystrokeToResults"},
-    };
-};
 
 // The one object behind the palette, the settings window and the control
 // socket: it owns the catalog and its indexes, the learning model, the link

@@ -1,7 +1,7 @@
 #include "Vexmoor/App/PaletteBridge.hpp"
 
 #include "PaletteCore/Session/PaletteSession.hpp"
-#include "PaletteServices/Engine/PaletteEngine.hpp"
+#include "PaletteServices/Engine/EngineTiming.hpp"
 
 #include <chrono>
 

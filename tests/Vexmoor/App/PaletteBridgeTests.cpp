@@ -5,7 +5,7 @@
 #include "PaletteCore/Async/ManualExecutor.hpp"
 #include "PaletteCore/Engine/PreviewEngine.hpp"
 #include "PaletteCore/Session/PaletteSession.hpp"
-#include "PaletteServices/Engine/PaletteEngine.hpp"
+#include "PaletteServices/Engine/EngineTiming.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
