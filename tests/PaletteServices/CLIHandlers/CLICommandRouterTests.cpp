@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -634,10 +635,11 @@ TEST(CLICommandRouterTest, BurstTalliesEveryRunAndReportsEachAsItEnds) {
 TEST(CLICommandRouterTest, FindKeepsTheBestRowsThatFitOneLine) {
     RouterRig rig;
     rig.ready();
-    // Long names, so that a few hundred rows exceed one protocol line.
+    // Long names, so that a few hundred rows exceed one protocol line; their
+    // lengths differ, so that the rank order is not the order of saving.
     for (std::uint8_t i = 1; i <= 250; ++i)
-        rig.engine->saveMacro(
-            UserMacro{.id = uuid(i), .name = "Zebra " + std::to_string(i) + " " + std::string(300, 'q')});
+        rig.engine->saveMacro(UserMacro{.id = uuid(i),
+                                        .name = "Zebra " + std::to_string(i) + " " + std::string(300 + i * 37 % 101, 'q')});
     rig.settle();
 
     const auto exchange = rig.call(request("find", {{"text", "zebra"}, {"limit", 500}}));
@@ -647,6 +649,21 @@ TEST(CLICommandRouterTest, FindKeepsTheBestRowsThatFitOneLine) {
     EXPECT_LT(result.items.size(), 250u) << "rows dropped from the end";
     EXPECT_LE(CLILineFramer::makeEncoder().encode(result).size(), 65280u);
     EXPECT_LE(CLILineFramer::encodeLine(exchange.response).size(), 65536u);
+
+    // The rows kept are the best ones in rank order: asking for just that
+    // many, which fit whole, gives the same rows.
+    const auto top =
+        rig.call(request("find", {{"text", "zebra"}, {"limit", static_cast<std::int64_t>(result.items.size())}}));
+    ASSERT_TRUE(top.response.isOK()) << top.line().substr(0, 300);
+    const auto refs = [](const CLIFindResult& found) {
+        std::vector<std::string> keys;
+        for (const auto& item : found.items) keys.push_back(item.ref);
+        return keys;
+    };
+    EXPECT_EQ(refs(result), refs(top.result().decode<CLIFindResult>()));
+    EXPECT_TRUE(std::is_sorted(result.items.begin(), result.items.end(),
+                               [](const CLIFoundItem& a, const CLIFoundItem& b) { return a.score > b.score; }));
+    EXPECT_GT(result.items.front().score, result.items.back().score) << "the rows differ in rank";
 }
 
 TEST(CLICommandRouterTest, AccessibilityDiagnosticsRunThroughTheRouter) {
