@@ -97,6 +97,14 @@ struct RouterRig : EngineRig {
                                              router->requestHandler());
         server->start();
     }
+    // A two-step macro "Long" whose first step the script holds unanswered.
+    void saveHeldMacro() {
+        UserMacro macro{.id = uuid(1), .name = "Long"};
+        macro.steps = {MacroStep::item(ItemRef::command("Edit", "Undo"), 1),
+                       MacroStep::item(ItemRef::command("Edit", "Redo"), 1)};
+        engine->saveMacro(macro);
+        services.script.hold();
+    }
     void installPalette() {
         engine->setPaletteRequestHandler([this](const PaletteRequest& request) { paletteRequests.push_back(request); });
     }
@@ -359,11 +367,7 @@ TEST(CLICommandRouterTest, GenerateRegeneratesAndSaysWhetherItInstalled) {
 TEST(CLICommandRouterTest, AMacroStoppedInTheAppAnswersCancelled) {
     RouterRig rig;
     rig.ready();
-    UserMacro macro{.id = uuid(1), .name = "Long"};
-    macro.steps = {MacroStep::item(ItemRef::command("Edit", "Undo"), 1),
-                   MacroStep::item(ItemRef::command("Edit", "Redo"), 1)};
-    rig.engine->saveMacro(macro);
-    rig.services.script.hold();
+    rig.saveHeldMacro();
 
     std::atomic<bool> finished{false};
     std::string answer;
@@ -530,11 +534,7 @@ TEST(CLICommandRouterTest, SequencesStreamEachProgressOnceInOrder) {
 TEST(CLICommandRouterTest, AClientThatGoesCancelsItsMacro) {
     RouterRig rig;
     rig.ready();
-    UserMacro macro{.id = uuid(1), .name = "Long"};
-    macro.steps = {MacroStep::item(ItemRef::command("Edit", "Undo"), 1),
-                   MacroStep::item(ItemRef::command("Edit", "Redo"), 1)};
-    rig.engine->saveMacro(macro);
-    rig.services.script.hold();
+    rig.saveHeldMacro();
 
     std::atomic<bool> leave{false};
     std::atomic<bool> gone{false};
