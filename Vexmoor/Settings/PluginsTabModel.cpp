@@ -103,6 +103,18 @@ void PluginsTabModel::unhide(const std::string& uid) {
     editLibrary([&](Library& library) { std::erase(library.hidden, pluginsTabHiddenEntry(uid)); });
 }
 
+bool PluginsTabModel::hasUnsavedWork() const {
+    if (!editor_) return false;
+    if (editor_->isNew())
+        return !unicode::trimmedHorizontalWhitespace(editor_->name()).empty() || !editor_->uids().empty();
+    const auto& chains = root().chains();
+    const auto stored =
+        std::find_if(chains.begin(), chains.end(), [&](const PluginChain& c) { return c.id == editor_->id(); });
+    // Compared as both would be stored, so a name with blanks around it
+    // is no change.
+    return stored == chains.end() || ChainEditorModel(*stored).chain() != editor_->chain();
+}
+
 bool PluginsTabModel::saveEditor() {
     if (!editor_ || !editor_->canSave()) return false;
     SettingsModel& model = root();

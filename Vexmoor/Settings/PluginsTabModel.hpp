@@ -56,6 +56,11 @@ public:
     void hide(const std::string& uid);
     void unhide(const std::string& uid);
 
+    // An open editor whose chain is not stored as it stands: a new one
+    // with a name or a plug-in, or one that differs from its stored chain
+    // (or whose chain is gone).
+    bool hasUnsavedWork() const override;
+
     // Stores the open editor's chain; false when nothing was stored.
     bool saveEditor();
     // Stores the selected track's inserts as a chain named `insertsName`,

@@ -116,6 +116,23 @@ std::optional<std::string> QuickActionsTabModel::problem(const QuickActionEditor
     return std::nullopt;
 }
 
+bool QuickActionsTabModel::hasUnsavedWork() const {
+    if (!editor_) return false;
+    std::optional<QuickActionEditorModel> baseline;
+    if (editor_->isNew()) {
+        baseline.emplace();
+    } else {
+        const auto& stored = root().settings().quickActions;
+        const auto found =
+            std::find_if(stored.begin(), stored.end(), [&](const QuickAction& q) { return q.id == editor_->id(); });
+        if (found == stored.end()) return true;
+        baseline.emplace(*found);
+    }
+    // Compared as the editor builds them: the fields of the kinds not
+    // chosen are not stored.
+    return editor_->hotkey() != baseline->hotkey() || editor_->action() != baseline->action();
+}
+
 bool QuickActionsTabModel::saveEditor() {
     if (!editor_ || problem(*editor_)) return false;
     const auto built = editor_->quickAction();

@@ -107,6 +107,10 @@ public:
     // The first rule the editor breaks, as the user reads it; none when it
     // may be saved.
     std::optional<std::string> problem(const QuickActionEditorModel& editor) const;
+    // An open editor that would not build what is stored: a new one whose
+    // shortcut or action left the defaults, or one that differs from its
+    // stored quick action (or whose quick action is gone).
+    bool hasUnsavedWork() const override;
     // Stores the open editor's quick action in place (or at the end) and
     // closes the editor once the settings hold it; false otherwise.
     bool saveEditor();

@@ -182,15 +182,21 @@ std::string SettingsModel::menuMapCoverage(const MenuMapStatus& status) {
 }
 
 bool SettingsModel::shouldClose() {
-    auto* macros = existingTabModel(SettingsTab::macros);
-    if (!macros || !macros->hasUnsavedWork()) return true;
-    setSelectedTab(SettingsTab::macros);
-    macros->askBeforeClosing();
-    return false;
+    // The editor sheets come first: a close the Macros tab confirms later
+    // does not pass this guard again. A sheet needs no question: on its
+    // tab it shows again with its own Save and Cancel.
+    for (const SettingsTab tab : {SettingsTab::plugins, SettingsTab::quickActions, SettingsTab::macros}) {
+        SettingsTabModel* model = existingTabModel(tab);
+        if (!model || !model->hasUnsavedWork()) continue;
+        setSelectedTab(tab);
+        model->askBeforeClosing();
+        return false;
+    }
+    return true;
 }
 
 void SettingsModel::restartApp() {
-    // Closing over unsaved macro work would lose it; the Macros tab asks.
+    // Closing over unsaved work would lose it; its tab asks first.
     if (!shouldClose()) return;
     try {
         system_.prepareRelaunch();

@@ -38,7 +38,8 @@ class SettingsModel;
 
 // The model of one settings tab that keeps state across tab switches; made
 // by the settings model on first use and kept as long as it lives. The
-// frame asks the model stored under the Macros tab about unsaved work.
+// close guard asks the Plug-ins, Quick Actions and Macros tab models about
+// unsaved work.
 class SettingsTabModel {
 public:
     explicit SettingsTabModel(SettingsModel& root) : root_(&root) {}
@@ -165,8 +166,10 @@ public:
     // "Menu paths for 812 of 1024 commands (79%).", as the setup guide says it.
     static std::string menuMapCoverage(const MenuMapStatus& status);
 
-    // Whether the window may close now; otherwise the Macros tab is shown
-    // and asks the user about its unsaved work.
+    // Whether the window may close now; otherwise the first tab holding
+    // unsaved work is shown: an open chain or quick-action editor whose
+    // content is not stored (its sheet shows again for Save or Cancel),
+    // else the Macros tab, which asks the user.
     bool shouldClose();
     // "Restart Now": the close guard first, then the relaunch; a relaunch
     // that cannot start is reported and the app keeps running.

@@ -56,8 +56,8 @@ public:
     // an unknown identifier is ignored.
     void show(const std::optional<std::string>& tab = std::nullopt);
 
-    // The window's own close button: false keeps it open (the Macros tab
-    // then asks about unsaved work).
+    // The window's own close button: false keeps it open (the tab holding
+    // unsaved work is shown and asks, or shows its editor sheet again).
     bool windowShouldClose();
     // Tears the window and the model down, keeping its frame; the window
     // deletes itself on the next turn of the event loop. A quit that cannot

@@ -182,6 +182,68 @@ TEST(PluginsTabModelTest, SaveEditor) {
               (PluginChain{.id = rig.stored.id, .name = "Lead Vocals", .uids = {"A", "B", "A"}}));
 }
 
+// Closing the window drops the tab model: an open editor whose chain is
+// not stored as it stands holds the close, shows the Plug-ins tab and
+// stays open with its edits for the user's Save or Cancel.
+TEST(PluginsTabModelTest, TheCloseGuardHoldsAnUnsavedChainEditor) {
+    struct Case {
+        const char* name;
+        bool fromStored;
+        std::function<void(PluginsRig&, ChainEditorModel&)> edit;
+        bool holds;
+    } cases[] = {
+        {"a new editor left empty", false, [](PluginsRig&, ChainEditorModel& e) { e.setName(" \t"); }, false},
+        {"a new editor with a name", false, [](PluginsRig&, ChainEditorModel& e) { e.setName("Drums"); }, true},
+        {"a new editor with a plug-in only", false, [](PluginsRig&, ChainEditorModel& e) { e.add("A"); }, true},
+        {"a stored chain untouched", true, [](PluginsRig&, ChainEditorModel&) {}, false},
+        {"blanks around the stored name", true, [](PluginsRig&, ChainEditorModel& e) { e.setName(" Vocals\t"); },
+         false},
+        {"renamed", true, [](PluginsRig&, ChainEditorModel& e) { e.setName("Lead"); }, true},
+        {"reordered", true, [](PluginsRig&, ChainEditorModel& e) { e.move(0, 1); }, true},
+        {"reordered and back", true,
+         [](PluginsRig&, ChainEditorModel& e) {
+             e.move(0, 1);
+             e.move(0, 1);
+         },
+         false},
+        {"its stored chain is gone", true,
+         [](PluginsRig& rig, ChainEditorModel&) {
+             rig.preview->setChains({});
+             rig.model->engineDidChange(EngineChange::content());
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PluginsRig rig;
+        PluginsTabModel& tab = rig.tab();
+        EXPECT_TRUE(rig.model->shouldClose()) << "no editor open";
+        auto editor = std::make_shared<ChainEditorModel>(c.fromStored ? std::optional(rig.stored) : std::nullopt);
+        tab.setEditor(editor);
+        c.edit(rig, *editor);
+        rig.model->setSelectedTab(SettingsTab::support);
+        EXPECT_EQ(tab.hasUnsavedWork(), c.holds);
+        EXPECT_EQ(rig.model->shouldClose(), !c.holds);
+        EXPECT_EQ(rig.model->selectedTab(), c.holds ? SettingsTab::plugins : SettingsTab::support);
+        EXPECT_EQ(tab.editor(), editor.get()) << "the sheet stays open with its edits";
+        EXPECT_EQ(rig.engine->calls["saveChain"], 0);
+    }
+
+    // Save or Cancel lets the window close.
+    PluginsRig rig;
+    PluginsTabModel& tab = rig.tab();
+    tab.setEditor(std::make_shared<ChainEditorModel>(rig.stored));
+    tab.editor()->setName("Lead");
+    EXPECT_FALSE(rig.model->shouldClose());
+    ASSERT_TRUE(tab.saveEditor());
+    EXPECT_TRUE(rig.model->shouldClose());
+    tab.setEditor(std::make_shared<ChainEditorModel>(rig.model->chains()[0]));
+    tab.editor()->add("B");
+    EXPECT_FALSE(rig.model->shouldClose());
+    tab.setEditor(nullptr);
+    EXPECT_TRUE(rig.model->shouldClose());
+}
+
 TEST(PluginsTabModelTest, SaveInsertsAsChain) {
     PluginsRig rig;
     PluginsTabModel& tab = rig.tab();

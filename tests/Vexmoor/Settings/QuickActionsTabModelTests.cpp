@@ -247,6 +247,57 @@ TEST(QuickActionsTabModelTest, SaveReplacesInPlaceOrAppends) {
     EXPECT_EQ(rig.model->settings().quickActions[2].action, (QuickAction::Action{OpenWithText{"   "}}));
 }
 
+// Closing the window drops the tab model: an open editor that would not
+// build what is stored holds the close, shows the Quick Actions tab and
+// stays open with its fields for the user's Save or Cancel.
+TEST(QuickActionsTabModelTest, TheCloseGuardHoldsAnUnsavedEditor) {
+    struct Case {
+        const char* name;
+        bool fromStored;
+        std::function<void(QuickActionsRig&, QuickActionEditorModel&)> edit;
+        bool holds;
+    } cases[] = {
+        {"a new editor untouched", false, [](auto&, auto&) {}, false},
+        {"a new editor with a shortcut", false, [](auto&, auto& e) { e.setHotkey(KeyCombo{98, quickCtrl}); }, true},
+        {"a new editor with another text", false, [](auto&, auto& e) { e.setText("/m "); }, true},
+        {"a new editor on a slot action", false, [](auto&, auto& e) { e.setKind(EditorKind::slotAction); }, true},
+        {"a stored action untouched", true, [](auto&, auto&) {}, false},
+        {"another kind and back", true,
+         [](auto&, auto& e) {
+             e.setKind(EditorKind::runItem);
+             e.setRef(ItemRef::command(quickUndo));
+             e.setKind(EditorKind::openWithText);
+         },
+         false},
+        {"another text", true, [](auto&, auto& e) { e.setText("/m "); }, true},
+        {"the shortcut cleared", true, [](auto&, auto& e) { e.setHotkey(std::nullopt); }, true},
+        {"its stored action is gone", true, [](auto& rig, auto&) { rig.tab().remove(rig.first); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuickActionsRig rig;
+        EXPECT_TRUE(rig.model->shouldClose()) << "no editor open";
+        auto editor = c.fromStored ? rig.open(rig.first) : rig.open();
+        c.edit(rig, *editor);
+        rig.model->setSelectedTab(SettingsTab::general);
+        EXPECT_EQ(rig.tab().hasUnsavedWork(), c.holds);
+        EXPECT_EQ(rig.model->shouldClose(), !c.holds);
+        EXPECT_EQ(rig.model->selectedTab(), c.holds ? SettingsTab::quickActions : SettingsTab::general);
+        EXPECT_EQ(rig.tab().editor(), editor.get()) << "the sheet stays open with its fields";
+    }
+
+    // Save or Cancel lets the window close.
+    QuickActionsRig rig;
+    rig.open(rig.second)->setHotkey(KeyCombo{98, quickCtrl});
+    EXPECT_FALSE(rig.model->shouldClose());
+    ASSERT_TRUE(rig.tab().saveEditor());
+    EXPECT_TRUE(rig.model->shouldClose());
+    rig.open()->setText("/c ");
+    EXPECT_FALSE(rig.model->shouldClose());
+    rig.tab().setEditor(nullptr);
+    EXPECT_TRUE(rig.model->shouldClose());
+}
+
 TEST(QuickActionsTabModelTest, FailedSaveKeepsTheEditor) {
     QuickActionsRig rig;
     auto editor = rig.open();

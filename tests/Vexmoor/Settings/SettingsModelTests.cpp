@@ -1,4 +1,5 @@
 #include "Vexmoor/Settings/BannerDismissal.hpp"
+#include "Vexmoor/Settings/PluginsTabModel.hpp"
 #include "Vexmoor/Settings/SettingsModel.hpp"
 #include "Vexmoor/Settings/SettingsText.hpp"
 
@@ -350,6 +351,27 @@ TEST(SettingsModelTest, TheCloseGuardHoldsUnsavedMacroWorkEveryTime) {
     EXPECT_EQ(rig.model->selectedTab(), SettingsTab::macros);
     EXPECT_FALSE(rig.model->shouldClose());
     EXPECT_EQ(macros.asked, (std::vector<std::string>{"askBeforeClosing", "askBeforeClosing"}));
+}
+
+// An editor sheet is settled before the Macros tab asks: the close that
+// the Macros tab confirms does not pass the guard again.
+TEST(SettingsModelTest, TheCloseGuardSettlesAnEditorSheetBeforeAskingAboutMacros) {
+    ModelRig rig;
+    auto& macros = rig.model->tabModel<KitTabModel>(SettingsTab::macros);
+    macros.unsaved = true;
+    PluginsTabModel& plugins = rig.model->pluginsTab();
+    plugins.setEditor(std::make_shared<ChainEditorModel>());
+    plugins.editor()->setName("Drums");
+    rig.model->setSelectedTab(SettingsTab::macros);
+
+    EXPECT_FALSE(rig.model->shouldClose());
+    EXPECT_EQ(rig.model->selectedTab(), SettingsTab::plugins);
+    EXPECT_TRUE(macros.asked.empty());
+
+    plugins.setEditor(nullptr);  // Cancel
+    EXPECT_FALSE(rig.model->shouldClose());
+    EXPECT_EQ(rig.model->selectedTab(), SettingsTab::macros);
+    EXPECT_EQ(macros.asked, (std::vector<std::string>{"askBeforeClosing"}));
 }
 
 TEST(SettingsModelTest, RestartAsksTheCloseGuardThenRelaunchesThenQuits) {

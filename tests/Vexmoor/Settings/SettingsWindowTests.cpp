@@ -5,9 +5,11 @@
 #include "Vexmoor/Settings/WindowFrame.hpp"
 #include "Vexmoor/Settings/MacroValidation.hpp"
 #include "Vexmoor/Settings/MacrosTabModel.hpp"
+#include "Vexmoor/Settings/PluginsTabModel.hpp"
 #include "Vexmoor/Settings/widgets/BannerView.hpp"
 #include "Vexmoor/Settings/widgets/CommandsTab.hpp"
 #include "Vexmoor/Settings/widgets/MacrosTab.hpp"
+#include "Vexmoor/Settings/widgets/PluginsTab.hpp"
 #include "Vexmoor/Settings/widgets/SettingsRootView.hpp"
 #include "Vexmoor/Settings/widgets/SettingsWindowController.hpp"
 #include "Vexmoor/Settings/widgets/SupportTab.hpp"
@@ -261,6 +263,41 @@ TEST(SettingsWindowTest, AUserQuitAsksTheCloseGuardFirst) {
     EXPECT_TRUE(rig.controller.closeForQuit());
     EXPECT_EQ(rig.controller.window(), nullptr);
     EXPECT_EQ(WindowFrame::read(rig.frames, SettingsWindowController::frameName), (WindowFrame{30, 40, 880, 610}));
+    settingsTurn();
+}
+
+// An edited chain left open in its sheet would go with the window: a user
+// Quit keeps the window, shows the Plug-ins tab with the sheet again and
+// does not quit; after Cancel the quit goes on.
+TEST(SettingsWindowTest, AUserQuitKeepsAnEditedChainInItsSheet) {
+    WindowRig rig;
+    const PluginChain stored{.id = UUID::random(), .name = "Vocals", .uids = {"A"}};
+    rig.preview->setChains({stored});
+    rig.controller.show("plugins");
+    settingsTurn();
+    PluginsTabModel& plugins = rig.model().pluginsTab();
+    plugins.setEditor(std::make_shared<ChainEditorModel>(stored));
+    plugins.editor()->setName("Lead Vocals");
+    settingsTurn();
+    rig.model().setSelectedTab(SettingsTab::general);  // the sheet goes with its tab
+    settingsTurn();
+
+    EXPECT_FALSE(rig.controller.closeForQuit());
+    settingsTurn();
+    ASSERT_NE(rig.controller.window(), nullptr);
+    EXPECT_EQ(rig.model().selectedTab(), SettingsTab::plugins);
+    PluginsTab* tab = rig.controller.rootView()->findChild<PluginsTab*>();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_NE(tab->chainEditorSheet(), nullptr);
+    EXPECT_TRUE(tab->chainEditorSheet()->isVisible());
+    ASSERT_NE(plugins.editor(), nullptr);
+    EXPECT_EQ(plugins.editor()->name(), "Lead Vocals");
+    EXPECT_EQ(rig.preview->chains(), std::vector<PluginChain>{stored});
+
+    plugins.setEditor(nullptr);
+    settingsTurn();
+    EXPECT_TRUE(rig.controller.closeForQuit());
+    EXPECT_EQ(rig.controller.window(), nullptr);
     settingsTurn();
 }
 
