@@ -147,7 +147,12 @@ bool SettingsWindowController::windowShouldClose() { return model_ ? model_->sho
 
 bool SettingsWindowController::closeForQuit() {
     if (!window_) return true;
-    if (!windowShouldClose()) return false;
+    if (!windowShouldClose()) {
+        // A Quit from the tray may find the window behind others: bring it
+        // forward so the user sees what holds the quit.
+        bringForward();
+        return false;
+    }
     windowWillClose();
     return true;
 }

@@ -281,10 +281,13 @@ TEST(SettingsWindowTest, AUserQuitKeepsAnEditedChainInItsSheet) {
     settingsTurn();
     rig.model().setSelectedTab(SettingsTab::general);  // the sheet goes with its tab
     settingsTurn();
+    rig.controller.window()->showMinimized();  // a tray Quit may find it out of sight
+    settingsTurn();
 
     EXPECT_FALSE(rig.controller.closeForQuit());
     settingsTurn();
     ASSERT_NE(rig.controller.window(), nullptr);
+    EXPECT_FALSE(rig.controller.window()->isMinimized()) << "the window holding the quit comes forward";
     EXPECT_EQ(rig.model().selectedTab(), SettingsTab::plugins);
     PluginsTab* tab = rig.controller.rootView()->findChild<PluginsTab*>();
     ASSERT_NE(tab, nullptr);
