@@ -1,5 +1,6 @@
 #include "Vexmoor/Support/QtExecutor.hpp"
 
+#include "PaletteCore/Async/HeldWork.hpp"
 #include "PaletteServices/System/Log.hpp"
 
 #include <QCoreApplication>
@@ -161,7 +162,7 @@ void QtExecutor::post(Function fn) {
 TimerHandle QtExecutor::postAfter(Duration delay, Function fn) {
     TimerSlot slot(std::move(fn));
     auto handle = slot.handle();
-    const auto deadline = BootClock::now() + std::max(delay, Duration::zero());
+    const auto deadline = deadlineAfter(BootClock::now(), delay);
     state_->timers.emplace(State::TimerKey{deadline, state_->nextSequence++}, std::move(slot));
     state_->armTimer();
     return handle;

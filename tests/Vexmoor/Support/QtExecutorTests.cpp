@@ -106,6 +106,19 @@ TEST(QtExecutorTest, TimersWaitTheirDelayOnTheBootClockAndKeepTheOrderSet) {
     EXPECT_GE(firstAt - start, 30ms);
 }
 
+// "Never" is a delay like any other: it must not wrap into the past and fire.
+TEST(QtExecutorTest, ADelayPastTheEndOfTimeNeverFires) {
+    QtExecutor executor;
+    bool neverFired = false;
+    bool soonFired = false;
+    auto never = executor.postAfter(QtExecutor::Duration::max(), [&] { neverFired = true; });
+    executor.postAfter(5ms, [&] { soonFired = true; });
+    ASSERT_TRUE(turnUntil([&] { return soonFired; }));
+    turnFor(20ms);
+    EXPECT_FALSE(neverFired);
+    EXPECT_TRUE(never.cancel());
+}
+
 TEST(QtExecutorTest, TimersCancelAtMostOnceAndACancelledOneHoldsNothingBack) {
     QtExecutor executor;
     int runs = 0;
