@@ -69,6 +69,7 @@ void ReceiveThread::stopFromWithin() {
 void ReceiveThread::deliver(std::vector<MIDIFrame>& frames, const MIDITransport::FrameHandler& handler,
                             const Log& log) const {
     for (auto& frame : frames) {
+        // close() has begun: its caller wants no more frames.
         if (stopRequested() || !handler) break;
         try {
             handler(std::move(frame));
