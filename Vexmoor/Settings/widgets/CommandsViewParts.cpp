@@ -1,10 +1,13 @@
 #include "Vexmoor/Settings/widgets/CommandsViewParts.hpp"
 
+#include "PaletteCore/Support/Localization.hpp"
 #include "Vexmoor/Support/widgets/SymbolImages.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,6 +45,21 @@ QToolButton* symbolButton(std::string_view symbol, const std::string& help, QWid
     button->setToolTip(QString::fromStdString(help));
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+QMessageBox* deletionConfirmation(const std::string& question, std::function<void(bool)> answer, QWidget* parent) {
+    auto* dialog = new QMessageBox(parent);
+    dialog->setIcon(QMessageBox::Warning);
+    dialog->setText(QString::fromStdString(question));
+    QPushButton* remove = dialog->addButton(QString::fromStdString(L("Delete")), QMessageBox::DestructiveRole);
+    dialog->addButton(QMessageBox::Cancel);
+    dialog->setWindowModality(Qt::WindowModal);
+    QObject::connect(dialog, &QMessageBox::finished, parent, [dialog, remove, answer = std::move(answer)](int) {
+        dialog->deleteLater();
+        answer(dialog->clickedButton() == remove);
+    });
+    dialog->open();
+    return dialog;
 }
 
 }  // namespace vexmoor::CommandsViewParts

@@ -4,14 +4,17 @@
 
 #include <QIcon>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 class QLabel;
+class QMessageBox;
 class QToolButton;
 class QWidget;
 
-// Small pieces the Commands tab's two panes share.
+// Small pieces the Commands tab's two panes and the other settings tabs
+// share.
 namespace vexmoor::CommandsViewParts {
 
 // The app's symbol in a colour, sharp on high-density screens.
@@ -22,5 +25,10 @@ QLabel* plainLabel(const std::string& text, QWidget* parent = nullptr);
 QLabel* secondaryLabel(const std::string& text, QWidget* parent = nullptr);
 // A borderless button showing a symbol, with its help text.
 QToolButton* symbolButton(std::string_view symbol, const std::string& help, QWidget* parent = nullptr);
+// A window-modal warning asking `question`, with Delete and Cancel, opened
+// over `parent`. Once it is answered the box deletes itself and `answer`
+// learns whether Delete was clicked; disconnecting the box from `parent`
+// drops the answer.
+QMessageBox* deletionConfirmation(const std::string& question, std::function<void(bool)> answer, QWidget* parent);
 
 }  // namespace vexmoor::CommandsViewParts

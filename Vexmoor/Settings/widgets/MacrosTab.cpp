@@ -240,23 +240,17 @@ void MacrosTab::refreshDialogs() {
     }
 
     if (state_.macroPendingDeletion() && !deletionDialog_) {
-        auto* dialog = new QMessageBox(this);
-        dialog->setIcon(QMessageBox::Warning);
-        dialog->setText(macrosText(L("Delete the macro “%@”?", state_.macroPendingDeletion()->name)));
-        QPushButton* remove = dialog->addButton(macrosText(L("Delete")), QMessageBox::DestructiveRole);
-        dialog->addButton(QMessageBox::Cancel);
-        dialog->setWindowModality(Qt::WindowModal);
-        connect(dialog, &QMessageBox::finished, this, [this, dialog, remove](int) {
-            deletionDialog_ = nullptr;
-            dialog->deleteLater();
-            const auto macro = state_.macroPendingDeletion();
-            if (dialog->clickedButton() == remove && macro)
-                state_.remove(*macro);
-            else
-                state_.setMacroPendingDeletion(std::nullopt);
-        });
-        deletionDialog_ = dialog;
-        dialog->open();
+        deletionDialog_ = CommandsViewParts::deletionConfirmation(
+            L("Delete the macro “%@”?", state_.macroPendingDeletion()->name),
+            [this](bool confirmed) {
+                deletionDialog_ = nullptr;
+                const auto macro = state_.macroPendingDeletion();
+                if (confirmed && macro)
+                    state_.remove(*macro);
+                else
+                    state_.setMacroPendingDeletion(std::nullopt);
+            },
+            this);
     } else if (!state_.macroPendingDeletion() && deletionDialog_) {
         QMessageBox* dialog = std::exchange(deletionDialog_, nullptr);
         dialog->disconnect(this);

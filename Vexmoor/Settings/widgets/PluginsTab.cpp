@@ -314,22 +314,16 @@ void PluginsTab::refreshDeletionDialog() {
         return;
     }
     if (deletionDialog_) return;
-    auto* dialog = new QMessageBox(this);
-    dialog->setIcon(QMessageBox::Warning);
-    dialog->setText(pluginsTabText(L("Delete the chain “%@”?", pending->name)));
-    QPushButton* remove = dialog->addButton(pluginsTabText(L("Delete")), QMessageBox::DestructiveRole);
-    dialog->addButton(QMessageBox::Cancel);
-    dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &QMessageBox::finished, this, [this, dialog, remove](int) {
-        deletionDialog_ = nullptr;
-        dialog->deleteLater();
-        if (dialog->clickedButton() == remove)
-            deletePendingChain();
-        else
-            state_.setChainPendingDeletion(std::nullopt);
-    });
-    deletionDialog_ = dialog;
-    dialog->open();
+    deletionDialog_ = CommandsViewParts::deletionConfirmation(
+        L("Delete the chain “%@”?", pending->name),
+        [this](bool confirmed) {
+            deletionDialog_ = nullptr;
+            if (confirmed)
+                deletePendingChain();
+            else
+                state_.setChainPendingDeletion(std::nullopt);
+        },
+        this);
 }
 
 void PluginsTab::closeDeletionDialog() {
