@@ -26,6 +26,11 @@ protected:
         click("act:" + entry);
         key(PaletteKey::enter());
     }
+    // The app actions performed after the first `before`.
+    std::vector<AppAction> performedSince(std::size_t before) const {
+        const auto& all = engine->performedActions();
+        return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
+    }
     void failSaves() { engine->setSaveError(std::make_exception_ptr(std::runtime_error("disk full"))); }
 };
 
@@ -240,10 +245,7 @@ TEST_F(PaletteSessionOperationsTest, AppRowsPerformTheirActionOrDriveTheMacroRec
         ASSERT_EQ(view().selectedRowID, c.rowID);
         key(PaletteKey::enter({c.modifiers}));
         settle();
-        const std::vector<AppAction> performed(engine->performedActions().begin() +
-                                                   static_cast<std::ptrdiff_t>(performedBefore),
-                                               engine->performedActions().end());
-        EXPECT_EQ(performed, c.performed);
+        EXPECT_EQ(performedSince(performedBefore), c.performed);
         EXPECT_EQ(engine->recordingSteps().has_value(), c.recordingAfter);
         EXPECT_EQ(session->isOpen(), c.staysOpen);
         if (c.mode) {
@@ -284,10 +286,7 @@ TEST_F(PaletteSessionOperationsTest, TheWarningRowRunsTheFixOfTheConnectionState
         ASSERT_EQ(view().selectedRowID, id);
         key(PaletteKey::enter());
         settle();
-        const std::vector<AppAction> performed(engine->performedActions().begin() +
-                                                   static_cast<std::ptrdiff_t>(performedBefore),
-                                               engine->performedActions().end());
-        EXPECT_EQ(performed, c.performed);
+        EXPECT_EQ(performedSince(performedBefore), c.performed);
         EXPECT_EQ(session->isOpen(), c.staysOpen);
         EXPECT_EQ(beeps(), beepsBefore + (c.beeps ? 1 : 0));
         if (c.staysOpen) {
