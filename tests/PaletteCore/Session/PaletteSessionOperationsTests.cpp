@@ -382,21 +382,16 @@ TEST_F(PaletteSessionOperationsTest, APanelEntryWhoseRowDoesNotFitBeepsAndKeepsT
                                                .kind = SearchItem::Kind::command(CommandKind::command),
                                                .title = "Undo"}),
                         .title = "Undo"};
-    const RowModel reverb{.id = "plg:UIDREVERB",
-                          .kind = RowKind::item({.ref = ItemRef::plugin("UIDREVERB"),
-                                                 .kind = SearchItem::Kind::plugin(false),
-                                                 .title = "Reverb Hall"}),
-                          .title = "Reverb Hall"};
-    const RowModel synth{.id = "plg:UIDSYNTH",
-                         .kind = RowKind::item({.ref = ItemRef::plugin("UIDSYNTH"),
-                                                .kind = SearchItem::Kind::plugin(true),
-                                                .title = "Synth One"}),
-                         .title = "Synth One"};
-    const RowModel delay{.id = "plg:UIDDELAY",
-                         .kind = RowKind::item({.ref = ItemRef::plugin("UIDDELAY"),
-                                                .kind = SearchItem::Kind::plugin(false),
-                                                .title = "Delay Pro"}),
-                         .title = "Delay Pro"};
+    const auto pluginRow = [](const std::string& uid, const std::string& title, bool instrument) {
+        return RowModel{.id = "plg:" + uid,
+                        .kind = RowKind::item({.ref = ItemRef::plugin(uid),
+                                               .kind = SearchItem::Kind::plugin(instrument),
+                                               .title = title}),
+                        .title = title};
+    };
+    const RowModel reverb = pluginRow("UIDREVERB", "Reverb Hall", false);
+    const RowModel synth = pluginRow("UIDSYNTH", "Synth One", true);
+    const RowModel delay = pluginRow("UIDDELAY", "Delay Pro", false);
     const RowModel slot{.id = "slot:1", .kind = RowKind::slot(1), .title = "Slot 1"};
     // The synth counts as a process plug-in here, so only its being an
     // instrument refuses it.
