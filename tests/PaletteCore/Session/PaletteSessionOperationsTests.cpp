@@ -26,6 +26,11 @@ protected:
         click("act:" + entry);
         key(PaletteKey::enter());
     }
+    // The app actions performed after the first `before`.
+    std::vector<AppAction> performedSince(std::size_t before) const {
+        const auto& all = engine->performedActions();
+        return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
+    }
     void failSaves() { engine->setSaveError(std::make_exception_ptr(std::runtime_error("disk full"))); }
 };
 
@@ -240,10 +245,7 @@ TEST_F(PaletteSessionOperationsTest, AppRowsPerformTheirActionOrDriveTheMacroRec
         ASSERT_EQ(view().selectedRowID, c.rowID);
         key(PaletteKey::enter({c.modifiers}));
         settle();
-        const std::vector<AppAction> performed(engine->performedActions().begin() +
-                                                   static_cast<std::ptrdiff_t>(performedBefore),
-                                               engine->performedActions().end());
-        EXPECT_EQ(performed, c.performed);
+        EXPECT_EQ(performedSince(performedBefore), c.performed);
         EXPECT_EQ(engine->recordingSteps().has_value(), c.recordingAfter);
         EXPECT_EQ(session->isOpen(), c.staysOpen);
         if (c.mode) {
@@ -284,10 +286,7 @@ TEST_F(PaletteSessionOperationsTest, TheWarningRowRunsTheFixOfTheConnectionState
         ASSERT_EQ(view().selectedRowID, id);
         key(PaletteKey::enter());
         settle();
-        const std::vector<AppAction> performed(engine->performedActions().begin() +
-                                                   static_cast<std::ptrdiff_t>(performedBefore),
-                                               engine->performedActions().end());
-        EXPECT_EQ(performed, c.performed);
+        EXPECT_EQ(performedSince(performedBefore), c.performed);
         EXPECT_EQ(session->isOpen(), c.staysOpen);
         EXPECT_EQ(beeps(), beepsBefore + (c.beeps ? 1 : 0));
         if (c.staysOpen) {
@@ -383,21 +382,16 @@ TEST_F(PaletteSessionOperationsTest, APanelEntryWhoseRowDoesNotFitBeepsAndKeepsT
                                                .kind = SearchItem::Kind::command(CommandKind::command),
                                                .title = "Undo"}),
                         .title = "Undo"};
-    const RowModel reverb{.id = "plg:UIDREVERB",
-                          .kind = RowKind::item({.ref = ItemRef::plugin("UIDREVERB"),
-                                                 .kind = SearchItem::Kind::plugin(false),
-                                                 .title = "Reverb Hall"}),
-                          .title = "Reverb Hall"};
-    const RowModel synth{.id = "plg:UIDSYNTH",
-                         .kind = RowKind::item({.ref = ItemRef::plugin("UIDSYNTH"),
-                                                .kind = SearchItem::Kind::plugin(true),
-                                                .title = "Synth One"}),
-                         .title = "Synth One"};
-    const RowModel delay{.id = "plg:UIDDELAY",
-                         .kind = RowKind::item({.ref = ItemRef::plugin("UIDDELAY"),
-                                                .kind = SearchItem::Kind::plugin(false),
-                                                .title = "Delay Pro"}),
-                         .title = "Delay Pro"};
+    const auto pluginRow = [](const std::string& uid, const std::string& title, bool instrument) {
+        return RowModel{.id = "plg:" + uid,
+                        .kind = RowKind::item({.ref = ItemRef::plugin(uid),
+                                               .kind = SearchItem::Kind::plugin(instrument),
+                                               .title = title}),
+                        .title = title};
+    };
+    const RowModel reverb = pluginRow("UIDREVERB", "Reverb Hall", false);
+    const RowModel synth = pluginRow("UIDSYNTH", "Synth One", true);
+    const RowModel delay = pluginRow("UIDDELAY", "Delay Pro", false);
     const RowModel slot{.id = "slot:1", .kind = RowKind::slot(1), .title = "Slot 1"};
     // The synth counts as a process plug-in here, so only its being an
     // instrument refuses it.

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vexmoor {
@@ -35,6 +36,9 @@ struct CoverageToken {
 bool coverageIsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 bool coverageIsIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 
+constexpr std::pair<char, char> coverageSimpleEscapes[] = {{'n', '\n'}, {'t', '\t'}, {'r', '\r'}, {'a', '\a'},
+                                                           {'b', '\b'}, {'f', '\f'}, {'v', '\v'}};
+
 // The body of an ordinary string literal (between its quotes), decoded.
 std::string coverageDecode(std::string_view body) {
     std::string out;
@@ -44,28 +48,12 @@ std::string coverageDecode(std::string_view body) {
             continue;
         }
         const char e = body[++i];
+        if (const auto* simple = std::ranges::find(coverageSimpleEscapes, e, &std::pair<char, char>::first);
+            simple != std::end(coverageSimpleEscapes)) {
+            out.push_back(simple->second);
+            continue;
+        }
         switch (e) {
-            case 'n':
-                out.push_back('\n');
-                break;
-            case 't':
-                out.push_back('\t');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case 'a':
-                out.push_back('\a');
-                break;
-            case 'b':
-                out.push_back('\b');
-                break;
-            case 'f':
-                out.push_back('\f');
-                break;
-            case 'v':
-                out.push_back('\v');
-                break;
             case 'u':
             case 'U': {
                 const std::size_t digits = e == 'u' ? 4 : 8;
