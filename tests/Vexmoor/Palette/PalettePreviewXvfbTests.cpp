@@ -434,6 +434,17 @@ protected:
         return reported;
     }
 
+    // Tells the server its monitors: xrandr --setmonitor arguments, "*"
+    // marking the primary.
+    void setMonitors(const std::vector<std::string>& monitors) {
+        for (const auto& monitor : monitors) {
+            std::istringstream words(monitor);
+            std::vector<std::string> arguments = {"--setmonitor"};
+            for (std::string word; words >> word;) arguments.push_back(word);
+            ASSERT_TRUE(server->xrandr(arguments)) << monitor;
+        }
+    }
+
     // The palette's window on the server: where the keyboard is.
     std::optional<Rect> paletteOnServer() {
         Display* display = user->get();
@@ -493,12 +504,8 @@ TEST_F(PaletteScreensXvfbTest, FramesPointerAndPlacementMatchWhatTheServerWasTol
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         launch(c.serverScreen, [&] {
-            for (const auto& monitor : c.monitors) {
-                std::istringstream words(monitor);
-                std::vector<std::string> arguments = {"--setmonitor"};
-                for (std::string word; words >> word;) arguments.push_back(word);
-                ASSERT_TRUE(server->xrandr(arguments)) << monitor;
-            }
+            setMonitors(c.monitors);
+            if (HasFatalFailure()) return;
             if (c.workArea) {
                 const long area[] = {static_cast<long>(c.workArea->x), static_cast<long>(c.workArea->y),
                                      static_cast<long>(c.workArea->width), static_cast<long>(c.workArea->height)};
@@ -572,12 +579,8 @@ TEST_F(PaletteScreensXvfbTest, OnAScalingDesktopWindowBoundsMeetTheFramesInPoint
     if (!test::XvfbServer::installed("xrandr"))
         GTEST_SKIP() << "xrandr is not installed (scripts/bootstrap installs x11-xserver-utils)";
     launch("2624x1100x24", [&] {
-        for (const char* monitor : {"*A 1600/400x900/250+0+0 screen", "B 1024/300x768/200+1600+332 none"}) {
-            std::istringstream words(monitor);
-            std::vector<std::string> arguments = {"--setmonitor"};
-            for (std::string word; words >> word;) arguments.push_back(word);
-            ASSERT_TRUE(server->xrandr(arguments)) << monitor;
-        }
+        setMonitors({"*A 1600/400x900/250+0+0 screen", "B 1024/300x768/200+1600+332 none"});
+        if (HasFatalFailure()) return;
         const std::string resources = "Xft.dpi:\t192\n";
         XChangeProperty(user->get(), user->root(), XInternAtom(user->get(), "RESOURCE_MANAGER", False), XA_STRING, 8,
                         PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
