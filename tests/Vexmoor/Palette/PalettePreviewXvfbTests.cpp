@@ -170,6 +170,13 @@ protected:
     void type(const std::string& text) {
         for (const char c : text) tap(static_cast<unsigned long>(c));
     }
+    // The window that has the keyboard on the server.
+    Window focusedWindow() const {
+        Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(user->get(), &focused, &revert);
+        return focused;
+    }
     void open() {
         preview->send("open");
         ASSERT_TRUE(preview->saw("visible 1"));
@@ -292,20 +299,11 @@ TEST_F(PalettePreviewXvfbTest, EscapeInAnotherWindowDismissesErrorToastsAndStill
     tap(XK_Escape);
     ASSERT_TRUE(preview->saw("visible 0"));
     EXPECT_FALSE(preview->next("toasts ", 500ms)) << "Escape in the palette leaves the toasts";
-    Window focused = 0;
-    int revert = 0;
-    XGetInputFocus(display, &focused, &revert);
-    EXPECT_EQ(focused, window) << "the keyboard went back to the window that had it";
+    EXPECT_EQ(focusedWindow(), window) << "the keyboard went back to the window that had it";
 }
 
 TEST_F(PalettePreviewXvfbTest, AnotherWindowTakingTheKeyboardClosesThePaletteUnlessPinned) {
     Display* display = user->get();
-    const auto focusedWindow = [display] {
-        Window focused = 0;
-        int revert = 0;
-        XGetInputFocus(display, &focused, &revert);
-        return focused;
-    };
     const unsigned long before = user->createWindow(std::nullopt, 0, 0, 300, 200);
     const unsigned long other = user->createWindow(std::nullopt, 900, 600, 300, 200);
     XSetInputFocus(display, before, RevertToParent, CurrentTime);
@@ -448,9 +446,7 @@ protected:
     // The palette's window on the server: where the keyboard is.
     std::optional<Rect> paletteOnServer() {
         Display* display = user->get();
-        Window focused = 0;
-        int revert = 0;
-        XGetInputFocus(display, &focused, &revert);
+        const Window focused = focusedWindow();
         XWindowAttributes attributes{};
         if (focused == 0 || focused == PointerRoot || !XGetWindowAttributes(display, focused, &attributes))
             return std::nullopt;
