@@ -170,14 +170,6 @@ std::optional<WindowFrame> appProgramSettingsFrame(const std::filesystem::path& 
     return std::nullopt;
 }
 
-bool appProgramOnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "/usr/bin:/bin");
-    for (std::string folder; std::getline(folders, folder, ':');)
-        if (!folder.empty() && ::access((std::filesystem::path(folder) / program).c_str(), X_OK) == 0) return true;
-    return false;
-}
-
 // Whether a tray host owns the screen's system-tray selection.
 bool appProgramHasTrayHost(const std::string& display) {
     Display* x = XOpenDisplay(display.c_str());
@@ -191,7 +183,7 @@ bool appProgramHasTrayHost(const std::string& display) {
 // Starts trayer on `display` and waits until it owns the system tray;
 // nothing, with the reason in `why`, when it is not installed or did not.
 std::unique_ptr<test::ChildProcess> appProgramStartTrayHost(const std::string& display, std::string& why) {
-    if (!appProgramOnPath("trayer")) {
+    if (!test::XvfbServer::installed("trayer")) {
         why = "no tray host: trayer is not installed (scripts/bootstrap installs it)";
         return nullptr;
     }

@@ -170,6 +170,13 @@ protected:
     void type(const std::string& text) {
         for (const char c : text) tap(static_cast<unsigned long>(c));
     }
+    // The window that has the keyboard on the server.
+    Window focusedWindow() const {
+        Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(user->get(), &focused, &revert);
+        return focused;
+    }
     void open() {
         preview->send("open");
         ASSERT_TRUE(preview->saw("visible 1"));
@@ -292,20 +299,11 @@ TEST_F(PalettePreviewXvfbTest, EscapeInAnotherWindowDismissesErrorToastsAndStill
     tap(XK_Escape);
     ASSERT_TRUE(preview->saw("visible 0"));
     EXPECT_FALSE(preview->next("toasts ", 500ms)) << "Escape in the palette leaves the toasts";
-    Window focused = 0;
-    int revert = 0;
-    XGetInputFocus(display, &focused, &revert);
-    EXPECT_EQ(focused, window) << "the keyboard went back to the window that had it";
+    EXPECT_EQ(focusedWindow(), window) << "the keyboard went back to the window that had it";
 }
 
 TEST_F(PalettePreviewXvfbTest, AnotherWindowTakingTheKeyboardClosesThePaletteUnlessPinned) {
     Display* display = user->get();
-    const auto focusedWindow = [display] {
-        Window focused = 0;
-        int revert = 0;
-        XGetInputFocus(display, &focused, &revert);
-        return focused;
-    };
     const unsigned long before = user->createWindow(std::nullopt, 0, 0, 300, 200);
     const unsigned long other = user->createWindow(std::nullopt, 900, 600, 300, 200);
     XSetInputFocus(display, before, RevertToParent, CurrentTime);
@@ -434,12 +432,21 @@ protected:
         return reported;
     }
 
+    // Tells the server its monitors: xrandr --setmonitor arguments, "*"
+    // marking the primary.
+    void setMonitors(const std::vector<std::string>& monitors) {
+        for (const auto& monitor : monitors) {
+            std::istringstream words(monitor);
+            std::vector<std::string> arguments = {"--setmonitor"};
+            for (std::string word; words >> word;) arguments.push_back(word);
+            ASSERT_TRUE(server->xrandr(arguments)) << monitor;
+        }
+    }
+
     // The palette's window on the server: where the keyboard is.
     std::optional<Rect> paletteOnServer() {
         Display* display = user->get();
-        Window focused = 0;
-        int revert = 0;
-        XGetInputFocus(display, &focused, &revert);
+        const Window focused = focusedWindow();
         XWindowAttributes attributes{};
         if (focused == 0 || focused == PointerRoot || !XGetWindowAttributes(display, focused, &attributes))
             return std::nullopt;
@@ -493,12 +500,8 @@ TEST_F(PaletteScreensXvfbTest, FramesPointerAndPlacementMatchWhatTheServerWasTol
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         launch(c.serverScreen, [&] {
-            for (const auto& monitor : c.monitors) {
-                std::istringstream words(monitor);
-                std::vector<std::string> arguments = {"--setmonitor"};
-                for (std::string word; words >> word;) arguments.push_back(word);
-                ASSERT_TRUE(server->xrandr(arguments)) << monitor;
-            }
+            setMonitors(c.monitors);
+            if (HasFatalFailure()) return;
             if (c.workArea) {
                 const long area[] = {static_cast<long>(c.workArea->x), static_cast<long>(c.workArea->y),
                                      static_cast<long>(c.workArea->width), static_cast<long>(c.workArea->height)};
@@ -572,12 +575,8 @@ TEST_F(PaletteScreensXvfbTest, OnAScalingDesktopWindowBoundsMeetTheFramesInPoint
     if (!test::XvfbServer::installed("xrandr"))
         GTEST_SKIP() << "xrandr is not installed (scripts/bootstrap installs x11-xserver-utils)";
     launch("2624x1100x24", [&] {
-        for (const char* monitor : {"*A 1600/400x900/250+0+0 screen", "B 1024/300x768/200+1600+332 none"}) {
-            std::istringstream words(monitor);
-            std::vector<std::string> arguments = {"--setmonitor"};
-            for (std::string word; words >> word;) arguments.push_back(word);
-            ASSERT_TRUE(server->xrandr(arguments)) << monitor;
-        }
+        setMonitors({"*A 1600/400x900/250+0+0 screen", "B 1024/300x768/200+1600+332 none"});
+        if (HasFatalFailure()) return;
         const std::string resources = "Xft.dpi:\t192\n";
         XChangeProperty(user->get(), user->root(), XInternAtom(user->get(), "RESOURCE_MANAGER", False), XA_STRING, 8,
                         PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),

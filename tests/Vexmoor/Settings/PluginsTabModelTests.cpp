@@ -51,6 +51,19 @@ struct PluginsRig {
         spawn(executor, std::move(work));
         executor.runUntilIdle();
     }
+    // Starts saving the inserts under `name` with the engine's answer held.
+    void startHeldSave(const std::string& name) {
+        preview->hold(PreviewEngine::Call::saveInsertsAsChain);
+        tab().setInsertsName(name);
+        run(tab().saveInsertsAsChain());
+    }
+    // Lets the held save answer; false when none was held.
+    [[nodiscard]] bool releaseSave() {
+        if (!preview->release(PreviewEngine::Call::saveInsertsAsChain))
+            return false;
+        executor.runUntilIdle();
+        return true;
+    }
 };
 
 TEST(PluginsTabModelTest, FavoritesToggleAndMove) {
@@ -271,9 +284,7 @@ TEST(PluginsTabModelTest, SaveInsertsAsChain) {
 TEST(PluginsTabModelTest, SaveInsertsWhileAlreadySaving) {
     PluginsRig rig;
     PluginsTabModel& tab = rig.tab();
-    rig.preview->hold(PreviewEngine::Call::saveInsertsAsChain);
-    tab.setInsertsName("First");
-    rig.run(tab.saveInsertsAsChain());
+    rig.startHeldSave("First");
     EXPECT_EQ(rig.model->runningJobs(), std::set{SettingsModel::Job::saveInsertsAsChain});
 
     tab.setNamingInserts(true);
@@ -284,8 +295,7 @@ TEST(PluginsTabModelTest, SaveInsertsWhileAlreadySaving) {
     EXPECT_EQ(tab.insertsName(), "");
     EXPECT_FALSE(tab.editor());
 
-    ASSERT_TRUE(rig.preview->release(PreviewEngine::Call::saveInsertsAsChain));
-    rig.executor.runUntilIdle();
+    ASSERT_TRUE(rig.releaseSave());
     ASSERT_TRUE(tab.editor());
     EXPECT_EQ(tab.editor()->name(), "First");
     EXPECT_TRUE(rig.model->runningJobs().empty());
@@ -311,17 +321,14 @@ TEST(PluginsTabModelTest, SaveInsertsFailureKeepsTheEditor) {
 TEST(PluginsTabModelTest, SaveInsertsKeepsAnEditorOpenedMeanwhile) {
     PluginsRig rig;
     PluginsTabModel& tab = rig.tab();
-    rig.preview->hold(PreviewEngine::Call::saveInsertsAsChain);
-    tab.setInsertsName("Strip");
-    rig.run(tab.saveInsertsAsChain());
+    rig.startHeldSave("Strip");
 
     tab.setEditor(std::make_shared<ChainEditorModel>());
     const ChainEditorModel* open = tab.editor();
     tab.editor()->setName("Bus");
     tab.editor()->add("B");
 
-    ASSERT_TRUE(rig.preview->release(PreviewEngine::Call::saveInsertsAsChain));
-    rig.executor.runUntilIdle();
+    ASSERT_TRUE(rig.releaseSave());
     ASSERT_EQ(tab.editor(), open);
     EXPECT_EQ(tab.editor()->name(), "Bus");
     EXPECT_EQ(tab.editor()->uids(), std::vector<std::string>{"B"});
@@ -334,15 +341,12 @@ TEST(PluginsTabModelTest, SaveInsertsKeepsAnEditorOpenedMeanwhile) {
 // and its tab models are gone when the engine answers.
 TEST(PluginsTabModelTest, WindowClosedWhileSavingInserts) {
     PluginsRig rig;
-    rig.preview->hold(PreviewEngine::Call::saveInsertsAsChain);
-    rig.tab().setInsertsName("Strip");
-    rig.run(rig.tab().saveInsertsAsChain());
+    rig.startHeldSave("Strip");
     std::weak_ptr<SettingsModel> weak = rig.model;
     rig.model.reset();
     EXPECT_TRUE(weak.expired());  // a running save does not keep the window's model
 
-    ASSERT_TRUE(rig.preview->release(PreviewEngine::Call::saveInsertsAsChain));
-    rig.executor.runUntilIdle();
+    ASSERT_TRUE(rig.releaseSave());
     ASSERT_EQ(rig.preview->chains().size(), 2u);  // stored all the same
     EXPECT_EQ(rig.preview->chains()[1].name, "Strip");
 }
