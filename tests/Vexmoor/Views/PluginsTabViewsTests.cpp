@@ -22,6 +22,7 @@
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
 #include "Vexmoor/Settings/widgets/SettingNote.hpp"
 
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -118,6 +119,8 @@ struct PluginsViewRig {
     ChainEditorView& editorView() {
         EXPECT_NE(tab->chainEditorSheet(), nullptr);
         EXPECT_TRUE(tab->chainEditorSheet() && tab->chainEditorSheet()->isVisible());
+        // A missing sheet fails the test rather than crashing the program.
+        if (!tab->chainEditorView()) throw std::runtime_error("the chain editor sheet is not open");
         return *tab->chainEditorView();
     }
 };
