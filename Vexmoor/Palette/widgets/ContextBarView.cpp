@@ -1,8 +1,8 @@
 #include "Vexmoor/Palette/widgets/ContextBarView.hpp"
 
 #include "Vexmoor/Palette/PaletteBarLayout.hpp"
-#include "Vexmoor/Palette/widgets/ContextChipView.hpp"
-#include "Vexmoor/Palette/widgets/PaletteViews.hpp"
+#include "Vexmoor/Support/widgets/ContextChipView.hpp"
+#include "Vexmoor/Support/widgets/PaletteViews.hpp"
 
 #include "PaletteCore/Support/Localization.hpp"
 

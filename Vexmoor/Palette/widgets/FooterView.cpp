@@ -1,8 +1,8 @@
 #include "Vexmoor/Palette/widgets/FooterView.hpp"
 
 #include "Vexmoor/Palette/PaletteBarLayout.hpp"
-#include "Vexmoor/Palette/widgets/ContextChipView.hpp"
-#include "Vexmoor/Palette/widgets/PaletteViews.hpp"
+#include "Vexmoor/Support/widgets/ContextChipView.hpp"
+#include "Vexmoor/Support/widgets/PaletteViews.hpp"
 #include "Vexmoor/Support/widgets/SymbolImages.hpp"
 
 #include "PaletteCore/Support/Localization.hpp"

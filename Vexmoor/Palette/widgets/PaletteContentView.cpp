@@ -2,10 +2,10 @@
 
 #include "Vexmoor/Palette/PaletteListItem.hpp"
 #include "Vexmoor/Palette/widgets/ContextBarView.hpp"
-#include "Vexmoor/Palette/widgets/ContextChipView.hpp"
 #include "Vexmoor/Palette/widgets/FooterView.hpp"
 #include "Vexmoor/Palette/widgets/PaletteListView.hpp"
-#include "Vexmoor/Palette/widgets/PaletteViews.hpp"
+#include "Vexmoor/Support/widgets/ContextChipView.hpp"
+#include "Vexmoor/Support/widgets/PaletteViews.hpp"
 #include "Vexmoor/Support/widgets/SymbolImages.hpp"
 
 #include "PaletteCore/Support/Localization.hpp"

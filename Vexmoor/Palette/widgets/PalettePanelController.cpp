@@ -3,9 +3,9 @@
 #include "Vexmoor/Palette/widgets/PaletteContentView.hpp"
 #include "Vexmoor/Palette/widgets/PaletteKeyEvents.hpp"
 #include "Vexmoor/Palette/widgets/PaletteListView.hpp"
-#include "Vexmoor/Palette/widgets/PaletteViews.hpp"
 #include "Vexmoor/Support/ScreenSpace.hpp"
 #include "Vexmoor/Support/widgets/AppStyle.hpp"
+#include "Vexmoor/Support/widgets/PaletteViews.hpp"
 #include "Vexmoor/Toasts/ToastPresenter.hpp"
 
 #include "PaletteServices/X11/DesktopKeyboard.hpp"

@@ -1,7 +1,7 @@
 #include "Vexmoor/Palette/widgets/QtTextMeasuring.hpp"
 
-#include "Vexmoor/Palette/widgets/PaletteViews.hpp"
 #include "Vexmoor/Support/widgets/AppStyle.hpp"
+#include "Vexmoor/Support/widgets/PaletteViews.hpp"
 
 #include <QFontMetricsF>
 #include <QWidget>

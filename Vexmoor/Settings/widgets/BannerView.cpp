@@ -1,8 +1,8 @@
 #include "Vexmoor/Settings/widgets/BannerView.hpp"
 
 #include "PaletteCore/Support/Localization.hpp"
-#include "Vexmoor/Palette/widgets/ContextChipView.hpp"
 #include "Vexmoor/Settings/widgets/SettingNote.hpp"
+#include "Vexmoor/Support/widgets/ContextChipView.hpp"
 #include "Vexmoor/Support/widgets/SymbolImages.hpp"
 
 #include <QEvent>

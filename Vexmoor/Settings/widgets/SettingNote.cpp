@@ -1,6 +1,6 @@
 #include "Vexmoor/Settings/widgets/SettingNote.hpp"
 
-#include "Vexmoor/Palette/widgets/ContextChipView.hpp"
+#include "Vexmoor/Support/widgets/ContextChipView.hpp"
 #include "Vexmoor/Support/widgets/SymbolImages.hpp"
 
 #include <QEvent>

@@ -1,10 +1,10 @@
 #include "Vexmoor/Toasts/widgets/ToastWidgets.hpp"
 
-#include "Vexmoor/Palette/widgets/ContextChipView.hpp"
-#include "Vexmoor/Palette/widgets/PaletteViews.hpp"
 #include "Vexmoor/Support/OneShotScheduler.hpp"
 #include "Vexmoor/Support/ScreenSpace.hpp"
 #include "Vexmoor/Support/widgets/AppStyle.hpp"
+#include "Vexmoor/Support/widgets/ContextChipView.hpp"
+#include "Vexmoor/Support/widgets/PaletteViews.hpp"
 #include "Vexmoor/Support/widgets/SymbolImages.hpp"
 
 #include "PaletteServices/X11/DesktopKeyboard.hpp"

@@ -1,11 +1,11 @@
 #include "Vexmoor/Palette/PaletteBarLayout.hpp"
 #include "Vexmoor/Palette/PaletteListModel.hpp"
 #include "Vexmoor/Palette/widgets/ContextBarView.hpp"
-#include "Vexmoor/Palette/widgets/ContextChipView.hpp"
 #include "Vexmoor/Palette/widgets/FooterView.hpp"
 #include "Vexmoor/Palette/widgets/PaletteContentView.hpp"
 #include "Vexmoor/Palette/widgets/PaletteListView.hpp"
-#include "Vexmoor/Palette/widgets/PaletteViews.hpp"
+#include "Vexmoor/Support/widgets/ContextChipView.hpp"
+#include "Vexmoor/Support/widgets/PaletteViews.hpp"
 
 #include <gtest/gtest.h>
 

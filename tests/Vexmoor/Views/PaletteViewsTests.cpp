@@ -1,5 +1,5 @@
-#include "Vexmoor/Palette/widgets/ContextChipView.hpp"
-#include "Vexmoor/Palette/widgets/PaletteViews.hpp"
+#include "Vexmoor/Support/widgets/ContextChipView.hpp"
+#include "Vexmoor/Support/widgets/PaletteViews.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Draws the review images: every symbol in both appearances, and the chips
 // in their three styles. They land in the build's screenshots/ folder.
-#include "Vexmoor/Palette/widgets/ContextChipView.hpp"
-#include "Vexmoor/Palette/widgets/PaletteViews.hpp"
 #include "Vexmoor/Support/SymbolNames.hpp"
+#include "Vexmoor/Support/widgets/ContextChipView.hpp"
+#include "Vexmoor/Support/widgets/PaletteViews.hpp"
 #include "Vexmoor/Support/widgets/SymbolImages.hpp"
 #include "support/ReviewImages.hpp"
 

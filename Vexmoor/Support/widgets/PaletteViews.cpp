@@ -1,4 +1,4 @@
-#include "Vexmoor/Palette/widgets/PaletteViews.hpp"
+#include "Vexmoor/Support/widgets/PaletteViews.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>

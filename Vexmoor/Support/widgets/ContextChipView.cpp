@@ -1,6 +1,6 @@
-#include "Vexmoor/Palette/widgets/ContextChipView.hpp"
+#include "Vexmoor/Support/widgets/ContextChipView.hpp"
 
-#include "Vexmoor/Palette/widgets/PaletteViews.hpp"
+#include "Vexmoor/Support/widgets/PaletteViews.hpp"
 #include "Vexmoor/Support/widgets/SymbolImages.hpp"
 
 #include <QPainter>
