@@ -2,7 +2,7 @@
 
 #include "PaletteCore/Persistence/Settings.hpp"
 #include "PaletteCore/Support/Localization.hpp"
-#include "Vexmoor/Palette/PaletteKeyTranslator.hpp"
+#include "Vexmoor/Support/PaletteKeyTranslator.hpp"
 
 namespace vexmoor::HotkeyOwnership {
 

@@ -3,7 +3,7 @@
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "Vexmoor/Controls/widgets/ControlStyle.hpp"
-#include "Vexmoor/Palette/NativeKeys.hpp"
+#include "Vexmoor/Support/NativeKeys.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>

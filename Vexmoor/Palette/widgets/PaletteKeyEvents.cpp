@@ -1,6 +1,6 @@
 #include "Vexmoor/Palette/widgets/PaletteKeyEvents.hpp"
 
-#include "Vexmoor/Palette/NativeKeys.hpp"
+#include "Vexmoor/Support/NativeKeys.hpp"
 
 #include <QKeyEvent>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vexmoor/Palette/PaletteKeyTranslator.hpp"
+#include "Vexmoor/Support/PaletteKeyTranslator.hpp"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
-#include "Vexmoor/Palette/NativeKeys.hpp"
-#include "Vexmoor/Palette/PaletteKeyTranslator.hpp"
 #include "Vexmoor/Palette/widgets/PaletteKeyEvents.hpp"
+#include "Vexmoor/Support/NativeKeys.hpp"
+#include "Vexmoor/Support/PaletteKeyTranslator.hpp"
 
 #include "PaletteCore/Shortcuts/EvdevKeyCodes.hpp"
 

@@ -1,4 +1,4 @@
-#include "Vexmoor/Palette/NativeKeys.hpp"
+#include "Vexmoor/Support/NativeKeys.hpp"
 
 #include "PaletteCore/Shortcuts/EvdevKeyCodes.hpp"
 

@@ -1,4 +1,4 @@
-#include "Vexmoor/Palette/PaletteKeyTranslator.hpp"
+#include "Vexmoor/Support/PaletteKeyTranslator.hpp"
 
 #include <algorithm>
 #include <array>
