@@ -3,12 +3,12 @@
 #include "PaletteCore/Engine/EngineError.hpp"
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
 #include "PaletteCore/Model/PaletteErrorCode.hpp"
-#include "Vexmoor/App/AppUpdater.hpp"
 #include "Vexmoor/Settings/MacrosTabModel.hpp"
 #include "Vexmoor/Settings/MenuMapCoverage.hpp"
 #include "Vexmoor/Settings/PluginsTabModel.hpp"
 #include "Vexmoor/Settings/QuickActionsTabModel.hpp"
 #include "Vexmoor/Settings/SettingsText.hpp"
+#include "Vexmoor/Support/AppUpdater.hpp"
 
 namespace vexmoor {
 

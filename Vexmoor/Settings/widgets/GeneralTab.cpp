@@ -1,10 +1,10 @@
 #include "Vexmoor/Settings/widgets/GeneralTab.hpp"
 
 #include "PaletteCore/Support/Localization.hpp"
-#include "Vexmoor/App/AppUpdater.hpp"
 #include "Vexmoor/Controls/HotkeyOwnership.hpp"
 #include "Vexmoor/Controls/widgets/HotkeyRecorderView.hpp"
 #include "Vexmoor/Settings/GeneralTabForm.hpp"
+#include "Vexmoor/Support/AppUpdater.hpp"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

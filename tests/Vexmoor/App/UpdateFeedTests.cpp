@@ -1,4 +1,4 @@
-#include "Vexmoor/App/AppUpdater.hpp"
+#include "Vexmoor/Support/AppUpdater.hpp"
 
 #include <gtest/gtest.h>
 

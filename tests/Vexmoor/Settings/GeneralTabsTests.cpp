@@ -10,9 +10,9 @@
 #include "PaletteCore/Async/Spawn.hpp"
 #include "PaletteCore/Model/PaletteErrorCode.hpp"
 #include "PaletteCore/Support/ISODate.hpp"
-#include "Vexmoor/App/AppUpdater.hpp"
 #include "Vexmoor/Controls/HotkeyOwnership.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
+#include "Vexmoor/Support/AppUpdater.hpp"
 #include "support/LearningTestSupport.hpp"
 
 #include <QLocale>

@@ -9,8 +9,8 @@
 #include "PaletteCore/Learning/UsageEvent.hpp"
 #include "PaletteCore/Model/PaletteErrorCode.hpp"
 #include "PaletteCore/Persistence/PersistenceError.hpp"
-#include "Vexmoor/App/AppUpdater.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
+#include "Vexmoor/Support/AppUpdater.hpp"
 
 #include <gtest/gtest.h>
 
