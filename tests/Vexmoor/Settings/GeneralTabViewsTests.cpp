@@ -64,7 +64,10 @@ struct TabViewsRig {
                 .engine = engine,
                 .windows = &windows,
                 .makeSystem = [this] { return system.make(); },
-                .formatter = {},
+                // P types "p", as on the layouts the review images show.
+                .formatter = {[](std::uint16_t keyCode) -> std::optional<std::string> {
+                    return keyCode == 35 ? std::optional<std::string>("p") : std::nullopt;
+                }},
                 .executor = &executor,
                 .frames = &frames,
                 .views = withGeneralTabs(SettingsTabViews::standard(executor), executor),
