@@ -1,6 +1,7 @@
 #include "VexmoorCLI/HumanOutput.hpp"
 #include "VexmoorCLI/HumanOutputParts.hpp"
 
+#include "PaletteCore/Shortcuts/KeyText.hpp"
 #include "PaletteCore/Shortcuts/ShortcutFormatter.hpp"
 #include "PaletteCore/Support/JoinedText.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
@@ -32,14 +33,15 @@ std::optional<std::vector<std::string>> rendered(const JSONValue& value, Render 
     return render(*record);
 }
 
-// The key code as a combination: modifier symbols, then the key's
-// character in upper case, or "key 50" where the layout has none.
+// The key code as a combination spelled as every key of ours is: the
+// modifiers, then the key's character in upper case, or "key 50" where the
+// layout has none.
 std::string combination(const CLIStatusReport::Hotkey& hotkey, const KeyCharacter& keyCharacter) {
     const auto keyCode = std::clamp<std::int64_t>(hotkey.keyCode, 0, 65535);
     std::optional<std::string> character;
     if (keyCharacter) character = keyCharacter(keyCode);
     const std::string key = character ? unicode::uppercased(*character) : L("key %ld", hotkey.keyCode);
-    return ShortcutFormatter::display(KeyModifiers{hotkey.modifiers}) + key;
+    return KeyText::modifiers(KeyModifiers{hotkey.modifiers}) + key;
 }
 
 }  // namespace

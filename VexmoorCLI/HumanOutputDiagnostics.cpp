@@ -125,10 +125,15 @@ std::string window(const CLIAXResult::Window& window) {
 std::vector<std::string> accessibility(const CLIAXResult& result) {
     std::vector<std::string> lines;
     lines.push_back(result.isTrusted ? L("Accessibility: granted") : L("Accessibility: not granted"));
-    lines.push_back(L("Designated requirement: %@", orUnknown(result.designatedRequirement)));
-    lines.push_back(L("Identifier: %@ · team %@", orUnknown(result.identifier), orUnknown(result.teamIdentifier)));
-    if (result.signingStatus != 0) {
-        lines.push_back(L("Reading the signature failed with OSStatus %ld.", result.signingStatus));
+    if (result.executable) {
+        // Nothing is signed: the program's path is all there is to say.
+        lines.push_back(L("Program: %@", result.executable->empty() ? "?" : *result.executable));
+        lines.push_back(L("Code signature: none, Linux has no code signatures."));
+    } else {
+        lines.push_back(L("Designated requirement: %@", orUnknown(result.designatedRequirement)));
+        lines.push_back(L("Identifier: %@ · team %@", orUnknown(result.identifier), orUnknown(result.teamIdentifier)));
+        if (result.signingStatus != 0)
+            lines.push_back(L("Reading the signature failed with OSStatus %ld.", result.signingStatus));
     }
     if (!result.cubaseRunning) {
         lines.push_back(L("Cubase is not running."));

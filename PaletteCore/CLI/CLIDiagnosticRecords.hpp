@@ -150,6 +150,9 @@ struct CLIAXResult {
     std::optional<std::string> identifier;
     std::optional<std::string> teamIdentifier;
     std::int64_t signingStatus = 0;
+    // Where programs are not signed (Linux): the app's path, which stands
+    // for the identity a signature would give; empty when unreadable.
+    std::optional<std::string> executable;
     bool cubaseRunning = false;
     std::optional<bool> cubaseFrontmost;
     std::optional<Window> focusedWindow;
@@ -290,7 +293,7 @@ struct RecordFields<CLIAXResult> {
         VEXMOOR_RECORD_FIELD(R, cubaseFrontmost), VEXMOOR_RECORD_FIELD(R, focusedWindow),
         VEXMOOR_RECORD_FIELD(R, windows),         VEXMOOR_RECORD_FIELD(R, mainWindowTitle),
         VEXMOOR_RECORD_FIELD(R, mainWindowKind),  VEXMOOR_RECORD_FIELD(R, focusedElement),
-        VEXMOOR_RECORD_FIELD(R, windowsError),
+        VEXMOOR_RECORD_FIELD(R, windowsError),    VEXMOOR_RECORD_FIELD(R, executable),
     };
 };
 

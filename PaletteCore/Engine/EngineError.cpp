@@ -103,7 +103,7 @@ std::optional<EngineFix> EngineError::fix() const {
         case Kind::scriptNotInstalledYet:
             return EngineFix::installScript();
         case Kind::accessibilityNotGranted:
-            return EngineFix::grantAccessibility();
+            return EngineFix::offered(EngineFix::grantAccessibility());
         default:
             return std::nullopt;
     }

@@ -34,7 +34,8 @@ struct EngineFix {
     enum class Kind { openMIDIRemoteManager, openSettings, installScript, grantAccessibility, allowDocuments };
 
     // Where `allowDocuments` leads on macOS. Kept on Linux, which has no
-    // such pane, so the fix and its texts stay one across platforms.
+    // such pane and never offers the fix, so the kinds stay one across
+    // platforms.
     static constexpr std::string_view filesAndFoldersAddress =
         "x-apple.systempreferences:com.apple.preference.security?Privacy_FilesAndFolders";
 
@@ -50,6 +51,12 @@ struct EngineFix {
     static EngineFix installScript() { return {Kind::installScript, {}}; }
     static EngineFix grantAccessibility() { return {Kind::grantAccessibility, {}}; }
     static EngineFix allowDocuments() { return {Kind::allowDocuments, {}}; }
+
+    // Whether this desktop can perform the fix; one it cannot is never
+    // shown as a button.
+    bool isOffered() const;
+    // The fix when it is offered here, otherwise none.
+    static std::optional<EngineFix> offered(std::optional<EngineFix> fix);
 
     // The button title, localized.
     std::string title() const;

@@ -30,7 +30,9 @@ struct EnumTraits<ConnectionState> {
     };
 };
 
-enum class AccessibilityStatus { granted, notGranted, revoked };
+// `unsupported`: the desktop has no Accessibility interface to other
+// applications at all (Linux), so there is nothing to grant.
+enum class AccessibilityStatus { granted, notGranted, revoked, unsupported };
 
 template <>
 struct EnumTraits<AccessibilityStatus> {
@@ -39,6 +41,7 @@ struct EnumTraits<AccessibilityStatus> {
         {AccessibilityStatus::granted, "granted"},
         {AccessibilityStatus::notGranted, "notGranted"},
         {AccessibilityStatus::revoked, "revoked"},
+        {AccessibilityStatus::unsupported, "unsupported"},
     };
 };
 

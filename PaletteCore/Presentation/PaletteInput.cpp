@@ -1,36 +1,35 @@
 #include "PaletteCore/Presentation/PaletteInput.hpp"
 
+#include "PaletteCore/Shortcuts/KeyText.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/Overloaded.hpp"
 
 namespace vexmoor {
 
 std::optional<std::string> PaletteKey::glyph() const {
+    const KeyModifiers command = KeyModifiers::command();
     switch (kind) {
         case Kind::enter:
-            if (modifiers == KeyModifiers{}) return "↩";
-            if (modifiers == KeyModifiers::option()) return "⌥↩";
-            if (modifiers == KeyModifiers::shift()) return "⇧↩";
-            if (modifiers == (KeyModifiers::option() | KeyModifiers::shift())) return "⌥⇧↩";
+            if (modifiers.isSubset(KeyModifiers::option() | KeyModifiers::shift())) return KeyText::combination(modifiers, "Return");
             return std::nullopt;
         case Kind::tab:
-            return "⇥";
+            return KeyText::keyName("Tab");
         case Kind::escape:
-            return "esc";
+            return KeyText::keyName("Esc");
         case Kind::actions:
-            return "⌘K";
+            return KeyText::combination(command, "K");
         case Kind::toggleFavorite:
-            return "⌘D";
+            return KeyText::combination(command, "D");
         case Kind::copyRow:
-            return "⌘C";
+            return KeyText::combination(command, "C");
         case Kind::commandBackspace:
-            return "⌘⌫";
+            return KeyText::combination(command, "Backspace");
         case Kind::commandB:
-            return "⌘B";
+            return KeyText::combination(command, "B");
         case Kind::commandE:
-            return "⌘E";
+            return KeyText::combination(command, "E");
         case Kind::stop:
-            return "⌘.";
+            return KeyText::combination(command, ".");
         case Kind::up:
         case Kind::down:
         case Kind::pageUp:

@@ -45,9 +45,11 @@ struct PaletteKey {
     static PaletteKey commandNumber(std::int64_t number) { return {Kind::commandNumber, {}, number}; }
     static PaletteKey digit(std::int64_t value) { return {Kind::digit, {}, value}; }
 
-    // How the palette's own texts show the key: "↩", "⌥↩", "⇧↩", "⌥⇧↩" for
-    // enter with none, option, shift or both, "⇥", "esc", "⌘K", "⌘D", "⌘C",
-    // "⌘⌫", "⌘B", "⌘E", "⌘.". Absent for the keys they never name.
+    // How the palette's own texts show the key, through KeyText: "Enter",
+    // "Alt+Enter", "Shift+Enter", "Alt+Shift+Enter" for enter with none,
+    // option, shift or both, "Tab", "Esc", "Ctrl+K", "Ctrl+D", "Ctrl+C",
+    // "Ctrl+Backspace", "Ctrl+B", "Ctrl+E", "Ctrl+.". Absent for the keys
+    // they never name.
     std::optional<std::string> glyph() const;
 
     friend bool operator==(const PaletteKey& a, const PaletteKey& b);

@@ -67,7 +67,7 @@ struct PaletteSection {
     friend bool operator==(const PaletteSection&, const PaletteSection&) = default;
 };
 
-// A key hint for the selected row, such as "⌘K" "Actions".
+// A key hint for the selected row, such as "Ctrl+K" "Actions".
 struct FooterHint {
     enum class Style { normal, destructive, disabled };
 

@@ -25,19 +25,23 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 std::optional<std::string> panelShortcut(PanelAction action) {
     switch (action) {
         case PanelAction::copy:
-            return "⌘C";
+            return PaletteKey::of(PaletteKey::Kind::copyRow).glyph();
         case PanelAction::favorite:
-            return "⌘D";
+            return PaletteKey::of(PaletteKey::Kind::toggleFavorite).glyph();
         case PanelAction::slotEditor:
-            return "⌘E";
+            return PaletteKey::of(PaletteKey::Kind::commandE).glyph();
         case PanelAction::slotBypass:
-            return "⌘B";
+            return PaletteKey::of(PaletteKey::Kind::commandB).glyph();
         case PanelAction::slotClear:
-            return "⌘⌫";
+            return PaletteKey::of(PaletteKey::Kind::commandBackspace).glyph();
         default:
             return std::nullopt;
     }
 }
+
+// The footer's text for a palette key it always names.
+std::string keysOf(PaletteKey key) { return key.glyph().value_or(""); }
+std::string keysOf(PaletteKey::Kind kind) { return keysOf(PaletteKey::of(kind)); }
 
 bool isPlainSearch(const SessionMode& mode) {
     const auto* search = mode.as<SessionMode::SearchCase>();
@@ -102,31 +106,35 @@ PaletteViewState PaletteSession::makeState() {
 
 std::vector<FooterHint> PaletteSession::footerHints(const RowModel& row, const RowBehavior& rowBehavior,
                                                     const SessionFacts& facts) {
+    using Kind = PaletteKey::Kind;
+    const std::string enter = keysOf(PaletteKey::enter());
     std::vector<FooterHint> hints;
     if (rowBehavior.disabledReason) {
-        hints.push_back({"↩", *rowBehavior.disabledReason, Style::disabled});
+        hints.push_back({enter, *rowBehavior.disabledReason, Style::disabled});
     } else {
         if (rowBehavior.enter)
-            hints.push_back({"↩", rowBehavior.enter->label, rowBehavior.enter->style});
+            hints.push_back({enter, rowBehavior.enter->label, rowBehavior.enter->style});
         else if (rowBehavior.enterUnavailableReason)
-            hints.push_back({"↩", *rowBehavior.enterUnavailableReason, Style::disabled});
-        const std::pair<const char*, const std::optional<KeyBehavior>*> modified[] = {
-            {"⌥↩", &rowBehavior.option}, {"⇧↩", &rowBehavior.shift}, {"⌥⇧↩", &rowBehavior.optionShift}};
-        for (const auto& [keys, key] : modified)
-            if (*key) hints.push_back({keys, (*key)->label, (*key)->style});
+            hints.push_back({enter, *rowBehavior.enterUnavailableReason, Style::disabled});
+        const std::pair<KeyModifiers, const std::optional<KeyBehavior>*> modified[] = {
+            {KeyModifiers::option(), &rowBehavior.option},
+            {KeyModifiers::shift(), &rowBehavior.shift},
+            {KeyModifiers::option() | KeyModifiers::shift(), &rowBehavior.optionShift}};
+        for (const auto& [modifiers, key] : modified)
+            if (*key) hints.push_back({keysOf(PaletteKey::enter(modifiers)), (*key)->label, (*key)->style});
         if (const ItemRow* item = row.kind.itemRow(); item && !item->familyMembers.empty())
-            hints.push_back({"⇥", L("Show all"), Style::normal});
+            hints.push_back({keysOf(Kind::tab), L("Show all"), Style::normal});
         if (mode_.kind() == SessionMode::Kind::slotManager)
             if (const auto* slot = row.kind.as<RowKind::SlotCase>(); slot && !facts.layout.isKnownEmpty(slot->slot)) {
                 if (!facts.slotViewerGateReason) {
-                    hints.push_back({"⌘B", L("Bypass"), Style::normal});
-                    hints.push_back({"⌘E", L("Editor"), Style::normal});
+                    hints.push_back({keysOf(Kind::commandB), L("Bypass"), Style::normal});
+                    hints.push_back({keysOf(Kind::commandE), L("Editor"), Style::normal});
                 }
-                hints.push_back({"⌘⌫", L("Remove"), Style::destructive});
+                hints.push_back({keysOf(Kind::commandBackspace), L("Remove"), Style::destructive});
             }
-        if (!panelActions(row, facts).empty()) hints.push_back({"⌘K", L("Actions"), Style::normal});
+        if (!panelActions(row, facts).empty()) hints.push_back({keysOf(Kind::actions), L("Actions"), Style::normal});
     }
-    if (!isPlainSearch(mode_)) hints.push_back({"esc", L("Back"), Style::normal});
+    if (!isPlainSearch(mode_)) hints.push_back({keysOf(Kind::escape), L("Back"), Style::normal});
     return hints;
 }
 

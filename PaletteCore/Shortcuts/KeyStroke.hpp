@@ -43,7 +43,7 @@ public:
     // Prefixes of the four members, then the key; other bits print nothing.
     std::string cubaseNotation() const;
     std::string description() const { return cubaseNotation(); }
-    // The symbol form shown to the user ("⇧⌘P").
+    // The symbol form of Cubase's notation ("⇧⌘P").
     std::string displayString() const;
 
     // Same raw modifiers and the same key text (canonically equivalent

@@ -12,7 +12,8 @@ namespace vexmoor {
 
 class KeyStroke;
 
-// Shortcuts as the Mac's menus show them: "⇧⌘P" for "Command+Shift+P".
+// Cubase's own key commands in the notation they are given: "⇧⌘P" for
+// "Command+Shift+P". Keys of our own are spelled by KeyText.
 namespace ShortcutFormatter {
 
 struct ModifierSymbol {

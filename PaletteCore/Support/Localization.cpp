@@ -1,5 +1,7 @@
 #include "PaletteCore/Support/Localization.hpp"
 
+#include "PaletteCore/Support/PlatformTexts.hpp"
+
 #include <charconv>
 #include <locale>
 #include <mutex>
@@ -172,6 +174,8 @@ FormattedText formatText(std::string_view format, std::span<const FormatArgument
 }
 
 std::string localize(std::string_view key, std::span<const FormatArgument> arguments) {
+    // This desktop's own words come first; they are what gets translated.
+    if (const auto own = PlatformTexts::replacement(key)) key = *own;
     const Localization::Bundle bundle = Localization::bundle();
     std::optional<std::string_view> translation;
     if (bundle) {

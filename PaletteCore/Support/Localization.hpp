@@ -82,7 +82,8 @@ FormattedText formatText(std::string_view format, std::span<const FormatArgument
 // `L` with its arguments gathered.
 std::string localize(std::string_view key, std::span<const FormatArgument> arguments);
 
-// The text to show for an English text: its translation in the current
+// The text to show for an English text: this desktop's own words for it
+// when it has them (PlatformTexts), then their translation in the current
 // bundle, else the English text itself. Without arguments the text comes
 // back as it is ("%" included); with arguments it is formatted, and a
 // translation whose placeholders do not fit the arguments gives way to the

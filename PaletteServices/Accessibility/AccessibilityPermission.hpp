@@ -14,6 +14,9 @@ struct AccessibilityTrust {
 // no backend exists: the process is never trusted.
 namespace AccessibilityPermission {
 
+// Whether the desktop has an Accessibility interface to other
+// applications at all; false on Linux, where nothing can be granted.
+bool isOffered();
 // The plain trust check, without a prompt.
 bool isTrusted();
 // The trust check that also asks the system to prompt the user when not

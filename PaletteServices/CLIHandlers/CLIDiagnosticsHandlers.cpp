@@ -249,6 +249,7 @@ Task<CLIAXResult> CLIDiagnosticsHandlers::accessibilityReport() {
         .identifier = trust.codeSigning.identifier,
         .teamIdentifier = trust.codeSigning.teamIdentifier,
         .signingStatus = trust.codeSigning.status,
+        .executable = trust.codeSigning.executable,
         .cubaseRunning = status.cubase.has_value(),
         .cubaseFrontmost = status.cubase ? std::optional<bool>(status.cubase->isFrontmost) : std::nullopt,
     };

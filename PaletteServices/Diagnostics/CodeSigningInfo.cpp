@@ -10,9 +10,8 @@ namespace vexmoor {
 CodeSigningInfo CodeSigningInfo::current() {
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    Log("diagnostics").info("code signing: unsigned executable " +
-                            (error ? std::string("(path unreadable)") : executable.string()));
-    return {.status = unsignedStatus};
+    if (error) Log("diagnostics").error("executable path unreadable: " + error.message());
+    return {.executable = error ? std::string() : executable.string()};
 }
 
 }  // namespace vexmoor

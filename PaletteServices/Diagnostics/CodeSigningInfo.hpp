@@ -8,19 +8,18 @@
 
 namespace vexmoor {
 
-// Who this program is signed as. Linux has no code signing: the program is
-// always reported unsigned.
+// Who this program is signed as. Linux has no code signing: there the
+// program's path stands for the identity a signature would give.
 struct CodeSigningInfo {
-    // The status the platform gives for code that is not signed.
-    static constexpr std::int32_t unsignedStatus = -67062;
-
     std::optional<std::string> designatedRequirement;
     std::optional<std::string> identifier;
     std::optional<std::string> teamIdentifier;
     std::int32_t status = 0;  // the first failing status; 0 when all was read
+    // Set where programs are not signed at all: this program's path, empty
+    // when it cannot be read.
+    std::optional<std::string> executable;
 
-    // Never fails; a failure shows in `status`. Logs the executable's path,
-    // which stands in for the identity a signature would give.
+    // Never fails; a failure shows in `status`.
     static CodeSigningInfo current();
 
     friend bool operator==(const CodeSigningInfo&, const CodeSigningInfo&) = default;
@@ -28,4 +27,4 @@ struct CodeSigningInfo {
 
 }  // namespace vexmoor
 
-VEXMOOR_HASH_FIELDS(vexmoor::CodeSigningInfo, c, c.designatedRequirement, c.identifier, c.teamIdentifier, c.status);
+VEXMOOR_HASH_FIELDS(vexmoor::CodeSigningInfo, c, c.designatedRequirement, c.identifier, c.teamIdentifier, c.status, c.executable);

@@ -14,7 +14,7 @@ constexpr std::string_view scriptOutdatedText =
 EngineFix cubaseSettings() { return EngineFix::openSettings(std::string(cubaseSettingsTab)); }
 
 EngineMessage message(std::string_view key, std::optional<EngineFix> fix = std::nullopt) {
-    return {L(key), std::move(fix)};
+    return {L(key), EngineFix::offered(std::move(fix))};
 }
 
 }  // namespace

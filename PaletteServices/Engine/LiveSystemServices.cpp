@@ -24,6 +24,8 @@ bool isSystemSettingsAddress(std::string_view url) {
 LiveSystemServices::LiveSystemServices(Executor& main, Parts parts)
     : parts_(std::move(parts)), opener_(parts_.opener), cubaseWindows_(main, parts_.readBounds) {}
 
+bool LiveSystemServices::offersAccessibility() { return AccessibilityPermission::isOffered(); }
+
 bool LiveSystemServices::isAccessibilityTrusted() { return AccessibilityPermission::isTrusted(); }
 
 void LiveSystemServices::requestAccessibilityTrust() {

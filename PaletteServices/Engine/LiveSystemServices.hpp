@@ -48,6 +48,7 @@ public:
                                                        ScreenFrames screens = {},
                                                        std::function<Rect(const Rect&)> fromWindowList = {});
 
+    bool offersAccessibility() override;
     bool isAccessibilityTrusted() override;
     void requestAccessibilityTrust() override;
     void openAccessibilitySettings() override;

@@ -1,7 +1,7 @@
 #include "PaletteServices/Engine/PaletteEngine.hpp"
 
 #include "PaletteCore/Shortcuts/CubaseKeyNotation.hpp"
-#include "PaletteCore/Shortcuts/ShortcutFormatter.hpp"
+#include "PaletteCore/Shortcuts/KeyText.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 
 #include <algorithm>
@@ -245,7 +245,11 @@ std::string PaletteEngine::stopKeyText() const {
     const auto character = system_->keyCharacter(combo.keyCode, KeyModifiers{});
     const auto stroke =
         CubaseKeyNotation::stroke(combo, character ? std::optional<std::string_view>(*character) : std::nullopt);
-    return stroke ? ShortcutFormatter::display(*stroke) : ShortcutFormatter::display(combo.modifiers);
+    if (stroke) return KeyText::stroke(*stroke);
+    // The held modifiers alone, without the "+" that would lead to a key.
+    std::string held = KeyText::modifiers(combo.modifiers);
+    if (!held.empty()) held.pop_back();
+    return held;
 }
 
 void PaletteEngine::progressChanged(const SequenceRun& run) {

@@ -51,8 +51,11 @@ bool PaletteEngine::checkAccessibility() {
             logger_.error(std::string("engine state not saved: ") + error.what());
         }
     }
-    const AccessibilityStatus value = AccessibilityPermission::status(
-        AccessibilityTrust{.isTrusted = trusted, .wasPreviouslyGranted = state.accessibilityWasGranted});
+    const AccessibilityStatus value =
+        system_->offersAccessibility()
+            ? AccessibilityPermission::status(
+                  AccessibilityTrust{.isTrusted = trusted, .wasPreviouslyGranted = state.accessibilityWasGranted})
+            : AccessibilityStatus::unsupported;
     if (value == storedStatus_.accessibility) return false;
     storedStatus_.accessibility = value;
     if (trusted)

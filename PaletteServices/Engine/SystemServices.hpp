@@ -18,6 +18,9 @@ class SystemServices {
 public:
     virtual ~SystemServices() = default;
 
+    // Whether the desktop has an Accessibility interface to other
+    // applications at all; without one the status is `unsupported`.
+    virtual bool offersAccessibility() = 0;
     // Whether this process may read other applications' interfaces.
     virtual bool isAccessibilityTrusted() = 0;
     // Asks the system to prompt for Accessibility trust; the answer shows

@@ -11,8 +11,8 @@ namespace vexmoor {
 
 // Hot keys as passive key grabs on the X root window. A combination is
 // grabbed four times, once with each state of Caps Lock and Num Lock, so it
-// fires whatever those locks are; command is Mod4 (Super) and option Mod1
-// (Alt). The X server lets one client grab a combination twice, so a second
+// fires whatever those locks are; command is Control, control Mod4 (Super)
+// and option Mod1 (Alt). The X server lets one client grab a combination twice, so a second
 // grab of ours is refused here as taken. A key held down fires once:
 // repeats are told apart with detectable auto-repeat. Main thread.
 class X11HotKeySystem final : public HotKeySystem {

@@ -3,7 +3,6 @@
 #include "PaletteCore/Model/AppVariant.hpp"
 #include "PaletteCore/Model/ConnectionState.hpp"
 
-#include <array>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -25,41 +24,27 @@ private:
 };
 
 // The app as a login item of the desktop session: an XDG autostart entry.
-// It is only offered when the app is installed in one of the two
-// application folders; a copy run from anywhere else is never registered.
-// Main thread.
+// It is only offered when the app runs from an install tree (InstallTree);
+// a copy run from the build tree is never registered. Main thread.
 namespace LoginItem {
 
 // What the login item depends on, every part passed in so tests can use a
 // temporary home.
 struct Environment {
-    std::filesystem::path bundle;      // the folder the app is installed as
     std::filesystem::path executable;  // the program the session starts
     AppVariant variant = AppVariant::release;
     std::filesystem::path home;
-    std::filesystem::path systemApplications = "/opt";
     std::filesystem::path configHome;  // the autostart folder lies in it
 
-    // This process: its executable from /proc, the bundle two folders above
-    // it (beside bin/ lies share/), $HOME and $XDG_CONFIG_HOME (default
-    // ~/.config; a relative value is ignored).
+    // This process: its executable from /proc, $HOME and $XDG_CONFIG_HOME
+    // (default ~/.config; a relative value is ignored).
     static Environment current();
 };
-
-// The system applications folder + the variant's bundle name, then the
-// user's home + "Applications" + the bundle name.
-std::array<std::filesystem::path, 2> installLocations(AppVariant variant, const std::filesystem::path& home,
-                                                      const std::filesystem::path& systemApplications);
-
-// True when the bundle, with its symbolic links resolved, is exactly one of
-// the install locations built from the resolved home and system folders.
-bool isInstalled(const std::filesystem::path& bundle, AppVariant variant, const std::filesystem::path& home,
-                 const std::filesystem::path& systemApplications);
 
 // "<bundle identifier>.desktop" in the autostart folder.
 std::filesystem::path autostartFile(const Environment& environment);
 
-// notInstalled outside the install locations; otherwise enabled while the
+// notInstalled outside an install tree; otherwise enabled while the
 // autostart entry starts this executable and is not switched off, disabled
 // in every other case. Never requiresApproval: the session asks nobody.
 LaunchAtLoginStatus status(const Environment& environment);

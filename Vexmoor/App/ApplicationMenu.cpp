@@ -1,6 +1,7 @@
 #include "Vexmoor/App/ApplicationMenu.hpp"
 
 #include "PaletteCore/Support/Localization.hpp"
+#include "Vexmoor/Controls/MenuKeyEquivalent.hpp"
 
 namespace vexmoor::ApplicationMenu {
 
@@ -8,9 +9,9 @@ std::vector<ApplicationMenuItem> items() {
     return {
         {ApplicationMenuAction::about, L("About Vexmoor"), {}},
         {std::nullopt, {}, {}},
-        {ApplicationMenuAction::settings, L("Settings…"), "Ctrl+,"},
+        {ApplicationMenuAction::settings, L("Settings…"), ApplicationMenuKeys::settings()},
         {std::nullopt, {}, {}},
-        {ApplicationMenuAction::quit, L("Quit Vexmoor"), "Ctrl+Q"},
+        {ApplicationMenuAction::quit, L("Quit Vexmoor"), ApplicationMenuKeys::quit()},
     };
 }
 

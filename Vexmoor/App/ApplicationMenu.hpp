@@ -14,7 +14,7 @@ enum class ApplicationMenuAction { about, settings, quit };
 struct ApplicationMenuItem {
     std::optional<ApplicationMenuAction> action;  // none: a separator
     std::string title;
-    std::string shortcut;  // portable QKeySequence text, empty for none
+    std::string shortcut;  // QKeySequence text, empty for none
 
     friend bool operator==(const ApplicationMenuItem&, const ApplicationMenuItem&) = default;
 };

@@ -1,7 +1,7 @@
 #include "Vexmoor/Controls/HotkeyRecorderModel.hpp"
 
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
-#include "PaletteCore/Shortcuts/ShortcutFormatter.hpp"
+#include "PaletteCore/Shortcuts/KeyText.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "Vexmoor/Controls/HotkeyOwnership.hpp"
 
@@ -94,7 +94,7 @@ std::optional<std::string> HotkeyRecorderModel::conflictWarning(const KeyCombo& 
 std::string HotkeyRecorderModel::buttonLabel(const std::optional<KeyCombo>& combo) const {
     if (isRecording_) {
         if (heldModifiers_.isEmpty()) return L("Type the shortcut…");
-        return ShortcutFormatter::display(heldModifiers_) + "…";
+        return KeyText::modifiers(heldModifiers_) + "…";
     }
     if (combo) return formatter_.display(*combo);
     return L("None");

@@ -11,9 +11,10 @@ namespace vexmoor {
 
 class KeyboardLayout;
 
-// The text shown for a stored key combination: the modifier symbols, then
-// the key named after the character it types on the layout in use, so one
-// key code reads differently on different layouts.
+// The text shown for a stored key combination, spelled as KeyText spells
+// keys of our own: the modifiers, then the key named after the character it
+// types on the layout in use, so one key code reads differently on
+// different layouts.
 struct KeyComboFormatter {
     // The character a key types with no modifier held; asked at every
     // formatting, so a layout change shows at the next redraw.
@@ -22,8 +23,8 @@ struct KeyComboFormatter {
     // The formatter over the layout in use; `layout` must outlive it.
     static KeyComboFormatter currentLayout(KeyboardLayout& layout);
 
-    // "⌃⌥⇧⌘" as held, then the key's name; a key with no name on this
-    // layout reads "Key <code>" after the modifiers.
+    // "Ctrl+Alt+Shift+Super+" as held, then the key's name; a key with no
+    // name on this layout reads "Key <code>" after the modifiers.
     std::string display(const KeyCombo& combo) const;
 };
 

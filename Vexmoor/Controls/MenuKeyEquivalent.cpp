@@ -1,5 +1,6 @@
 #include "Vexmoor/Controls/MenuKeyEquivalent.hpp"
 
+#include "PaletteCore/Shortcuts/KeyText.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
 #include <algorithm>
@@ -51,5 +52,9 @@ std::optional<MenuKeyEquivalent> MenuKeyEquivalent::make(const KeyCombo& combo,
     if (m.contains(KeyModifiers::command())) result.modifiers |= commandFlag;
     return result;
 }
+
+// Named by the character they type, as a menu's key sequence matches them.
+std::string ApplicationMenuKeys::settings() { return KeyText::combination(KeyModifiers::command(), ","); }
+std::string ApplicationMenuKeys::quit() { return KeyText::combination(KeyModifiers::command(), "Q"); }
 
 }  // namespace vexmoor

@@ -28,4 +28,12 @@ struct MenuKeyEquivalent {
     friend bool operator==(const MenuKeyEquivalent&, const MenuKeyEquivalent&) = default;
 };
 
+// The keys of the application menu's Settings… and Quit, which the tray
+// menu shows beside the same commands: "Ctrl+," and "Ctrl+Q", spelled as
+// every key of ours is, which is also Qt's text for the key sequence.
+namespace ApplicationMenuKeys {
+std::string settings();
+std::string quit();
+}  // namespace ApplicationMenuKeys
+
 }  // namespace vexmoor

@@ -90,13 +90,17 @@ bool OnboardingModel::isComplete(OnboardingStep step) const {
             return status_.script.isInstalled;
         case OnboardingStep::connect:
             return status_.connection == ConnectionState::connected;
+        // A desktop without Accessibility has nothing to ask of the user:
+        // both steps that need it are done without them.
         case OnboardingStep::accessibility:
-            return isAccessibilityTrusted_ || status_.accessibility == AccessibilityStatus::granted;
+            return isAccessibilityTrusted_ || status_.accessibility == AccessibilityStatus::granted ||
+                   status_.accessibility == AccessibilityStatus::unsupported;
         case OnboardingStep::hotkey:
             return !engine_->checkHotkey(settings_.hotkey).rejection &&
                    !HotkeyOwnership::registrationProblem(HotkeyStatus::Purpose::palette(), status_);
         case OnboardingStep::menuMap:
-            return status_.menuMap.has_value() || menuMapResult_.has_value();
+            return status_.menuMap.has_value() || menuMapResult_.has_value() ||
+                   status_.accessibility == AccessibilityStatus::unsupported;
     }
     return false;
 }

@@ -93,6 +93,7 @@ std::vector<OnboardingElement> connectPage(const OnboardingModel& model) {
 }
 
 std::vector<OnboardingElement> accessibilityPage(const OnboardingModel& model) {
+    if (model.status().accessibility == AccessibilityStatus::unsupported) return {text(SettingsText::noAccessibility())};
     const bool complete = model.isComplete(OnboardingStep::accessibility);
     std::string line;
     if (complete) {
@@ -109,6 +110,7 @@ std::vector<OnboardingElement> accessibilityPage(const OnboardingModel& model) {
                 line = L("Accessibility access was granted and is not any more, e.g. after a new signature. Grant it "
                          "again.");
                 break;
+            case AccessibilityStatus::unsupported: break;
         }
     }
     std::vector<OnboardingElement> page = {
@@ -136,6 +138,7 @@ std::vector<OnboardingElement> hotkeyPage(const OnboardingModel& model) {
 }
 
 std::vector<OnboardingElement> menuMapPage(const OnboardingModel& model) {
+    if (model.status().accessibility == AccessibilityStatus::unsupported) return {text(SettingsText::noMenuMap())};
     const bool running = model.isRunning(Job::buildMenuMap);
     std::vector<OnboardingElement> page = {
         text(L("Reading Cubase's menus once lets the palette show menu paths and dim commands that are not available "

@@ -15,8 +15,8 @@ namespace vexmoor::AppRelauncher {
 // The program this process runs.
 std::filesystem::path currentExecutable();
 
-// True when the program lies in an installed bundle, <name>.app/bin/<program>:
-// a copy run from a build folder is not restarted.
+// True when the program runs from an install tree (InstallTree): a copy
+// run from the build tree is not restarted.
 bool canRelaunch(const std::filesystem::path& executable);
 
 // Starts, and does not wait for, a process that waits until `pid` has

@@ -56,6 +56,7 @@ std::string cubaseAccessibilityText(AccessibilityStatus status) {
         case AccessibilityStatus::notGranted: return L("Accessibility access is not granted.");
         case AccessibilityStatus::revoked:
             return L("Accessibility access was granted and is not any more, e.g. after a new signature. Grant it again.");
+        case AccessibilityStatus::unsupported: return SettingsText::noAccessibility();
     }
     return {};
 }
@@ -129,7 +130,9 @@ CubaseTabForm CubaseTabForm::of(const SettingsModel& model, const QLocale& local
     form.buildEnabled = status.cubase.has_value() && !form.menuMapBusy;
 
     form.accessibilityText = cubaseAccessibilityText(status.accessibility);
-    form.showsRequestAccess = status.accessibility != AccessibilityStatus::granted;
+    form.offersAccessibility = status.accessibility != AccessibilityStatus::unsupported;
+    form.showsRequestAccess = form.offersAccessibility && status.accessibility != AccessibilityStatus::granted;
+    if (!form.offersAccessibility) form.noMenuMapText = SettingsText::noMenuMap();
     if (status.accessibility == AccessibilityStatus::revoked)
         form.revokedNote = L("If it still fails, remove Vexmoor from the list in System Settings and add it again.");
     return form;

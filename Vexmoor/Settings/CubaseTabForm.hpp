@@ -54,6 +54,10 @@ struct CubaseTabForm {
     bool showsRequestAccess = true;
     std::optional<std::string> revokedNote;
 
+    // False on a desktop without Accessibility: the two sections are their
+    // text alone, without buttons or the notes on what access would give.
+    bool offersAccessibility = true;
+
     static CubaseTabForm of(const SettingsModel& model, const QLocale& locale);
     // An integer with the locale's grouping separators.
     static std::string count(long long value, const QLocale& locale);

@@ -76,4 +76,14 @@ std::string error(PaletteErrorCode code) { return L(errorText(code)); }
 std::string connection(ConnectionState state) { return L(connectionText(state)); }
 std::string catalog(const CatalogStatus::State& state) { return L(catalogText(state.kind)); }
 
+std::string noAccessibility() {
+    return L("Linux offers no Accessibility access to Cubase, so the selection and the window in front stay unknown. "
+             "Every command still runs.");
+}
+
+std::string noMenuMap() {
+    return L("Linux offers no Accessibility access to Cubase's menus, so no menu map can be built. Every command "
+             "still runs.");
+}
+
 }  // namespace vexmoor::SettingsText

@@ -16,6 +16,11 @@ std::string error(PaletteErrorCode code);
 std::string connection(ConnectionState state);
 // A failed state reads the same whatever reason it carries.
 std::string catalog(const CatalogStatus::State& state);
+// The one line the setup window and the Cubase tab show on a desktop
+// without Accessibility, in place of its step, its menu map and their
+// buttons.
+std::string noAccessibility();
+std::string noMenuMap();
 
 }  // namespace SettingsText
 }  // namespace vexmoor

@@ -2,9 +2,10 @@
 
 #include "PaletteCore/Engine/EngineStatus.hpp"
 #include "PaletteCore/Shortcuts/CubaseKeyNotation.hpp"
-#include "PaletteCore/Shortcuts/ShortcutFormatter.hpp"
+#include "PaletteCore/Shortcuts/KeyText.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "PaletteServices/Engine/EngineMessages.hpp"
+#include "Vexmoor/Controls/MenuKeyEquivalent.hpp"
 
 #include <utility>
 
@@ -81,11 +82,12 @@ std::vector<StatusMenuModel::StatusLine> StatusMenuModel::indicatorLines(const E
         lines.push_back({L("A newer script is installed: reload scripts in the MIDI Remote Manager"),
                          EngineFix::openMIDIRemoteManager()});
     }
+    // A desktop without Accessibility (unsupported) has nothing to report.
+    const auto grant = EngineFix::offered(EngineFix::grantAccessibility());
     if (status.accessibility == AccessibilityStatus::notGranted) {
-        lines.push_back({L("Accessibility not granted: selection and window are unknown"),
-                         EngineFix::grantAccessibility()});
+        lines.push_back({L("Accessibility not granted: selection and window are unknown"), grant});
     } else if (status.accessibility == AccessibilityStatus::revoked) {
-        lines.push_back({L("Accessibility permission was revoked"), EngineFix::grantAccessibility()});
+        lines.push_back({L("Accessibility permission was revoked"), grant});
     }
     using CatalogKind = CatalogStatus::State::Kind;
     if (status.catalog.state.kind == CatalogKind::missing) {
@@ -104,7 +106,8 @@ std::vector<StatusMenuModel::StatusLine> StatusMenuModel::indicatorLines(const E
         lines.push_back({L("Could not create the MIDI ports: %@", status.ports.failureMessage), std::nullopt});
     }
     if (status.documents == DocumentsAccess::denied) {
-        lines.push_back({L("No access to Documents: the script cannot be installed"), EngineFix::allowDocuments()});
+        lines.push_back(
+            {L("No access to Documents: the script cannot be installed"), EngineFix::offered(EngineFix::allowDocuments())});
     }
     for (const auto& hotkey : status.hotkeys) {
         auto text = statusMenuHotkeyLine(hotkey, describe);
@@ -117,8 +120,8 @@ std::vector<StatusMenuModel::StatusLine> StatusMenuModel::indicatorLines(const E
 }
 
 std::string StatusMenuModel::hotkeyText(const KeyCombo& combo, const std::optional<std::string>& character) {
-    if (auto stroke = CubaseKeyNotation::stroke(combo, character)) return ShortcutFormatter::display(*stroke);
-    return ShortcutFormatter::display(combo.modifiers) + "#" + std::to_string(combo.keyCode);
+    if (auto stroke = CubaseKeyNotation::stroke(combo, character)) return KeyText::stroke(*stroke);
+    return KeyText::modifiers(combo.modifiers) + "#" + std::to_string(combo.keyCode);
 }
 
 std::string_view StatusMenuModel::symbolName() const {
@@ -153,10 +156,10 @@ std::vector<StatusMenuEntry> statusMenuEntries(const StatusMenuModel& model, con
         entries.push_back(statusMenuItem(L("Stop"), StatusMenuAction::stopSequence, describe(model.stopHotkey)));
     }
     entries.push_back(statusMenuSeparator());
-    // The application menu binds these to Control, so the tray shows the keys that work.
-    entries.push_back(statusMenuItem(L("Settings…"), StatusMenuAction::openSettings, "⌃,"));
+    // The keys the application menu binds, so the tray shows the keys that work.
+    entries.push_back(statusMenuItem(L("Settings…"), StatusMenuAction::openSettings, ApplicationMenuKeys::settings()));
     entries.push_back(statusMenuItem(L("Support Vexmoor…"), StatusMenuAction::openSupport));
-    entries.push_back(statusMenuItem(L("Quit Vexmoor"), StatusMenuAction::quit, "⌃Q"));
+    entries.push_back(statusMenuItem(L("Quit Vexmoor"), StatusMenuAction::quit, ApplicationMenuKeys::quit()));
     return entries;
 }
 

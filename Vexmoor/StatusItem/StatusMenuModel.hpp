@@ -27,7 +27,7 @@ struct StatusMenuModel {
         friend bool operator==(const StatusLine&, const StatusLine&) = default;
     };
 
-    // The display text of a hot key ("⌃⌥⌘P").
+    // The display text of a hot key ("Ctrl+Alt+Super+P").
     using Describe = std::function<std::string(const KeyCombo&)>;
 
     Icon icon = Icon::inactive;
@@ -46,8 +46,8 @@ struct StatusMenuModel {
     static std::string connectionText(const EngineStatus& status);
     // The lines after the connection line, in the order they are checked.
     static std::vector<StatusLine> indicatorLines(const EngineStatus& status, const Describe& describe);
-    // A hot key in Cubase's notation when its key has a name there, else
-    // the modifier symbols, "#" and the decimal key code.
+    // A hot key spelled by KeyText when its key has a name in Cubase's
+    // notation, else the modifiers, "#" and the decimal key code.
     static std::string hotkeyText(const KeyCombo& combo, const std::optional<std::string>& character);
 
     // The icon's symbol name.

@@ -6,10 +6,10 @@ namespace vexmoor {
 
 KeyModifiers NativeKeys::modifiers(Qt::KeyboardModifiers modifiers) {
     KeyModifiers result;
-    if (modifiers & Qt::ControlModifier) result.insert(KeyModifiers::control());
+    if (modifiers & Qt::ControlModifier) result.insert(KeyModifiers::command());
     if (modifiers & Qt::AltModifier) result.insert(KeyModifiers::option());
     if (modifiers & Qt::ShiftModifier) result.insert(KeyModifiers::shift());
-    if (modifiers & Qt::MetaModifier) result.insert(KeyModifiers::command());
+    if (modifiers & Qt::MetaModifier) result.insert(KeyModifiers::control());
     return result;
 }
 

@@ -18,6 +18,7 @@ namespace vexmoor::test {
 // is recorded; activities are counted while they are held.
 class FakeSystemServices final : public SystemServices {
 public:
+    bool offersAccessibility() override { return offered; }
     bool isAccessibilityTrusted() override { return trusted; }
     void requestAccessibilityTrust() override { ++trustRequests; }
     void openAccessibilitySettings() override { ++accessibilitySettingsOpened; }
@@ -55,6 +56,7 @@ public:
         characters[{keyCode, modifiers.rawValue}] = std::move(text);
     }
 
+    bool offered = true;  // false: a desktop without Accessibility, as Linux
     bool trusted = false;
     bool opens = true;
     std::optional<std::uint64_t> footprint;

@@ -11,6 +11,8 @@ AXElement systemApplicationElement(std::int32_t pid) { return AXElement(static_c
 
 namespace AccessibilityPermission {
 
+bool isOffered() { return false; }
+
 bool isTrusted() { return false; }
 
 // No system prompt exists to show.

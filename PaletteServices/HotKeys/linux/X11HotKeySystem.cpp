@@ -16,12 +16,14 @@ namespace {
 
 constexpr unsigned relevantModifiers = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
 
+// Command is Ctrl, the primary modifier of Linux desktop apps; control is
+// Super, option Alt.
 unsigned xModifiers(KeyModifiers modifiers) {
     unsigned mask = 0;
     if (modifiers.contains(KeyModifiers::shift())) mask |= ShiftMask;
-    if (modifiers.contains(KeyModifiers::control())) mask |= ControlMask;
+    if (modifiers.contains(KeyModifiers::command())) mask |= ControlMask;
     if (modifiers.contains(KeyModifiers::option())) mask |= Mod1Mask;
-    if (modifiers.contains(KeyModifiers::command())) mask |= Mod4Mask;
+    if (modifiers.contains(KeyModifiers::control())) mask |= Mod4Mask;
     return mask;
 }
 

@@ -3,6 +3,7 @@
 #include "PaletteCore/Persistence/AtomicFile.hpp"
 #include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteCore/Persistence/PersistenceError.hpp"
+#include "PaletteServices/System/InstallTree.hpp"
 #include "PaletteServices/System/Log.hpp"
 #include "PaletteServices/System/linux/DesktopEntry.hpp"
 
@@ -67,7 +68,6 @@ LoginItem::Environment LoginItem::Environment::current() {
     Environment environment;
     std::error_code error;
     environment.executable = fs::read_symlink("/proc/self/exe", error);
-    environment.bundle = environment.executable.parent_path().parent_path();
     environment.variant = currentAppVariant();
     environment.home = homeFolder();
     // A relative XDG_CONFIG_HOME is invalid and ignored, as the base-directory
@@ -82,8 +82,7 @@ fs::path LoginItem::autostartFile(const Environment& environment) {
 }
 
 LaunchAtLoginStatus LoginItem::status(const Environment& environment) {
-    if (!isInstalled(environment.bundle, environment.variant, environment.home, environment.systemApplications))
-        return LaunchAtLoginStatus::notInstalled;
+    if (!InstallTree::prefix(environment.executable)) return LaunchAtLoginStatus::notInstalled;
     return isEnabledEntry(environment) ? LaunchAtLoginStatus::enabled : LaunchAtLoginStatus::disabled;
 }
 

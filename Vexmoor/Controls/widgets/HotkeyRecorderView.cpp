@@ -78,7 +78,7 @@ private:
     static std::optional<KeyModifiers> modifierOfKey(int key) {
         switch (key) {
             case Qt::Key_Control:
-                return KeyModifiers::control();
+                return KeyModifiers::command();
             case Qt::Key_Alt:
             case Qt::Key_AltGr:
                 return KeyModifiers::option();
@@ -87,7 +87,7 @@ private:
             case Qt::Key_Meta:
             case Qt::Key_Super_L:
             case Qt::Key_Super_R:
-                return KeyModifiers::command();
+                return KeyModifiers::control();
             default:
                 return std::nullopt;
         }

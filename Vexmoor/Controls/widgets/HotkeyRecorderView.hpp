@@ -22,7 +22,7 @@ class PaletteEngineAPI;
 
 // Shows one global hot key and records a new one: click, then press the
 // combination. While it records, the key presses reach it whatever the
-// window's shortcuts (⌘Q, Return, Escape included); it stops on a second
+// window's shortcuts (Ctrl+Q, Return, Escape included); it stops on a second
 // click, Escape, focus loss, the window going inactive, hiding and
 // destruction. It writes nothing itself: the host stores what onChange gets.
 class HotkeyRecorderView final : public QWidget {

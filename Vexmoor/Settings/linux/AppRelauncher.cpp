@@ -1,5 +1,7 @@
 #include "Vexmoor/Settings/AppRelauncher.hpp"
 
+#include "PaletteServices/System/InstallTree.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -60,10 +62,7 @@ std::filesystem::path currentExecutable() {
     return error ? std::filesystem::path() : path;
 }
 
-bool canRelaunch(const std::filesystem::path& executable) {
-    const auto bin = executable.parent_path();
-    return executable.is_absolute() && bin.filename() == "bin" && bin.parent_path().extension() == ".app";
-}
+bool canRelaunch(const std::filesystem::path& executable) { return InstallTree::prefix(executable).has_value(); }
 
 void prepare(pid_t pid, const std::filesystem::path& program, const std::vector<std::string>& arguments) {
     if (program.empty() || ::access(program.c_str(), X_OK) != 0)

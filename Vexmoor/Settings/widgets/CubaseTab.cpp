@@ -108,16 +108,19 @@ void CubaseTab::build(SettingsFormBuilder& form) {
     form.section(L("Menu map"));
     if (state.noMenuMapText) form.dimmed(*state.noMenuMapText);
     rows(state.menuMapRows);
-    auto* mapRow = form.controlRow();
-    form.button(mapRow, state.buildTitle, start(&CubaseTabJobs::buildMenuMap))->setEnabled(state.buildEnabled);
-    if (state.menuMapBusy) mapRow->addWidget(cubaseBusyIndicator(form.content()), 0, Qt::AlignVCenter);
-    mapRow->addStretch(1);
-    form.note(L("Reads Cubase's menus to show menu paths and dim commands that are not available. Cubase must be "
-                "running with the transport stopped; it pauses briefly while its menus are read."),
-              SettingNote::Style::info);
+    if (state.offersAccessibility) {
+        auto* mapRow = form.controlRow();
+        form.button(mapRow, state.buildTitle, start(&CubaseTabJobs::buildMenuMap))->setEnabled(state.buildEnabled);
+        if (state.menuMapBusy) mapRow->addWidget(cubaseBusyIndicator(form.content()), 0, Qt::AlignVCenter);
+        mapRow->addStretch(1);
+        form.note(L("Reads Cubase's menus to show menu paths and dim commands that are not available. Cubase must be "
+                    "running with the transport stopped; it pauses briefly while its menus are read."),
+                  SettingNote::Style::info);
+    }
 
     form.section(L("Accessibility"));
     form.text(state.accessibilityText);
+    if (!state.offersAccessibility) return;
     form.note(L("With Accessibility, the palette knows what is selected and which window is in front. Without it "
                 "every command still runs."),
               SettingNote::Style::info);

@@ -64,6 +64,7 @@ TEST(CLIDiagnosticRecordsTest, EveryRecordRoundTrips) {
                                 .identifier = "ad.tesk.Vexmoor",
                                 .teamIdentifier = "T",
                                 .signingStatus = -67062,
+                                .executable = "/opt/vexmoor/bin/Vexmoor",
                                 .cubaseRunning = true,
                                 .cubaseFrontmost = false,
                                 .focusedWindow = window(),

@@ -40,9 +40,18 @@ TEST_F(EngineFixTest, EveryFixHasItsButtonTitle) {
         {EngineFix::openSettings("cubase"), "Open Settings"},
         {EngineFix::installScript(), "Install Script"},
         {EngineFix::grantAccessibility(), "Grant Access"},
-        {EngineFix::allowDocuments(), "Open System Settings"},
+        {EngineFix::allowDocuments(), "Open Desktop Settings"},
     };
-    for (const auto& [fix, title] : rows) EXPECT_EQ(fix.title(), title) << fix.description();
+    for (const auto& [fix, title] : rows) {
+        EXPECT_EQ(fix.title(), title) << fix.description();
+        // Linux has no Accessibility to grant and no privacy settings for
+        // folders: those two are never offered.
+        const bool offered =
+            fix.kind != EngineFix::Kind::grantAccessibility && fix.kind != EngineFix::Kind::allowDocuments;
+        EXPECT_EQ(fix.isOffered(), offered) << fix.description();
+        EXPECT_EQ(EngineFix::offered(fix), offered ? std::optional(fix) : std::nullopt) << fix.description();
+    }
+    EXPECT_EQ(EngineFix::offered(std::nullopt), std::nullopt);
     EXPECT_EQ(EngineFix::filesAndFoldersAddress,
               "x-apple.systempreferences:com.apple.preference.security?Privacy_FilesAndFolders");
 }
@@ -94,7 +103,7 @@ TEST_F(EngineErrorTest, EveryCaseHasItsTextAndFix) {
          "Connect the MIDI Remote script first, so the palette can check that the transport is stopped.", std::nullopt},
         {EngineError::paletteVisible(), "paletteVisible", "Close the palette to build the menu map.", std::nullopt},
         {EngineError::accessibilityNotGranted(), "accessibilityNotGranted",
-         "Vexmoor needs Accessibility access for this.", EngineFix::grantAccessibility()},
+         "This needs Accessibility access, which Linux does not offer.", std::nullopt},
         {EngineError::templateMissing(), "templateMissing", "The script template is missing from the app bundle.",
          std::nullopt},
         {EngineError::noInserts(), "noInserts", "The selected track has no plug-ins in its insert slots.",
@@ -114,10 +123,10 @@ TEST_F(EngineErrorTest, EveryCaseHasItsTextAndFix) {
 TEST_F(EngineErrorTest, TextsGoThroughTheTranslations) {
     auto bundle = std::make_shared<TranslationBundle>();
     bundle->texts = {{"Cubase's language (%@) is not supported yet.", "Die Sprache %@ fehlt."},
-                     {"Grant Access", "Zugriff erlauben"}};
+                     {"Install Script", "Skript installieren"}};
     Localization::setBundle(bundle);
     EXPECT_EQ(EngineError::languageNotSupported("fr").errorDescription(), "Die Sprache fr fehlt.");
-    EXPECT_EQ(EngineError::accessibilityNotGranted().fix()->title(), "Zugriff erlauben");
+    EXPECT_EQ(EngineError::scriptNotInstalledYet().fix()->title(), "Skript installieren");
     // The log form stays untranslated.
     EXPECT_STREQ(EngineError::languageNotSupported("fr").what(), "languageNotSupported(\"fr\")");
 }

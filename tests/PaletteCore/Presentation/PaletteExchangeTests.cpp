@@ -98,7 +98,7 @@ TEST(PaletteExchange, EachInputDrawsAsTheExchangeSays) {
          false,
          PaletteInput::key(PaletteKey::of(PaletteKey::Kind::tab)),
          {"update \"und\" r3 sel a"},
-         {"key ⇥"}},
+         {"key Tab"}},
         {"click on a row", false, PaletteInput::rowClicked("b"), {"update \"und\" r3 sel b"}, {}},
         {"click on an unknown row", false, PaletteInput::rowClicked("gone"), {"update \"und\" r3 sel a"}, {}},
         {"double click runs plainly",

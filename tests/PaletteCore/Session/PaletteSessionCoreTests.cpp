@@ -184,7 +184,7 @@ TEST_F(AvailabilityTest, AReliableAnswerSetsAndClearsUnavailableCommandsAndAnUnr
     settle();
     EXPECT_EQ(inspect().availabilityDisabled(), std::unordered_set<ItemRef>{ItemRef::command(keys[0])});
     ASSERT_NE(row("cmd:Many/Command 1"), nullptr);
-    EXPECT_EQ(row("cmd:Many/Command 1")->unavailableReason, "Not available now · ↩ sends anyway");
+    EXPECT_EQ(row("cmd:Many/Command 1")->unavailableReason, "Not available now · Enter sends anyway");
 
     engine->setAvailabilityResult(Availability::unknown());
     inspect().requestAvailability({keys[1]});

@@ -58,7 +58,7 @@ TEST_F(PaletteSessionModesTest, TheActionsPanelFiltersItsEntriesByTheTypedText) 
     inspect().render();
     EXPECT_THAT(rowIDs(), ElementsAre("act:runTimes", "act:addAlias", "act:copy", "act:hide", "act:favorite"));
     EXPECT_EQ(row("act:favorite")->title, "Remove from favorites");
-    EXPECT_EQ(row("act:copy")->shortcut, "⌘C");
+    EXPECT_EQ(row("act:copy")->shortcut, "Ctrl+C");
     EXPECT_EQ(row("act:runTimes")->shortcut, std::nullopt);
     type("fav");
     EXPECT_THAT(rowIDs(), ElementsAre("act:favorite"));
@@ -177,7 +177,7 @@ TEST_F(PaletteSessionModesTest, CommandPrefixesAreTheFirstCharactersOfTheConfigu
         settings.palette.commandPrefixes = r.prefixes;
         engine->setSettings(settings);
         openWith(r.query);
-        EXPECT_EQ(message() == "No favorites yet: ⌘D adds the selected row", r.isCommand) << message();
+        EXPECT_EQ(message() == "No favorites yet: Ctrl+D adds the selected row", r.isCommand) << message();
         request(PaletteRequest::close());
     }
 }
@@ -267,7 +267,7 @@ TEST_F(PaletteSessionModesTest, AFamilyOfCommandsIsOneRowWithTheFamilysId) {
     EXPECT_EQ(family->subtitle, "Mixer");
     ASSERT_FALSE(view().footer.empty());
     const auto hint = std::find_if(view().footer.begin(), view().footer.end(),
-                                   [](const FooterHint& h) { return h.keys == "⇥"; });
+                                   [](const FooterHint& h) { return h.keys == "Tab"; });
     EXPECT_NE(hint, view().footer.end());
 }
 

@@ -93,7 +93,7 @@ TEST_F(PaletteSessionRenderingTest, TheFooterListsTheSelectedRowsKeysInOrder) {
     engine->setContext(context);
     openWith("reverb");
     // An effect: insert, choose a slot, the actions panel.
-    EXPECT_THAT(footerKeys(), ElementsAre("↩", "⌥↩", "⌘K"));
+    EXPECT_THAT(footerKeys(), ElementsAre("Enter", "Alt+Enter", "Ctrl+K"));
     EXPECT_EQ(view().footer[0].label, "Insert into Bass · slot 2");
 
     Settings settings;
@@ -102,8 +102,8 @@ TEST_F(PaletteSessionRenderingTest, TheFooterListsTheSelectedRowsKeysInOrder) {
     engine->setInsertSlotCount(1);
     engine->notify(EngineChange::settings());
     ASSERT_FALSE(view().footer.empty());
-    EXPECT_EQ(view().footer[0], (FooterHint{"↩", "No free slot on Bass", Style::disabled}));
-    EXPECT_EQ(view().footer[1].keys, "⌥↩");
+    EXPECT_EQ(view().footer[0], (FooterHint{"Enter", "No free slot on Bass", Style::disabled}));
+    EXPECT_EQ(view().footer[1].keys, "Alt+Enter");
     EXPECT_EQ(view().footer[1].label, "Choose slot");
 }
 
@@ -114,14 +114,14 @@ TEST_F(PaletteSessionRenderingTest, ADisabledRowShowsOnlyItsReasonAndTheWayBack)
     openWith();
     inspect().push(SessionMode::search(QueryFlavor::slot(3)), "delay");
     inspect().render();
-    EXPECT_EQ(view().footer, (std::vector<FooterHint>{{"↩", "No track selected", Style::disabled},
-                                                      {"esc", "Back", Style::normal}}));
+    EXPECT_EQ(view().footer, (std::vector<FooterHint>{{"Enter", "No track selected", Style::disabled},
+                                                      {"Esc", "Back", Style::normal}}));
     type("zzz");
     // A message row has no keys; outside the plain search only the way back.
-    EXPECT_EQ(footerKeys(), std::vector<std::string>{"esc"});
+    EXPECT_EQ(footerKeys(), std::vector<std::string>{"Esc"});
     inspect().popFrame();
     type("zzz");
-    EXPECT_THAT(view().footer, IsEmpty());  // nothing selected, no "esc" at the root
+    EXPECT_THAT(view().footer, IsEmpty());  // nothing selected, no "Esc" at the root
 }
 
 TEST_F(PaletteSessionRenderingTest, SlotRowsShowTheirPlugInsAndTheManagersKeys) {
@@ -144,18 +144,18 @@ TEST_F(PaletteSessionRenderingTest, SlotRowsShowTheirPlugInsAndTheManagersKeys) 
     EXPECT_EQ(view().placeholder, "Filter slots by number or name");
 
     EXPECT_EQ(view().selectedRowID, "slot:1");
-    EXPECT_THAT(footerKeys(), ::testing::IsSupersetOf({"⌘B", "⌘E", "⌘⌫", "⌘K", "esc"}));
+    EXPECT_THAT(footerKeys(), ::testing::IsSupersetOf({"Ctrl+B", "Ctrl+E", "Ctrl+Backspace", "Ctrl+K", "Esc"}));
     const auto keys = footerKeys();
     const auto at = [&](const char* key) { return std::find(keys.begin(), keys.end(), key) - keys.begin(); };
-    EXPECT_LT(at("⌘B"), at("⌘E"));
-    EXPECT_LT(at("⌘E"), at("⌘⌫"));
-    EXPECT_LT(at("⌘⌫"), at("⌘K"));
-    EXPECT_LT(at("⌘K"), at("esc"));
+    EXPECT_LT(at("Ctrl+B"), at("Ctrl+E"));
+    EXPECT_LT(at("Ctrl+E"), at("Ctrl+Backspace"));
+    EXPECT_LT(at("Ctrl+Backspace"), at("Ctrl+K"));
+    EXPECT_LT(at("Ctrl+K"), at("Esc"));
 
     input(PaletteInput::rowClicked("slot:2"));
     for (const std::string& key : footerKeys()) {
-        EXPECT_NE(key, "⌘B");
-        EXPECT_NE(key, "⌘⌫");
+        EXPECT_NE(key, "Ctrl+B");
+        EXPECT_NE(key, "Ctrl+Backspace");
     }
 }
 
@@ -230,7 +230,7 @@ TEST_F(PaletteSessionRenderingTest, TheContextBarAndProgressFollowTheEngine) {
     EXPECT_EQ(bar.window, SessionText::window(WindowKind::project));
     EXPECT_TRUE(bar.isCubaseRecording);
     EXPECT_FALSE(bar.isRecordingMacro);
-    EXPECT_EQ(view().progress, "Macro A · 2/5 · ⌘. Stop");
+    EXPECT_EQ(view().progress, "Macro A · 2/5 · Ctrl+. Stop");
 
     context.settled = false;
     context.isCubaseFrontmost = true;

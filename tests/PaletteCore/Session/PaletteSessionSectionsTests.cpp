@@ -36,7 +36,7 @@ TEST_F(PaletteSessionSectionsTest, EverySlashCommandListsItsRowsOrSaysWhyNot) {
         {"/ch ", {"msg"}, "No chains yet"},
         {"/ch zzz", {"msg"}, "No chain matches zzz"},
         {"/m zzz", {"msg"}, "No macro matches zzz"},
-        {"/fav ", {"msg"}, "No favorites yet: ⌘D adds the selected row"},
+        {"/fav ", {"msg"}, "No favorites yet: Ctrl+D adds the selected row"},
         {"/h ", {"msg"}, "Nothing has run yet"},
         {"/top ", {"msg"}, "Nothing has run yet"},
         {"/kb ", {"msg"}, "Type a combination, e.g. cmd+shift+z"},

@@ -1,10 +1,13 @@
 // The shipped Spanish against the interface's own texts: every text the
-// sources pass to `L` has an entry, every entry fills the placeholders its
-// English text fills, and no entry outlives its text. The sources are read
+// sources pass to `L` has an entry (for the words this desktop shows in its
+// place, where it has its own), every entry fills the placeholders its
+// English text fills, no entry outlives its text, and no text shown names
+// another desktop's places, products or keys. The sources are read
 // as the compiler reads their string literals: adjacent literals joined,
 // escapes decoded.
 
 #include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/PlatformTexts.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 #include "support/TestSupport.hpp"
 
@@ -527,17 +530,25 @@ TEST(TranslationCoverageTest, TheSpanishFileIsSortedWithOneEntryPerLine) {
     for (const auto& [english, translation] : spanish.items()) EXPECT_TRUE(translation.is_string()) << english;
 }
 
+// The English text this desktop shows for a key of the sources.
+std::string coverageShown(const std::string& key) {
+    return std::string(PlatformTexts::replacement(key).value_or(key));
+}
+
 TEST(TranslationCoverageTest, EveryInterfaceTextHasASpanishEntryWithItsPlaceholders) {
     const Json spanish = parseJSONText(coverageSpanishText());
     ASSERT_TRUE(spanish.is_object());
     std::vector<std::string> missing;
     std::vector<std::string> untranslatable;
+    std::vector<std::string> replaced;
     for (const auto& [key, files] : coverageSources().keyFiles) {
-        if (!coverageNeedsTranslation(key)) continue;
+        const std::string shown = coverageShown(key);
+        if (shown != key && spanish.contains(key)) replaced.push_back(key);
+        if (!coverageNeedsTranslation(shown)) continue;
         if (coverageEnglishOnly(files)) {
-            if (spanish.contains(key)) untranslatable.push_back(key);
-        } else if (!spanish.contains(key)) {
-            missing.push_back(key + "  (" + *files.begin() + ")");
+            if (spanish.contains(shown)) untranslatable.push_back(shown);
+        } else if (!spanish.contains(shown)) {
+            missing.push_back(shown + "  (" + *files.begin() + ")");
         }
     }
     std::vector<std::string> mismatched;
@@ -552,6 +563,71 @@ TEST(TranslationCoverageTest, EveryInterfaceTextHasASpanishEntryWithItsPlacehold
     EXPECT_TRUE(missing.empty()) << "no Spanish entry:" << coverageList(missing);
     EXPECT_TRUE(stale.empty()) << "the sources no longer have these texts:" << coverageList(stale);
     EXPECT_TRUE(untranslatable.empty()) << "help texts stay English:" << coverageList(untranslatable);
+    EXPECT_TRUE(replaced.empty()) << "never shown here, this desktop shows its own words:" << coverageList(replaced);
+}
+
+TEST(TranslationCoverageTest, ThisDesktopsOwnWordsReplaceTextsOfTheSourcesPlaceholderForPlaceholder) {
+    const auto entries = PlatformTexts::entries();
+    std::vector<std::string> unknown;
+    std::vector<std::string> mismatched;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string key(entries[i].key);
+        if (i > 0) {
+            EXPECT_LT(entries[i - 1].key, entries[i].key) << "sorted without repeats, for the lookup";
+        }
+        EXPECT_EQ(PlatformTexts::replacement(key), entries[i].text) << key;
+        if (!coverageSources().keyFiles.contains(key)) unknown.push_back(key);
+        if (coveragePlaceholders(key) != coveragePlaceholders(entries[i].text))
+            mismatched.push_back(key + " → " + std::string(entries[i].text));
+    }
+    EXPECT_FALSE(PlatformTexts::replacement("Open Settings")) << "a text without a replacement stays as it is";
+    EXPECT_TRUE(unknown.empty()) << "no longer passed to L:" << coverageList(unknown);
+    EXPECT_TRUE(mismatched.empty()) << "placeholders differ from the English text:" << coverageList(mismatched);
+}
+
+// Words of another desktop, in English and in the Spanish they were
+// translated with. "Mac" is a word of its own ("Macro" is not it); Cubase's
+// own menu bar is no place of ours.
+constexpr std::string_view coverageOtherDesktops[] = {
+    "macOS",          "System Settings", "Ajustes del Sistema", "Applications folder", "carpeta Aplicaciones",
+    "Login Items",    "Ítems de inicio", "Finder",              "Spotlight",           "OSStatus",
+    "in the menu bar", "en la barra de menús", "⌘", "⌥", "⌃", "⇧", "↩", "⌫", "⇥", "⌤",
+};
+
+bool coverageNamesAnotherDesktop(std::string_view text) {
+    for (const std::string_view word : coverageOtherDesktops)
+        if (text.find(word) != std::string_view::npos) return true;
+    const auto isLetter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    for (std::size_t at = text.find("Mac"); at != std::string_view::npos; at = text.find("Mac", at + 1)) {
+        const bool before = at > 0 && isLetter(text[at - 1]);
+        const bool after = at + 3 < text.size() && isLetter(text[at + 3]);
+        if (!before && !after) return true;
+    }
+    return false;
+}
+
+TEST(TranslationCoverageTest, NoShownTextNamesAnotherDesktop) {
+    for (const auto& [text, names] : std::initializer_list<std::pair<const char*, bool>>{
+             {"Everything stays on this Mac.", true},
+             {"Press ⌘K", true},
+             {"Record Macro", false},
+             {"Cubase's menu bar could not be read", false},
+             {"Show the icon in the menu bar", true},
+         })
+        EXPECT_EQ(coverageNamesAnotherDesktop(text), names) << text;
+
+    const Json spanish = parseJSONText(coverageSpanishText());
+    ASSERT_TRUE(spanish.is_object());
+    std::vector<std::string> found;
+    for (const auto& [key, files] : coverageSources().keyFiles) {
+        const std::string shown = coverageShown(key);
+        if (coverageNamesAnotherDesktop(shown)) found.push_back(shown + "  (" + *files.begin() + ")");
+        if (const auto translation = spanish.find(shown);
+            translation != spanish.end() && translation->is_string() &&
+            coverageNamesAnotherDesktop(translation->get<std::string>()))
+            found.push_back(translation->get<std::string>());
+    }
+    EXPECT_TRUE(found.empty()) << "texts that speak of another desktop:" << coverageList(found);
 }
 
 }  // namespace

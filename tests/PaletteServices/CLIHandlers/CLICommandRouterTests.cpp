@@ -668,7 +668,7 @@ TEST(CLICommandRouterTest, FindKeepsTheBestRowsThatFitOneLine) {
 
 TEST(CLICommandRouterTest, AccessibilityDiagnosticsRunThroughTheRouter) {
     RouterRig rig;
-    rig.backend.setTrust({.isTrusted = true, .codeSigning = {.status = -67062}});
+    rig.backend.setTrust({.isTrusted = true, .codeSigning = {.executable = "/opt/vexmoor/bin/Vexmoor"}});
     rig.backend.setMenuSnapshot([] {
         return MenuSnapshot(
             {{.path = {"Edit", "Undo"}, .isEnabled = true}, {.path = {"Edit", "Redo"}, .isEnabled = false}});
@@ -678,7 +678,7 @@ TEST(CLICommandRouterTest, AccessibilityDiagnosticsRunThroughTheRouter) {
     const auto ax = rig.call(request("diag ax")).result().decode<CLIAXResult>();
     EXPECT_TRUE(ax.isTrusted);
     EXPECT_TRUE(ax.cubaseRunning);
-    EXPECT_EQ(ax.signingStatus, -67062);
+    EXPECT_EQ(ax.executable, "/opt/vexmoor/bin/Vexmoor");
 
     const auto snap = rig.call(request("diag snap", {{"name", " before "}})).result().decode<CLISnapResult>();
     EXPECT_EQ(snap.name, "before");

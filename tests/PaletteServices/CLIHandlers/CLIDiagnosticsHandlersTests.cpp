@@ -22,9 +22,9 @@ using namespace test;
 namespace fs = std::filesystem;
 namespace AXD = AccessibilityDiagnostics;
 
+// Linux has no Accessibility: the diagnostics that need it say so.
 constexpr const char* notTrustedText =
-    "Vexmoor has no Accessibility permission: grant it in System Settings \u203A Privacy & Security \u203A "
-    "Accessibility.";
+    "Vexmoor cannot read Cubase's interface: Linux offers no Accessibility access to it.";
 
 template <class T>
 struct Outcome {
@@ -75,7 +75,7 @@ struct DiagnosticsRig : EngineRig {
     std::unique_ptr<CLIDiagnosticsHandlers> handlers;
     fs::path preferences = services.home.installPreferences();
 
-    DiagnosticsRig() { backend.setTrust({.isTrusted = true, .codeSigning = {.status = -67062}}); }
+    DiagnosticsRig() { backend.setTrust({.isTrusted = true, .codeSigning = {.executable = "/opt/vexmoor/bin/Vexmoor"}}); }
 
     // `cubases` running (42, 43, ...), the first in front, its lang.cfg
     // saying `language` (none: no file).
@@ -219,14 +219,14 @@ TEST(CLIDiagnosticsHandlersTest, AccessibilityReportNeverFails) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DiagnosticsRig rig;
-        rig.backend.setTrust({.isTrusted = c.trusted, .codeSigning = {.identifier = "vexmoor", .status = -67062}});
+        rig.backend.setTrust({.isTrusted = c.trusted, .codeSigning = {.executable = "/opt/vexmoor/bin/Vexmoor"}});
         rig.backend.setWindows(c.windows);
         auto& handlers = rig.ready(c.cubases, c.language);
         const auto result = rig.value(handlers.accessibilityReport());
 
         EXPECT_EQ(result.isTrusted, c.trusted);
-        EXPECT_EQ(result.identifier, "vexmoor");
-        EXPECT_EQ(result.signingStatus, -67062);
+        EXPECT_EQ(result.executable, "/opt/vexmoor/bin/Vexmoor");
+        EXPECT_EQ(result.signingStatus, 0);
         EXPECT_EQ(result.cubaseRunning, c.cubases == 1);
         EXPECT_EQ(result.cubaseFrontmost, c.cubases == 1 ? std::optional(true) : std::nullopt);
         EXPECT_EQ(result.windowsError, c.windowsError);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 
 namespace vexmoor {
 namespace {
@@ -42,7 +43,7 @@ struct Diagnostics : ::testing::Test {
         return {.isTrusted = [this] { return trusted; },
                 .client = client,
                 .clock = &clock,
-                .codeSigning = [] { return CodeSigningInfo{.status = CodeSigningInfo::unsignedStatus}; }};
+                .codeSigning = [] { return CodeSigningInfo{.executable = "/opt/vexmoor/bin/Vexmoor"}; }};
     }
 };
 
@@ -62,11 +63,14 @@ TEST_F(Diagnostics, WithoutTrustNothingIsReadButTrustStillReportsTheSignature) {
     EXPECT_TRUE(fake.messages().empty());
 
     EXPECT_EQ(AXD::trust(environment()),
-              (AXD::TrustReport{.isTrusted = false, .codeSigning = {.status = CodeSigningInfo::unsignedStatus}}));
+              (AXD::TrustReport{.isTrusted = false, .codeSigning = {.executable = "/opt/vexmoor/bin/Vexmoor"}}));
 }
 
-TEST(CodeSigning, LinuxReportsUnsignedCode) {
-    EXPECT_EQ(CodeSigningInfo::current(), (CodeSigningInfo{.status = -67062}));
+TEST(CodeSigning, LinuxReportsThisProgramsPathAndNoSignature) {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    ASSERT_FALSE(error);
+    EXPECT_EQ(CodeSigningInfo::current(), (CodeSigningInfo{.executable = self.string()}));
 }
 
 TEST_F(Diagnostics, WindowsReportReadsEveryWindowAndTheFocus) {

@@ -7,8 +7,7 @@
 namespace vexmoor {
 namespace {
 
-const std::string trust =
-    "Vexmoor has no Accessibility permission: grant it in System Settings › Privacy & Security › Accessibility.";
+const std::string trust = "Vexmoor cannot read Cubase's interface: Linux offers no Accessibility access to it.";
 const std::string busy = "Cubase's menu bar could not be read: Cubase may be busy.";
 
 TEST(CLIErrorTextTest, TheSentenceOfEachCode) {
@@ -39,7 +38,7 @@ TEST(CLIErrorTextTest, TheSentenceOfEachCode) {
         {PaletteErrorCode::multipleInstances, "More than one Cubase is running."},
         {PaletteErrorCode::catalogMissing, "There is no command catalog yet: open and quit Cubase once."},
         {PaletteErrorCode::documentsDenied,
-         "Vexmoor may not write to Documents: allow it in System Settings › Privacy & Security › Files and Folders."},
+         "Vexmoor may not write to Documents: check that the folder is yours and writable."},
         {PaletteErrorCode::portsBusy, "Another process uses the Vexmoor MIDI ports."},
     };
     // Every code once, in declaration order.

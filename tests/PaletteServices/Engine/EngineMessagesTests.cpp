@@ -32,11 +32,11 @@ TEST(EngineMessagesTest, CodesWithFixes) {
          "The loaded script was generated from another catalog. Reload the MIDI Remote scripts.",
          EngineFix::openMIDIRemoteManager()},
         {PaletteErrorCode::unknownId, "Reload the MIDI Remote scripts to use it.", EngineFix::openMIDIRemoteManager()},
+        // Linux has no privacy settings to send the user to: no fix.
         {PaletteErrorCode::documentsDenied,
-         "Vexmoor cannot write to Documents. Allow it in System Settings › Privacy & Security › Files and Folders.",
-         EngineFix::allowDocuments()},
+         "Vexmoor cannot write to Documents. Check that the folder is yours and writable.", std::nullopt},
         {PaletteErrorCode::noInserts, "This track has no audio inserts.", std::nullopt},
-        {PaletteErrorCode::slotOccupied, "The slot is occupied. Use ⇧↩ to replace its plug-in.", std::nullopt},
+        {PaletteErrorCode::slotOccupied, "The slot is occupied. Use Shift+Enter to replace its plug-in.", std::nullopt},
         {PaletteErrorCode::catalogMissing, "Open and quit Cubase once to create Key Commands.xml.", std::nullopt},
     };
     for (const auto& c : cases) {

@@ -120,7 +120,8 @@ TEST(LiveSystemServicesTest, TheOtherAnswersOfThisSystem) {
                                        }});
     EXPECT_EQ(services.keyCharacter(0, {}), "a");
     EXPECT_EQ(services.keyCharacter(0, KeyModifiers::shift()), std::nullopt);
-    EXPECT_FALSE(services.isAccessibilityTrusted()) << "no Accessibility backend here";
+    EXPECT_FALSE(services.offersAccessibility()) << "no Accessibility backend here";
+    EXPECT_FALSE(services.isAccessibilityTrusted());
     services.requestAccessibilityTrust();
     EXPECT_FALSE(services.isAccessibilityTrusted());
 

@@ -24,8 +24,8 @@ using test::writeFile;
 const std::string noTarget = "There is no command catalog yet: open and quit Cubase once.";
 const std::string noCommands = "There is no command catalog yet. Open and quit Cubase once to create Key Commands.xml.";
 const std::string terminalDenied =
-    "The terminal running vexmoor may not write to Documents: allow it in System Settings › Privacy & Security › "
-    "Files and Folders, or open Vexmoor and install the script there.";
+    "vexmoor may not write to Documents: check that the folder is yours and writable, or open Vexmoor and install "
+    "the script there.";
 
 int modeOf(const fs::path& path) {
     struct stat info {};

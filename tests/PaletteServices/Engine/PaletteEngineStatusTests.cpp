@@ -183,6 +183,15 @@ TEST(PaletteEngineStatusTest, AccessibilityIsCheckedAtMostOnceASecondAndAnnounce
     EXPECT_EQ(engine.status().accessibility, AccessibilityStatus::revoked) << "granted once: revoked, not notGranted";
 }
 
+TEST(PaletteEngineStatusTest, ADesktopWithoutAccessibilityIsUnsupportedNeverNotGranted) {
+    EngineRig rig;
+    rig.services.system->offered = false;
+    auto& engine = rig.start();
+    EXPECT_EQ(engine.status().accessibility, AccessibilityStatus::unsupported);
+    rig.advance(1s);
+    EXPECT_EQ(engine.status().accessibility, AccessibilityStatus::unsupported) << "also at the next check";
+}
+
 TEST(PaletteEngineStatusTest, ObserversShareOneCounterAndMayRemoveEachOtherDuringADelivery) {
     EngineRig rig;
     auto& engine = rig.make();  // the rig's own observer holds token 1

@@ -18,11 +18,13 @@ using namespace std::chrono_literals;
 
 // X keycodes of the server's evdev keymap.
 constexpr unsigned keyP = 33;
+constexpr unsigned controlL = 37;
 constexpr unsigned superL = 133;
 constexpr unsigned shiftL = 50;
 constexpr unsigned capsLock = 66;
 constexpr unsigned numLock = 77;
 
+// Command is pressed as Ctrl, control as Super.
 const KeyCombo grabbedCommandP{.keyCode = 35, .modifiers = KeyModifiers::command()};
 
 class X11HotKeyTest : public ::testing::Test {
@@ -63,12 +65,20 @@ protected:
 
 TEST_F(X11HotKeyTest, FiresWhenItsCombinationIsPressed) {
     ASSERT_EQ(tryRegister(grabbedCommandP, 1), 0);
-    user->tap(keyP, {superL});
+    user->tap(keyP, {controlL});
     EXPECT_EQ(firedAfter(1), std::vector<std::uint32_t>{1});
 
     user->tap(keyP);
-    user->tap(keyP, {superL, shiftL});
+    user->tap(keyP, {superL});
+    user->tap(keyP, {controlL, shiftL});
     EXPECT_TRUE(firedAfter(0).empty());
+
+    // The development build's hot key: Ctrl+Shift+Super+P.
+    const KeyCombo allThree{.keyCode = 35,
+                            .modifiers = KeyModifiers::command() | KeyModifiers::shift() | KeyModifiers::control()};
+    ASSERT_EQ(tryRegister(allThree, 2), 0);
+    user->tap(keyP, {controlL, shiftL, superL});
+    EXPECT_EQ(firedAfter(1), std::vector<std::uint32_t>{2});
 }
 
 TEST_F(X11HotKeyTest, FiresWhateverCapsLockAndNumLockAre) {
@@ -76,7 +86,7 @@ TEST_F(X11HotKeyTest, FiresWhateverCapsLockAndNumLockAre) {
     const std::vector<std::vector<unsigned>> locks = {{capsLock}, {numLock}, {capsLock, numLock}};
     for (const auto& keys : locks) {
         for (unsigned key : keys) user->tap(key);  // locks on
-        user->tap(keyP, {superL});
+        user->tap(keyP, {controlL});
         EXPECT_EQ(firedAfter(1), std::vector<std::uint32_t>{1}) << keys.size() << " locks";
         for (unsigned key : keys) user->tap(key);  // and off again
     }
@@ -84,19 +94,19 @@ TEST_F(X11HotKeyTest, FiresWhateverCapsLockAndNumLockAre) {
 
 TEST_F(X11HotKeyTest, AKeyHeldDownFiresOnce) {
     ASSERT_EQ(tryRegister(grabbedCommandP, 1), 0);
-    user->press(superL);
+    user->press(controlL);
     user->press(keyP);
     user->press(keyP);  // repeats while held
     user->press(keyP);
     user->release(keyP);
-    user->release(superL);
+    user->release(controlL);
     EXPECT_EQ(firedAfter(1), std::vector<std::uint32_t>{1});
-    user->tap(keyP, {superL});
+    user->tap(keyP, {controlL});
     EXPECT_EQ(firedAfter(1), std::vector<std::uint32_t>{1});
 }
 
 TEST_F(X11HotKeyTest, ACombinationAnotherClientHoldsIsTaken) {
-    ASSERT_EQ(user->grabKey(keyP, Mod4Mask), Success);
+    ASSERT_EQ(user->grabKey(keyP, ControlMask), Success);
     EXPECT_EQ(tryRegister(grabbedCommandP, 1), HotKeyError::combinationTakenStatus);
     EXPECT_FALSE(center->isRegistered(HotKeyID(1)));
     EXPECT_EQ(center->statuses().at(HotKeyID(1)), HotKeyError::combinationTakenStatus);
@@ -105,16 +115,16 @@ TEST_F(X11HotKeyTest, ACombinationAnotherClientHoldsIsTaken) {
 TEST_F(X11HotKeyTest, AGrabRefusedHalfWayReleasesWhatItHeld) {
     // Only the Num Lock variant is taken: the plain and Caps Lock grabs
     // that came before it must be let go.
-    ASSERT_EQ(user->grabKey(keyP, Mod4Mask | Mod2Mask), Success);
+    ASSERT_EQ(user->grabKey(keyP, ControlMask | Mod2Mask), Success);
     EXPECT_EQ(tryRegister(grabbedCommandP, 1), HotKeyError::combinationTakenStatus);
-    EXPECT_EQ(user->grabKey(keyP, Mod4Mask), Success);
-    EXPECT_EQ(user->grabKey(keyP, Mod4Mask | LockMask), Success);
+    EXPECT_EQ(user->grabKey(keyP, ControlMask), Success);
+    EXPECT_EQ(user->grabKey(keyP, ControlMask | LockMask), Success);
 }
 
 TEST_F(X11HotKeyTest, TheSameCombinationTwiceInTheAppIsTaken) {
     ASSERT_EQ(tryRegister(grabbedCommandP, 1), 0);
     EXPECT_EQ(tryRegister(grabbedCommandP, 2), HotKeyError::combinationTakenStatus);
-    user->tap(keyP, {superL});
+    user->tap(keyP, {controlL});
     EXPECT_EQ(firedAfter(1), std::vector<std::uint32_t>{1});
     // Under its own id the combination may be registered again.
     EXPECT_EQ(tryRegister(grabbedCommandP, 1), 0);
@@ -122,9 +132,9 @@ TEST_F(X11HotKeyTest, TheSameCombinationTwiceInTheAppIsTaken) {
 
 TEST_F(X11HotKeyTest, UnregisteringLetsOthersHaveIt) {
     ASSERT_EQ(tryRegister(grabbedCommandP, 1), 0);
-    EXPECT_EQ(user->grabKey(keyP, Mod4Mask), BadAccess);
+    EXPECT_EQ(user->grabKey(keyP, ControlMask), BadAccess);
     center->unregister(HotKeyID(1));
-    EXPECT_EQ(user->grabKey(keyP, Mod4Mask), Success);
+    EXPECT_EQ(user->grabKey(keyP, ControlMask), Success);
 }
 
 TEST_F(X11HotKeyTest, AKeyCodeWithoutAKeyIsInvalid) {

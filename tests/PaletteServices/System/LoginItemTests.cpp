@@ -1,4 +1,5 @@
 #include "PaletteServices/System/LoginItem.hpp"
+#include "PaletteServices/System/InstallTree.hpp"
 
 #include "PaletteCore/Persistence/PersistenceError.hpp"
 #include "PaletteServices/System/linux/DesktopEntry.hpp"
@@ -17,64 +18,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(LoginItemTest, InstallLocationsAreTheSystemFolderThenTheUsersApplications) {
-    const auto release = LoginItem::installLocations(AppVariant::release, "/home/ada", "/opt");
-    EXPECT_EQ(release[0], fs::path("/opt/Vexmoor.app"));
-    EXPECT_EQ(release[1], fs::path("/home/ada/Applications/Vexmoor.app"));
-    const auto development = LoginItem::installLocations(AppVariant::development, "/home/ada", "/opt");
-    EXPECT_EQ(development[1], fs::path("/home/ada/Applications/Vexmoor Dev.app"));
-}
-
-// A machine in a temporary folder: a system applications folder, a home
-// with its own Applications folder, and links into both.
+// A machine in a temporary folder: an install tree as `cmake --install`
+// leaves it, a build tree, and look-alikes of the first.
 struct Machine {
     test::TempDir root;
-    fs::path system = root / "opt";
-    fs::path home = root / "home";
+    fs::path prefix = root / "usr" / "local";
     Machine() {
-        for (const auto& folder :
-             {system / "Vexmoor.app", home / "Applications" / "Vexmoor Dev.app", home / "Applications" / "Vexmoor.app",
-              root / "build" / "Vexmoor.app", root / "elsewhere" / "Vexmoor.app"})
+        for (const auto& folder : {prefix / "bin", prefix / "share" / "vexmoor", root / "build" / "Vexmoor",
+                                   root / "build" / "share" / "vexmoor", root / "bare" / "bin"})
             fs::create_directories(folder);
-        fs::create_directory_symlink(system, root / "link-to-opt");
-        fs::create_directory_symlink(home, root / "link-to-home");
-        fs::create_directory_symlink(root / "elsewhere" / "Vexmoor.app", home / "Applications" / "Linked.app");
+        fs::create_directories(root / "plain" / "bin");
+        fs::create_directories(root / "plain" / "share");
+        test::writeFile(root / "plain" / "share" / "vexmoor", "");
     }
 };
 
-TEST(LoginItemTest, InstalledOnlyInTheApplicationFoldersAsResolvedPaths) {
+TEST(InstallTreeTest, OnlyAProgramInTheBinFolderBesideShareVexmoorIsInstalled) {
     Machine m;
     struct Row {
         const char* name;
-        fs::path bundle;
-        AppVariant variant;
-        fs::path home;
-        fs::path system;
-        bool installed;
+        fs::path executable;
+        std::optional<fs::path> prefix;
     };
     const Row rows[] = {
-        {"release in the system folder", m.system / "Vexmoor.app", AppVariant::release, m.home, m.system, true},
-        {"reached through a link into the system folder", m.root / "link-to-opt" / "Vexmoor.app", AppVariant::release,
-         m.home, m.system, true},
-        {"with a trailing slash and dot segments", m.system / "x" / ".." / "Vexmoor.app" / "", AppVariant::release,
-         m.home, m.system, true},
-        {"system folder given through a link", m.system / "Vexmoor.app", AppVariant::release, m.home,
-         m.root / "link-to-opt", true},
-        {"development in the user's folder", m.home / "Applications" / "Vexmoor Dev.app", AppVariant::development,
-         m.home, m.system, true},
-        {"home given through a link", m.home / "Applications" / "Vexmoor Dev.app", AppVariant::development,
-         m.root / "link-to-home", m.system, true},
-        {"the release name does not install a development build", m.home / "Applications" / "Vexmoor.app",
-         AppVariant::development, m.home, m.system, false},
-        {"nor the other way round", m.home / "Applications" / "Vexmoor Dev.app", AppVariant::release, m.home, m.system,
-         false},
-        {"a build folder", m.root / "build" / "Vexmoor.app", AppVariant::release, m.home, m.system, false},
-        {"a link in the user's folder to a copy elsewhere", m.home / "Applications" / "Linked.app", AppVariant::release,
-         m.home, m.system, false},
+        {"the install tree", m.prefix / "bin" / "Vexmoor", m.prefix},
+        {"the tool beside it", m.prefix / "bin" / "vexmoor", m.prefix},
+        {"the build tree, whose share folder lies two levels up", m.root / "build" / "Vexmoor" / "Vexmoor",
+         std::nullopt},
+        {"a bin folder without share/vexmoor", m.root / "bare" / "bin" / "Vexmoor", std::nullopt},
+        {"share/vexmoor is a file, not a folder", m.root / "plain" / "bin" / "Vexmoor", std::nullopt},
+        {"a relative path", fs::path("usr/local/bin/Vexmoor"), std::nullopt},
+        {"no path at all", fs::path(), std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(LoginItem::isInstalled(row.bundle, row.variant, row.home, row.system), row.installed);
+        EXPECT_EQ(InstallTree::prefix(row.executable), row.prefix);
     }
 }
 
@@ -106,19 +84,17 @@ TEST(LoginItemTest, OnlyTheMainGroupIsRead) {
     EXPECT_EQ(keys, expected);
 }
 
-// The running app, installed in the user's own Applications folder of a
-// temporary home.
+// The running app, installed into a prefix in a temporary home.
 struct Installed {
     test::TempHome home;
     LoginItem::Environment environment;
     Installed() {
         environment.variant = AppVariant::development;
         environment.home = home.home();
-        environment.systemApplications = home.home() / "no-opt";
-        environment.bundle = home.home() / "Applications" / "Vexmoor Dev.app";
-        environment.executable = environment.bundle / "bin" / "vexmoor-app";
+        environment.executable = home.home() / ".local" / "bin" / "Vexmoor";
         environment.configHome = home.configHome();
-        fs::create_directories(environment.bundle / "bin");
+        fs::create_directories(home.home() / ".local" / "bin");
+        fs::create_directories(home.home() / ".local" / "share" / "vexmoor");
     }
     fs::path file() const { return LoginItem::autostartFile(environment); }
 };
@@ -154,7 +130,7 @@ TEST(LoginItemTest, EntriesSwitchedOffOrForAnotherProgramCountAsDisabled) {
     } rows[] = {
         {"hidden by the session", nullptr, "Hidden=true\n"},
         {"switched off by the session", nullptr, "X-GNOME-Autostart-enabled=false\n"},
-        {"another copy of the app", "\"/opt/Vexmoor Dev.app/bin/vexmoor-app\"", ""},
+        {"another copy of the app", "\"/opt/vexmoor/bin/Vexmoor\"", ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -174,7 +150,7 @@ TEST(LoginItemTest, EntriesSwitchedOffOrForAnotherProgramCountAsDisabled) {
 
 TEST(LoginItemTest, NotInstalledTouchesNothing) {
     Installed app;
-    app.environment.bundle = app.home.home() / "build" / "Vexmoor Dev.app";
+    app.environment.executable = app.home.home() / "build" / "Vexmoor" / "Vexmoor";
     EXPECT_EQ(LoginItem::status(app.environment), LaunchAtLoginStatus::notInstalled);
     EXPECT_EQ(LoginItem::setEnabled(true, app.environment), LaunchAtLoginStatus::notInstalled);
     EXPECT_EQ(LoginItem::setEnabled(false, app.environment), LaunchAtLoginStatus::notInstalled);
@@ -183,13 +159,14 @@ TEST(LoginItemTest, NotInstalledTouchesNothing) {
 
 TEST(LoginItemTest, AnExecutablePathWithAControlCharacterIsRefused) {
     Installed app;
-    app.environment.executable = app.environment.bundle / "bin" / "app\nHidden=true";
+    const auto bin = app.environment.executable.parent_path();
+    app.environment.executable = bin / "app\nHidden=true";
     try {
         LoginItem::setEnabled(true, app.environment);
         ADD_FAILURE() << "written";
     } catch (const LoginItemError& error) {
         EXPECT_EQ(std::string(error.what()),
-                  "unsafePath(\"" + app.environment.bundle.string() + "/bin/app\\nHidden=true\")");
+                  "unsafePath(\"" + bin.string() + "/app\\nHidden=true\")");
     }
     EXPECT_FALSE(fs::exists(app.file()));
 }
@@ -208,7 +185,6 @@ TEST(LoginItemTest, TheCurrentEnvironmentFollowsTheXDGFolders) {
     EXPECT_EQ(environment.home, home.home());
     EXPECT_EQ(environment.configHome, home.configHome());
     EXPECT_EQ(environment.executable, fs::read_symlink("/proc/self/exe"));
-    EXPECT_EQ(environment.bundle, environment.executable.parent_path().parent_path());
 
     ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
     EXPECT_EQ(LoginItem::Environment::current().configHome, home.home() / ".config") << "a relative value is ignored";

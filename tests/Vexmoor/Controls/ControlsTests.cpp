@@ -37,12 +37,12 @@ TEST(KeyComboFormatterTest, NamesTheKeyByWhatItTypesOnTheLayout) {
         std::string onUS;
         std::string onFR;
     } cases[] = {
-        {{0, command}, "⌘A", "⌘Q"},
-        {{12, control | option | shift | command}, "⌃⌥⇧⌘Q", "⌃⌥⇧⌘A"},
-        {{49, option}, "⌥Space", "⌥Space"},
+        {{0, command}, "Ctrl+A", "Ctrl+Q"},
+        {{12, control | option | shift | command}, "Ctrl+Alt+Shift+Super+Q", "Ctrl+Alt+Shift+Super+A"},
+        {{49, option}, "Alt+Space", "Alt+Space"},
         // Keys whose name does not depend on the layout.
         {{96, {}}, "F5", "F5"},
-        {{126, shift}, "⇧↑", "⇧↑"},
+        {{126, shift}, "Shift+Up", "Shift+Up"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(us.display(c.combo), c.onUS) << c.onUS;
@@ -52,18 +52,18 @@ TEST(KeyComboFormatterTest, NamesTheKeyByWhatItTypesOnTheLayout) {
 
 TEST(KeyComboFormatterTest, AKeyWithoutANameReadsAsItsCode) {
     const auto us = layout({});
-    EXPECT_EQ(us.display({10, command}), "⌘Key 10");
+    EXPECT_EQ(us.display({10, command}), "Ctrl+Key 10");
     EXPECT_EQ(us.display({10, {}}), "Key 10");
     // A keypad key Cubase has no name for, even when it types something.
-    EXPECT_EQ(layout({{71, "⌧"}}).display({71, option}), "⌥Key 71");
+    EXPECT_EQ(layout({{71, "⌧"}}).display({71, option}), "Alt+Key 71");
 }
 
 TEST(KeyComboFormatterTest, AsksTheLayoutAtEachFormatting) {
     std::string typed = "a";
     const KeyComboFormatter formatter{[&typed](std::uint16_t) -> std::optional<std::string> { return typed; }};
-    EXPECT_EQ(formatter.display({0, command}), "⌘A");
+    EXPECT_EQ(formatter.display({0, command}), "Ctrl+A");
     typed = "q";
-    EXPECT_EQ(formatter.display({0, command}), "⌘Q");
+    EXPECT_EQ(formatter.display({0, command}), "Ctrl+Q");
 }
 
 TEST(MenuKeyEquivalentTest, KeysAndModifierMasks) {

@@ -28,9 +28,9 @@ const KeyModifiers opt = KeyModifiers::option();
 const KeyModifiers sft = KeyModifiers::shift();
 const KeyModifiers ctl = KeyModifiers::control();
 
-const std::string noModifierText = "A shortcut needs a modifier key such as ⌘ or ⌃.";
-const std::string optionOnlyText = "macOS does not allow ⌥ as the only modifier. Add ⌘ or ⌃.";
-const std::string optionShiftText = "macOS does not allow ⌥⇧ as the only modifiers. Add ⌘ or ⌃.";
+const std::string noModifierText = "A shortcut needs a modifier key such as Ctrl or Super.";
+const std::string optionOnlyText = "Alt alone cannot make a shortcut. Add Ctrl or Super.";
+const std::string optionShiftText = "Alt and Shift alone cannot make a shortcut. Add Ctrl or Super.";
 
 KeyComboFormatter recorderFormatter() {
     return {[](std::uint16_t keyCode) -> std::optional<std::string> {
@@ -154,14 +154,14 @@ TEST(HotkeyRecorderTest, ARejectionLastsUntilTheNextStart) {
 TEST(HotkeyRecorderTest, ButtonLabels) {
     RecorderRig rig;
     EXPECT_EQ(rig.model.buttonLabel(std::nullopt), "None");
-    EXPECT_EQ(rig.model.buttonLabel(KeyCombo{recorderKeyA, cmd | sft}), "⇧⌘A");
+    EXPECT_EQ(rig.model.buttonLabel(KeyCombo{recorderKeyA, cmd | sft}), "Ctrl+Shift+A");
     rig.model.start();
     EXPECT_EQ(rig.model.buttonLabel(KeyCombo{recorderKeyA, cmd}), "Type the shortcut…");
     rig.model.modifiersChanged(ctl | cmd);
-    EXPECT_EQ(rig.model.buttonLabel(KeyCombo{recorderKeyA, cmd}), "⌃⌘…");
+    EXPECT_EQ(rig.model.buttonLabel(KeyCombo{recorderKeyA, cmd}), "Ctrl+Super+…");
     rig.model.stop();
     EXPECT_EQ(rig.model.heldModifiers(), KeyModifiers{});
-    EXPECT_EQ(rig.model.buttonLabel(KeyCombo{recorderKeyA, cmd}), "⌘A");
+    EXPECT_EQ(rig.model.buttonLabel(KeyCombo{recorderKeyA, cmd}), "Ctrl+A");
 }
 
 TEST(HotkeyRecorderTest, CubaseCommandsOnTheSameKeystrokeWarn) {
@@ -171,12 +171,12 @@ TEST(HotkeyRecorderTest, CubaseCommandsOnTheSameKeystrokeWarn) {
 
     rig.engine->setCatalog(Catalog{.commands = {Command::make(1, {"File", "Save"}, "Save", {"Command+F5"})}});
     EXPECT_EQ(rig.model.conflictWarning(commandF5),
-              "In Cubase, ⌘F5 runs “Save”. Cubase will not get it while this shortcut is active.");
+              "In Cubase, Ctrl+F5 runs “Save”. Cubase will not get it while this shortcut is active.");
 
     rig.engine->setCatalog(Catalog{.commands = {Command::make(1, {"File", "Save"}, "Save", {"Command+F5"}),
                                                 Command::make(2, {"File", "Export"}, "Export", {"Command+F5"})}});
     EXPECT_EQ(rig.model.conflictWarning(commandF5),
-              "In Cubase, ⌘F5 runs “Save” and 1 more. Cubase will not get it while this shortcut is active.");
+              "In Cubase, Ctrl+F5 runs “Save” and 1 more. Cubase will not get it while this shortcut is active.");
 }
 
 TEST(HotkeyOwnershipTest, RegistrationProblems) {
@@ -191,7 +191,7 @@ TEST(HotkeyOwnershipTest, RegistrationProblems) {
     } cases[] = {
         {"taken by another app", {{palette, combo, false, -9878}}, palette,
          "Another app already uses this shortcut, so it does not work."},
-        {"other status", {{palette, combo, false, -50}}, palette, "macOS refused this shortcut (error -50)."},
+        {"other status", {{palette, combo, false, -50}}, palette, "The desktop refused this shortcut (error -50)."},
         {"registered whatever its status", {{palette, combo, true, -9878}}, palette, std::nullopt},
         {"not registered without status", {{palette, combo, false, std::nullopt}}, palette, std::nullopt},
         {"no entry", {{HotkeyStatus::Purpose::stop(), combo, false, -50}}, palette, std::nullopt},

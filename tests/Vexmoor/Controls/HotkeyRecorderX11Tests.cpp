@@ -58,11 +58,11 @@ protected:
         }
         QApplication::processEvents();
     }
-    // Whether another client could take ⌘P now; what it took it gives back.
+    // Whether another client could take Ctrl+P now; what it took it gives back.
     bool anotherClientCanGrab() {
-        const bool grabbed = user->grabKey(recorderX11KeyP, Mod4Mask) == Success;
+        const bool grabbed = user->grabKey(recorderX11KeyP, ControlMask) == Success;
         if (grabbed) {
-            XUngrabKey(user->get(), recorderX11KeyP, Mod4Mask, user->root());
+            XUngrabKey(user->get(), recorderX11KeyP, ControlMask, user->root());
             user->sync();
         }
         return grabbed;

@@ -105,13 +105,18 @@ TEST(OnboardingModelTest, StepsAreCompleteByTheirRules) {
         {"no menu map", Step::menuMap, [](EngineStatus&) {}, false},
         // Built elsewhere, before any build in this window.
         {"menu map in the status", Step::menuMap, [](EngineStatus& s) { s.menuMap = MenuMapStatus{1, 2, {}}; }, true},
+        // Linux: nothing to grant and no menus to read, both done without the user.
+        {"no Accessibility on this desktop", Step::accessibility,
+         [](EngineStatus& s) { s.accessibility = AccessibilityStatus::unsupported; }, true},
+        {"no menu map on this desktop", Step::menuMap,
+         [](EngineStatus& s) { s.accessibility = AccessibilityStatus::unsupported; }, true},
     };
     for (const auto& c : cases) {
         EngineStatus status;
         c.edit(status);
         OnboardingRig rig(status);
         EXPECT_EQ(rig.model->isComplete(c.step), c.complete) << c.name;
-        if (c.step == Step::accessibility) {
+        if (c.step == Step::accessibility && status.accessibility != AccessibilityStatus::unsupported) {
             EXPECT_EQ(rig.model->isAccessibilityTrusted(), c.complete) << c.name;
         }
     }
@@ -297,7 +302,7 @@ TEST(OnboardingModelTest, JobOutcomes) {
     rig.engine->setFailure(Call::buildMenuMap, std::make_exception_ptr(EngineError::accessibilityNotGranted()));
     rig.run(rig.model->buildMenuMap());
     EXPECT_EQ(rig.model->menuMapResult(), built);
-    EXPECT_EQ(rig.model->menuMapError(), "Vexmoor needs Accessibility access for this.");
+    EXPECT_EQ(rig.model->menuMapError(), "This needs Accessibility access, which Linux does not offer.");
     EXPECT_TRUE(rig.model->isComplete(Step::menuMap));
     EXPECT_TRUE(rig.model->runningJobs().empty());
 }

@@ -190,6 +190,20 @@ TEST(OnboardingPagesTest, TheAccessibilityPage) {
     EXPECT_EQ(PagesRig().page(Step::accessibility)[1].text, "Accessibility access is not granted.");
 }
 
+TEST(OnboardingPagesTest, WithoutAccessibilityBothOfItsStepsAreOneLineAndNoButton) {
+    EngineStatus noAccess{.cubase = pagesCubase(CubaseProduct::cubase, "14.0.20"),
+                          .accessibility = AccessibilityStatus::unsupported};
+    PagesRig rig(noAccess);
+    EXPECT_EQ(rig.page(Step::accessibility),
+              (std::vector<OnboardingElement>{{.text = "Linux offers no Accessibility access to Cubase, so the selection "
+                                                       "and the window in front stay unknown. Every command still runs."}}));
+    EXPECT_EQ(rig.page(Step::menuMap),
+              (std::vector<OnboardingElement>{{.text = "Linux offers no Accessibility access to Cubase's menus, so no "
+                                                       "menu map can be built. Every command still runs."}}));
+    rig.model->go(Step::accessibility);
+    EXPECT_EQ(OnboardingPages::footer(*rig.model).forwardTitle, "Next") << "done, nothing to skip";
+}
+
 TEST(OnboardingPagesTest, TheShortcutPageShowsTheRegistrationProblemAndTheSaveError) {
     EngineStatus status;
     status.hotkeys = {{HotkeyStatus::Purpose::palette(), {35, KeyModifiers::command()}, false, -9878}};

@@ -17,9 +17,10 @@ namespace {
 using K = PaletteKey::Kind;
 
 constexpr Qt::KeyboardModifiers none = Qt::NoModifier;
-constexpr Qt::KeyboardModifiers cmd = Qt::MetaModifier;
-constexpr Qt::KeyboardModifiers opt = Qt::AltModifier;
+// Ctrl is the stored command flag and Super the stored control flag.
 constexpr Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers alt = Qt::AltModifier;
+constexpr Qt::KeyboardModifiers super = Qt::MetaModifier;
 constexpr Qt::KeyboardModifiers shift = Qt::ShiftModifier;
 
 // Mac key codes of the keys the cases press.
@@ -65,10 +66,10 @@ TEST(PaletteKeyTranslationTest, KeyEventsWithNativeScanCodes) {
     const Case cases[] = {
         {"return", mac::returnKey, none, search, false, key(PaletteKey::enter())},
         {"shift-return", mac::returnKey, shift, search, false, key(PaletteKey::enter(KeyModifiers::shift()))},
-        {"command-return", mac::returnKey, cmd, search, false, key(PaletteKey::enter(KeyModifiers::command()))},
-        {"option-shift-return", mac::returnKey, opt | shift, search, false,
+        {"ctrl-return", mac::returnKey, ctrl, search, false, key(PaletteKey::enter(KeyModifiers::command()))},
+        {"alt-shift-return", mac::returnKey, alt | shift, search, false,
          key(PaletteKey::enter(KeyModifiers::option() | KeyModifiers::shift()))},
-        {"keypad enter is return", mac::keypadEnter, opt, search, false, key(PaletteKey::enter(KeyModifiers::option()))},
+        {"keypad enter is return", mac::keypadEnter, alt, search, false, key(PaletteKey::enter(KeyModifiers::option()))},
         {"up", mac::up, none, search, false, key(K::up)},
         {"down", mac::down, none, actions, false, key(K::down)},
         {"page up", mac::pageUp, none, search, false, key(K::pageUp)},
@@ -76,8 +77,8 @@ TEST(PaletteKeyTranslationTest, KeyEventsWithNativeScanCodes) {
         {"tab", mac::tab, none, search, false, key(K::tab)},
         {"escape", mac::escape, none, search, false, key(K::escape)},
         {"shift-tab", mac::tab, shift, search, false, std::nullopt},
-        {"command-escape", mac::escape, cmd, search, false, std::nullopt},
-        {"option-up", mac::up, opt, search, false, std::nullopt},
+        {"ctrl-escape", mac::escape, ctrl, search, false, std::nullopt},
+        {"alt-up", mac::up, alt, search, false, std::nullopt},
         {"shift-down", mac::down, shift, search, false, std::nullopt},
         {"left arrow", mac::left, none, search, false, std::nullopt},
         {"letter", mac::a, none, search, false, std::nullopt},
@@ -88,29 +89,31 @@ TEST(PaletteKeyTranslationTest, KeyEventsWithNativeScanCodes) {
         {"keypad 0 in the slot picker", mac::keypad0, none, slots, false, key(PaletteKey::digit(0))},
         {"top 3 while searching", mac::top3, none, search, false, std::nullopt},
         {"shift 3 in the slot picker", mac::top3, shift, slots, false, std::nullopt},
-        {"command 3", mac::top3, cmd, search, false, key(PaletteKey::commandNumber(3))},
-        {"command 3 in the slot picker", mac::top3, cmd, slots, false, key(PaletteKey::commandNumber(3))},
-        {"command 1", mac::top1, cmd, search, false, key(PaletteKey::commandNumber(1))},
-        {"command 9", mac::top9, cmd, search, false, key(PaletteKey::commandNumber(9))},
-        {"command keypad 3", mac::keypad3, cmd, search, false, std::nullopt},
-        {"command 0", mac::top0, cmd, search, false, std::nullopt},
-        {"command-c with a selection", mac::c, cmd, search, true, PaletteKeyAction::copySelection()},
-        {"command-c without", mac::c, cmd, search, false, key(K::copyRow)},
-        {"command-k", mac::k, cmd, search, false, key(K::actions)},
-        {"command-shift-k", mac::k, cmd | shift, search, false, std::nullopt},
-        {"option-k", mac::k, opt, search, false, std::nullopt},
-        {"command-d", mac::d, cmd, search, false, key(K::toggleFavorite)},
-        {"command-backspace", mac::backspace, cmd, search, false, key(K::commandBackspace)},
-        {"command-b", mac::b, cmd, search, false, key(K::commandB)},
-        {"command-e", mac::e, cmd, search, false, key(K::commandE)},
-        {"command-comma", mac::comma, cmd, search, false, key(K::settings)},
-        {"command-period", mac::period, cmd, search, false, key(K::stop)},
-        {"command-a stays with the field", mac::a, cmd, search, false, std::nullopt},
-        {"control-p", mac::p, ctrl, search, false, key(K::up)},
-        {"control-n", mac::n, ctrl, search, false, key(K::down)},
-        {"control-shift-p", mac::p, ctrl | shift, search, false, std::nullopt},
-        {"control-a stays with the field", mac::a, ctrl, search, false, std::nullopt},
-        {"control-command-k", mac::k, ctrl | cmd, search, false, std::nullopt},
+        {"ctrl 3", mac::top3, ctrl, search, false, key(PaletteKey::commandNumber(3))},
+        {"ctrl 3 in the slot picker", mac::top3, ctrl, slots, false, key(PaletteKey::commandNumber(3))},
+        {"ctrl 1", mac::top1, ctrl, search, false, key(PaletteKey::commandNumber(1))},
+        {"ctrl 9", mac::top9, ctrl, search, false, key(PaletteKey::commandNumber(9))},
+        {"ctrl keypad 3", mac::keypad3, ctrl, search, false, std::nullopt},
+        {"ctrl 0", mac::top0, ctrl, search, false, std::nullopt},
+        {"ctrl-c with a selection", mac::c, ctrl, search, true, PaletteKeyAction::copySelection()},
+        {"ctrl-c without", mac::c, ctrl, search, false, key(K::copyRow)},
+        {"ctrl-k", mac::k, ctrl, search, false, key(K::actions)},
+        {"super-k is not the actions key", mac::k, super, search, false, std::nullopt},
+        {"ctrl-p stays with the field", mac::p, ctrl, search, false, std::nullopt},
+        {"ctrl-shift-k", mac::k, ctrl | shift, search, false, std::nullopt},
+        {"alt-k", mac::k, alt, search, false, std::nullopt},
+        {"ctrl-d", mac::d, ctrl, search, false, key(K::toggleFavorite)},
+        {"ctrl-backspace", mac::backspace, ctrl, search, false, key(K::commandBackspace)},
+        {"ctrl-b", mac::b, ctrl, search, false, key(K::commandB)},
+        {"ctrl-e", mac::e, ctrl, search, false, key(K::commandE)},
+        {"ctrl-comma", mac::comma, ctrl, search, false, key(K::settings)},
+        {"ctrl-period", mac::period, ctrl, search, false, key(K::stop)},
+        {"ctrl-a stays with the field", mac::a, ctrl, search, false, std::nullopt},
+        {"super-p", mac::p, super, search, false, key(K::up)},
+        {"super-n", mac::n, super, search, false, key(K::down)},
+        {"super-shift-p", mac::p, super | shift, search, false, std::nullopt},
+        {"super-a stays with the field", mac::a, super, search, false, std::nullopt},
+        {"ctrl-super-k", mac::k, ctrl | super, search, false, std::nullopt},
     };
     for (const auto& c : cases) {
         const QKeyEvent event = press(c.macKey, c.modifiers);
@@ -134,7 +137,10 @@ TEST(PaletteKeyTranslationTest, NativeScanCodesAreXKeycodes) {
     EXPECT_FALSE(NativeKeys::keyCombo(0x10008, Qt::NoModifier));
 }
 
-TEST(PaletteKeyTranslationTest, SuperIsCommandAndOtherFlagsAreDropped) {
+TEST(PaletteKeyTranslationTest, CtrlIsCommandSuperIsControlAndOtherFlagsAreDropped) {
+    EXPECT_EQ(NativeKeys::modifiers(Qt::ControlModifier), KeyModifiers::command());
+    EXPECT_EQ(NativeKeys::modifiers(Qt::MetaModifier), KeyModifiers::control());
+    EXPECT_EQ(NativeKeys::modifiers(Qt::AltModifier), KeyModifiers::option());
     const auto all = NativeKeys::modifiers(Qt::MetaModifier | Qt::AltModifier | Qt::ControlModifier |
                                            Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier);
     EXPECT_EQ(all, KeyModifiers::command() | KeyModifiers::option() | KeyModifiers::control() | KeyModifiers::shift());

@@ -217,14 +217,14 @@ TEST_F(PalettePreviewXvfbTest, TypingSelectingAndRunningFromTheKeyboard) {
     EXPECT_NE(*second, *first);
     tap(XK_Up);
     EXPECT_TRUE(preview->saw(*first)) << "up goes back";
-    tap(XK_n, {XK_Control_L});
-    EXPECT_TRUE(preview->saw(*second)) << "Ctrl+N is the next row";
+    tap(XK_n, {XK_Super_L});
+    EXPECT_TRUE(preview->saw(*second)) << "Super+N is the next row";
     tap(XK_Tab);
     tap(XK_Escape, {XK_Shift_L});
 
-    tap(XK_2, {XK_Super_L});
+    tap(XK_2, {XK_Control_L});
     const auto ranSecond = preview->next("run ");
-    ASSERT_TRUE(ranSecond) << "Super+2 runs the second row";
+    ASSERT_TRUE(ranSecond) << "Ctrl+2 runs the second row";
     EXPECT_EQ(*ranSecond, "run cmd:MIDI/Quantize Ends x1");
     EXPECT_TRUE(preview->said("visible 0"));
 
@@ -316,11 +316,11 @@ TEST_F(PalettePreviewXvfbTest, AnotherWindowTakingTheKeyboardClosesThePaletteUnl
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(focusedWindow(), other) << "the window that took the keyboard keeps it";
 
-    // Super+Return runs the row and pins the palette open.
+    // Ctrl+Return runs the row and pins the palette open.
     open();
     type("quant");
     ASSERT_TRUE(preview->saw("query [quant]"));
-    tap(XK_Return, {XK_Super_L});
+    tap(XK_Return, {XK_Control_L});
     const auto ran = preview->next("run ");
     ASSERT_TRUE(ran);
     EXPECT_EQ(*ran, "run cmd:MIDI/Quantize x1");

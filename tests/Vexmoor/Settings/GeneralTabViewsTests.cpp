@@ -64,7 +64,10 @@ struct TabViewsRig {
                 .engine = engine,
                 .windows = &windows,
                 .makeSystem = [this] { return system.make(); },
-                .formatter = {},
+                // P types "p", as on the layouts the review images show.
+                .formatter = {[](std::uint16_t keyCode) -> std::optional<std::string> {
+                    return keyCode == 35 ? std::optional<std::string>("p") : std::nullopt;
+                }},
                 .executor = &executor,
                 .frames = &frames,
                 .views = withGeneralTabs(SettingsTabViews::standard(executor), executor),
@@ -118,9 +121,9 @@ TEST(GeneralTabViewTest, ControlsActAtOnceAndNotesFollow) {
     TabViewsRig rig;
     auto& tab = rig.open<GeneralTab>("general");
     const std::string iconNote =
-        "To reach these settings without the icon, open Vexmoor again from Finder or Spotlight.";
+        "To reach these settings without the icon, open Vexmoor again from your applications menu.";
     EXPECT_FALSE(tabViewHasNote(tab, iconNote));
-    tabViewControl<QCheckBox>(tab, "Show the icon in the menu bar")->click();
+    tabViewControl<QCheckBox>(tab, "Show the icon in the system tray")->click();
     tabViewsTurn();
     EXPECT_TRUE(tabViewHasNote(tab, iconNote));
     EXPECT_EQ(tabViewControl<QPushButton>(tab, "Check for Updates…"), nullptr);  // no updater
@@ -270,8 +273,9 @@ void scrollTabToEnd(QScrollArea& tab) {
     tabViewsTurn();
 }
 
-// Cubase running with an outdated script, a catalog and a menu map;
-// Accessibility revoked; learned items and timing samples.
+// Cubase running with an outdated script and a catalog; no Accessibility
+// (Linux) and a copy that is not installed; learned items and timing
+// samples.
 void stageBusyEngine(PreviewEngine& preview) {
     EngineStatus status;
     status.connection = ConnectionState::scriptOutdated;
@@ -288,10 +292,8 @@ void stageBusyEngine(PreviewEngine& preview) {
     status.documents = DocumentsAccess::granted;
     status.catalog = {.state = CatalogStatus::State::ok(), .commandCount = 2410, .pluginCount = 318,
                       .fingerprint = "9f2c41d07ab3", .builtAt = test::secondsAfter1970(1.78e9)};
-    status.menuMap = MenuMapStatus{.mappedCommands = 1904, .totalCommands = 2410,
-                                   .builtAt = test::secondsAfter1970(1.78e9)};
-    status.accessibility = AccessibilityStatus::revoked;
-    status.launchAtLogin = LaunchAtLoginStatus::requiresApproval;
+    status.accessibility = AccessibilityStatus::unsupported;
+    status.launchAtLogin = LaunchAtLoginStatus::notInstalled;
     preview.setStatus(status);
     Settings settings;
     settings.hotkeyScope = Settings::HotkeyScope::running;
@@ -318,6 +320,8 @@ TEST(GeneralTabsReviewImagesTest, EachTabInItsMainStatesInBothAppearances) {
         QApplication::setPalette(settingskit::reviewPalette(appearance));
         {
             TabViewsRig rig;
+            // Nothing runs yet, on a desktop without Accessibility.
+            rig.preview->setStatus(EngineStatus{.accessibility = AccessibilityStatus::unsupported});
             rig.open<GeneralTab>("general");
             saveTabImage(rig, "settings-tab-general-" + suffix + ".png");
             rig.open<PaletteTab>("palette");

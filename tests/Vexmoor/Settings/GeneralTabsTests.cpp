@@ -115,19 +115,19 @@ TEST(GeneralTabTest, RowsAndNotesFollowTheModel) {
          [](EngineStatus& st, auto&, auto&) { st.launchAtLogin = LaunchAtLoginStatus::requiresApproval; },
          [](GeneralTabForm& f) {
              f.launchAtLoginOn = true;
-             f.launchAtLoginNote = "Allow Vexmoor in System Settings › General › Login Items.";
+             f.launchAtLoginNote = "Allow Vexmoor in your desktop's startup applications.";
              f.showsLoginItemsButton = true;
          }},
         {"app not installed",
          [](EngineStatus& st, auto&, auto&) { st.launchAtLogin = LaunchAtLoginStatus::notInstalled; },
          [](GeneralTabForm& f) {
              f.launchAtLoginEnabled = false;
-             f.launchAtLoginNote = "Move Vexmoor to the Applications folder first.";
+             f.launchAtLoginNote = "Install Vexmoor first: a copy run from its build folder does not open at login.";
          }},
         {"icon hidden", [](auto&, auto&, KitSystem& k) { k.defaults.stored["showMenuBarIcon"] = false; },
          [](GeneralTabForm& f) {
-             f.menuBarIconNote = "To reach these settings without the icon, open Vexmoor again from Finder or "
-                                 "Spotlight.";
+             f.menuBarIconNote =
+                 "To reach these settings without the icon, open Vexmoor again from your applications menu.";
          }},
         {"palette hot key taken by another app",
          [](EngineStatus& st, auto&, auto&) {
@@ -395,8 +395,7 @@ TEST(CubaseTabTest, SectionsShowTheEnginesView) {
                   {"State", SettingsText::connection(ConnectionState::connected), {}},
                   {"Loaded script", "Protocol 0 · revision 3", {}},
                   {"Documents folder",
-                   "Vexmoor cannot write to the Documents folder. Allow it in System Settings › Privacy & Security › "
-                   "Files and Folders.",
+                   "Vexmoor cannot write to the Documents folder. Check that the folder is yours and writable.",
                    {}},
                   {"MIDI ports", "The MIDI ports could not be created.", {}}}));
     EXPECT_EQ(form.bindErrorsNote, "Cubase refused 3 commands of the script.");
@@ -432,6 +431,23 @@ TEST(CubaseTabTest, WithoutCubaseOnlyTheConnectionTextAndNoMenuMapBuild) {
     EXPECT_EQ(form.menuMapRows[0].value, "Menu paths for 1 of 8 commands (13%).");
     EXPECT_EQ(form.catalogRows.back().label, "Read");
     EXPECT_EQ(form.catalogRows[4].value, "abc123");
+    EXPECT_FALSE(form.showsRequestAccess);
+    EXPECT_FALSE(form.revokedNote);
+}
+
+TEST(CubaseTabTest, WithoutAccessibilityItsRowsSaySoInOneLineWithoutButtons) {
+    GeneralTabsRig rig;
+    EngineStatus status = installedScriptStatus();
+    status.cubase = runningCubase();
+    status.accessibility = AccessibilityStatus::unsupported;
+    rig.preview->setStatus(status);
+    rig.make();
+    const auto form = CubaseTabForm::of(*rig.model, englishLocale);
+    EXPECT_FALSE(form.offersAccessibility);
+    EXPECT_EQ(form.noMenuMapText, "Linux offers no Accessibility access to Cubase's menus, so no menu map can be "
+                                  "built. Every command still runs.");
+    EXPECT_EQ(form.accessibilityText, "Linux offers no Accessibility access to Cubase, so the selection and the "
+                                      "window in front stay unknown. Every command still runs.");
     EXPECT_FALSE(form.showsRequestAccess);
     EXPECT_FALSE(form.revokedNote);
 }

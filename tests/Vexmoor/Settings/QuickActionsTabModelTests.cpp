@@ -91,11 +91,11 @@ TEST(QuickActionsTabModelTest, ProblemOrder) {
              e.setHotkey(KeyCombo{.keyCode = 96});
              e.setText("");
          },
-         "A shortcut needs a modifier key such as ⌘ or ⌃."},
+         "A shortcut needs a modifier key such as Ctrl or Super."},
         {"option alone", [](auto& e) { e.setHotkey(KeyCombo{96, quickOpt}); },
-         "macOS does not allow ⌥ as the only modifier. Add ⌘ or ⌃."},
+         "Alt alone cannot make a shortcut. Add Ctrl or Super."},
         {"option and shift", [](auto& e) { e.setHotkey(KeyCombo{96, quickOpt | quickShift}); },
-         "macOS does not allow ⌥⇧ as the only modifiers. Add ⌘ or ⌃."},
+         "Alt and Shift alone cannot make a shortcut. Add Ctrl or Super."},
         {"control alone passes", [](auto& e) { e.setHotkey(KeyCombo{98, quickCtrl}); }, std::nullopt},
         {"control and option pass", [](auto& e) { e.setHotkey(KeyCombo{98, quickCtrl | quickOpt}); }, std::nullopt},
         {"command and shift pass", [](auto& e) { e.setHotkey(KeyCombo{98, quickCmd | quickShift}); }, std::nullopt},

@@ -82,14 +82,17 @@ TEST(RevealTest, ShowsAnItemThatExistsAndOpensTheFolderOfOneThatDoesNot) {
     EXPECT_EQ(calls, (std::vector<std::string>{"open " + dir.path().string()}));
 }
 
-TEST(AppRelauncherTest, RelaunchesOnlyFromAnInstalledBundle) {
-    const std::pair<const char*, bool> cases[] = {
-        {"/opt/Vexmoor.app/bin/Vexmoor", true},
-        {"/home/ana/Applications/Vexmoor Dev.app/bin/Vexmoor", true},
-        {"/home/ana/src/vexmoor/build/Vexmoor/Vexmoor", false},
-        {"/opt/Vexmoor.app/Vexmoor", false},
-        {"/opt/Vexmoor.application/bin/Vexmoor", false},
-        {"Vexmoor.app/bin/Vexmoor", false},
+TEST(AppRelauncherTest, RelaunchesOnlyFromAnInstallTree) {
+    TempDir root;
+    fs::create_directories(root / "prefix" / "bin");
+    fs::create_directories(root / "prefix" / "share" / "vexmoor");
+    fs::create_directories(root / "build" / "Vexmoor");
+    fs::create_directories(root / "build" / "share" / "vexmoor");
+    const std::pair<fs::path, bool> cases[] = {
+        {root / "prefix" / "bin" / "Vexmoor", true},
+        {root / "build" / "Vexmoor" / "Vexmoor", false},
+        {"/opt/Vexmoor.app/bin/Vexmoor", false},
+        {"prefix/bin/Vexmoor", false},
         {"", false},
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(AppRelauncher::canRelaunch(path), expected) << path;

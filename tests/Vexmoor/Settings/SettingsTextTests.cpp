@@ -43,8 +43,7 @@ TEST(SettingsTextTest, EveryErrorCodeHasItsText) {
         {PaletteErrorCode::multipleInstances, multipleInstances},
         {PaletteErrorCode::catalogMissing, catalogMissing},
         {PaletteErrorCode::documentsDenied,
-         "Vexmoor cannot write to the Documents folder. Allow it in System Settings › Privacy & Security › Files and "
-         "Folders."},
+         "Vexmoor cannot write to the Documents folder. Check that the folder is yours and writable."},
         {PaletteErrorCode::portsBusy, "Another process uses the Vexmoor ports, such as the test bench daemon."},
     };
     // The table covers every code, so a new code cannot go without a text.

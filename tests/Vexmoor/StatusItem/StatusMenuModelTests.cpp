@@ -118,11 +118,12 @@ TEST(StatusMenuModelTest, IndicatorLinesInOrderWithTheirFixes) {
          },
          {{"A newer script is installed: reload scripts in the MIDI Remote Manager",
            EngineFix::openMIDIRemoteManager()},
-          {"Accessibility not granted: selection and window are unknown", EngineFix::grantAccessibility()},
+          // Linux offers neither fix: nothing to grant, no privacy settings.
+          {"Accessibility not granted: selection and window are unknown", std::nullopt},
           {"Key Commands.xml not found: open and quit Cubase once", std::nullopt},
           {"No plug-in cache found: plug-ins are not listed", std::nullopt},
           {"The MIDI ports are in use by another process", std::nullopt},
-          {"No access to Documents: the script cannot be installed", EngineFix::allowDocuments()},
+          {"No access to Documents: the script cannot be installed", std::nullopt},
           {"Hotkey key1 is taken by another app", EngineFix::openSettings("quickActions")},
           {"Hotkey key2 is taken by another app", EngineFix::openSettings("general")}}},
         {"the other case of each pair",
@@ -133,11 +134,14 @@ TEST(StatusMenuModelTest, IndicatorLinesInOrderWithTheirFixes) {
              s.ports = PortsStatus::failed("no memory");
              s.hotkeys = {hotkey(HotkeyStatus::Purpose::stop(), 3, -50)};
          },
-         {{"Accessibility permission was revoked", EngineFix::grantAccessibility()},
+         {{"Accessibility permission was revoked", std::nullopt},
           {"Could not read the key commands: bad XML", std::nullopt},
           {"This Cubase cannot insert plug-ins (15.0.20 or later needed)", std::nullopt},
           {"Could not create the MIDI ports: no memory", std::nullopt},
           {"Hotkey key3 could not be registered", EngineFix::openSettings("general")}}},
+        {"a desktop without Accessibility says nothing of it",
+         [](EngineStatus& s) { s.accessibility = AccessibilityStatus::unsupported; },
+         {}},
         {"hot keys registered, or failed without a status, say nothing",
          [&](EngineStatus& s) {
              s.hotkeys = {hotkey(HotkeyStatus::Purpose::palette(), 4, -9878, true),
@@ -155,9 +159,9 @@ TEST(StatusMenuModelTest, IndicatorLinesInOrderWithTheirFixes) {
 
 TEST(StatusMenuModelTest, HotkeyTextFallsBackToTheKeyCode) {
     const KeyModifiers commandShift = KeyModifiers::command() | KeyModifiers::shift();
-    EXPECT_EQ(StatusMenuModel::hotkeyText({.keyCode = 35, .modifiers = commandShift}, "p"), "⇧⌘P");
+    EXPECT_EQ(StatusMenuModel::hotkeyText({.keyCode = 35, .modifiers = commandShift}, "p"), "Ctrl+Shift+P");
     EXPECT_EQ(StatusMenuModel::hotkeyText({.keyCode = 71, .modifiers = KeyModifiers::command()}, std::nullopt),
-              "⌘#71");
+              "Ctrl+#71");
 }
 
 TEST(StatusMenuEntriesTest, MenusOfTheEdgeCases) {
@@ -171,18 +175,18 @@ TEST(StatusMenuEntriesTest, MenusOfTheEdgeCases) {
     } cases[] = {
         {"Cubase not running",
          statusMenuModel(statusMenuQuietStatus(ConnectionState::cubaseNotRunning)),
-         {"Open Palette\tkey35", "---", "Cubase is not running (off)", "---", "Settings…\t⌃,", "Support Vexmoor…",
-          "Quit Vexmoor\t⌃Q"}},
+         {"Open Palette\tkey35", "---", "Cubase is not running (off)", "---", "Settings…\tCtrl+,", "Support Vexmoor…",
+          "Quit Vexmoor\tCtrl+Q"}},
         {"script not installed",
          statusMenuModel(scriptMissing),
          {"Open Palette\tkey35", "---", "The MIDI Remote script is not installed (off)", "  Install Script", "---",
-          "Settings…\t⌃,", "Support Vexmoor…", "Quit Vexmoor\t⌃Q"}},
+          "Settings…\tCtrl+,", "Support Vexmoor…", "Quit Vexmoor\tCtrl+Q"}},
         {"connected, a newer script waiting, a sequence running",
          statusMenuModel(reload, true),
          {"Open Palette\tkey35", "---", "Connected to Cubase (off)",
           "A newer script is installed: reload scripts in the MIDI Remote Manager (off)",
-          "  Open MIDI Remote Manager", "---", "Stop\tkey47", "---", "Settings…\t⌃,", "Support Vexmoor…",
-          "Quit Vexmoor\t⌃Q"}},
+          "  Open MIDI Remote Manager", "---", "Stop\tkey47", "---", "Settings…\tCtrl+,", "Support Vexmoor…",
+          "Quit Vexmoor\tCtrl+Q"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,13 +198,15 @@ TEST(StatusMenuEntriesTest, MenusOfTheEdgeCases) {
 // another line's fix once the lines had moved.
 TEST(StatusMenuEntriesTest, AFixItemCarriesItsOwnFix) {
     auto status = statusMenuQuietStatus(ConnectionState::connected);
+    status.script.needsReload = true;
     status.documents = DocumentsAccess::denied;
     const auto entries = statusMenuEntries(statusMenuModel(status), statusMenuDescribe);
     std::vector<EngineFix> fixes;
     for (const auto& entry : entries) {
         if (entry.action == StatusMenuAction::performFix) fixes.push_back(*entry.fix);
     }
-    EXPECT_EQ(fixes, std::vector<EngineFix>{EngineFix::allowDocuments()});
+    EXPECT_EQ(fixes, std::vector<EngineFix>{EngineFix::openMIDIRemoteManager()})
+        << "the Documents line has no fix to offer here";
 }
 
 TEST(StatusMenuRefreshTest, RebuildsWaitWhileTheMenuIsOpen) {

@@ -40,12 +40,12 @@ TEST(TrayStatusItemTest, MenuItemsReachTheEngine) {
     for (auto* action : tray.menu().actions()) texts << (action->isSeparator() ? "---" : action->text());
     EXPECT_EQ(texts.join("|").toStdString(),
               "Open Palette\t#35|---|The MIDI Remote script is not installed|    Install Script|---|"
-              "Settings…\t⌃,|Support Vexmoor…|Quit Vexmoor\t⌃Q");
+              "Settings…\tCtrl+,|Support Vexmoor…|Quit Vexmoor\tCtrl+Q");
 
     trayTestAction(tray.menu(), "Open Palette\t#35")->trigger();
     trayTestAction(tray.menu(), "Install Script")->trigger();
     trayTestAction(tray.menu(), "Support Vexmoor…")->trigger();
-    trayTestAction(tray.menu(), "Quit Vexmoor\t⌃Q")->trigger();
+    trayTestAction(tray.menu(), "Quit Vexmoor\tCtrl+Q")->trigger();
     EXPECT_EQ(requests, std::vector<PaletteRequest>{PaletteRequest::open("")});
     EXPECT_EQ(engine.performedFixes(),
               (std::vector<EngineFix>{EngineFix::installScript(), EngineFix::openSettings("support")}));
@@ -66,7 +66,7 @@ TEST(TrayStatusItemTest, AClickAfterAChangeRunsTheFixItShowed) {
 
     Q_EMIT menu.aboutToShow();
     auto changed = trayTestStatus(ConnectionState::connected);
-    changed.documents = DocumentsAccess::denied;
+    changed.script.needsReload = true;
     engine.setStatus(changed);
     engine.notify(EngineChange::status());
     QAction* install = trayTestAction(menu, "Install Script");
@@ -78,7 +78,7 @@ TEST(TrayStatusItemTest, AClickAfterAChangeRunsTheFixItShowed) {
 
     QCoreApplication::processEvents();
     EXPECT_EQ(trayTestAction(menu, "Install Script"), nullptr);
-    EXPECT_NE(trayTestAction(menu, "Open System Settings"), nullptr);
+    EXPECT_NE(trayTestAction(menu, "Open MIDI Remote Manager"), nullptr);
 }
 
 }  // namespace

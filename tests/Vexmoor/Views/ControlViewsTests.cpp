@@ -72,29 +72,36 @@ struct RecorderViewRig {
 
 TEST(HotkeyRecorderViewTest, ClickRecordsAndTheKeyPressedBecomesTheShortcut) {
     RecorderViewRig rig;
-    EXPECT_EQ(rig.button().text(), "⌘P");
+    EXPECT_EQ(rig.button().text(), "Ctrl+P");
     rig.button().click();
     EXPECT_TRUE(rig.recording());
     EXPECT_TRUE(rig.engine->hotkeysSuspended());
     EXPECT_EQ(rig.button().text(), "Type the shortcut…");
 
-    // Holding command shows it.
-    controlKey(rig.button(), 0, Qt::MetaModifier, QEvent::KeyPress, Qt::Key_Meta);
-    EXPECT_EQ(rig.button().text(), "⌘…");
-    controlKey(rig.button(), controlKeyP, Qt::MetaModifier | Qt::ShiftModifier);
+    // The held modifiers show as they go down: Ctrl is command, Super control.
+    controlKey(rig.button(), 0, Qt::ControlModifier, QEvent::KeyPress, Qt::Key_Control);
+    EXPECT_EQ(rig.button().text(), "Ctrl+…");
+    controlKey(rig.button(), 0, Qt::ControlModifier | Qt::ShiftModifier, QEvent::KeyPress, Qt::Key_Shift);
+    controlKey(rig.button(), 0, Qt::ControlModifier | Qt::ShiftModifier | Qt::MetaModifier, QEvent::KeyPress,
+               Qt::Key_Super_L);
+    EXPECT_EQ(rig.button().text(), "Ctrl+Shift+Super+…");
+    controlKey(rig.button(), controlKeyP, Qt::ControlModifier | Qt::ShiftModifier | Qt::MetaModifier);
     EXPECT_FALSE(rig.recording());
     EXPECT_FALSE(rig.engine->hotkeysSuspended());
     ASSERT_EQ(rig.changes.size(), 1u);
-    EXPECT_EQ(rig.changes[0], (KeyCombo{controlKeyP, KeyModifiers::command() | KeyModifiers::shift()}));
+    const KeyCombo recorded{controlKeyP, KeyModifiers::command() | KeyModifiers::shift() | KeyModifiers::control()};
+    EXPECT_EQ(rig.changes[0], recorded);
+    rig.recorder->setCombo(recorded);
+    EXPECT_EQ(rig.button().text(), "Ctrl+Shift+Super+P");
 }
 
 TEST(HotkeyRecorderViewTest, WhileRecordingTheRecorderClaimsEveryShortcut) {
     RecorderViewRig rig;
-    QKeyEvent idle(QEvent::ShortcutOverride, Qt::Key_Q, Qt::MetaModifier);
+    QKeyEvent idle(QEvent::ShortcutOverride, Qt::Key_Q, Qt::ControlModifier);
     QApplication::sendEvent(&rig.button(), &idle);
     EXPECT_FALSE(idle.isAccepted());
     rig.button().click();
-    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Q, Qt::MetaModifier);
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Q, Qt::ControlModifier);
     override.ignore();
     QApplication::sendEvent(&rig.button(), &override);
     EXPECT_TRUE(override.isAccepted());
@@ -102,7 +109,7 @@ TEST(HotkeyRecorderViewTest, WhileRecordingTheRecorderClaimsEveryShortcut) {
     // A refused key keeps recording and says why.
     controlKey(rig.button(), controlKeyP, Qt::NoModifier);
     EXPECT_TRUE(rig.recording());
-    EXPECT_EQ(rig.recorder->messageText(), "A shortcut needs a modifier key such as ⌘ or ⌃.");
+    EXPECT_EQ(rig.recorder->messageText(), "A shortcut needs a modifier key such as Ctrl or Super.");
 }
 
 TEST(HotkeyRecorderViewTest, EveryWayOutResumesTheHotKeysWithoutAChange) {
@@ -164,7 +171,7 @@ TEST(HotkeyRecorderViewTest, ClearingAndTheLinesUnderTheButton) {
     rig.recorder->setCombo(KeyCombo{controlKeyF5, KeyModifiers::command()});
     rig.recorder->setProblem("Another app already uses this shortcut, so it does not work.");
     EXPECT_EQ(rig.recorder->messageText(),
-              "In Cubase, ⌘F5 runs “Save”. Cubase will not get it while this shortcut is active.");
+              "In Cubase, Ctrl+F5 runs “Save”. Cubase will not get it while this shortcut is active.");
     EXPECT_EQ(rig.recorder->problemText(), "Another app already uses this shortcut, so it does not work.");
     controlSave(rig.window, "hotkey-recorder-idle.png");
 
@@ -172,7 +179,7 @@ TEST(HotkeyRecorderViewTest, ClearingAndTheLinesUnderTheButton) {
     rig.button().click();
     EXPECT_EQ(rig.recorder->problemText(), "");
     controlKey(rig.button(), controlKeyP, Qt::AltModifier);
-    EXPECT_EQ(rig.recorder->messageText(), "macOS does not allow ⌥ as the only modifier. Add ⌘ or ⌃.");
+    EXPECT_EQ(rig.recorder->messageText(), "Alt alone cannot make a shortcut. Add Ctrl or Super.");
     controlSave(rig.window, "hotkey-recorder-recording.png");
 }
 

@@ -146,7 +146,7 @@ TEST(OnboardingViewTest, TheShortcutPageRefusesAnotherPurposesKeyAndKeepsItsOwn)
     onboardingSettle();
     HotkeyRecorderView* recorder = rig.view->content().recorder();
     ASSERT_NE(recorder, nullptr);
-    EXPECT_EQ(recorder->recordButton().text(), "⇧⌘P");
+    EXPECT_EQ(recorder->recordButton().text(), "Ctrl+Shift+P");
 
     auto press = [&](std::uint16_t macKey, Qt::KeyboardModifiers modifiers) {
         QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, modifiers,
@@ -156,19 +156,19 @@ TEST(OnboardingViewTest, TheShortcutPageRefusesAnotherPurposesKeyAndKeepsItsOwn)
     };
     // The stop hot key's combination is taken.
     recorder->recordButton().click();
-    press(47, Qt::MetaModifier);
+    press(47, Qt::ControlModifier);
     EXPECT_TRUE(recorder->model().isRecording());
     EXPECT_EQ(recorder->messageText(), "Already used to stop a running sequence.");
     EXPECT_EQ(rig.engine->settings().hotkey, (KeyCombo{35, KeyModifiers::command() | KeyModifiers::shift()}));
 
     // The palette's own combination is not; the recorder stays the same one.
-    press(35, Qt::MetaModifier | Qt::ShiftModifier);
+    press(35, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(recorder->model().isRecording());
     EXPECT_EQ(rig.view->content().recorder(), recorder);
     recorder->recordButton().click();
-    press(35, Qt::ControlModifier | Qt::AltModifier);
+    press(35, Qt::MetaModifier | Qt::AltModifier);
     EXPECT_EQ(rig.engine->settings().hotkey, (KeyCombo{35, KeyModifiers::control() | KeyModifiers::option()}));
-    EXPECT_EQ(recorder->recordButton().text(), "⌃⌥P");
+    EXPECT_EQ(recorder->recordButton().text(), "Alt+Super+P");
     rig.save("onboarding-hotkey-recorded.png");
 }
 
@@ -182,13 +182,14 @@ TEST(OnboardingViewTest, EveryPageInItsMainState) {
         {Step::script, {.cubase = onboardingViewCubase()}, "onboarding-script.png"},
         {Step::connect, {.connection = ConnectionState::waitingForScript, .cubase = onboardingViewCubase()},
          "onboarding-connect.png"},
-        {Step::accessibility, {.accessibility = AccessibilityStatus::revoked}, "onboarding-accessibility.png"},
+        // Linux has no Accessibility: both of its steps are one line, done.
+        {Step::accessibility, {.accessibility = AccessibilityStatus::unsupported}, "onboarding-accessibility.png"},
         {Step::hotkey,
          {.hotkeys = {{HotkeyStatus::Purpose::palette(), {35, KeyModifiers::command() | KeyModifiers::shift()}, false,
                        -9878}}},
          "onboarding-hotkey.png"},
         {Step::menuMap,
-         {.cubase = onboardingViewCubase(), .menuMap = MenuMapStatus{.mappedCommands = 812, .totalCommands = 1024}},
+         {.cubase = onboardingViewCubase(), .accessibility = AccessibilityStatus::unsupported},
          "onboarding-menumap.png"},
     };
     for (const auto& c : cases) {

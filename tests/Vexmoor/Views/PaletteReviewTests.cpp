@@ -73,18 +73,18 @@ ContextBar paletteReviewBar() {
 }
 
 std::vector<FooterHint> paletteReviewHints() {
-    return {{"↩", "Run", FooterHint::Style::normal},
-            {"⌘↩", "Run and keep open", FooterHint::Style::normal},
-            {"⌘K", "Actions", FooterHint::Style::normal},
-            {"⌘D", "Favorite", FooterHint::Style::normal},
-            {"⌘⌫", "Remove from history", FooterHint::Style::destructive}};
+    return {{"Enter", "Run", FooterHint::Style::normal},
+            {"Ctrl+Enter", "Run and keep open", FooterHint::Style::normal},
+            {"Ctrl+K", "Actions", FooterHint::Style::normal},
+            {"Ctrl+D", "Favorite", FooterHint::Style::normal},
+            {"Ctrl+Backspace", "Remove from history", FooterHint::Style::destructive}};
 }
 
 TEST(PaletteReviewTest, EmptyPalette) {
     PaletteViewState state;
     state.contextBar = paletteReviewBar();
     state.placeholder = "Search commands, plug-ins and macros";
-    state.footer = {{"esc", "Close", FooterHint::Style::normal}, {"/", "Commands", FooterHint::Style::normal}};
+    state.footer = {{"Esc", "Close", FooterHint::Style::normal}, {"/", "Commands", FooterHint::Style::normal}};
     paletteReviewSheet("palette-empty.png", state, "");
 }
 
@@ -143,8 +143,8 @@ TEST(PaletteReviewTest, SlotPickerWithProgressAndPinnedFooter) {
     state.sections = {{"slots", std::nullopt, slots}};
     state.selectedRowID = "slot:2";
     state.footer = {{"1–8", "Pick slot", FooterHint::Style::normal},
-                    {"↩", "Insert", FooterHint::Style::normal},
-                    {"esc", "Back", FooterHint::Style::normal}};
+                    {"Enter", "Insert", FooterHint::Style::normal},
+                    {"Esc", "Back", FooterHint::Style::normal}};
     state.progress = "Step 2 of 4: Quantize MIDI events";
     state.isPinned = true;
     paletteReviewSheet("palette-slot-picker.png", state, "");

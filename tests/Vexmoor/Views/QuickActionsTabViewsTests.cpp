@@ -57,7 +57,7 @@ void quickViewTurn() {
     }
 }
 
-// A key pressed as the X server reports it, with ⌘⌃ held.
+// A key pressed as the X server reports it, with Ctrl and Super held.
 void quickViewPressCommandControl(QWidget& target, std::uint16_t macKey) {
     const auto evdev = EvdevKeyCodes::evdevCode(macKey);
     QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, Qt::MetaModifier | Qt::ControlModifier,

@@ -123,10 +123,10 @@ TEST(HumanOutputAccessibility, WindowPartsLeaveOutWhatIsAbsent) {
 }
 
 TEST(HumanOutputAccessibility, LinesByTrustSigningCubaseAndWindows) {
-    // Linux has no code signing: the reader reports the unsigned status.
-    const CLIAXResult unsignedApp{.isTrusted = false, .signingStatus = -67062};
-    const Lines head = {"Accessibility: not granted", "Designated requirement: ?", "Identifier: ? · team ?",
-                        "Reading the signature failed with OSStatus -67062."};
+    // Linux has no code signing: the program's path stands for it.
+    const CLIAXResult unsignedApp{.isTrusted = false, .executable = "/opt/vexmoor/bin/Vexmoor"};
+    const Lines head = {"Accessibility: not available on Linux", "Program: /opt/vexmoor/bin/Vexmoor",
+                        "Code signature: none, Linux has no code signatures."};
 
     struct Case {
         std::string name;
@@ -137,8 +137,7 @@ TEST(HumanOutputAccessibility, LinesByTrustSigningCubaseAndWindows) {
     CLIAXResult windowsError = unsignedApp;
     windowsError.cubaseRunning = true;
     windowsError.cubaseFrontmost = false;
-    windowsError.windowsError = "Vexmoor has no Accessibility permission: grant it in System Settings › Privacy & "
-                                "Security › Accessibility.";
+    windowsError.windowsError = "Vexmoor cannot read Cubase's interface: Linux offers no Accessibility access to it.";
     windowsError.windows = {{.title = "never shown"}};
     CLIAXResult noFocus = unsignedApp;
     noFocus.cubaseRunning = true;
@@ -155,8 +154,8 @@ TEST(HumanOutputAccessibility, LinesByTrustSigningCubaseAndWindows) {
         {"not running", notRunning, {"Cubase is not running."}},
         {"windows error ends the report",
          windowsError,
-         {"Cubase is not frontmost.", "Windows: Vexmoor has no Accessibility permission: grant it in System Settings "
-                                      "› Privacy & Security › Accessibility."}},
+         {"Cubase is not frontmost.",
+          "Windows: Vexmoor cannot read Cubase's interface: Linux offers no Accessibility access to it."}},
         {"no focused window, no frontmost flag", noFocus, {"Focused window: none"}},
         {"everything read",
          full,
@@ -178,6 +177,10 @@ TEST(HumanOutputAccessibility, LinesByTrustSigningCubaseAndWindows) {
     EXPECT_THAT(HumanOutput::accessibility(signedApp),
                 ElementsAre("Accessibility: granted", "Designated requirement: anchor apple generic",
                             "Identifier: ad.tesk.Vexmoor · team T3AM", "Cubase is not running."));
+    EXPECT_THAT(HumanOutput::accessibility({.signingStatus = -67062}),
+                ::testing::Contains("Reading the signature failed with status -67062."));
+    EXPECT_THAT(HumanOutput::accessibility({.executable = ""}), ::testing::Contains("Program: ?"))
+        << "an unreadable path";
 }
 
 TEST(HumanOutputInspect, IndentsTwoBlanksPerLevelWithinBounds) {

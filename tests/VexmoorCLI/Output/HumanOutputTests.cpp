@@ -116,7 +116,7 @@ TEST(HumanOutputStatus, AllLinesInOrderWithHotKeysFromTheLayout) {
                   "MIDI ports: ok",
                   "Accessibility: notGranted",
                   "Documents folder: ok",
-                  "Hot key palette: ⌃⌘SS",
+                  "Hot key palette: Ctrl+Super+SS",
                   "Hot key stop: key 50, not registered (-9878)",
                   "Launch at login: off",
               }));
