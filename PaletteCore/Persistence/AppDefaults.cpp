@@ -38,6 +38,13 @@ Json readObject(const fs::path& file) {
 
 }  // namespace
 
+JSONFileDefaults::JSONFileDefaults(fs::path file, Writer write) : file_(std::move(file)), write_(std::move(write)) {
+    if (!write_)
+        write_ = [](std::string_view data, const fs::path& target, std::uint16_t permissions) {
+            AtomicFile::write(data, target, permissions);
+        };
+}
+
 fs::path JSONFileDefaults::standardFile(AppVariant variant) {
     return configHome() / dataDirectoryName(variant) / "defaults.json";
 }
@@ -62,7 +69,7 @@ void JSONFileDefaults::set(std::string_view key, const Json& value) {
     } else {
         object[std::string(key)] = value;
     }
-    AtomicFile::write(writeJSONText(object, {.pretty = true}), file_, 0600);
+    write_(writeJSONText(object, {.pretty = true}), file_, 0600);
 }
 
 std::optional<std::string> storedInterfaceLanguage(const AppDefaults& defaults) {

@@ -3,7 +3,9 @@
 #include "PaletteCore/Model/AppVariant.hpp"
 #include "PaletteCore/Support/JSONCodec.hpp"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,7 +33,12 @@ public:
 // cannot be made) and leaves the old file as it was.
 class JSONFileDefaults final : public AppDefaults {
 public:
-    explicit JSONFileDefaults(std::filesystem::path file) : file_(std::move(file)) {}
+    // Replaces a whole file with the given mode; AtomicFile's write unless
+    // a test refuses writes, as a read-only folder or a full disk would.
+    using Writer =
+        std::function<void(std::string_view data, const std::filesystem::path& file, std::uint16_t permissions)>;
+
+    explicit JSONFileDefaults(std::filesystem::path file, Writer write = {});
 
     // $XDG_CONFIG_HOME (default ~/.config) / "Vexmoor" or "VexmoorDev" /
     // "defaults.json".
@@ -46,6 +53,7 @@ public:
 
 private:
     std::filesystem::path file_;
+    Writer write_;
 };
 
 // The key of the interface language the user chose: a list of language

@@ -247,12 +247,8 @@ void OnboardingModel::setHotkey(const KeyCombo& combo) {
 std::string OnboardingModel::errorText(std::exception_ptr error) {
     try {
         std::rethrow_exception(std::move(error));
-    } catch (const PaletteError& failure) {
-        return SettingsText::error(failure.code());
-    } catch (const EngineError& failure) {
-        return failure.errorDescription();
     } catch (const std::exception& failure) {
-        return failure.what();
+        return SettingsText::failure(failure);
     } catch (...) {
         return "unknown error";
     }

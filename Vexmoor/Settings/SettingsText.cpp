@@ -1,5 +1,7 @@
 #include "Vexmoor/Settings/SettingsText.hpp"
 
+#include "PaletteCore/Engine/EngineError.hpp"
+#include "PaletteCore/Persistence/StorageErrorText.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 
 #include <string_view>
@@ -75,5 +77,13 @@ std::string_view catalogText(CatalogStatus::State::Kind kind) {
 std::string error(PaletteErrorCode code) { return L(errorText(code)); }
 std::string connection(ConnectionState state) { return L(connectionText(state)); }
 std::string catalog(const CatalogStatus::State& state) { return L(catalogText(state.kind)); }
+
+std::string failure(const std::exception& error) {
+    if (const auto* code = dynamic_cast<const PaletteError*>(&error)) return SettingsText::error(code->code());
+    // what() names the case, for logs.
+    if (const auto* engine = dynamic_cast<const EngineError*>(&error)) return engine->errorDescription();
+    if (auto storage = StorageErrorText::describe(error)) return std::move(*storage);
+    return error.what();
+}
 
 }  // namespace vexmoor::SettingsText

@@ -4,6 +4,7 @@
 #include "PaletteCore/Model/ConnectionState.hpp"
 #include "PaletteCore/Model/PaletteErrorCode.hpp"
 
+#include <exception>
 #include <string>
 
 namespace vexmoor {
@@ -16,6 +17,10 @@ std::string error(PaletteErrorCode code);
 std::string connection(ConnectionState state);
 // A failed state reads the same whatever reason it carries.
 std::string catalog(const CatalogStatus::State& state);
+// What the banner says for a failed operation: the text of an engine error
+// code, an engine error's description, a storage failure in words, or else
+// the error's own description.
+std::string failure(const std::exception& error);
 
 }  // namespace SettingsText
 }  // namespace vexmoor

@@ -3,6 +3,7 @@
 
 #include "PaletteCore/Persistence/PersistenceError.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
+#include "kit/FailingWriter.hpp"
 #include "support/ServicesTestSupport.hpp"
 #include "support/TestSupport.hpp"
 
@@ -79,17 +80,15 @@ TEST_F(JSONFileDefaultsTest, DamagedFileReadsAsEmptyAndIsReplacedOnWrite) {
 }
 
 TEST_F(JSONFileDefaultsTest, FailedWriteThrowsAndKeepsTheOldFile) {
-    defaults.set("showMenuBarIcon", Json(true));
+    // The folder refuses writes as a read-only one would, also for root.
+    test::FailingWriter writer;
+    JSONFileDefaults refusing(file, writer.writer());
+    refusing.set("showMenuBarIcon", Json(true));
     const std::string before = readFile(file);
-    fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-    const bool ignoresModes = ::access(file.parent_path().c_str(), W_OK) == 0;
-    if (!ignoresModes) {
-        EXPECT_THROW(defaults.set("showMenuBarIcon", Json(false)), PersistenceError);
-    }
-    fs::permissions(file.parent_path(), fs::perms::owner_all);
-    if (ignoresModes) GTEST_SKIP() << "running with privileges that ignore modes";
+    writer.refuse(file.parent_path(), EROFS);
+    EXPECT_THROW(refusing.set("showMenuBarIcon", Json(false)), PersistenceError);
     EXPECT_EQ(readFile(file), before);
-    EXPECT_EQ(defaults.value("showMenuBarIcon"), Json(true));
+    EXPECT_EQ(refusing.value("showMenuBarIcon"), Json(true));
 }
 
 TEST_F(JSONFileDefaultsTest, WriteOverAFolderThrowsAndReadsAsEmpty) {
