@@ -34,6 +34,7 @@
 #include "Vexmoor/StatusItem/widgets/TrayStatusItem.hpp"
 #include "Vexmoor/Support/QtExecutor.hpp"
 #include "Vexmoor/Support/ScreenIdentity.hpp"
+#include "Vexmoor/Support/widgets/AppStyle.hpp"
 #include "Vexmoor/Support/widgets/QtScreens.hpp"
 #include "Vexmoor/Toasts/ToastPresenter.hpp"
 #include "Vexmoor/Toasts/widgets/ToastWidgets.hpp"
@@ -61,6 +62,7 @@ int appMain(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName("Vexmoor");
+    AppStyle::install();
 
     const AppVariant variant = currentAppVariant();
     const AppPaths paths = AppPaths::standard(variant);
