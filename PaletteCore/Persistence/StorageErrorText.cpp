@@ -45,6 +45,7 @@ std::string document(const std::filesystem::path& file) {
     if (name == "chains.json") return L("the plug-in chains");
     if (name == "usage-events.jsonl" || name == "usage.json") return L("what the palette learned");
     if (name == "defaults.json") return L("the app's preferences");
+    if (file.parent_path().filename() == "autostart") return L("the entry that opens Vexmoor at login");
     return L("the file “%@”", name);
 }
 

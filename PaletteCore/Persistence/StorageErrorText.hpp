@@ -15,8 +15,9 @@ namespace vexmoor {
 // folder Vexmoor may not write to).
 namespace StorageErrorText {
 
-// The words for the document kept in `file`: a file of the data folder or
-// the app's preferences by what it holds, any other file by its name. A
+// The words for the document kept in `file`: a file of the data folder, the
+// app's preferences or its login entry by what it holds, any other file by
+// its name. A
 // staged copy (".settings.json.<UUID>.tmp") names the file it stands for.
 std::string document(const std::filesystem::path& file);
 

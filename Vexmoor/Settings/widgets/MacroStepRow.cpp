@@ -18,8 +18,8 @@ namespace {
 
 QString stepRowText(const std::string& text) { return QString::fromStdString(text); }
 
-// A step's controls stand in two columns of fixed width, a picker and a
-// value, so that the controls of every kind of step line up.
+// A step's controls stand in two columns of fixed width at the row's end, a
+// picker and a value, so that the controls of every kind of step line up.
 constexpr int pickerColumnWidth = 200;
 constexpr int valueColumnWidth = 110;
 constexpr int columnSpacing = 8;
@@ -161,10 +161,11 @@ MacroStepRow::MacroStepRow(const SettingsModel& model, MacroEditorModel& editor,
             wait->milliseconds, 0, 10000, 100, MacroStepPresentation::waitLabel,
             [write](std::int64_t milliseconds) { write(MacroStep::wait(milliseconds)); }, this);
     }
+    // A step without a picker leaves its column to the label.
     if (placementPicker_) {
         layout->addWidget(placementPicker_);
     } else {
-        layout->addWidget(stepColumn(actionPicker_, pickerColumnWidth, this));
+        if (actionPicker_) layout->addWidget(actionPicker_);
         layout->addWidget(stepColumn(stepper_, valueColumnWidth, this));
     }
 

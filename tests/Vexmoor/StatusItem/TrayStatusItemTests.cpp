@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -79,6 +81,46 @@ TEST(TrayStatusItemTest, AClickAfterAChangeRunsTheFixItShowed) {
     QCoreApplication::processEvents();
     EXPECT_EQ(trayTestAction(menu, "Install Script"), nullptr);
     EXPECT_NE(trayTestAction(menu, "Open System Settings"), nullptr);
+}
+
+}  // namespace
+}  // namespace vexmoor
+
+namespace vexmoor {
+namespace {
+
+// The drawn part of an image: the smallest rectangle holding every pixel
+// that is not fully transparent.
+QRect trayTestInk(const QImage& image) {
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0) ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// Trays ask for slots of many sizes, some not square, at any scale: the
+// symbol fills the shorter side and stands in the middle of each.
+TEST(TrayStatusItemTest, TheIconFillsAndCentresInAnySlot) {
+    const auto model = StatusMenuModel::make(trayTestStatus(ConnectionState::connected), {}, {}, false,
+                                             trayTestDescribe);
+    const QIcon icon = TrayStatusItem::iconImage(model);
+    ASSERT_FALSE(icon.isNull());
+    for (const QSize slot : {QSize(16, 16), QSize(22, 22), QSize(24, 28), QSize(32, 24), QSize(48, 48)}) {
+        for (const double scale : {1.0, 1.5, 2.0}) {
+            SCOPED_TRACE(std::to_string(slot.width()) + "x" + std::to_string(slot.height()) + " at " +
+                         std::to_string(scale));
+            const QImage image = icon.pixmap(slot, scale).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QSize pixels(qRound(slot.width() * scale), qRound(slot.height() * scale));
+            ASSERT_EQ(image.size(), pixels);
+            const QRect ink = trayTestInk(image);
+            ASSERT_FALSE(ink.isEmpty());
+            const int shorter = std::min(pixels.width(), pixels.height());
+            EXPECT_GE(std::max(ink.width(), ink.height()), shorter * 3 / 4);
+            EXPECT_LE(std::abs(ink.left() - (pixels.width() - 1 - ink.right())), 2);
+            EXPECT_LE(std::abs(ink.top() - (pixels.height() - 1 - ink.bottom())), 2);
+        }
+    }
 }
 
 }  // namespace

@@ -250,7 +250,9 @@ TEST(MacrosTabViewTest, DeletingAsksFirstAndDismissingKeepsTheMacro) {
     EXPECT_EQ(dialog->text(), "Delete the macro “Drums”?");
     EXPECT_EQ(rig.model->macros().size(), 1u);
     rig.save(*dialog, "macros-delete-dialog.png");
-    dialog->reject();
+    // Return presses the safe button: nothing is deleted.
+    EXPECT_EQ(dialog->defaultButton(), MacrosViewRig::button(*dialog, "Cancel"));
+    QTest::keyClick(dialog, Qt::Key_Return);
     macrosViewTurn();
     EXPECT_FALSE(rig.state().macroPendingDeletion());
     EXPECT_EQ(rig.model->macros().size(), 1u);
@@ -338,6 +340,15 @@ TEST(MacrosTabViewTest, EachStepKindHasItsRowAndControls) {
     rig.tab->resize(900, 640);
     macrosViewTurn();
     rig.save(*rig.tab, "macros-steps.png");
+
+    // The pickers of every kind stand in one column, the values in another.
+    const auto left = [&](QWidget& w) { return w.mapTo(rig.tab.get(), QPoint(0, 0)).x(); };
+    const auto right = [&](QWidget& w) { return w.mapTo(rig.tab.get(), QPoint(w.width(), 0)).x(); };
+    EXPECT_EQ(left(rig.row(1).placementPicker()->choices()), left(*rig.row(3).actionPicker()));
+    EXPECT_EQ(left(rig.row(2).placementPicker()->choices()), left(*rig.row(3).actionPicker()));
+    for (int row : {3, 4, 5}) EXPECT_EQ(right(*rig.row(row).stepper()), right(*rig.row(0).stepper())) << row;
+    for (int row = 1; row < 6; ++row)
+        EXPECT_EQ(left(rig.row(row).reorderButtons()), left(rig.row(0).reorderButtons())) << row;
 
     // Times stop at 1 and 99; a wait at 0 goes up by 100.
     EXPECT_EQ(rig.row(0).stepper()->labelText(), "× 1");
