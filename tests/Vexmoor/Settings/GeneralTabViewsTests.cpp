@@ -71,7 +71,7 @@ struct TabViewsRig {
                 .engine = engine,
                 .windows = &windows,
                 .makeSystem = [this] { return system.make(); },
-                .formatter = {},
+                .formatter = test::reviewFormatter(),
                 .executor = &executor,
                 .frames = &frames,
                 .views = withGeneralTabs(SettingsTabViews::standard(executor), executor),
@@ -475,9 +475,28 @@ TEST(GeneralTabsReviewImagesTest, EachTabInItsMainStatesInBothAppearances) {
             saveTabImage(rig, "settings-tab-advanced-diagnostics-" + suffix + ".png");
             advanced.state().setConfirmingClear(true);
             tabViewsTurn();
-            saveTabImage(rig, "settings-tab-advanced-confirm-" + suffix + ".png");
+            ASSERT_NE(advanced.confirmation(), nullptr);
+            test::saveReviewImage(*rig.controller->window(), *advanced.confirmation(),
+                                  "settings-tab-advanced-confirm-" + suffix + ".png");
             advanced.state().setConfirmingClear(false);
             tabViewsTurn();
+            advanced.state().setConfirmingImport(true);
+            tabViewsTurn();
+            ASSERT_NE(advanced.confirmation(), nullptr);
+            test::saveReviewImage(*rig.controller->window(), *advanced.confirmation(),
+                                  "settings-tab-advanced-import-" + suffix + ".png");
+            advanced.state().setConfirmingImport(false);
+            tabViewsTurn();
+        }
+        {
+            // A preference the disk cannot take: the banner in words.
+            TabViewsRig rig;
+            rig.engine->failures["updateSettings"] = std::make_exception_ptr(PersistenceError::io(
+                "write", "/home/ana/.local/share/Vexmoor/.settings.json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp",
+                ENOSPC));
+            auto& general = rig.open<GeneralTab>("general");
+            toggle(general, "Show a notice when something runs");
+            saveTabImage(rig, "settings-tab-general-refused-" + suffix + ".png");
         }
     }
     QApplication::setPalette(original);

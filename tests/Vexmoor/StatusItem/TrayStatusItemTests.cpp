@@ -1,12 +1,16 @@
 #include "Vexmoor/StatusItem/widgets/TrayStatusItem.hpp"
 
 #include "PaletteCore/Engine/PreviewEngine.hpp"
+#include "Vexmoor/Settings/SettingsReviewImages.hpp"
+#include "support/ReviewImages.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +125,74 @@ TEST(TrayStatusItemTest, TheIconFillsAndCentresInAnySlot) {
             EXPECT_LE(std::abs(ink.top() - (pixels.height() - 1 - ink.bottom())), 2);
         }
     }
+}
+
+}  // namespace
+}  // namespace vexmoor
+
+namespace vexmoor {
+namespace {
+
+// The tray's icon and open menu in each state the user meets, one column
+// each, both appearances: the script missing, waiting for it, an outdated
+// one, a sequence running with its Stop, and a palette hot key another app
+// holds.
+TEST(TrayStatusItemTest, MenusOfEachStateInBothAppearances) {
+    KeyCombo paletteKey{35, KeyModifiers::command() | KeyModifiers::shift() | KeyModifiers::control()};
+    EngineStatus taken = trayTestStatus(ConnectionState::connected);
+    taken.hotkeys.push_back({.purpose = HotkeyStatus::Purpose::palette(), .combo = paletteKey, .errorStatus = -9878});
+    const struct {
+        EngineStatus status;
+        bool sequence;
+    } states[] = {
+        {trayTestStatus(ConnectionState::scriptNotInstalled), false},
+        {trayTestStatus(ConnectionState::waitingForScript), false},
+        {trayTestStatus(ConnectionState::scriptOutdated), false},
+        {trayTestStatus(ConnectionState::connected), true},
+        {taken, false},
+    };
+    const QPalette original = QApplication::palette();
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QApplication::setPalette(settingskit::reviewPalette(appearance));
+        std::vector<QImage> columns;
+        for (const auto& state : states) {
+            PreviewEngine engine;
+            engine.setStatus(state.status);
+            Settings settings;
+            settings.hotkey = paletteKey;
+            engine.setSettings(settings);
+            if (state.sequence) engine.setSequence(SequenceProgress{.title = "Drum Prep", .step = 2, .total = 4});
+            const KeyComboFormatter formatter = test::reviewFormatter();
+            TrayStatusItem tray(engine, [&](const KeyCombo& combo) { return formatter.display(combo); }, [] {});
+            ASSERT_TRUE(tray.model());
+            tray.menu().adjustSize();
+            const QImage menu = tray.menu().grab().toImage();
+            QImage column(std::max(menu.width(), 40), menu.height() + 40, QImage::Format_ARGB32_Premultiplied);
+            column.fill(test::reviewWindowColor(appearance));
+            QPainter painter(&column);
+            TrayStatusItem::iconImage(*tray.model()).paint(&painter, QRect(8, 6, 24, 24));
+            painter.drawImage(0, 40, menu);
+            painter.end();
+            columns.push_back(column);
+        }
+        int width = 0, height = 0;
+        for (const QImage& column : columns) {
+            width += column.width() + 16;
+            height = std::max(height, column.height());
+        }
+        QImage sheet(width + 16, height + 16, QImage::Format_ARGB32_Premultiplied);
+        sheet.fill(test::reviewWindowColor(appearance));
+        QPainter painter(&sheet);
+        int x = 16;
+        for (const QImage& column : columns) {
+            painter.drawImage(x, 8, column);
+            x += column.width() + 16;
+        }
+        painter.end();
+        test::saveReviewImage(sheet, std::string("tray-menus-") + (appearance == Appearance::dark ? "dark" : "light") +
+                                         ".png");
+    }
+    QApplication::setPalette(original);
 }
 
 }  // namespace

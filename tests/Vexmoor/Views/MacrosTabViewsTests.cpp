@@ -224,7 +224,7 @@ TEST(MacrosTabViewTest, ClickingRowsSwitchesOrAsksAboutUnsavedChanges) {
     QMessageBox* dialog = rig.tab->unsavedChangesDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->text(), "Save the changes to “Drums 2”?");
-    rig.save(*dialog, "macros-unsaved-dialog.png");
+    test::saveReviewImage(*rig.tab, *dialog, "macros-unsaved-dialog.png");
 
     MacrosViewRig::button(*dialog, "Discard Changes")->click();
     macrosViewTurn();
@@ -249,7 +249,7 @@ TEST(MacrosTabViewTest, DeletingAsksFirstAndDismissingKeepsTheMacro) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->text(), "Delete the macro “Drums”?");
     EXPECT_EQ(rig.model->macros().size(), 1u);
-    rig.save(*dialog, "macros-delete-dialog.png");
+    test::saveReviewImage(*rig.tab, *dialog, "macros-delete-dialog.png");
     // Return presses the safe button: nothing is deleted.
     EXPECT_EQ(dialog->defaultButton(), MacrosViewRig::button(*dialog, "Cancel"));
     QTest::keyClick(dialog, Qt::Key_Return);

@@ -487,7 +487,7 @@ TEST(PluginsTabViewTest, DeletingAChainAsksFirst) {
         QMessageBox* dialog = tab.deletionDialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->text(), "Delete the chain “Vocals”?");
-        if (c.failure == nullptr && c.answer) test::saveReviewImage(*dialog, "settings-tab-plugins-delete.png");
+        if (c.failure == nullptr && c.answer) test::saveReviewImage(tab, *dialog, "settings-tab-plugins-delete.png");
         if (c.answer && std::string_view(c.answer) == "Return") {
             QTest::keyClick(dialog, Qt::Key_Return);
         } else if (c.answer) {
