@@ -1,10 +1,16 @@
 #include "Vexmoor/Controls/widgets/ConfirmationBox.hpp"
 
-#include <QLayout>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace vexmoor::ConfirmationBox {
+namespace {
+
+constexpr int minimumWidth = 380;
+
+}  // namespace
 
 QMessageBox* make(const std::string& question, QWidget* parent) {
     auto* box = new QMessageBox(parent);
@@ -16,9 +22,14 @@ QMessageBox* make(const std::string& question, QWidget* parent) {
 }
 
 void open(QMessageBox& box, QAbstractButton* safe) {
-    // The box lays itself out anew when its texts change: the margins go
-    // last.
-    if (QLayout* layout = box.layout()) layout->setContentsMargins(20, 20, 20, 16);
+    // The box lays itself out anew when its texts change: the margins and
+    // the width go last. Left to itself it wraps a sentence into a column
+    // of a few words.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->setContentsMargins(20, 20, 20, 16);
+        grid->addItem(new QSpacerItem(minimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
+    }
     if (auto* button = qobject_cast<QPushButton*>(safe)) box.setDefaultButton(button);
     box.setEscapeButton(safe);
     box.open();

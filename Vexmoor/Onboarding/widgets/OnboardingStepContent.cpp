@@ -130,7 +130,7 @@ QWidget* OnboardingStepContent::makeElement(const OnboardingElement& element) {
             if (element.showsProgress) layout->addWidget(new BusyIndicator(row), 0, Qt::AlignVCenter);
             // The note takes the rest of the row, so it wraps only when it must.
             if (element.note)
-                layout->addWidget(onboardingNote(*element.note, row), 1);
+                layout->addWidget(onboardingNote(*element.note, row), 1, Qt::AlignVCenter);
             else
                 layout->addStretch(1);
             return row;

@@ -28,6 +28,10 @@ public:
             drawCheckBox(*option, *painter);
             return;
         }
+        if (element == PE_IndicatorRadioButton) {
+            drawRadioButton(*option, *painter);
+            return;
+        }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 
@@ -41,6 +45,32 @@ public:
     }
 
 private:
+    // A ring with the same outline as the check box, filled with the accent
+    // colour round a white dot when chosen.
+    static void drawRadioButton(const QStyleOption& option, QPainter& painter) {
+        const bool dark = option.palette.color(QPalette::Window).lightness() < 128;
+        const bool on = option.state & State_On;
+        const int side = std::min(option.rect.width(), option.rect.height()) - 1;
+        const QRectF ring(option.rect.x() + 0.5, option.rect.y() + (option.rect.height() - side) / 2.0 + 0.5, side,
+                          side);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!(option.state & State_Enabled)) painter.setOpacity(0.45);
+        if (on) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(option.palette.color(QPalette::Highlight));
+            painter.drawEllipse(ring);
+            painter.setBrush(QColor(255, 255, 255));
+            const double dot = side * 0.36;
+            painter.drawEllipse(QRectF(ring.center().x() - dot / 2, ring.center().y() - dot / 2, dot, dot));
+        } else {
+            painter.setPen(QPen(dark ? QColor(255, 255, 255, 120) : QColor(0, 0, 0, 90), 1));
+            painter.setBrush(option.palette.color(QPalette::Base));
+            painter.drawEllipse(ring);
+        }
+        painter.restore();
+    }
+
     // A box with an outline that keeps its contrast on a dark window, filled
     // with the accent colour and a white tick when checked.
     static void drawCheckBox(const QStyleOption& option, QPainter& painter) {

@@ -165,8 +165,11 @@ TEST(TrayStatusItemTest, MenusOfEachStateInBothAppearances) {
             const KeyComboFormatter formatter = test::reviewFormatter();
             TrayStatusItem tray(engine, [&](const KeyCombo& combo) { return formatter.display(combo); }, [] {});
             ASSERT_TRUE(tray.model());
-            tray.menu().adjustSize();
+            // Open, as a click on the icon opens it: the menu lays itself out.
+            tray.menu().popup(QPoint(0, 0));
+            QApplication::processEvents();
             const QImage menu = tray.menu().grab().toImage();
+            tray.menu().hide();
             QImage column(std::max(menu.width(), 40), menu.height() + 40, QImage::Format_ARGB32_Premultiplied);
             column.fill(test::reviewWindowColor(appearance));
             QPainter painter(&column);
@@ -175,18 +178,28 @@ TEST(TrayStatusItemTest, MenusOfEachStateInBothAppearances) {
             painter.end();
             columns.push_back(column);
         }
-        int width = 0, height = 0;
-        for (const QImage& column : columns) {
-            width += column.width() + 16;
-            height = std::max(height, column.height());
+        // Three columns to a row.
+        constexpr std::size_t perRow = 3;
+        std::vector<int> widths(perRow, 0);
+        std::vector<int> heights((columns.size() + perRow - 1) / perRow, 0);
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            widths[i % perRow] = std::max(widths[i % perRow], columns[i].width());
+            heights[i / perRow] = std::max(heights[i / perRow], columns[i].height());
         }
-        QImage sheet(width + 16, height + 16, QImage::Format_ARGB32_Premultiplied);
+        int width = 16, height = 16;
+        for (int w : widths) width += w + 16;
+        for (int h : heights) height += h + 16;
+        QImage sheet(width, height, QImage::Format_ARGB32_Premultiplied);
         sheet.fill(test::reviewWindowColor(appearance));
         QPainter painter(&sheet);
-        int x = 16;
-        for (const QImage& column : columns) {
-            painter.drawImage(x, 8, column);
-            x += column.width() + 16;
+        int y = 16;
+        for (std::size_t row = 0; row < heights.size(); ++row) {
+            int x = 16;
+            for (std::size_t i = row * perRow; i < std::min(columns.size(), row * perRow + perRow); ++i) {
+                painter.drawImage(x, y, columns[i]);
+                x += widths[i % perRow] + 16;
+            }
+            y += heights[row] + 16;
         }
         painter.end();
         test::saveReviewImage(sheet, std::string("tray-menus-") + (appearance == Appearance::dark ? "dark" : "light") +

@@ -10,6 +10,7 @@
 #include "PaletteCore/Catalog/Catalog.hpp"
 #include "Vexmoor/Controls/widgets/BusyIndicator.hpp"
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
+#include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
 #include "Vexmoor/Settings/widgets/SettingNote.hpp"
 #include "support/ReviewImages.hpp"
@@ -438,6 +439,27 @@ TEST(MacrosTabViewTest, DraggingARowMovesTheStep) {
     EXPECT_EQ(steps[0].step, MacroStep::wait(200));
     EXPECT_EQ(steps[2].step, MacroStep::wait(100));
     EXPECT_EQ(rig.row(2).stepper()->labelText(), "100 ms");
+}
+
+// The list and the steps in the dark, a missing macro selected and a step
+// selected: the selection's colours over both lists.
+TEST(MacrosTabViewTest, StepsInTheDarkAppearance) {
+    const QPalette original = QApplication::palette();
+    QApplication::setPalette(settingskit::reviewPalette(Appearance::dark));
+    {
+        UserMacro all = macrosViewMacro(
+            "Every step", {MacroStep::item(ItemRef::command(macrosViewUndo), 1),
+                           MacroStep::plugin("FX1", PluginPlacement::replace(2)), MacroStep::slot(SlotAction::clear, 1),
+                           MacroStep::wait(250), MacroStep::item(ItemRef::command("Edit", "Gone"), 2)});
+        MacrosViewRig rig({all, macrosViewMacro("Vocal prep")});
+        rig.state().requestSwitch(Switch::macro(all.id));
+        macrosViewTurn();
+        rig.tab->resize(900, 560);
+        rig.editor().stepList().setCurrentRow(3);
+        macrosViewTurn();
+        rig.save(*rig.tab, "macros-steps-dark.png");
+    }
+    QApplication::setPalette(original);
 }
 
 TEST(MacrosTabViewTest, RecordingControlsFollowWhoRecords) {
