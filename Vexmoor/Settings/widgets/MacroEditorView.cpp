@@ -5,6 +5,7 @@
 #include "PaletteCore/Support/Localization.hpp"
 #include "Vexmoor/Controls/widgets/BusyIndicator.hpp"
 #include "Vexmoor/Controls/widgets/ControlStyle.hpp"
+#include "Vexmoor/Controls/widgets/FlowRow.hpp"
 #include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
 #include "Vexmoor/Settings/MacroValidation.hpp"
@@ -97,7 +98,10 @@ MacroEditorView::MacroEditorView(std::shared_ptr<SettingsModel> model, MacrosTab
     search_->setOnPick([this](const ItemRef& ref) { state_.add(ref); });
     stack->addWidget(search_);
 
-    auto* addRow = new QHBoxLayout;
+    // While recording the row holds four buttons: in a narrow window the
+    // last go on a second line instead of widening the window.
+    auto* addRowBox = new QWidget(this);
+    auto* addRow = new FlowRow(addRowBox);
     insertWait_ = new QPushButton(editorText(L("Insert Wait")), this);
     connect(insertWait_, &QPushButton::clicked, this, [this] { editor_.insert({MacroStep::wait(500)}); });
     addRow->addWidget(insertWait_);
@@ -127,8 +131,7 @@ MacroEditorView::MacroEditorView(std::shared_ptr<SettingsModel> model, MacrosTab
             state_.setOwnsRecording(false);
     });
     addRow->addWidget(cancelRecording_);
-    addRow->addStretch(1);
-    stack->addLayout(addRow);
+    stack->addWidget(addRowBox);
 
     recordingNote_ = new QWidget(this);
     recordingLayout_ = new QVBoxLayout(recordingNote_);

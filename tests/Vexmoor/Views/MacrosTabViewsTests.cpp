@@ -489,6 +489,10 @@ TEST(MacrosTabViewTest, RecordingControlsFollowWhoRecords) {
     rig.preview->notify(EngineChange::recording());
     macrosViewTurn();
     EXPECT_TRUE(rig.editor().recordButton().isHidden());
+    // The two recording buttons fit the settings window's width: they wrap
+    // rather than widen it.
+    EXPECT_LE(rig.tab->minimumSizeHint().width(), 670);
+    EXPECT_EQ(rig.tab->width(), 670);
     rig.save(*rig.tab, "macros-recording.png");
     rig.editor().finishRecordingButton().click();
     macrosViewTurn();
