@@ -1,8 +1,6 @@
 #include "Vexmoor/Onboarding/OnboardingModel.hpp"
 
-#include "PaletteCore/Engine/EngineError.hpp"
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
-#include "PaletteCore/Model/PaletteErrorCode.hpp"
 #include "Vexmoor/Controls/HotkeyOwnership.hpp"
 #include "Vexmoor/Onboarding/AccessibilityWatching.hpp"
 #include "Vexmoor/Settings/SettingsText.hpp"

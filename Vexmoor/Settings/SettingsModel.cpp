@@ -1,8 +1,6 @@
 #include "Vexmoor/Settings/SettingsModel.hpp"
 
-#include "PaletteCore/Engine/EngineError.hpp"
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
-#include "PaletteCore/Model/PaletteErrorCode.hpp"
 #include "Vexmoor/Settings/MacrosTabModel.hpp"
 #include "Vexmoor/Settings/MenuMapCoverage.hpp"
 #include "Vexmoor/Settings/PluginsTabModel.hpp"
