@@ -16,8 +16,8 @@
 #include "PaletteServices/Engine/BundledScriptTemplate.hpp"
 #include "Vexmoor/App/AboutCredits.hpp"
 #include "Vexmoor/App/AppCore.hpp"
-#include "Vexmoor/App/ApplicationMenu.hpp"
 #include "Vexmoor/App/widgets/AboutDialog.hpp"
+#include "Vexmoor/App/widgets/ApplicationMenuBar.hpp"
 #include "Vexmoor/App/PaletteBridge.hpp"
 #include "Vexmoor/App/widgets/KeyWindowObserver.hpp"
 #include "Vexmoor/App/SingleInstanceClaim.hpp"
@@ -34,15 +34,12 @@
 #include "Vexmoor/StatusItem/widgets/TrayStatusItem.hpp"
 #include "Vexmoor/Support/QtExecutor.hpp"
 #include "Vexmoor/Support/ScreenIdentity.hpp"
+#include "Vexmoor/Support/widgets/AppStyle.hpp"
 #include "Vexmoor/Support/widgets/QtScreens.hpp"
 #include "Vexmoor/Toasts/ToastPresenter.hpp"
 #include "Vexmoor/Toasts/widgets/ToastWidgets.hpp"
 
-#include <QAction>
 #include <QApplication>
-#include <QKeySequence>
-#include <QMenu>
-#include <QMenuBar>
 #include <QSystemTrayIcon>
 
 #include <chrono>
@@ -61,6 +58,7 @@ int appMain(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName("Vexmoor");
+    AppStyle::install();
 
     const AppVariant variant = currentAppVariant();
     const AppPaths paths = AppPaths::standard(variant);
@@ -150,37 +148,22 @@ int appMain(int argc, char** argv) {
         if (w->closeForQuit()) core.quit();
     };
 
-    // The app's menu: About, Settings…, Quit, off while the palette is the
-    // key window.
+    // The app's menus in the settings window: About, Settings…, Quit (off
+    // while the palette is the key window) and Edit.
     const AboutContent about{.build = std::string(builtBuildNumber()),
                              .credits = AboutCredits::fromResources(BundledScriptTemplate::resourceDirectory())};
     settingsWindow->setMenuBar([&, w = settingsWindow.get()](QWidget& window) {
-        auto* bar = new QMenuBar(&window);
-        QMenu* menu = bar->addMenu("Vexmoor");
-        for (const auto& item : ApplicationMenu::items()) {
-            if (!item.action) {
-                menu->addSeparator();
-                continue;
-            }
-            QAction* action = menu->addAction(QString::fromStdString(item.title));
-            action->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
-            action->setData(static_cast<int>(*item.action));
-            QObject::connect(action, &QAction::triggered, [&userQuit, &about, w, which = *item.action] {
-                switch (which) {
-                    case ApplicationMenuAction::about: showAboutDialog(about); break;
-                    case ApplicationMenuAction::settings: w->show(); break;
-                    case ApplicationMenuAction::quit: userQuit(); break;
-                }
-            });
-        }
-        QObject::connect(menu, &QMenu::aboutToShow, [menu, &panel] {
-            const bool paletteIsKey = panel->panel().isActiveWindow();
-            for (QAction* action : menu->actions())
-                if (!action->isSeparator())
-                    action->setEnabled(ApplicationMenu::isEnabled(
-                        static_cast<ApplicationMenuAction>(action->data().toInt()), paletteIsKey));
+        return makeApplicationMenuBar(window, {
+            .perform =
+                [&userQuit, &about, w](ApplicationMenuAction which) {
+                    switch (which) {
+                        case ApplicationMenuAction::about: showAboutDialog(about); break;
+                        case ApplicationMenuAction::settings: w->show(); break;
+                        case ApplicationMenuAction::quit: userQuit(); break;
+                    }
+                },
+            .paletteIsKeyWindow = [&panel] { return panel->panel().isActiveWindow(); },
         });
-        return bar;
     });
 
     // The tray icon, shown unless the user hid it; the settings window

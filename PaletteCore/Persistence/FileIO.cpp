@@ -127,7 +127,7 @@ FileContents readBoundedFile(int fd, std::size_t limit) {
 }
 
 void throwReadError(const std::filesystem::path& path, int errorNumber) {
-    throwFileError("cannot read file", path, errorNumber);
+    throw ReadError("cannot read file", path, std::error_code(errorNumber, std::generic_category()));
 }
 
 }  // namespace vexmoor::fileio

@@ -42,7 +42,14 @@ FileContents readBoundedFile(const std::filesystem::path& path, std::size_t limi
 // and may have checked further.
 FileContents readBoundedFile(int fd, std::size_t limit);
 
-// The platform's file error for a failed read, as the readers pass it on.
+// The platform's file error of a failed read, told apart from a folder that
+// could not be made, so that the user reads which of the two went wrong.
+class ReadError : public std::filesystem::filesystem_error {
+public:
+    using std::filesystem::filesystem_error::filesystem_error;
+};
+
+// Throws ReadError, as the readers pass it on.
 [[noreturn]] void throwReadError(const std::filesystem::path& path, int errorNumber);
 
 }  // namespace vexmoor::fileio

@@ -8,18 +8,19 @@
 
 namespace vexmoor::AboutCredits {
 
-std::string fromLicenceText(const std::string& licenceText) {
-    return L("Vexmoor uses a software-update framework to keep itself up to date.") + "\n\n" + licenceText;
+AboutCreditsText fromNotices(const std::string& notices) {
+    return {.sentence = L("Vexmoor is built on these open-source libraries, used under their licences."),
+            .notices = notices};
 }
 
-std::optional<std::string> fromResources(const std::optional<std::filesystem::path>& resourceDirectory) {
+std::optional<AboutCreditsText> fromResources(const std::optional<std::filesystem::path>& resourceDirectory) {
     if (!resourceDirectory) return std::nullopt;
-    std::ifstream file(*resourceDirectory / licenceFileName, std::ios::binary);
+    std::ifstream file(*resourceDirectory / noticesFileName, std::ios::binary);
     if (!file) return std::nullopt;
     std::ostringstream text;
     text << file.rdbuf();
     if (file.bad() || unicode::validUTF8(text.str()) != text.str()) return std::nullopt;
-    return fromLicenceText(text.str());
+    return fromNotices(text.str());
 }
 
 }  // namespace vexmoor::AboutCredits

@@ -6,26 +6,36 @@
 
 namespace vexmoor {
 
+// The about window's credits in their two parts: a sentence in the body
+// style, then the notices as they stand, in a small fixed-width font and
+// the secondary colour.
+struct AboutCreditsText {
+    std::string sentence;
+    std::string notices;
+
+    friend bool operator==(const AboutCreditsText&, const AboutCreditsText&) = default;
+};
+
 // What the about dialog shows besides the icon.
 struct AboutContent {
     std::string name = "Vexmoor";
-    std::string build;                   // the compile-time build string
-    std::optional<std::string> credits;  // only with a bundled licence text
+    std::string build;                        // the compile-time build string
+    std::optional<AboutCreditsText> credits;  // only with the bundled notices
 
     friend bool operator==(const AboutContent&, const AboutContent&) = default;
 };
 
 namespace AboutCredits {
 
-// The bundled licence of the software-update framework, when one ships.
-// Linux builds have no updater, so normally there is none.
-inline constexpr const char* licenceFileName = "update-framework-licence.txt";
+// The bundled notices of the libraries the app is built on. Linux builds
+// have no software-update framework to credit; these take its place.
+inline constexpr const char* noticesFileName = "third-party-notices.txt";
 
-// One sentence, two line feeds, then the licence text unchanged.
-std::string fromLicenceText(const std::string& licenceText);
-// From the licence file in `resourceDirectory`: none when the folder, the
+// The sentence, then the notices unchanged.
+AboutCreditsText fromNotices(const std::string& notices);
+// From the notices file in `resourceDirectory`: none when the folder, the
 // file or a readable UTF-8 text is missing.
-std::optional<std::string> fromResources(const std::optional<std::filesystem::path>& resourceDirectory);
+std::optional<AboutCreditsText> fromResources(const std::optional<std::filesystem::path>& resourceDirectory);
 
 }  // namespace AboutCredits
 

@@ -1,8 +1,6 @@
 #include "Vexmoor/Onboarding/OnboardingModel.hpp"
 
-#include "PaletteCore/Engine/EngineError.hpp"
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
-#include "PaletteCore/Model/PaletteErrorCode.hpp"
 #include "Vexmoor/Controls/HotkeyOwnership.hpp"
 #include "Vexmoor/Onboarding/AccessibilityWatching.hpp"
 #include "Vexmoor/Settings/SettingsText.hpp"
@@ -251,12 +249,8 @@ void OnboardingModel::setHotkey(const KeyCombo& combo) {
 std::string OnboardingModel::errorText(std::exception_ptr error) {
     try {
         std::rethrow_exception(std::move(error));
-    } catch (const PaletteError& failure) {
-        return SettingsText::error(failure.code());
-    } catch (const EngineError& failure) {
-        return failure.errorDescription();
     } catch (const std::exception& failure) {
-        return failure.what();
+        return SettingsText::failure(failure);
     } catch (...) {
         return "unknown error";
     }

@@ -10,15 +10,21 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace vexmoor {
 namespace {
 
-// An abbreviated date and a shortened time.
+// An abbreviated date and a shortened time: the locale's long date without
+// its weekday and with the month abbreviated ("Jun 1, 2026", "1 de jun de
+// 2026"), and its short time without seconds ("9:05 PM", "21:05").
 std::string cubaseTabDate(Date date, const QLocale& locale) {
+    static const QRegularExpression weekday(R"(d{4}[,.]?\s*)");
+    static const QRegularExpression seconds(R"([:.]ss)");
+    QString dateFormat = locale.dateFormat(QLocale::LongFormat).remove(weekday).replace("MMMM", "MMM").trimmed();
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat).remove(seconds);
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(millisecondsSince1970(date)).toLocalTime();
-    return (locale.toString(time.date(), QLocale::ShortFormat) + ", " + locale.toString(time.time(), QLocale::ShortFormat))
-        .toStdString();
+    return (locale.toString(time.date(), dateFormat) + ", " + locale.toString(time.time(), timeFormat)).toStdString();
 }
 
 std::string cubaseDocumentsText(DocumentsAccess access) {

@@ -158,9 +158,10 @@ Task<void> PluginsTabModel::saveInserts(std::weak_ptr<PluginsTabModel*> weakTab,
     if (!tab) co_return;
     PluginsTabModel& self = **tab;
     self.root().engineDidChange(EngineChange::content());
-    // An editor opened while the engine worked keeps its unsaved edits; the
-    // new chain is stored and listed all the same.
-    if (*chain && !self.editor()) self.setEditor(std::make_shared<ChainEditorModel>(**chain));
+    // The new chain's editor opens, in place of one opened while the engine
+    // worked, unless that one holds unsaved edits: replacing it would lose
+    // them. The new chain is stored and listed all the same.
+    if (*chain && !self.hasUnsavedWork()) self.setEditor(std::make_shared<ChainEditorModel>(**chain));
 }
 
 }  // namespace vexmoor

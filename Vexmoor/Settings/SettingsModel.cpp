@@ -1,8 +1,6 @@
 #include "Vexmoor/Settings/SettingsModel.hpp"
 
-#include "PaletteCore/Engine/EngineError.hpp"
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
-#include "PaletteCore/Model/PaletteErrorCode.hpp"
 #include "Vexmoor/Settings/MacrosTabModel.hpp"
 #include "Vexmoor/Settings/MenuMapCoverage.hpp"
 #include "Vexmoor/Settings/PluginsTabModel.hpp"
@@ -112,14 +110,7 @@ void SettingsModel::writeSettings(const std::function<void(Settings&)>& edit) {
 }
 
 void SettingsModel::report(const std::exception& error) {
-    std::string text;
-    if (const auto* code = dynamic_cast<const PaletteError*>(&error))
-        text = SettingsText::error(code->code());
-    else if (const auto* engine = dynamic_cast<const EngineError*>(&error))
-        text = engine->errorDescription();  // what() names the case, for logs
-    else
-        text = error.what();
-    setBanner(Banner::make(Banner::Kind::failure, std::move(text)));
+    setBanner(Banner::make(Banner::Kind::failure, SettingsText::failure(error)));
 }
 
 void SettingsModel::report(std::exception_ptr error) {
@@ -160,19 +151,33 @@ Task<void> SettingsModel::runJob(std::weak_ptr<SettingsModel> weak, Job job, std
     model->announce(Field::runningJobs);
 }
 
+// A preference that cannot be stored (a read-only folder, a full disk) is
+// reported; the control then shows what the store still holds.
 void SettingsModel::setMenuBarIconVisible(bool visible) {
-    system_.menuBarIcon.setVisible(visible);
+    try {
+        system_.menuBarIcon.setVisible(visible);
+    } catch (const std::exception& error) {
+        report(error);
+    }
     assign(Field::isMenuBarIconVisible, isMenuBarIconVisible_, system_.menuBarIcon.isVisible());
 }
 
 void SettingsModel::setLanguage(AppLanguage language) {
-    system_.language.write(language);
+    try {
+        system_.language.write(language);
+    } catch (const std::exception& error) {
+        report(error);
+    }
     assign(Field::language, language_, system_.language.read());
 }
 
 void SettingsModel::setChecksForUpdatesAutomatically(bool checks) {
     if (!system_.updater) return;
-    system_.updater->setAutomaticallyChecksForUpdates(checks);
+    try {
+        system_.updater->setAutomaticallyChecksForUpdates(checks);
+    } catch (const std::exception& error) {
+        report(error);
+    }
     assign(Field::checksForUpdatesAutomatically, checksForUpdatesAutomatically_,
            system_.updater->automaticallyChecksForUpdates());
 }

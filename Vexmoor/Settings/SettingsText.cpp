@@ -1,5 +1,7 @@
 #include "Vexmoor/Settings/SettingsText.hpp"
 
+#include "PaletteCore/Engine/EngineError.hpp"
+#include "PaletteCore/Persistence/StorageErrorText.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 
 #include <string_view>
@@ -84,6 +86,14 @@ std::string noAccessibility() {
 std::string noMenuMap() {
     return L("Linux offers no Accessibility access to Cubase's menus, so no menu map can be built. Every command "
              "still runs.");
+}
+
+std::string failure(const std::exception& error) {
+    if (const auto* code = dynamic_cast<const PaletteError*>(&error)) return SettingsText::error(code->code());
+    // what() names the case, for logs.
+    if (const auto* engine = dynamic_cast<const EngineError*>(&error)) return engine->errorDescription();
+    if (auto storage = StorageErrorText::describe(error)) return std::move(*storage);
+    return error.what();
 }
 
 }  // namespace vexmoor::SettingsText

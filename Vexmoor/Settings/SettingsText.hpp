@@ -4,6 +4,7 @@
 #include "PaletteCore/Model/ConnectionState.hpp"
 #include "PaletteCore/Model/PaletteErrorCode.hpp"
 
+#include <exception>
 #include <string>
 
 namespace vexmoor {
@@ -21,6 +22,10 @@ std::string catalog(const CatalogStatus::State& state);
 // buttons.
 std::string noAccessibility();
 std::string noMenuMap();
+// What the banner says for a failed operation: the text of an engine error
+// code, an engine error's description, a storage failure in words, or else
+// the error's own description.
+std::string failure(const std::exception& error);
 
 }  // namespace SettingsText
 }  // namespace vexmoor

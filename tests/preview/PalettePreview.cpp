@@ -11,6 +11,7 @@
 #include "Vexmoor/Support/OneShotScheduler.hpp"
 #include "Vexmoor/Support/QtExecutor.hpp"
 #include "Vexmoor/Support/ScreenIdentity.hpp"
+#include "Vexmoor/Support/widgets/AppStyle.hpp"
 #include "Vexmoor/Support/widgets/QtScreens.hpp"
 #include "Vexmoor/Toasts/ToastPresenter.hpp"
 #include "Vexmoor/Toasts/widgets/ToastWidgets.hpp"
@@ -108,6 +109,7 @@ void previewReportScreens(const Screens& screens) {
 
 int previewMain(int argc, char** argv) {
     QApplication application(argc, argv);
+    AppStyle::install();
     QtExecutor executor;
     QtScreens screens;
 

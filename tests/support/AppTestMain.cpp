@@ -1,5 +1,8 @@
 // The app tests' main: Qt on the offscreen platform, so no test needs a
-// display, and DejaVu Sans, so text measures the same on every machine.
+// display, DejaVu Sans, so text measures the same on every machine, and
+// the app's own style, as the app installs it.
+#include "Vexmoor/Support/widgets/AppStyle.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,5 +17,6 @@ int main(int argc, char** argv) {
     QFont font("DejaVu Sans");
     font.setPixelSize(13);
     QApplication::setFont(font);
+    vexmoor::AppStyle::install();
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 #include "Vexmoor/Controls/widgets/ControlStyle.hpp"
 
+#include "Vexmoor/Support/widgets/PaletteViews.hpp"
 #include "Vexmoor/Support/widgets/SymbolImages.hpp"
 
 #include <QLabel>
@@ -27,6 +28,15 @@ void setTextColor(QLabel& label, const QColor& color) {
     // Inside an item view the role would follow the viewport's Base to Text,
     // which would draw the label in the list's own text colour.
     label.setForegroundRole(QPalette::WindowText);
+}
+
+QWidget* hairline(Qt::Orientation orientation, QWidget* parent) {
+    auto* line = new PaletteSeparatorView(parent);
+    if (orientation == Qt::Vertical)
+        line->setFixedWidth(1);
+    else
+        line->setFixedHeight(1);
+    return line;
 }
 
 }  // namespace vexmoor::ControlStyle

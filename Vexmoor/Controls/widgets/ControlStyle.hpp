@@ -22,5 +22,8 @@ QPixmap symbol(std::string_view name, double pointSize, const QColor& color);
 // A label of outside text: plain text, never rich text.
 QLabel* plainLabel(const std::string& text, double size, FontWeight weight, QWidget* parent);
 void setTextColor(QLabel& label, const QColor& color);
+// A one-pixel divider in the separator colour of the appearance it is drawn
+// in; a vertical one for Qt::Vertical.
+QWidget* hairline(Qt::Orientation orientation, QWidget* parent);
 
 }  // namespace vexmoor::ControlStyle

@@ -3,6 +3,7 @@
 #include "PaletteCore/Async/Spawn.hpp"
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
 #include "Vexmoor/Controls/HotkeyOwnership.hpp"
+#include "Vexmoor/Controls/widgets/BusyIndicator.hpp"
 #include "Vexmoor/Controls/widgets/ControlStyle.hpp"
 #include "Vexmoor/Controls/widgets/HotkeyRecorderView.hpp"
 #include "Vexmoor/Onboarding/OnboardingModel.hpp"
@@ -10,7 +11,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,14 +27,6 @@ QWidget* onboardingNote(const OnboardingNote& note, QWidget* parent) {
         case OnboardingNote::Style::problem: return new SettingNote(note.text, SettingNote::Style::problem, parent);
     }
     return new SettingNote(note.text, SettingNote::Style::info, parent);
-}
-
-QProgressBar* smallProgress(QWidget* parent) {
-    auto* progress = new QProgressBar(parent);
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedSize(48, 8);
-    return progress;
 }
 
 }  // namespace
@@ -135,9 +127,12 @@ QWidget* OnboardingStepContent::makeElement(const OnboardingElement& element) {
                 QObject::connect(push, &QPushButton::clicked, this, [this, action] { perform(action); });
                 layout->addWidget(push);
             }
-            if (element.showsProgress) layout->addWidget(smallProgress(row));
-            if (element.note) layout->addWidget(onboardingNote(*element.note, row), 1);
-            layout->addStretch(1);
+            if (element.showsProgress) layout->addWidget(new BusyIndicator(row), 0, Qt::AlignVCenter);
+            // The note takes the rest of the row, so it wraps only when it must.
+            if (element.note)
+                layout->addWidget(onboardingNote(*element.note, row), 1, Qt::AlignVCenter);
+            else
+                layout->addStretch(1);
             return row;
         }
         case Kind::statusRow: {
@@ -145,7 +140,7 @@ QWidget* OnboardingStepContent::makeElement(const OnboardingElement& element) {
             auto* layout = new QHBoxLayout(row);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(8);
-            if (element.showsProgress) layout->addWidget(smallProgress(row), 0, Qt::AlignVCenter);
+            if (element.showsProgress) layout->addWidget(new BusyIndicator(row), 0, Qt::AlignVCenter);
             layout->addWidget(ControlStyle::plainLabel(element.text, ControlStyle::bodySize, FontWeight::regular, row),
                               1);
             return row;

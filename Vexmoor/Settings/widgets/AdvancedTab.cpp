@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
 #include "PaletteCore/Support/Localization.hpp"
+#include "Vexmoor/Controls/widgets/ConfirmationBox.hpp"
 #include "Vexmoor/Controls/widgets/ControlStyle.hpp"
 #include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
 #include "Vexmoor/Settings/CubaseTabJobs.hpp"
@@ -70,19 +71,15 @@ void AdvancedTab::showConfirmations() {
 
 void AdvancedTab::confirm(bool clear) {
     confirmationIsClear_ = clear;
-    auto* box = new QMessageBox(this);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowModality(Qt::WindowModal);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(QString::fromStdString(clear ? L("Clear everything the palette learned?") : L("Import a profile?")));
+    auto* box =
+        ConfirmationBox::make(clear ? L("Clear everything the palette learned?") : L("Import a profile?"), this);
     box->setInformativeText(QString::fromStdString(
         clear ? L("Suggestions and the ranking start again from scratch. Favorites, aliases and macros stay.")
               : L("The settings, favorites, hidden items, aliases, macros and chains of the profile replace the "
                   "current ones.")));
     auto* action = box->addButton(QString::fromStdString(clear ? L("Clear Learning") : L("Choose Profile…")),
                                   clear ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
-    box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(QMessageBox::Cancel);
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
     confirmation_ = box;
     QObject::connect(box, &QMessageBox::finished, this, [this, box, action, clear] {
         const bool chosen = box->clickedButton() == action;
@@ -100,7 +97,7 @@ void AdvancedTab::confirm(bool clear) {
                 state_.setConfirmingImport(false);
         }
     });
-    box->open();
+    ConfirmationBox::open(*box, cancel);
 }
 
 void AdvancedTab::build(SettingsFormBuilder& form) {

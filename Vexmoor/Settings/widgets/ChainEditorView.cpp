@@ -72,6 +72,7 @@ ChainEditorView::ChainEditorView(std::shared_ptr<SettingsModel> model, std::shar
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setDragDropMode(QAbstractItemView::InternalMove);
     list_->setDefaultDropAction(Qt::MoveAction);
+    ItemRowLabel::followSelection(*list_);
     // A drop has moved the list's own rows; the editor follows, and the
     // rows are drawn again from it once the drop is over, also when the
     // editor kept its order (one of two equal entries dropped over the

@@ -1,6 +1,8 @@
 #include "Vexmoor/Settings/widgets/CommandsTab.hpp"
 
 #include "PaletteCore/Support/Localization.hpp"
+#include "Vexmoor/Controls/widgets/ControlStyle.hpp"
+#include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
 #include "Vexmoor/Settings/CommandsBrowserModel.hpp"
 #include "Vexmoor/Settings/widgets/CommandDetails.hpp"
 #include "Vexmoor/Settings/widgets/CommandsViewParts.hpp"
@@ -31,6 +33,7 @@ QListWidget* insetList(QWidget* parent) {
     list->setFrameShape(QFrame::NoFrame);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setUniformItemSizes(true);
+    ItemRowLabel::followSelection(*list);
     return list;
 }
 
@@ -84,11 +87,7 @@ CommandsTab::CommandsTab(CommandsBrowserModel& browser, QWidget* parent) : QWidg
     stack->addWidget(listArea_, 1);
     columns->addWidget(browsing);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedWidth(1);
-    columns->addWidget(divider);
+    columns->addWidget(ControlStyle::hairline(Qt::Vertical, this));
 
     details_ = new CommandDetails(browser_, this);
     details_->didAct = [this] { scheduleRefresh(); };

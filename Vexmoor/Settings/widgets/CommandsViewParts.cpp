@@ -1,6 +1,7 @@
 #include "Vexmoor/Settings/widgets/CommandsViewParts.hpp"
 
 #include "PaletteCore/Support/Localization.hpp"
+#include "Vexmoor/Controls/widgets/ConfirmationBox.hpp"
 #include "Vexmoor/Support/widgets/SymbolImages.hpp"
 
 #include <QHBoxLayout>
@@ -48,17 +49,14 @@ QToolButton* symbolButton(std::string_view symbol, const std::string& help, QWid
 }
 
 QMessageBox* deletionConfirmation(const std::string& question, std::function<void(bool)> answer, QWidget* parent) {
-    auto* dialog = new QMessageBox(parent);
-    dialog->setIcon(QMessageBox::Warning);
-    dialog->setText(QString::fromStdString(question));
+    auto* dialog = ConfirmationBox::make(question, parent);
     QPushButton* remove = dialog->addButton(QString::fromStdString(L("Delete")), QMessageBox::DestructiveRole);
-    dialog->addButton(QMessageBox::Cancel);
-    dialog->setWindowModality(Qt::WindowModal);
+    QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
     QObject::connect(dialog, &QMessageBox::finished, parent, [dialog, remove, answer = std::move(answer)](int) {
         dialog->deleteLater();
         answer(dialog->clickedButton() == remove);
     });
-    dialog->open();
+    ConfirmationBox::open(*dialog, cancel);
     return dialog;
 }
 

@@ -3,6 +3,7 @@
 #include "PaletteCore/Async/Spawn.hpp"
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
 #include "PaletteCore/Support/Localization.hpp"
+#include "Vexmoor/Controls/widgets/BusyIndicator.hpp"
 #include "Vexmoor/Controls/widgets/ControlStyle.hpp"
 #include "Vexmoor/Settings/CubaseTabForm.hpp"
 #include "Vexmoor/Settings/CubaseTabJobs.hpp"
@@ -11,20 +12,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 
 namespace vexmoor {
 namespace {
-
-QWidget* cubaseBusyIndicator(QWidget* parent) {
-    auto* bar = new QProgressBar(parent);
-    bar->setRange(0, 0);  // indeterminate
-    bar->setTextVisible(false);
-    bar->setFixedSize(60, 8);
-    return bar;
-}
 
 // The folder's whole path on one line, cut in the middle, and a button
 // that shows it in the file manager.
@@ -91,7 +83,7 @@ void CubaseTab::build(SettingsFormBuilder& form) {
         QString::fromStdString(L("The most used commands run without switching pages in Cubase, which is faster.")));
     if (state.showsOpenManager)
         form.button(scriptRow, L("Open MIDI Remote Manager"), start(&CubaseTabJobs::openMIDIRemoteManager));
-    if (state.scriptBusy) scriptRow->addWidget(cubaseBusyIndicator(form.content()), 0, Qt::AlignVCenter);
+    if (state.scriptBusy) scriptRow->addWidget(new BusyIndicator(form.content()), 0, Qt::AlignVCenter);
     scriptRow->addStretch(1);
     if (state.manualReloadNote) form.note(*state.manualReloadNote, SettingNote::Style::info);
 
@@ -111,7 +103,7 @@ void CubaseTab::build(SettingsFormBuilder& form) {
     if (state.offersAccessibility) {
         auto* mapRow = form.controlRow();
         form.button(mapRow, state.buildTitle, start(&CubaseTabJobs::buildMenuMap))->setEnabled(state.buildEnabled);
-        if (state.menuMapBusy) mapRow->addWidget(cubaseBusyIndicator(form.content()), 0, Qt::AlignVCenter);
+        if (state.menuMapBusy) mapRow->addWidget(new BusyIndicator(form.content()), 0, Qt::AlignVCenter);
         mapRow->addStretch(1);
         form.note(L("Reads Cubase's menus to show menu paths and dim commands that are not available. Cubase must be "
                     "running with the transport stopped; it pauses briefly while its menus are read."),

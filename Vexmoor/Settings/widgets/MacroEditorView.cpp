@@ -3,6 +3,10 @@
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
 #include "PaletteCore/Search/SearchItem.hpp"
 #include "PaletteCore/Support/Localization.hpp"
+#include "Vexmoor/Controls/widgets/BusyIndicator.hpp"
+#include "Vexmoor/Controls/widgets/ControlStyle.hpp"
+#include "Vexmoor/Controls/widgets/FlowRow.hpp"
+#include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
 #include "Vexmoor/Settings/MacroValidation.hpp"
 #include "Vexmoor/Settings/MacrosTabModel.hpp"
@@ -12,12 +16,10 @@
 #include "Vexmoor/Support/widgets/AppStyle.hpp"
 
 #include <QAbstractItemModel>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
@@ -71,6 +73,7 @@ MacroEditorView::MacroEditorView(std::shared_ptr<SettingsModel> model, MacrosTab
     steps_->setSelectionMode(QAbstractItemView::SingleSelection);
     steps_->setDragDropMode(QAbstractItemView::InternalMove);
     steps_->setDefaultDropAction(Qt::MoveAction);
+    ItemRowLabel::followSelection(*steps_);
     connect(steps_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (fillingSteps_) return;
         const auto& rows = editor_.steps();
@@ -95,13 +98,15 @@ MacroEditorView::MacroEditorView(std::shared_ptr<SettingsModel> model, MacrosTab
     search_->setOnPick([this](const ItemRef& ref) { state_.add(ref); });
     stack->addWidget(search_);
 
-    auto* addRow = new QHBoxLayout;
+    // While recording the row holds four buttons: in a narrow window the
+    // last go on a second line instead of widening the window.
+    auto* addRowBox = new QWidget(this);
+    auto* addRow = new FlowRow(addRowBox);
     insertWait_ = new QPushButton(editorText(L("Insert Wait")), this);
     connect(insertWait_, &QPushButton::clicked, this, [this] { editor_.insert({MacroStep::wait(500)}); });
     addRow->addWidget(insertWait_);
-    slotAction_ = new QToolButton(this);
-    slotAction_->setText(editorText(L("Add Slot Action")));
-    slotAction_->setPopupMode(QToolButton::InstantPopup);
+    // A push button keeps room for its menu arrow beside the text.
+    slotAction_ = new QPushButton(editorText(L("Add Slot Action")), this);
     auto* actions = new QMenu(slotAction_);
     for (SlotAction action :
          {SlotAction::toggleBypass, SlotAction::toggleOn, SlotAction::toggleEditor, SlotAction::clear}) {
@@ -126,28 +131,21 @@ MacroEditorView::MacroEditorView(std::shared_ptr<SettingsModel> model, MacrosTab
             state_.setOwnsRecording(false);
     });
     addRow->addWidget(cancelRecording_);
-    addRow->addStretch(1);
-    stack->addLayout(addRow);
+    stack->addWidget(addRowBox);
 
     recordingNote_ = new QWidget(this);
     recordingLayout_ = new QVBoxLayout(recordingNote_);
     recordingLayout_->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(recordingNote_);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    stack->addWidget(divider);
+    stack->addWidget(ControlStyle::hairline(Qt::Horizontal, this));
 
     auto* actionRow = new QHBoxLayout;
     test_ = new QPushButton(editorText(L("Test")), this);
     connect(test_, &QPushButton::clicked, this, [this] { testRequested(); });
     actionRow->addWidget(test_);
-    progress_ = new QProgressBar(this);
-    progress_->setRange(0, 0);
-    progress_->setTextVisible(false);
-    progress_->setFixedSize(60, 8);
-    actionRow->addWidget(progress_);
+    progress_ = new BusyIndicator(this);
+    actionRow->addWidget(progress_, 0, Qt::AlignVCenter);
     actionRow->addStretch(1);
     revert_ = new QPushButton(editorText(L("Revert")), this);
     connect(revert_, &QPushButton::clicked, this, [this] { state_.revert(); });

@@ -15,13 +15,13 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QProgressBar;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
 namespace vexmoor {
 
+class BusyIndicator;
 class ItemSearchFieldView;
 class MacrosTabModel;
 class SettingsModel;
@@ -48,14 +48,14 @@ public:
     QListWidget& stepList() const { return *steps_; }
     ItemSearchFieldView& searchField() const { return *search_; }
     QPushButton& insertWaitButton() const { return *insertWait_; }
-    QToolButton& slotActionButton() const { return *slotAction_; }
+    QPushButton& slotActionButton() const { return *slotAction_; }
     QPushButton& recordButton() const { return *record_; }
     QPushButton& finishRecordingButton() const { return *finishRecording_; }
     QPushButton& cancelRecordingButton() const { return *cancelRecording_; }
     QPushButton& testButton() const { return *test_; }
     QPushButton& revertButton() const { return *revert_; }
     QPushButton& saveButton() const { return *save_; }
-    QProgressBar& testProgress() const { return *progress_; }
+    BusyIndicator& testProgress() const { return *progress_; }
     // The problem and recording notes shown, in order.
     std::vector<QWidget*> notes() const;
 
@@ -76,14 +76,14 @@ private:
     QListWidget* steps_;
     ItemSearchFieldView* search_;
     QPushButton* insertWait_;
-    QToolButton* slotAction_;
+    QPushButton* slotAction_;
     QPushButton* record_;
     QPushButton* finishRecording_;
     QPushButton* cancelRecording_;
     QWidget* recordingNote_;
     QVBoxLayout* recordingLayout_;
     QPushButton* test_;
-    QProgressBar* progress_;
+    BusyIndicator* progress_;
     QPushButton* revert_;
     QPushButton* save_;
     std::optional<std::vector<EditableStep>> shownSteps_;

@@ -18,6 +18,23 @@ namespace {
 
 QString stepRowText(const std::string& text) { return QString::fromStdString(text); }
 
+// A step's controls stand in two columns of fixed width at the row's end, a
+// picker and a value, so that the controls of every kind of step line up.
+constexpr int pickerColumnWidth = 200;
+constexpr int valueColumnWidth = 110;
+constexpr int columnSpacing = 8;
+
+// `content` (or nothing) at the right of a box of the column's width.
+QWidget* stepColumn(QWidget* content, int width, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    box->setFixedWidth(width);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    if (content) layout->addWidget(content, 0, Qt::AlignVCenter);
+    return box;
+}
+
 QToolButton* stepperButton(const char* text, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setText(QString::fromUtf8(text));
@@ -70,8 +87,9 @@ PlacementPicker::PlacementPicker(PluginPlacement placement, std::int64_t slotCou
     : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setSpacing(columnSpacing);
     choices_ = new QComboBox(this);
+    choices_->setFixedWidth(pickerColumnWidth);
     choices_->setAccessibleName(stepRowText(L("Where")));
     const auto options = PlacementChoices::options(placement, isInstrument);
     const auto selected = PlacementChoices::selected(placement, isInstrument);
@@ -90,8 +108,8 @@ PlacementPicker::PlacementPicker(PluginPlacement placement, std::int64_t slotCou
             PlacementChoices::currentSlot(placement, isInstrument), 1, PlacementChoices::stepperMaximum(slotCount), 1,
             [](std::int64_t slot) { return L("Slot %ld", slot); },
             [placement, onChange](std::int64_t slot) { onChange(PlacementChoices::withSlot(placement, slot)); }, this);
-        layout->addWidget(stepper_);
     }
+    layout->addWidget(stepColumn(stepper_, valueColumnWidth, this));
 }
 
 MacroStepRow::MacroStepRow(const SettingsModel& model, MacroEditorModel& editor, std::int64_t number,
@@ -99,7 +117,7 @@ MacroStepRow::MacroStepRow(const SettingsModel& model, MacroEditorModel& editor,
     : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
-    layout->setSpacing(8);
+    layout->setSpacing(columnSpacing);
 
     QLabel* numberLabel = CommandsViewParts::secondaryLabel(std::to_string(number), this);
     numberLabel->setFixedWidth(22);
@@ -117,13 +135,11 @@ MacroStepRow::MacroStepRow(const SettingsModel& model, MacroEditorModel& editor,
         stepper_ = new ValueStepper(
             item->times, 1, 99, 1, MacroStepPresentation::timesLabel,
             [write, ref = item->ref](std::int64_t times) { write(MacroStep::item(ref, times)); }, this);
-        layout->addWidget(stepper_);
     } else if (const auto* plugin = std::get_if<MacroStep::InsertPlugin>(&step.value)) {
         const Plugin* found = model.directory().plugin(plugin->uid);
         placementPicker_ = new PlacementPicker(
             plugin->placement, model.insertSlotCount(), found && found->isInstrument(),
             [write, uid = plugin->uid](PluginPlacement placement) { write(MacroStep::plugin(uid, placement)); }, this);
-        layout->addWidget(placementPicker_);
     } else if (const auto* slot = std::get_if<MacroStep::Slot>(&step.value)) {
         actionPicker_ = new QComboBox(this);
         actionPicker_->setAccessibleName(stepRowText(L("Action")));
@@ -135,17 +151,22 @@ MacroStepRow::MacroStepRow(const SettingsModel& model, MacroEditorModel& editor,
         connect(actionPicker_, &QComboBox::activated, this, [this, write, number = slot->slot](int index) {
             write(MacroStep::slot(static_cast<SlotAction>(actionPicker_->itemData(index).toInt()), number));
         });
-        layout->addWidget(actionPicker_);
+        actionPicker_->setFixedWidth(pickerColumnWidth);
         stepper_ = new ValueStepper(
             slot->slot, 0, MacroStepPresentation::slotActionMaximum(model.insertSlotCount()), 1,
             MacroStepPresentation::slotLabel,
             [write, action = slot->action](std::int64_t number) { write(MacroStep::slot(action, number)); }, this);
-        layout->addWidget(stepper_);
     } else if (const auto* wait = std::get_if<MacroStep::Wait>(&step.value)) {
         stepper_ = new ValueStepper(
             wait->milliseconds, 0, 10000, 100, MacroStepPresentation::waitLabel,
             [write](std::int64_t milliseconds) { write(MacroStep::wait(milliseconds)); }, this);
-        layout->addWidget(stepper_);
+    }
+    // A step without a picker leaves its column to the label.
+    if (placementPicker_) {
+        layout->addWidget(placementPicker_);
+    } else {
+        if (actionPicker_) layout->addWidget(actionPicker_);
+        layout->addWidget(stepColumn(stepper_, valueColumnWidth, this));
     }
 
     const auto count = static_cast<std::int64_t>(editor.steps().size());

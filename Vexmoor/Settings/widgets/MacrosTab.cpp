@@ -3,6 +3,7 @@
 #include "PaletteCore/Async/Spawn.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "PaletteCore/Support/NaturalOrder.hpp"
+#include "Vexmoor/Controls/widgets/ConfirmationBox.hpp"
 #include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
 #include "Vexmoor/Settings/widgets/CommandsViewParts.hpp"
 #include "Vexmoor/Settings/widgets/MacroEditorView.hpp"
@@ -65,6 +66,7 @@ MacrosTab::MacrosTab(std::shared_ptr<SettingsModel> model, Executor& executor, Q
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    ItemRowLabel::followSelection(*list_);
     // Selection, not the current row: focus alone makes a current row.
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
         const auto selected = list_->selectedItems();
@@ -218,20 +220,19 @@ void MacrosTab::refreshDetail() {
 void MacrosTab::refreshDialogs() {
     if (state_.pendingSwitch() && !unsavedDialog_) {
         const MacroEditorModel* editor = state_.editor();
-        auto* dialog = new QMessageBox(this);
-        dialog->setIcon(QMessageBox::Warning);
-        dialog->setText(macrosText(L("Save the changes to “%@”?", editor ? editor->name() : std::string())));
+        auto* dialog = ConfirmationBox::make(L("Save the changes to “%@”?", editor ? editor->name() : std::string()),
+                                             this);
         QPushButton* save = dialog->addButton(macrosText(L("Save")), QMessageBox::AcceptRole);
         QPushButton* discard = dialog->addButton(macrosText(L("Discard Changes")), QMessageBox::DestructiveRole);
-        dialog->addButton(QMessageBox::Cancel);
-        dialog->setDefaultButton(save);
-        dialog->setWindowModality(Qt::WindowModal);
+        QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
         connect(dialog, &QMessageBox::finished, this, [this, dialog, save, discard](int) {
             const QAbstractButton* clicked = dialog->clickedButton();
             answerUnsaved(dialog, clicked == save ? 1 : clicked == discard ? 2 : 0);
         });
         unsavedDialog_ = dialog;
-        dialog->open();
+        // Saving keeps the work: Return saves, Escape cancels.
+        ConfirmationBox::open(*dialog, save);
+        dialog->setEscapeButton(cancel);
     } else if (!state_.pendingSwitch() && unsavedDialog_) {
         QMessageBox* dialog = std::exchange(unsavedDialog_, nullptr);
         dialog->disconnect(this);

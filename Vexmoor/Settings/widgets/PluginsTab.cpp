@@ -5,6 +5,7 @@
 #include "PaletteCore/Search/SearchItem.hpp"
 #include "PaletteCore/Search/SearchScope.hpp"
 #include "PaletteCore/Support/Localization.hpp"
+#include "Vexmoor/Controls/widgets/BusyIndicator.hpp"
 #include "Vexmoor/Controls/widgets/ControlStyle.hpp"
 #include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -150,6 +150,13 @@ void PluginsTab::buildFavorites(SettingsFormBuilder& form) {
             shown.hide = CommandsViewParts::symbolButton("eye.slash", L("Hide this plug-in in the palette"), owner);
             QObject::connect(shown.hide, &QToolButton::clicked, this, [this, uid = plugin->uid] { state_.hide(uid); });
             row->addWidget(shown.hide, 0, Qt::AlignVCenter);
+        } else {
+            // Only plug-ins can be hidden; the place stays, so every row's
+            // arrows stand in one column.
+            const std::unique_ptr<QToolButton> measure(CommandsViewParts::symbolButton("eye.slash", {}, nullptr));
+            auto* gap = new QWidget(owner);
+            gap->setFixedSize(measure->sizeHint());
+            row->addWidget(gap, 0, Qt::AlignVCenter);
         }
         shown.remove = CommandsViewParts::symbolButton("star.slash", L("Remove from favorites"), owner);
         QObject::connect(shown.remove, &QToolButton::clicked, this, [this, ref] { state_.toggleFavorite(ref); });
@@ -212,10 +219,7 @@ void PluginsTab::buildChains(SettingsFormBuilder& form) {
     saveInserts_->setEnabled(model_->hasSelectedTrack() && !saving);
     progress_ = nullptr;
     if (saving) {
-        progress_ = new QProgressBar(form.content());
-        progress_->setRange(0, 0);
-        progress_->setTextVisible(false);
-        progress_->setFixedSize(60, 8);
+        progress_ = new BusyIndicator(form.content());
         buttons->addWidget(progress_, 0, Qt::AlignVCenter);
     }
     buttons->addStretch(1);

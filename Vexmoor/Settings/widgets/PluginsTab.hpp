@@ -14,12 +14,12 @@ class QCheckBox;
 class QComboBox;
 class QDialog;
 class QMessageBox;
-class QProgressBar;
 class QPushButton;
 class QToolButton;
 
 namespace vexmoor {
 
+class BusyIndicator;
 class ChainEditorView;
 class Executor;
 class ItemSearchFieldView;
@@ -71,7 +71,7 @@ public:
     QPushButton* newChainButton() const { return newChain_; }
     QPushButton* saveInsertsButton() const { return saveInserts_; }
     // Null while no inserts are being saved.
-    QProgressBar* saveInsertsProgress() const { return progress_; }
+    BusyIndicator* saveInsertsProgress() const { return progress_; }
     // Null while a track is selected.
     SettingNote* selectedTrackNote() const { return trackNote_; }
 
@@ -112,7 +112,7 @@ private:
     std::vector<ChainRow> chainRows_;
     QPushButton* newChain_ = nullptr;
     QPushButton* saveInserts_ = nullptr;
-    QProgressBar* progress_ = nullptr;
+    BusyIndicator* progress_ = nullptr;
     SettingNote* trackNote_ = nullptr;
 
     QDialog* editorSheet_ = nullptr;

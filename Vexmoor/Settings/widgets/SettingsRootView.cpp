@@ -1,5 +1,6 @@
 #include "Vexmoor/Settings/widgets/SettingsRootView.hpp"
 
+#include "Vexmoor/Controls/widgets/ControlStyle.hpp"
 #include "Vexmoor/Settings/widgets/BannerView.hpp"
 #include "Vexmoor/Support/widgets/SymbolImages.hpp"
 
@@ -49,11 +50,7 @@ SettingsRootView::SettingsRootView(std::shared_ptr<SettingsModel> model, Setting
     sidebar_->setFont(AppStyle::font(13, FontWeight::regular));
     row->addWidget(sidebar_);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedWidth(1);
-    row->addWidget(divider);
+    row->addWidget(ControlStyle::hairline(Qt::Vertical, this));
 
     auto* content = new QWidget(this);
     column_ = new QVBoxLayout(content);

@@ -7,17 +7,19 @@
 #include <QAction>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace vexmoor {
 
 namespace {
 
-constexpr double trayIconPointSize = 15;
 // Like a disabled button: the dimming is drawn into the pixmap, since a tray
 // icon has no disabled look of its own.
 constexpr double trayDimmedOpacity = 0.4;
@@ -25,22 +27,60 @@ constexpr double trayDimmedOpacity = 0.4;
 // Menus read "&" as a mnemonic; outside texts show it as written.
 QString trayMenuText(const std::string& text) { return QString::fromStdString(text).replace('&', "&&"); }
 
-QIcon trayIconImage(const StatusMenuModel& model) {
-    const auto mask = SymbolImages::image(model.symbolName(), trayIconPointSize, FontWeight::regular);
-    if (!mask) return {};
-    const auto ink = QGuiApplication::palette().color(QPalette::WindowText);
-    const QImage tinted = SymbolImages::tinted(*mask, ink);
-    QPixmap pixmap(tinted.size());
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setOpacity(model.isDimmed() ? trayDimmedOpacity : 1.0);
-    painter.drawImage(0, 0, tinted);
-    painter.end();
-    pixmap.setDevicePixelRatio(2);
-    return QIcon(pixmap);
-}
+// The symbol drawn afresh for whatever size and scale the tray asks: it
+// fills the shorter side of the slot and stands in its middle, where a
+// fixed pixmap would sit small in a corner of a larger or scaled slot.
+class TraySymbolEngine final : public QIconEngine {
+public:
+    TraySymbolEngine(std::string symbol, QColor ink, double opacity)
+        : symbol_(std::move(symbol)), ink_(std::move(ink)), opacity_(opacity) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        const int side = std::min(rect.width(), rect.height());
+        if (side <= 0) return;
+        // The masks are made at two pixels per point.
+        const auto mask = SymbolImages::image(symbol_, side / 2.0, FontWeight::regular);
+        if (!mask) return;
+        QImage tinted = SymbolImages::tinted(*mask, ink_);
+        tinted.setDevicePixelRatio(1);
+        const QRect target(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side);
+        painter->save();
+        painter->setOpacity(painter->opacity() * opacity_);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(target, tinted);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1);
+    }
+
+    // `size` comes in device pixels, already scaled.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(), size), mode, state);
+        painter.end();
+        pixmap.setDevicePixelRatio(scale);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new TraySymbolEngine(symbol_, ink_, opacity_); }
+
+private:
+    std::string symbol_;
+    QColor ink_;
+    double opacity_;
+};
 
 }  // namespace
+
+QIcon TrayStatusItem::iconImage(const StatusMenuModel& model) {
+    if (!SymbolImages::image(model.symbolName(), 8, FontWeight::regular)) return {};
+    return QIcon(new TraySymbolEngine(std::string(model.symbolName()), QGuiApplication::palette().color(QPalette::WindowText),
+                                      model.isDimmed() ? trayDimmedOpacity : 1.0));
+}
 
 TrayStatusItem::TrayStatusItem(PaletteEngineAPI& engine, StatusMenuModel::Describe describe,
                                std::function<void()> quit)
@@ -94,7 +134,7 @@ void TrayStatusItem::refresh() {
 
 void TrayStatusItem::drawIcon(const StatusMenuModel& model) {
     if (!icon_) return;
-    icon_->setIcon(trayIconImage(model));
+    icon_->setIcon(iconImage(model));
     icon_->setToolTip(QString::fromStdString(model.toolTip()));
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QIcon;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -29,6 +30,9 @@ public:
 
     // Rebuilds the model from the engine and redraws what changed.
     void refresh();
+
+    // The icon of `model`'s state, drawn to fill and centre in any slot.
+    static QIcon iconImage(const StatusMenuModel& model);
 
     // Whether a tray host shows the icon.
     bool isShown() const;

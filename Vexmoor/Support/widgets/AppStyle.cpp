@@ -1,13 +1,117 @@
 #include "Vexmoor/Support/widgets/AppStyle.hpp"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vexmoor {
+
+namespace {
+
+// Room on each side of a push button's text: the desktop's styles leave a
+// few pixels, which reads cramped beside buttons kept at their minimum width.
+constexpr int pushButtonPadding = 12;
+
+class AppProxyStyle final : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_IndicatorCheckBox) {
+            drawCheckBox(*option, *painter);
+            return;
+        }
+        if (element == PE_IndicatorRadioButton) {
+            drawRadioButton(*option, *painter);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget) const override {
+        QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (type == CT_PushButton && button && !button->text.isEmpty())
+            size.setWidth(std::max(size.width(), contents.width() + 2 * pushButtonPadding));
+        return size;
+    }
+
+private:
+    // A ring with the same outline as the check box, filled with the accent
+    // colour round a white dot when chosen.
+    static void drawRadioButton(const QStyleOption& option, QPainter& painter) {
+        const bool dark = option.palette.color(QPalette::Window).lightness() < 128;
+        const bool on = option.state & State_On;
+        const int side = std::min(option.rect.width(), option.rect.height()) - 1;
+        const QRectF ring(option.rect.x() + 0.5, option.rect.y() + (option.rect.height() - side) / 2.0 + 0.5, side,
+                          side);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!(option.state & State_Enabled)) painter.setOpacity(0.45);
+        if (on) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(option.palette.color(QPalette::Highlight));
+            painter.drawEllipse(ring);
+            painter.setBrush(QColor(255, 255, 255));
+            const double dot = side * 0.36;
+            painter.drawEllipse(QRectF(ring.center().x() - dot / 2, ring.center().y() - dot / 2, dot, dot));
+        } else {
+            painter.setPen(QPen(dark ? QColor(255, 255, 255, 120) : QColor(0, 0, 0, 90), 1));
+            painter.setBrush(option.palette.color(QPalette::Base));
+            painter.drawEllipse(ring);
+        }
+        painter.restore();
+    }
+
+    // A box with an outline that keeps its contrast on a dark window, filled
+    // with the accent colour and a white tick when checked.
+    static void drawCheckBox(const QStyleOption& option, QPainter& painter) {
+        const bool dark = option.palette.color(QPalette::Window).lightness() < 128;
+        const Appearance appearance = dark ? Appearance::dark : Appearance::light;
+        const bool on = option.state & (State_On | State_NoChange);
+        const int side = std::min(option.rect.width(), option.rect.height()) - 1;
+        const QRectF box(option.rect.x() + 0.5, option.rect.y() + (option.rect.height() - side) / 2.0 + 0.5, side,
+                         side);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!(option.state & State_Enabled)) painter.setOpacity(0.45);
+        if (on) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(option.palette.color(QPalette::Highlight));
+        } else {
+            painter.setPen(QPen(dark ? QColor(255, 255, 255, 120) : QColor(0, 0, 0, 90), 1));
+            painter.setBrush(option.palette.color(QPalette::Base));
+        }
+        painter.drawRoundedRect(box, 3, 3);
+        if (on) {
+            QPen tick(AppStyle::color(AppColor::white, appearance), std::max(1.5, side / 8.0), Qt::SolidLine,
+                      Qt::RoundCap, Qt::RoundJoin);
+            painter.setPen(tick);
+            painter.setBrush(Qt::NoBrush);
+            QPainterPath mark;
+            if (option.state & State_NoChange) {
+                mark.moveTo(box.left() + side * 0.25, box.center().y());
+                mark.lineTo(box.right() - side * 0.25, box.center().y());
+            } else {
+                mark.moveTo(box.left() + side * 0.24, box.top() + side * 0.52);
+                mark.lineTo(box.left() + side * 0.42, box.top() + side * 0.70);
+                mark.lineTo(box.left() + side * 0.76, box.top() + side * 0.32);
+            }
+            painter.drawPath(mark);
+        }
+        painter.restore();
+    }
+};
+
+}  // namespace
 
 Appearance AppStyle::appearance(const QWidget& widget) {
     return widget.palette().color(QPalette::Window).lightness() < 128 ? Appearance::dark : Appearance::light;
@@ -58,6 +162,8 @@ QColor AppStyle::color(AppColor color, Appearance appearance) {
     }
     return QColor(ink, ink, ink);
 }
+
+void AppStyle::install() { QApplication::setStyle(new AppProxyStyle); }
 
 QFont AppStyle::font(double size, FontWeight weight) {
     QFont font = QApplication::font();

@@ -24,6 +24,10 @@ std::optional<Appearance> chosenAppearance(const QWidget& window);
 // The application font's family at `size` points (one point is one
 // device-independent pixel).
 QFont font(double size, FontWeight weight);
+// Puts the app's touches over the desktop's widget style: check boxes and
+// radio buttons that show in either appearance, and push buttons with room
+// beside their text. Call once, after the application object exists.
+void install();
 
 }  // namespace AppStyle
 }  // namespace vexmoor

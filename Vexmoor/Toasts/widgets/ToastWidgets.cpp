@@ -97,10 +97,12 @@ void ToastView::configure(const Toast& toast) {
 }
 
 double ToastView::textHeight(double width) const {
-    const QFontMetricsF metrics(text_->font());
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, std::max(width, 1.0), 10000),
-                                               Qt::TextWordWrap, text_->text());
-    return std::min(bounds.height(), metrics.lineSpacing() * toastMaxLines);
+    // Measured as the label itself breaks and spaces its lines: a measure
+    // of the font alone comes out shorter, and the last line lost its foot.
+    const double lines = text_->heightForWidth(std::max(1, static_cast<int>(std::floor(width))));
+    // The text on one line, however long it is.
+    const double line = text_->heightForWidth(1 << 20);
+    return std::min(lines, line * toastMaxLines);
 }
 
 ToastMetrics ToastView::metrics() const {

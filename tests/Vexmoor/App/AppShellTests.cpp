@@ -211,15 +211,22 @@ TEST(QuitSignalsTest, TermAndIntTakeTheQuitPathOnce) {
 namespace vexmoor {
 namespace {
 
-TEST(AboutCreditsTest, OnlyWithAReadableLicence) {
+TEST(AboutCreditsTest, OnlyWithReadableNotices) {
     test::ShortTempDir dir;
     EXPECT_EQ(AboutCredits::fromResources(std::nullopt), std::nullopt);
-    EXPECT_EQ(AboutCredits::fromResources(dir.path()), std::nullopt) << "no licence file";
-    std::ofstream(dir / AboutCredits::licenceFileName) << "Licence \xff text";
+    EXPECT_EQ(AboutCredits::fromResources(dir.path()), std::nullopt) << "no notices file";
+    std::ofstream(dir / AboutCredits::noticesFileName) << "Licence \xff text";
     EXPECT_EQ(AboutCredits::fromResources(dir.path()), std::nullopt) << "not UTF-8";
-    std::ofstream(dir / AboutCredits::licenceFileName) << "MIT Licence\nline two";
+    std::ofstream(dir / AboutCredits::noticesFileName) << "MIT Licence\nline two";
     EXPECT_EQ(AboutCredits::fromResources(dir.path()),
-              "Vexmoor uses a software-update framework to keep itself up to date.\n\nMIT Licence\nline two");
+              (AboutCreditsText{"Vexmoor is built on these open-source libraries, used under their licences.",
+                                "MIT Licence\nline two"}));
+}
+
+TEST(AboutCreditsTest, TheNoticesShipWithTheApp) {
+    const auto credits = AboutCredits::fromResources(test::sourcePath("resources"));
+    ASSERT_TRUE(credits);
+    EXPECT_NE(credits->notices.find("GNU Lesser General Public License"), std::string::npos);
 }
 
 }  // namespace

@@ -334,7 +334,8 @@ TEST(OnboardingModelTest, SavingTheHotKey) {
     rig.engine->setSaveError(std::make_exception_ptr(PersistenceError::readOnly("settings.json")));
     rig.model->setHotkey(onboardingCommandP);
     ASSERT_TRUE(rig.model->hotkeyError().has_value());
-    EXPECT_NE(rig.model->hotkeyError()->find("settings.json"), std::string::npos) << *rig.model->hotkeyError();
+    EXPECT_EQ(*rig.model->hotkeyError(),
+              "Vexmoor cannot change the settings: its file comes from a newer version of Vexmoor or cannot be read.");
     EXPECT_EQ(rig.model->settings().hotkey, controlSpace);
     EXPECT_EQ(rig.engine->settings().hotkey, controlSpace);
 

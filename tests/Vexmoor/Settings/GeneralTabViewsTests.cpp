@@ -15,13 +15,20 @@
 #include "Vexmoor/Controls/widgets/HotkeyRecorderView.hpp"
 #include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
+#include "Vexmoor/Support/AppUpdater.hpp"
 #include "Vexmoor/Support/widgets/AppStyle.hpp"
+#include "kit/FailingWriter.hpp"
+#include "PaletteCore/Persistence/PersistenceError.hpp"
+#include "PaletteCore/Shortcuts/EvdevKeyCodes.hpp"
 #include "support/LearningTestSupport.hpp"
+#include "support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -64,10 +71,7 @@ struct TabViewsRig {
                 .engine = engine,
                 .windows = &windows,
                 .makeSystem = [this] { return system.make(); },
-                // P types "p", as on the layouts the review images show.
-                .formatter = {[](std::uint16_t keyCode) -> std::optional<std::string> {
-                    return keyCode == 35 ? std::optional<std::string>("p") : std::nullopt;
-                }},
+                .formatter = test::reviewFormatter(),
                 .executor = &executor,
                 .frames = &frames,
                 .views = withGeneralTabs(SettingsTabViews::standard(executor), executor),
@@ -135,6 +139,128 @@ TEST(GeneralTabViewTest, ControlsActAtOnceAndNotesFollow) {
     tabViewsTurn();
     EXPECT_EQ(rig.preview->status().launchAtLogin, LaunchAtLoginStatus::enabled);
     EXPECT_TRUE(tabViewControl<QCheckBox>(tab, "Open at login")->isChecked());
+}
+
+// The recorder takes a combination as the X server reports it.
+void recordCombination(HotkeyRecorderView& recorder) {
+    constexpr std::uint16_t keyK = 40;
+    recorder.recordButton().click();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier,
+                    EvdevKeyCodes::evdevCode(keyK).value_or(0) + EvdevKeyCodes::xKeycodeOffset, 0, 0);
+    QApplication::sendEvent(&recorder.recordButton(), &press);
+    tabViewsTurn();
+}
+
+QComboBox* tabViewPicker(QWidget& tab, const std::string& choice) {
+    for (auto* picker : tab.findChildren<QComboBox*>())
+        if (picker->findText(QString::fromStdString(choice)) >= 0 && picker->isVisibleTo(&tab)) return picker;
+    return nullptr;
+}
+
+void choose(QWidget& tab, const std::string& choice) {
+    QComboBox* picker = tabViewPicker(tab, choice);
+    ASSERT_NE(picker, nullptr) << choice;
+    const int index = picker->findText(QString::fromStdString(choice));
+    picker->setCurrentIndex(index);
+    Q_EMIT picker->activated(index);
+    tabViewsTurn();
+}
+
+void toggle(QWidget& tab, const std::string& text) {
+    auto* box = tabViewControl<QCheckBox>(tab, text);
+    ASSERT_NE(box, nullptr) << text;
+    box->click();
+    tabViewsTurn();
+}
+
+bool isChecked(QWidget& tab, const std::string& text) {
+    auto* box = tabViewControl<QCheckBox>(tab, text);
+    return box && box->isChecked();
+}
+
+// An updater whose flag cannot be stored.
+class RefusingUpdater final : public AppUpdater {
+public:
+    bool canCheckForUpdates() const override { return true; }
+    bool automaticallyChecksForUpdates() const override { return false; }
+    void setAutomaticallyChecksForUpdates(bool) override {
+        throw PersistenceError::io("open", "/home/ana/.config/Vexmoor/.defaults.json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp",
+                                   EACCES);
+    }
+    void checkForUpdates() override {}
+};
+
+// A write refused on each control of the General tab, as a full disk or a
+// read-only folder refuses it: the failure banner says so in words, the
+// control keeps showing what is stored, and nothing else happens.
+TEST(GeneralTabViewTest, EveryControlShowsARefusedWriteAndKeepsItsValue) {
+    const std::string settingsFull = "Vexmoor could not save the settings: the disk is full.";
+    const std::string preferencesRefused =
+        "Vexmoor could not save the app's preferences: the system does not allow writing there.";
+    const std::string loginRefused =
+        "Vexmoor could not save the entry that opens Vexmoor at login: the system does not allow writing there.";
+    struct Case {
+        const char* control;
+        const char* failingCall;  // the engine call that fails; none: the preferences store refuses
+        std::function<void(GeneralTab&)> act;
+        std::function<bool(GeneralTab&)> showsStoredValue;
+        std::string banner;
+    };
+    const Case cases[] = {
+        {"palette recorder", "updateSettings", [](GeneralTab& tab) { recordCombination(*tab.paletteRecorder()); },
+         [](GeneralTab& tab) { return tab.paletteRecorder()->combo() == Settings().hotkey; }, settingsFull},
+        {"scope picker", "updateSettings", [](GeneralTab& tab) { choose(tab, "While Cubase is running"); },
+         [](GeneralTab& tab) {
+             const QComboBox* picker = tabViewPicker(tab, "While Cubase is running");
+             return picker && picker->currentText() == "Only when Cubase is in front";
+         },
+         settingsFull},
+        {"Run Again recorder", "updateSettings", [](GeneralTab& tab) { recordCombination(*tab.runAgainRecorder()); },
+         [](GeneralTab& tab) { return !tab.runAgainRecorder()->combo(); }, settingsFull},
+        {"Open at login", "setLaunchAtLogin", [](GeneralTab& tab) { toggle(tab, "Open at login"); },
+         [](GeneralTab& tab) { return !isChecked(tab, "Open at login"); }, loginRefused},
+        {"tray icon", nullptr, [](GeneralTab& tab) { toggle(tab, "Show the icon in the system tray"); },
+         [](GeneralTab& tab) { return isChecked(tab, "Show the icon in the system tray"); }, preferencesRefused},
+        {"language", nullptr, [](GeneralTab& tab) { choose(tab, "Español"); },
+         [](GeneralTab& tab) {
+             return tabViewPicker(tab, "Español")->currentText() == "System" &&
+                    !tabViewHasNote(tab, "Restart Vexmoor to use the new language.");
+         },
+         preferencesRefused},
+        {"notices", "updateSettings", [](GeneralTab& tab) { toggle(tab, "Show a notice when something runs"); },
+         [](GeneralTab& tab) { return isChecked(tab, "Show a notice when something runs"); }, settingsFull},
+        {"automatic update checks", nullptr, [](GeneralTab& tab) { toggle(tab, "Check for updates automatically"); },
+         [](GeneralTab& tab) { return !isChecked(tab, "Check for updates automatically"); }, preferencesRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        TabViewsRig rig;
+        test::TempDir folder;
+        test::FailingWriter writer;
+        JSONFileDefaults preferences(folder / "Vexmoor" / "defaults.json", writer.writer());
+        rig.system.preferences = &preferences;
+        rig.system.updater = std::make_shared<RefusingUpdater>();
+        if (c.failingCall && std::string_view(c.failingCall) == "updateSettings")
+            rig.engine->failures["updateSettings"] = std::make_exception_ptr(PersistenceError::io(
+                "write", "/home/ana/.local/share/Vexmoor/.settings.json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp",
+                ENOSPC));
+        else if (c.failingCall)
+            rig.engine->failures[c.failingCall] = std::make_exception_ptr(
+                PersistenceError::io("open", "/home/ana/.config/autostart/.ad.tesk.Vexmoor.desktop.6F9619FF-8B86-D011-"
+                                             "B42D-00C04FC964FF.tmp",
+                                     EACCES));
+        writer.refuse(folder.path());
+        auto* tab = &rig.open<GeneralTab>("general");
+        c.act(*tab);
+        tab = dynamic_cast<GeneralTab*>(rig.controller->rootView()->tabView());
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(rig.model().banner());
+        EXPECT_EQ(rig.model().banner()->kind, SettingsModel::Banner::Kind::failure);
+        EXPECT_EQ(rig.bannerText(), c.banner);
+        EXPECT_TRUE(c.showsStoredValue(*tab));
+        EXPECT_EQ(rig.preview->settings(), Settings());
+        EXPECT_EQ(rig.system.calls, std::vector<std::string>{});  // the tray was not told
+    }
 }
 
 TEST(PaletteTabViewTest, StoredValuesOutsideTheSteppersStayUntilStepped) {
@@ -350,9 +476,28 @@ TEST(GeneralTabsReviewImagesTest, EachTabInItsMainStatesInBothAppearances) {
             saveTabImage(rig, "settings-tab-advanced-diagnostics-" + suffix + ".png");
             advanced.state().setConfirmingClear(true);
             tabViewsTurn();
-            saveTabImage(rig, "settings-tab-advanced-confirm-" + suffix + ".png");
+            ASSERT_NE(advanced.confirmation(), nullptr);
+            test::saveReviewImage(*rig.controller->window(), *advanced.confirmation(),
+                                  "settings-tab-advanced-confirm-" + suffix + ".png");
             advanced.state().setConfirmingClear(false);
             tabViewsTurn();
+            advanced.state().setConfirmingImport(true);
+            tabViewsTurn();
+            ASSERT_NE(advanced.confirmation(), nullptr);
+            test::saveReviewImage(*rig.controller->window(), *advanced.confirmation(),
+                                  "settings-tab-advanced-import-" + suffix + ".png");
+            advanced.state().setConfirmingImport(false);
+            tabViewsTurn();
+        }
+        {
+            // A preference the disk cannot take: the banner in words.
+            TabViewsRig rig;
+            rig.engine->failures["updateSettings"] = std::make_exception_ptr(PersistenceError::io(
+                "write", "/home/ana/.local/share/Vexmoor/.settings.json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp",
+                ENOSPC));
+            auto& general = rig.open<GeneralTab>("general");
+            toggle(general, "Show a notice when something runs");
+            saveTabImage(rig, "settings-tab-general-refused-" + suffix + ".png");
         }
     }
     QApplication::setPalette(original);

@@ -15,6 +15,7 @@
 #include "Vexmoor/Support/AppUpdater.hpp"
 #include "support/LearningTestSupport.hpp"
 
+#include <QDateTime>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -452,6 +453,32 @@ TEST(CubaseTabTest, WithoutAccessibilityItsRowsSaySoInOneLineWithoutButtons) {
     EXPECT_FALSE(form.revokedNote);
 }
 
+TEST(CubaseTabTest, DatesAreAbbreviatedWithoutSeconds) {
+    const QDateTime local(QDate(2026, 6, 1), QTime(21, 5, 42));
+    const Date builtAt = test::secondsAfter1970(static_cast<double>(local.toSecsSinceEpoch()));
+    struct Case {
+        QLocale locale;
+        const char* text;
+    };
+    const Case cases[] = {
+        {englishLocale, "Jun 1, 2026, 9:05 PM"},
+        {QLocale(QLocale::Spanish, QLocale::Spain), "1 de jun de 2026, 21:05"},
+        {QLocale::c(), "1 Jun 2026, 21:05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        GeneralTabsRig rig;
+        EngineStatus status;
+        status.catalog.builtAt = builtAt;
+        status.menuMap = MenuMapStatus{.mappedCommands = 1, .totalCommands = 8, .builtAt = builtAt};
+        rig.preview->setStatus(status);
+        rig.make();
+        const auto form = CubaseTabForm::of(*rig.model, c.locale);
+        EXPECT_EQ(form.catalogRows.back().value, c.text);
+        EXPECT_EQ(form.menuMapRows.back().value, c.text);
+    }
+}
+
 TEST(CubaseTabTest, MenuMapCoverageThroughTheModel) {
     struct Case {
         std::int64_t mapped, total;
@@ -462,6 +489,8 @@ TEST(CubaseTabTest, MenuMapCoverageThroughTheModel) {
                           {2, 3, "Menu paths for 2 of 3 commands (67%)."},
                           {1, 8, "Menu paths for 1 of 8 commands (13%)."},
                           {1, 200, "Menu paths for 1 of 200 commands (1%)."},
+                          // The share times 100 is 57.49999…, not 57.5.
+                          {23, 40, "Menu paths for 23 of 40 commands (57%)."},
                           {1999, 2000, "Menu paths for 1999 of 2000 commands (100%)."}};
     for (const Case& c : cases)
         EXPECT_EQ(SettingsModel::menuMapCoverage({.mappedCommands = c.mapped, .totalCommands = c.total}), c.text);

@@ -337,6 +337,19 @@ TEST(PluginsTabModelTest, SaveInsertsKeepsAnEditorOpenedMeanwhile) {
     EXPECT_EQ(rig.model->chains()[1].name, "Strip");
 }
 
+// An editor opened meanwhile and left as it was gives way to the new chain's.
+TEST(PluginsTabModelTest, SaveInsertsReplacesAnUnchangedEditorOpenedMeanwhile) {
+    PluginsRig rig;
+    PluginsTabModel& tab = rig.tab();
+    rig.startHeldSave("Strip");
+    tab.setEditor(std::make_shared<ChainEditorModel>(rig.stored));
+
+    ASSERT_TRUE(rig.releaseSave());
+    ASSERT_TRUE(tab.editor());
+    EXPECT_EQ(tab.editor()->name(), "Strip");
+    EXPECT_EQ(tab.editor()->id(), rig.model->chains()[1].id);
+}
+
 // The window closes while the engine reads the inserts: the settings model
 // and its tab models are gone when the engine answers.
 TEST(PluginsTabModelTest, WindowClosedWhileSavingInserts) {

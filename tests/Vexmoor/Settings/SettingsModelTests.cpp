@@ -173,7 +173,7 @@ TEST(SettingsModelTest, SettingWritesThroughTheEngineAndReadsBackAfterAFailure) 
         {"stored", nullptr, nullptr, 20, std::nullopt},
         {"refused: the control springs back",
          std::make_exception_ptr(PersistenceError::readOnly("settings.json")), nullptr, 7,
-         PersistenceError::readOnly("settings.json").what()},
+         "Vexmoor cannot change the settings: its file comes from a newer version of Vexmoor or cannot be read."},
         {"applied but not saved: the engine's copy is shown", nullptr,
          std::make_exception_ptr(PaletteError(PaletteErrorCode::documentsDenied)), 20,
          SettingsText::error(PaletteErrorCode::documentsDenied)},

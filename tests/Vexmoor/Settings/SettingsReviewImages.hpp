@@ -23,8 +23,19 @@ inline QPalette reviewPalette(Appearance appearance) {
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::ButtonText, text);
     palette.setColor(QPalette::PlaceholderText, AppStyle::color(AppColor::secondaryLabel, appearance));
+    // The bevel shades, as a desktop derives them from its window colour
+    // (styles draw etched disabled text and frames with them).
+    palette.setColor(QPalette::Light, dark ? window.lighter(160) : QColor(255, 255, 255));
+    palette.setColor(QPalette::Midlight, dark ? window.lighter(130) : window.lighter(110));
+    palette.setColor(QPalette::Mid, dark ? window.darker(130) : window.darker(130));
+    palette.setColor(QPalette::Dark, dark ? window.darker(160) : window.darker(160));
+    palette.setColor(QPalette::Shadow, QColor(0, 0, 0));
     palette.setColor(QPalette::Highlight, AppStyle::color(AppColor::accent, appearance));
     palette.setColor(QPalette::HighlightedText, Qt::white);
+    // A desktop's palette dims what is disabled.
+    const QColor disabled = AppStyle::color(AppColor::tertiaryLabel, appearance);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, disabled);
     return palette;
 }
 

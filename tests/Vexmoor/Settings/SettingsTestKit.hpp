@@ -39,14 +39,20 @@ public:
 // What the hooks were asked, in order, as short words ("openURL <url>").
 struct KitSystem {
     KitDefaults defaults;
+    // The store of the two preferences when not `defaults`: a file store
+    // whose writes a test can refuse.
+    AppDefaults* preferences = nullptr;
+    std::shared_ptr<AppUpdater> updater;
     std::vector<std::string> calls;
     std::exception_ptr relaunchError;
     std::optional<std::filesystem::path> chosenFile;
 
     SettingsSystem make() {
         SettingsSystem system;
-        system.language = LanguagePreference{&defaults};
-        system.menuBarIcon = MenuBarIconPreference{&defaults, [this] { calls.push_back("menuBarIconChanged"); }};
+        AppDefaults* store = preferences ? preferences : &defaults;
+        system.language = LanguagePreference{store};
+        system.menuBarIcon = MenuBarIconPreference{store, [this] { calls.push_back("menuBarIconChanged"); }};
+        system.updater = updater;
         system.canRelaunch = true;
         system.prepareRelaunch = [this] {
             calls.push_back("prepareRelaunch");

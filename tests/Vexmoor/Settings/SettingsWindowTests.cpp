@@ -65,10 +65,11 @@ struct WindowRig {
         .engine = engine,
         .windows = &windows,
         .makeSystem = [this] { return system.make(); },
-        .formatter = {},
+        .formatter = test::reviewFormatter(),
         .executor = &executor,
         .frames = &frames,
-        .views = SettingsTabViews::standard(executor),
+        // Every tab's view, as the app has them.
+        .views = withGeneralTabs(SettingsTabViews::standard(executor), executor),
     }};
 
     SettingsModel& model() { return *controller.model(); }

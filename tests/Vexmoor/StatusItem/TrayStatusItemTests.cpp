@@ -1,10 +1,16 @@
 #include "Vexmoor/StatusItem/widgets/TrayStatusItem.hpp"
 
 #include "PaletteCore/Engine/PreviewEngine.hpp"
+#include "Vexmoor/Settings/SettingsReviewImages.hpp"
+#include "support/ReviewImages.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +85,127 @@ TEST(TrayStatusItemTest, AClickAfterAChangeRunsTheFixItShowed) {
     QCoreApplication::processEvents();
     EXPECT_EQ(trayTestAction(menu, "Install Script"), nullptr);
     EXPECT_NE(trayTestAction(menu, "Open MIDI Remote Manager"), nullptr);
+}
+
+}  // namespace
+}  // namespace vexmoor
+
+namespace vexmoor {
+namespace {
+
+// The drawn part of an image: the smallest rectangle holding every pixel
+// that is not fully transparent.
+QRect trayTestInk(const QImage& image) {
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0) ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// Trays ask for slots of many sizes, some not square, at any scale: the
+// symbol fills the shorter side and stands in the middle of each.
+TEST(TrayStatusItemTest, TheIconFillsAndCentresInAnySlot) {
+    const auto model = StatusMenuModel::make(trayTestStatus(ConnectionState::connected), {}, {}, false,
+                                             trayTestDescribe);
+    const QIcon icon = TrayStatusItem::iconImage(model);
+    ASSERT_FALSE(icon.isNull());
+    for (const QSize slot : {QSize(16, 16), QSize(22, 22), QSize(24, 28), QSize(32, 24), QSize(48, 48)}) {
+        for (const double scale : {1.0, 1.5, 2.0}) {
+            SCOPED_TRACE(std::to_string(slot.width()) + "x" + std::to_string(slot.height()) + " at " +
+                         std::to_string(scale));
+            const QImage image = icon.pixmap(slot, scale).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QSize pixels(qRound(slot.width() * scale), qRound(slot.height() * scale));
+            ASSERT_EQ(image.size(), pixels);
+            const QRect ink = trayTestInk(image);
+            ASSERT_FALSE(ink.isEmpty());
+            const int shorter = std::min(pixels.width(), pixels.height());
+            EXPECT_GE(std::max(ink.width(), ink.height()), shorter * 3 / 4);
+            EXPECT_LE(std::abs(ink.left() - (pixels.width() - 1 - ink.right())), 2);
+            EXPECT_LE(std::abs(ink.top() - (pixels.height() - 1 - ink.bottom())), 2);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vexmoor
+
+namespace vexmoor {
+namespace {
+
+// The tray's icon and open menu in each state the user meets, one column
+// each, both appearances: the script missing, waiting for it, an outdated
+// one, a sequence running with its Stop, and a palette hot key another app
+// holds.
+TEST(TrayStatusItemTest, MenusOfEachStateInBothAppearances) {
+    KeyCombo paletteKey{35, KeyModifiers::command() | KeyModifiers::shift() | KeyModifiers::control()};
+    EngineStatus taken = trayTestStatus(ConnectionState::connected);
+    taken.hotkeys.push_back({.purpose = HotkeyStatus::Purpose::palette(), .combo = paletteKey, .errorStatus = -9878});
+    const struct {
+        EngineStatus status;
+        bool sequence;
+    } states[] = {
+        {trayTestStatus(ConnectionState::scriptNotInstalled), false},
+        {trayTestStatus(ConnectionState::waitingForScript), false},
+        {trayTestStatus(ConnectionState::scriptOutdated), false},
+        {trayTestStatus(ConnectionState::connected), true},
+        {taken, false},
+    };
+    const QPalette original = QApplication::palette();
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QApplication::setPalette(settingskit::reviewPalette(appearance));
+        std::vector<QImage> columns;
+        for (const auto& state : states) {
+            PreviewEngine engine;
+            engine.setStatus(state.status);
+            Settings settings;
+            settings.hotkey = paletteKey;
+            engine.setSettings(settings);
+            if (state.sequence) engine.setSequence(SequenceProgress{.title = "Drum Prep", .step = 2, .total = 4});
+            const KeyComboFormatter formatter = test::reviewFormatter();
+            TrayStatusItem tray(engine, [&](const KeyCombo& combo) { return formatter.display(combo); }, [] {});
+            ASSERT_TRUE(tray.model());
+            // Open, as a click on the icon opens it: the menu lays itself out.
+            tray.menu().popup(QPoint(0, 0));
+            QApplication::processEvents();
+            const QImage menu = tray.menu().grab().toImage();
+            tray.menu().hide();
+            QImage column(std::max(menu.width(), 40), menu.height() + 40, QImage::Format_ARGB32_Premultiplied);
+            column.fill(test::reviewWindowColor(appearance));
+            QPainter painter(&column);
+            TrayStatusItem::iconImage(*tray.model()).paint(&painter, QRect(8, 6, 24, 24));
+            painter.drawImage(0, 40, menu);
+            painter.end();
+            columns.push_back(column);
+        }
+        // Three columns to a row.
+        constexpr std::size_t perRow = 3;
+        std::vector<int> widths(perRow, 0);
+        std::vector<int> heights((columns.size() + perRow - 1) / perRow, 0);
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            widths[i % perRow] = std::max(widths[i % perRow], columns[i].width());
+            heights[i / perRow] = std::max(heights[i / perRow], columns[i].height());
+        }
+        int width = 16, height = 16;
+        for (int w : widths) width += w + 16;
+        for (int h : heights) height += h + 16;
+        QImage sheet(width, height, QImage::Format_ARGB32_Premultiplied);
+        sheet.fill(test::reviewWindowColor(appearance));
+        QPainter painter(&sheet);
+        int y = 16;
+        for (std::size_t row = 0; row < heights.size(); ++row) {
+            int x = 16;
+            for (std::size_t i = row * perRow; i < std::min(columns.size(), row * perRow + perRow); ++i) {
+                painter.drawImage(x, y, columns[i]);
+                x += widths[i % perRow] + 16;
+            }
+            y += heights[row] + 16;
+        }
+        painter.end();
+        test::saveReviewImage(sheet, std::string("tray-menus-") + (appearance == Appearance::dark ? "dark" : "light") +
+                                         ".png");
+    }
+    QApplication::setPalette(original);
 }
 
 }  // namespace

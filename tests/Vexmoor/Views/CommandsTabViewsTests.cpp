@@ -5,6 +5,7 @@
 #include "Vexmoor/Settings/widgets/CommandDetails.hpp"
 #include "Vexmoor/Settings/widgets/CommandsTab.hpp"
 #include "support/CommandsTestHost.hpp"
+#include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "support/ReviewImages.hpp"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,27 @@ TEST(CommandsTabViewTest, BrowsingPaneShowsCategoriesMatchesOrNothing) {
     f.tab->scheduleRefresh();
     f.settle();
     EXPECT_EQ(f.tab->listArea(), Area::noMatches);
+}
+
+// A category picked from the list: the filter row above the commands, a
+// command selected beside its details.
+TEST(CommandsTabViewTest, FilterRowReviewImagesInBothAppearances) {
+    const CommandsTabLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QPalette original = QApplication::palette();
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QApplication::setPalette(settingskit::reviewPalette(appearance));
+        CommandsTabFixture f;
+        QTest::mouseClick(f.tab->categoryList().viewport(), Qt::LeftButton, {},
+                          f.tab->categoryList().visualItemRect(f.tab->categoryList().item(1)).center());
+        f.settle();
+        ASSERT_TRUE(f.tab->filterRow().isVisible());
+        QTest::mouseClick(f.tab->commandList().viewport(), Qt::LeftButton, {},
+                          f.tab->commandList().visualItemRect(f.tab->commandList().item(0)).center());
+        f.settle();
+        test::saveReviewImage(*f.tab, std::string("commands-filter-") +
+                                          (appearance == Appearance::dark ? "dark" : "light") + ".png");
+    }
+    QApplication::setPalette(original);
 }
 
 TEST(CommandsTabViewTest, DetailsWithAliases) {

@@ -3,7 +3,10 @@
 // in the build's screenshots/ folder.
 #include "PaletteCore/Engine/PreviewEngine.hpp"
 #include "PaletteCore/Shortcuts/EvdevKeyCodes.hpp"
+#include "Vexmoor/Controls/widgets/BusyIndicator.hpp"
+#include "Vexmoor/Controls/widgets/ElidedLabel.hpp"
 #include "Vexmoor/Controls/widgets/HotkeyRecorderView.hpp"
+#include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
 #include "support/ReviewImages.hpp"
 
@@ -12,8 +15,11 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -245,6 +251,69 @@ TEST(ItemSearchFieldViewTest, BlankQueriesAndQueriesWithoutMatches) {
     rig.pressReturn();
     EXPECT_TRUE(rig.picks.empty());
     EXPECT_EQ(rig.field->field().text(), "zzz");
+}
+
+// The indicator turns while shown, so it never reads as a finished bar, and
+// stops when hidden.
+TEST(BusyIndicatorTest, TurnsOnlyWhileShown) {
+    QWidget window;
+    auto* busy = new BusyIndicator(&window);
+    EXPECT_FALSE(busy->isTurning());
+    window.show();
+    const int start = busy->phase();
+    QTest::qWait(150);
+    EXPECT_TRUE(busy->isTurning());
+    EXPECT_NE(busy->phase(), start);
+    busy->hide();
+    EXPECT_FALSE(busy->isTurning());
+}
+
+// A row too narrow for its texts ends them in "…" (the whole text is the
+// tool tip); a selected row draws every text in the selection's colour, a
+// missing item's red included, and takes its colours back when deselected.
+TEST(ItemRowLabelTest, CutsWithAnEllipsisAndFollowsTheSelection) {
+    QListWidget list;
+    list.resize(200, 120);
+    const QColor highlighted = list.palette().color(QPalette::HighlightedText);
+    for (bool missing : {true, false}) {
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* number = new QLabel("1", row);
+        layout->addWidget(number);
+        layout->addWidget(new ItemRowLabel("list.number", "Starts after the previous step is done and more",
+                                           std::string("Steps: 3"), missing, row),
+                          1);
+        auto* item = new QListWidgetItem(&list);
+        item->setSizeHint(QSize(0, 34));
+        list.setItemWidget(item, row);
+    }
+    ItemRowLabel::followSelection(list);
+    list.show();
+    controlSettle();
+    // No meta-object of its own: findChild<ElidedLabel*> would take any label.
+    const auto label = [&](int row) -> ElidedLabel* {
+        for (QLabel* each : list.itemWidget(list.item(row))->findChildren<QLabel*>())
+            if (auto* title = dynamic_cast<ElidedLabel*>(each)) return title;
+        return nullptr;
+    };
+    const auto number = [&](int row) { return list.itemWidget(list.item(row))->findChild<QLabel*>(); };
+    ASSERT_NE(label(0), nullptr);
+    EXPECT_TRUE(label(0)->isElided());
+    EXPECT_TRUE(label(0)->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(label(0)->toolTip(), "Starts after the previous step is done and more");
+    const QColor red = label(0)->palette().color(QPalette::WindowText);
+    const QColor numberColor = number(0)->palette().color(QPalette::WindowText);
+    EXPECT_NE(red, highlighted);
+
+    list.setCurrentRow(0);
+    EXPECT_EQ(label(0)->palette().color(QPalette::WindowText), highlighted);
+    EXPECT_EQ(number(0)->palette().color(QPalette::WindowText), highlighted);
+    EXPECT_NE(label(1)->palette().color(QPalette::WindowText), highlighted);
+    list.setCurrentRow(1);
+    EXPECT_EQ(label(0)->palette().color(QPalette::WindowText), red);
+    EXPECT_EQ(number(0)->palette().color(QPalette::WindowText), numberColor);
+    EXPECT_EQ(label(1)->palette().color(QPalette::WindowText), highlighted);
 }
 
 }  // namespace

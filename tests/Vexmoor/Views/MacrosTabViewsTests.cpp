@@ -8,7 +8,9 @@
 
 #include "PaletteCore/Async/ManualExecutor.hpp"
 #include "PaletteCore/Catalog/Catalog.hpp"
+#include "Vexmoor/Controls/widgets/BusyIndicator.hpp"
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
+#include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
 #include "Vexmoor/Settings/widgets/SettingNote.hpp"
 #include "support/ReviewImages.hpp"
@@ -23,7 +25,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -224,7 +225,7 @@ TEST(MacrosTabViewTest, ClickingRowsSwitchesOrAsksAboutUnsavedChanges) {
     QMessageBox* dialog = rig.tab->unsavedChangesDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->text(), "Save the changes to “Drums 2”?");
-    rig.save(*dialog, "macros-unsaved-dialog.png");
+    test::saveReviewImage(*rig.tab, *dialog, "macros-unsaved-dialog.png");
 
     MacrosViewRig::button(*dialog, "Discard Changes")->click();
     macrosViewTurn();
@@ -249,8 +250,10 @@ TEST(MacrosTabViewTest, DeletingAsksFirstAndDismissingKeepsTheMacro) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->text(), "Delete the macro “Drums”?");
     EXPECT_EQ(rig.model->macros().size(), 1u);
-    rig.save(*dialog, "macros-delete-dialog.png");
-    dialog->reject();
+    test::saveReviewImage(*rig.tab, *dialog, "macros-delete-dialog.png");
+    // Return presses the safe button: nothing is deleted.
+    EXPECT_EQ(dialog->defaultButton(), MacrosViewRig::button(*dialog, "Cancel"));
+    QTest::keyClick(dialog, Qt::Key_Return);
     macrosViewTurn();
     EXPECT_FALSE(rig.state().macroPendingDeletion());
     EXPECT_EQ(rig.model->macros().size(), 1u);
@@ -338,6 +341,15 @@ TEST(MacrosTabViewTest, EachStepKindHasItsRowAndControls) {
     rig.tab->resize(900, 640);
     macrosViewTurn();
     rig.save(*rig.tab, "macros-steps.png");
+
+    // The pickers of every kind stand in one column, the values in another.
+    const auto left = [&](QWidget& w) { return w.mapTo(rig.tab.get(), QPoint(0, 0)).x(); };
+    const auto right = [&](QWidget& w) { return w.mapTo(rig.tab.get(), QPoint(w.width(), 0)).x(); };
+    EXPECT_EQ(left(rig.row(1).placementPicker()->choices()), left(*rig.row(3).actionPicker()));
+    EXPECT_EQ(left(rig.row(2).placementPicker()->choices()), left(*rig.row(3).actionPicker()));
+    for (int row : {3, 4, 5}) EXPECT_EQ(right(*rig.row(row).stepper()), right(*rig.row(0).stepper())) << row;
+    for (int row = 1; row < 6; ++row)
+        EXPECT_EQ(left(rig.row(row).reorderButtons()), left(rig.row(0).reorderButtons())) << row;
 
     // Times stop at 1 and 99; a wait at 0 goes up by 100.
     EXPECT_EQ(rig.row(0).stepper()->labelText(), "× 1");
@@ -429,6 +441,27 @@ TEST(MacrosTabViewTest, DraggingARowMovesTheStep) {
     EXPECT_EQ(rig.row(2).stepper()->labelText(), "100 ms");
 }
 
+// The list and the steps in the dark, a missing macro selected and a step
+// selected: the selection's colours over both lists.
+TEST(MacrosTabViewTest, StepsInTheDarkAppearance) {
+    const QPalette original = QApplication::palette();
+    QApplication::setPalette(settingskit::reviewPalette(Appearance::dark));
+    {
+        UserMacro all = macrosViewMacro(
+            "Every step", {MacroStep::item(ItemRef::command(macrosViewUndo), 1),
+                           MacroStep::plugin("FX1", PluginPlacement::replace(2)), MacroStep::slot(SlotAction::clear, 1),
+                           MacroStep::wait(250), MacroStep::item(ItemRef::command("Edit", "Gone"), 2)});
+        MacrosViewRig rig({all, macrosViewMacro("Vocal prep")});
+        rig.state().requestSwitch(Switch::macro(all.id));
+        macrosViewTurn();
+        rig.tab->resize(900, 560);
+        rig.editor().stepList().setCurrentRow(3);
+        macrosViewTurn();
+        rig.save(*rig.tab, "macros-steps-dark.png");
+    }
+    QApplication::setPalette(original);
+}
+
 TEST(MacrosTabViewTest, RecordingControlsFollowWhoRecords) {
     UserMacro macro = macrosViewMacro("Rec", {MacroStep::wait(100), MacroStep::wait(200)});
     MacrosViewRig rig({macro});
@@ -456,6 +489,10 @@ TEST(MacrosTabViewTest, RecordingControlsFollowWhoRecords) {
     rig.preview->notify(EngineChange::recording());
     macrosViewTurn();
     EXPECT_TRUE(rig.editor().recordButton().isHidden());
+    // The two recording buttons fit the settings window's width: they wrap
+    // rather than widen it.
+    EXPECT_LE(rig.tab->minimumSizeHint().width(), 670);
+    EXPECT_EQ(rig.tab->width(), 670);
     rig.save(*rig.tab, "macros-recording.png");
     rig.editor().finishRecordingButton().click();
     macrosViewTurn();

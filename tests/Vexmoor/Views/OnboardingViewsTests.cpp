@@ -5,6 +5,7 @@
 #include "PaletteCore/Engine/PreviewEngine.hpp"
 #include "PaletteCore/Shortcuts/EvdevKeyCodes.hpp"
 #include "Vexmoor/Controls/RegularAppWindows.hpp"
+#include "Vexmoor/Controls/widgets/BusyIndicator.hpp"
 #include "Vexmoor/Controls/widgets/HotkeyRecorderView.hpp"
 #include "Vexmoor/Onboarding/AccessibilityWatching.hpp"
 #include "Vexmoor/Onboarding/OnboardingModel.hpp"
@@ -12,6 +13,7 @@
 #include "Vexmoor/Onboarding/widgets/OnboardingStepLabel.hpp"
 #include "Vexmoor/Onboarding/widgets/OnboardingView.hpp"
 #include "Vexmoor/Onboarding/widgets/OnboardingWindowController.hpp"
+#include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "Vexmoor/Support/QtExecutor.hpp"
 #include "support/ReviewImages.hpp"
 
@@ -207,6 +209,36 @@ TEST(OnboardingViewTest, EveryPageInItsMainState) {
         rig.save(c.file);
         EXPECT_EQ(rig.view->content().step(), c.step);
     }
+}
+
+// The script being installed (its button off, the indicator turning) and
+// the first page while Cubase is not running, in both appearances.
+TEST(OnboardingViewTest, AJobRunningAndCubaseNotRunningInBothAppearances) {
+    const QPalette original = QApplication::palette();
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const std::string suffix = appearance == Appearance::dark ? "dark" : "light";
+        QApplication::setPalette(settingskit::reviewPalette(appearance));
+        {
+            OnboardingViewRig rig({.cubase = onboardingViewCubase()});
+            rig.engine->hold(PreviewEngine::Call::installScript);
+            rig.model->go(Step::script);
+            spawn(rig.executor, rig.model->installScript());
+            onboardingSettle();
+            ASSERT_FALSE(rig.model->runningJobs().empty());
+            BusyIndicator* busy = nullptr;
+            for (QWidget* widget : rig.view->findChildren<QWidget*>())
+                if (auto* found = dynamic_cast<BusyIndicator*>(widget)) busy = found;
+            ASSERT_NE(busy, nullptr);
+            EXPECT_TRUE(busy->isTurning());
+            rig.save("onboarding-script-running-" + suffix + ".png");
+            rig.engine->releaseAll();
+            for (int n = 0; n < 20 && !rig.model->runningJobs().empty(); ++n) onboardingSettle();
+        }
+        OnboardingViewRig idle;
+        idle.model->go(Step::cubase);
+        idle.save("onboarding-cubase-not-running-" + suffix + ".png");
+    }
+    QApplication::setPalette(original);
 }
 
 TEST(OnboardingWindowControllerTest, OneWindowAtATimeCountedAmongTheAppsWindows) {

@@ -1,15 +1,28 @@
 // Draws the palette's review images, light on the left and dark on the
 // right: the empty palette, a search with every kind of row, the slot
-// picker with progress and a pinned footer, and context bars down to a
-// narrow one. They land in the build's screenshots/ folder.
+// picker with progress and a pinned footer, the actions panel, naming and
+// the slot manager as the palette logic leads there, and context bars down
+// to a narrow one. They land in the build's screenshots/ folder.
 #include "Vexmoor/Palette/widgets/ContextBarView.hpp"
 #include "Vexmoor/Palette/widgets/PaletteContentView.hpp"
+#include "Vexmoor/Support/OneShotScheduler.hpp"
+#include "Vexmoor/Support/ScreenSpace.hpp"
+#include "Vexmoor/Toasts/ToastPresenter.hpp"
+#include "Vexmoor/Toasts/widgets/ToastWidgets.hpp"
+#include "PaletteCore/Async/ManualExecutor.hpp"
+#include "PaletteCore/Catalog/Catalog.hpp"
+#include "PaletteCore/Engine/PreviewEngine.hpp"
+#include "PaletteCore/Session/PaletteSession.hpp"
+#include "kit/RecordingPresenter.hpp"
 #include "support/ReviewImages.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QScreen>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -210,6 +223,155 @@ TEST(PaletteReviewTest, ContextBars) {
         columns->addWidget(panel);
     }
     paletteReviewSave(sheet, "context-bars.png");
+}
+
+// The palette logic over the in-memory engine, as the app runs it: the
+// states it reaches after the keys a user presses.
+struct PaletteReviewSession {
+    ManualExecutor executor;
+    std::shared_ptr<PreviewEngine> engine = std::make_shared<PreviewEngine>();
+    std::shared_ptr<test::RecordingPresenter> presenter = std::make_shared<test::RecordingPresenter>();
+    std::shared_ptr<PaletteSession> session;
+
+    PaletteReviewSession() {
+        EngineStatus status;
+        status.connection = ConnectionState::connected;
+        engine->setStatus(status);
+        Catalog catalog;
+        catalog.commands = {Command::make(1, {"Edit", "Undo"}, "Undo", {"Command+Z"}),
+                            Command::make(2, {"Edit", "Redo"}, "Redo", {"Command+Shift+Z"}),
+                            Command::make(3, {"MIDI", "Quantize"}, "Quantize", {"Q"})};
+        catalog.plugins = {Plugin::make("UIDCOMP", "Compressor", "Steinberg", {"Fx", "Dynamics"}, PluginFormat::vst3),
+                           Plugin::make("UIDEQ", "Frequency 2", "Steinberg", {"Fx", "EQ"}, PluginFormat::vst3),
+                           Plugin::make("UIDREV", "REVerence", "Steinberg", {"Fx", "Reverb"}, PluginFormat::vst3)};
+        engine->setCatalog(catalog);
+        engine->setInsertSlotCount(8);
+        ContextSnapshot context;
+        context.settled = true;
+        context.isCubaseFrontmost = true;
+        context.window = WindowKind::project;
+        context.track = TrackInfo{.uid = "T1", .name = "Lead Vocal", .color = RGBA{0.86, 0.33, 0.22, 1},
+                                  .kind = TrackKind::audio};
+        context.slots = {SlotState{.index = 1, .pluginName = "Frequency 2", .vendor = "Steinberg",
+                                   .uid = std::string("UIDEQ"), .isBypassed = false, .isOn = true},
+                         SlotState{.index = 2, .pluginName = "Compressor", .vendor = "Steinberg",
+                                   .uid = std::string("UIDCOMP"), .isBypassed = true, .isOn = true},
+                         SlotState{.index = 3}};
+        engine->setContext(context);
+        session = PaletteSession::make(engine, presenter, [] { return Date{}; }, executor);
+    }
+    ~PaletteReviewSession() {
+        engine->releaseAll();
+        executor.runUntilIdle();
+    }
+    void open() { handle(PaletteRequest::open("")); }
+    void type(std::string text) { handle(PaletteInput::textChanged(std::move(text))); }
+    void press(PaletteKey::Kind key) { handle(PaletteInput::key(PaletteKey::of(key))); }
+    // Picks the row with this title, as a click would.
+    void click(const std::string& title) {
+        for (const PaletteRow& row : session->state().rows())
+            if (row.title == title) return handle(PaletteInput::rowClicked(row.id));
+        ADD_FAILURE() << "no row " << title;
+    }
+    template <class Input>
+    void handle(const Input& input) {
+        session->handle(input);
+        executor.runUntilIdle();
+    }
+    const PaletteViewState& state() const { return session->state(); }
+};
+
+TEST(PaletteReviewTest, ActionsPanelNamingAndSlotManager) {
+    PaletteReviewSession palette;
+    palette.open();
+    palette.type("undo");
+    palette.press(PaletteKey::Kind::actions);
+    ASSERT_EQ(palette.state().mode, PaletteMode::actions("Undo"));
+    paletteReviewSheet("palette-actions.png", palette.state(), palette.state().query);
+
+    palette.click("Add alias…");
+    palette.press(PaletteKey::Kind::enter);
+    ASSERT_EQ(palette.state().mode, PaletteMode::naming("New alias for Undo"));
+    palette.type("back");
+    paletteReviewSheet("palette-naming.png", palette.state(), palette.state().query);
+
+    palette.press(PaletteKey::Kind::escape);
+    palette.press(PaletteKey::Kind::escape);
+    palette.type("/s ");
+    ASSERT_EQ(palette.state().mode, PaletteMode::slotManager());
+    paletteReviewSheet("palette-slot-manager.png", palette.state(), palette.state().query);
+}
+
+class PaletteReviewNoEscapes final : public ToastEscapeMonitoring {
+public:
+    void start(std::function<void()>) override {}
+    void stop() override {}
+};
+
+// The toasts as the app stacks them: the palette open near the bottom of
+// the screen, the stack above it, 8 points clear; a success, an error with
+// its button, an error too long for one line in the widest toast, and a
+// running sequence. The screen is drawn with the palette and the toasts'
+// window where the placement put them.
+TEST(PaletteReviewTest, ToastsStackedAboveThePalette) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const double screenHeight = screen.height();
+    QImage sheet(screen.width() * 2, screen.height(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&sheet);
+    for (const auto appearance : {Appearance::light, Appearance::dark}) {
+        const int left = appearance == Appearance::light ? 0 : screen.width();
+        painter.fillRect(left, 0, screen.width(), screen.height(), paletteReviewDesktop(appearance));
+
+        PaletteReviewSession palette;
+        palette.open();
+        palette.type("quant");
+        QWidget host;
+        QPalette backdrop = host.palette();
+        backdrop.setColor(QPalette::Window, paletteReviewDesktop(appearance));
+        host.setPalette(backdrop);
+        host.setAutoFillBackground(true);
+        auto* content = new PaletteContentView(&host);
+        paletteReviewAppearance(*content, appearance);
+        const int height = static_cast<int>(content->apply(palette.state(), 8, true));
+        content->field().setText("quant");
+        const QRect paletteFrame((screen.width() - 680) / 2, screen.height() - height - 24, 680, height);
+        host.setGeometry(paletteFrame);
+        content->setGeometry(0, 0, 680, height);
+        host.show();
+        QApplication::processEvents();
+
+        ManualExecutor executor;
+        auto surface = std::make_unique<ToastWindowSurface>();
+        ToastWindowSurface* window = surface.get();
+        ToastPresenter toasts(std::move(surface), std::make_shared<MainQueueScheduler>(executor),
+                              std::make_shared<PaletteReviewNoEscapes>(), true);
+        const ToastAnchor anchor{.paletteFrame = ScreenSpace::fromQt(paletteFrame, screenHeight),
+                                 .paletteVisible = true,
+                                 .visibleFrame = ScreenSpace::fromQt(screen, screenHeight)};
+        toasts.show({.id = "ran", .kind = Toast::Kind::success, .text = "Quantize"}, anchor, appearance);
+        toasts.show({.id = "result",
+                     .kind = Toast::Kind::error,
+                     .text = "Cubase runs an older script. Reload the scripts in Studio › MIDI Remote Manager.",
+                     .actionTitle = "Open Settings"},
+                    anchor, appearance);
+        toasts.show({.id = "long",
+                     .kind = Toast::Kind::error,
+                     .text = "The selected track has no plug-ins in its insert slots, so there was nothing to save "
+                             "as a chain. Insert the plug-ins in Cubase first, then save them again."},
+                    anchor, appearance);
+        toasts.show({.id = "sequence", .kind = Toast::Kind::progress, .text = "Step 2 of 4: Quantize MIDI events"},
+                    anchor, appearance);
+        QApplication::processEvents();
+        ASSERT_EQ(toasts.toasts().size(), 4u);
+        const QRect stack = window->window().geometry();
+        EXPECT_EQ(stack.width(), 520);  // the widest toast sets the width of all
+        EXPECT_EQ(stack.bottom() + 1 + 8, paletteFrame.top());
+
+        painter.drawImage(QPoint(left + paletteFrame.x(), paletteFrame.y()), host.grab().toImage());
+        painter.drawImage(QPoint(left + stack.x(), stack.y()), window->window().grab().toImage());
+    }
+    painter.end();
+    test::saveReviewImage(sheet, "toasts.png");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "PaletteCore/Async/ManualExecutor.hpp"
 #include "PaletteCore/Catalog/Catalog.hpp"
 #include "PaletteCore/Engine/EngineError.hpp"
+#include "Vexmoor/Controls/widgets/BusyIndicator.hpp"
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
 #include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
@@ -33,7 +34,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -152,6 +152,8 @@ TEST(PluginsTabViewTest, TheFormShowsFavoritesHiddenPluginsAndChains) {
         EXPECT_EQ(rows[i].hide != nullptr, expected[i].hides);
         EXPECT_EQ(rows[i].reorder->upButton().isEnabled(), expected[i].canMoveUp);
         EXPECT_EQ(rows[i].reorder->downButton().isEnabled(), expected[i].canMoveDown);
+        // A row that cannot hide keeps the arrows where the others have them.
+        EXPECT_EQ(rows[i].reorder->mapTo(&tab, QPoint()).x(), rows[0].reorder->mapTo(&tab, QPoint()).x());
     }
     EXPECT_EQ(rows[2].subtitle, "No longer exists");
     EXPECT_NE(rows[0].subtitle, "No longer exists");
@@ -465,12 +467,13 @@ TEST(PluginsTabViewTest, ARefusedSaveShowsTheFailureInsideTheSheetUntilItGoes) {
 TEST(PluginsTabViewTest, DeletingAChainAsksFirst) {
     struct Case {
         const char* name;
-        const char* answer;  // nullptr dismisses the dialog
+        const char* answer;  // nullptr dismisses the dialog; "Return" presses the default button
         std::exception_ptr failure;
         std::size_t chainsLeft;
         std::string banner;
     } cases[] = {
         {"dismissed", nullptr, nullptr, 1, ""},
+        {"Return is the safe answer", "Return", nullptr, 1, ""},
         {"deleted", "Delete", nullptr, 0, ""},
         {"already gone", "Delete", std::make_exception_ptr(EngineError::notFound()), 1, "Not found."},
     };
@@ -484,8 +487,10 @@ TEST(PluginsTabViewTest, DeletingAChainAsksFirst) {
         QMessageBox* dialog = tab.deletionDialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->text(), "Delete the chain “Vocals”?");
-        if (c.failure == nullptr && c.answer) test::saveReviewImage(*dialog, "settings-tab-plugins-delete.png");
-        if (c.answer) {
+        if (c.failure == nullptr && c.answer) test::saveReviewImage(tab, *dialog, "settings-tab-plugins-delete.png");
+        if (c.answer && std::string_view(c.answer) == "Return") {
+            QTest::keyClick(dialog, Qt::Key_Return);
+        } else if (c.answer) {
             for (QAbstractButton* button : dialog->buttons())
                 if (button->text() == c.answer) button->click();
         } else {

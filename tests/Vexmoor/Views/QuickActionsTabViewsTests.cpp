@@ -88,7 +88,7 @@ struct QuickViewRig {
         Settings settings;
         settings.quickActions = std::move(quickActions);
         preview->setSettings(settings);
-        model = SettingsModel::make(engine, system.make(), KeyComboFormatter{});
+        model = SettingsModel::make(engine, system.make(), test::reviewFormatter());
         model->start();
         tab = std::make_unique<QuickActionsTab>(model);
         tab->resize(590, 520);
@@ -383,6 +383,33 @@ TEST(QuickActionsTabViewTest, ARefusedSaveSaysWhyAndKeepsTheEditorWithItsEdits) 
         EXPECT_EQ(rig.editor().textField().text(), "/p reverb");
         EXPECT_TRUE(rig.tab->rows().empty());
     }
+}
+
+// The empty tab, and a stored quick action open in its editor sheet over
+// the tab, in both appearances.
+TEST(QuickActionsTabViewTest, EmptyAndEditReviewImagesInBothAppearances) {
+    const QPalette original = QApplication::palette();
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const std::string suffix = appearance == Appearance::dark ? "dark" : "light";
+        QApplication::setPalette(settingskit::reviewPalette(appearance));
+        {
+            QuickViewRig empty;
+            test::saveReviewImage(*empty.tab, "settings-tab-quick-actions-empty-" + suffix + ".png");
+        }
+        const QuickAction undo{.id = UUID::random(),
+                               .hotkey = quickViewF6,
+                               .action = QuickAction::Run{.ref = ItemRef::command(quickViewUndo), .times = 3}};
+        const QuickAction open{
+            .id = UUID::random(), .hotkey = quickViewF5, .action = QuickAction::OpenWithText{"/p "}};
+        QuickViewRig rig({open, undo});
+        test::saveReviewImage(*rig.tab, "settings-tab-quick-actions-" + suffix + ".png");
+        rig.tab->rows()[1].edit->click();
+        quickViewTurn();
+        ASSERT_NE(rig.tab->sheet(), nullptr);
+        EXPECT_EQ(rig.editor().title().text(), "Edit Quick Action");
+        test::saveReviewImage(*rig.tab, *rig.tab->sheet(), "quick-action-edit-" + suffix + ".png");
+    }
+    QApplication::setPalette(original);
 }
 
 TEST(QuickActionsTabViewTest, EditEscapeAndDelete) {

@@ -49,8 +49,13 @@ TEST(ReviewSheetsTest, IconSheet) {
                 painter.drawImage(QPointF(x + c * 26, y + (16 - size) / 2), SymbolImages::tinted(*mask, colours[c]));
             }
             painter.setPen(AppStyle::color(AppColor::secondaryLabel, appearance));
-            painter.drawText(QRect(x, y + 24, cell - 10, 24), Qt::AlignLeft | Qt::TextWordWrap,
-                             QString::fromUtf8(names[i].data(), static_cast<qsizetype>(names[i].size())));
+            // A long name breaks after one of its dots, never inside a word.
+            QString name = QString::fromUtf8(names[i].data(), static_cast<qsizetype>(names[i].size()));
+            name.replace('.', QStringLiteral(".\u200B"));
+            const QRect label(x, y + 24, cell - 10, 24);
+            EXPECT_LE(painter.boundingRect(label, Qt::AlignLeft | Qt::TextWordWrap, name).width(), label.width())
+                << names[i];
+            painter.drawText(label, Qt::AlignLeft | Qt::TextWordWrap, name);
         }
     }
     painter.end();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "PaletteCore/Persistence/PersistenceError.hpp"
+
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vexmoor {
+
+// What a user reads about a failure of storage: one sentence through `L`
+// that names the document in words ("the settings", "the macros") rather
+// than by its path, and says why where the system told us (a full disk, a
+// folder Vexmoor may not write to).
+namespace StorageErrorText {
+
+// The words for the document kept in `file`: a file of the data folder, the
+// app's preferences or its login entry by what it holds, any other file by
+// its name. A
+// staged copy (".settings.json.<UUID>.tmp") names the file it stands for.
+std::string document(const std::filesystem::path& file);
+
+std::string describe(const PersistenceError& error);
+// A file that could not be read, or the folder that could not be made on
+// the way to a file.
+std::string describe(const std::filesystem::filesystem_error& error);
+// The text of a storage failure; none for any other error.
+std::optional<std::string> describe(const std::exception& error);
+
+}  // namespace StorageErrorText
+
+}  // namespace vexmoor

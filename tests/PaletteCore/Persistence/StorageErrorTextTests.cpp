@@ -1,0 +1,105 @@
+#include "PaletteCore/Persistence/StorageErrorText.hpp"
+
+#include "PaletteCore/Persistence/FileIO.hpp"
+#include "PaletteCore/Persistence/TranslationFile.hpp"
+#include "PaletteCore/Support/Localization.hpp"
+#include "support/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace vexmoor {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string dataFolder = "/home/ana/.local/share/Vexmoor/";
+
+// What the user reads for each failure, in English and in the shipped
+// Spanish: the document in words, never a path, an errno name or a case.
+struct StorageTextCase {
+    const char* name;
+    std::function<void()> raise;
+    std::string english;
+    std::string spanish;
+};
+
+const StorageTextCase storageTextCases[] = {
+    {"settings staged on a full disk",
+     [] { throw PersistenceError::io("write", dataFolder + ".settings.json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp", ENOSPC); },
+     "Vexmoor could not save the settings: the disk is full.",
+     "Vexmoor no pudo guardar los ajustes: el disco está lleno."},
+    {"library in a read-only folder",
+     [] { throw PersistenceError::io("rename", dataFolder + "library.json", EROFS); },
+     "Vexmoor could not save the favorites, hidden items and aliases: the system does not allow writing there.",
+     "Vexmoor no pudo guardar los favoritos, los elementos ocultos y los alias: el sistema no permite escribir ahí."},
+    {"preferences refused",
+     [] { throw PersistenceError::io("open", "/home/ana/.config/Vexmoor/.defaults.json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp", EACCES); },
+     "Vexmoor could not save the app's preferences: the system does not allow writing there.",
+     "Vexmoor no pudo guardar las preferencias de la app: el sistema no permite escribir ahí."},
+    {"the login entry that cannot be removed",
+     [] { throw PersistenceError::io("unlink", "/home/ana/.config/autostart/ad.tesk.Vexmoor.desktop", EPERM); },
+     "Vexmoor could not save the entry that opens Vexmoor at login: the system does not allow writing there.",
+     "Vexmoor no pudo guardar la entrada que abre Vexmoor al iniciar sesión: el sistema no permite escribir ahí."},
+    {"macros of a newer version",
+     [] { throw PersistenceError::readOnly(dataFolder + "macros.json"); },
+     "Vexmoor cannot change the macros: its file comes from a newer version of Vexmoor or cannot be read.",
+     "Vexmoor no puede cambiar las macros: su archivo procede de una versión más reciente de Vexmoor o no se puede leer."},
+    {"usage log, any other error",
+     [] { throw PersistenceError::io("fsync", dataFolder + "usage-events.jsonl", EIO); },
+     "Vexmoor could not save what the palette learned (error 5).",
+     "Vexmoor no pudo guardar lo que aprendió la paleta (error 5)."},
+    {"a profile of a newer schema",
+     [] { throw PersistenceError::newerSchema(3, 1); },
+     "The file comes from a newer version of Vexmoor. Update Vexmoor to use it.",
+     "El archivo procede de una versión más reciente de Vexmoor. Actualiza Vexmoor para usarlo."},
+    {"an exported profile names its file, a hidden name that is no staged copy stays",
+     [] { throw PersistenceError::io("rename", "/home/ana/backups/.plan.tmp", ENOSPC); },
+     "Vexmoor could not save the file “.plan.tmp”: the disk is full.",
+     "Vexmoor no pudo guardar el archivo “.plan.tmp”: el disco está lleno."},
+    {"chains that cannot be read",
+     [] { fileio::throwReadError(dataFolder + "chains.json", EIO); },
+     "Vexmoor could not read the plug-in chains.",
+     "Vexmoor no pudo leer las cadenas de plug-ins."},
+    {"a folder that cannot be made",
+     [] {
+         throw fs::filesystem_error("cannot create folder", fs::path("/home/ana/backups/"),
+                                    std::error_code(EACCES, std::generic_category()));
+     },
+     "Vexmoor could not create the folder “backups”: the system does not allow writing there.",
+     "Vexmoor no pudo crear la carpeta “backups”: el sistema no permite escribir ahí."},
+};
+
+std::string storageText(const StorageTextCase& c) {
+    try {
+        c.raise();
+    } catch (const std::exception& error) {
+        return StorageErrorText::describe(error).value_or("(not a storage error)");
+    }
+    return "(nothing thrown)";
+}
+
+TEST(StorageErrorTextTest, FailuresReadAsSentencesInBothLanguages) {
+    const Localization::Bundle saved = Localization::bundle();
+    Localization::setBundle(nullptr);
+    for (const auto& c : storageTextCases) EXPECT_EQ(storageText(c), c.english) << c.name;
+
+    const auto spanish = TranslationFile::read(test::sourcePath("resources/translations"), "es");
+    ASSERT_TRUE(spanish.bundle) << spanish.error;
+    Localization::setBundle(spanish.bundle);
+    for (const auto& c : storageTextCases) EXPECT_EQ(storageText(c), c.spanish) << c.name;
+    Localization::setBundle(saved);
+}
+
+TEST(StorageErrorTextTest, OtherErrorsAreNotStorageErrors) {
+    EXPECT_EQ(StorageErrorText::describe(std::runtime_error("refused")), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vexmoor
