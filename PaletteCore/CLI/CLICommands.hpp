@@ -121,11 +121,13 @@ struct EnumTraits<CLIRunOutcome::Status> {
     };
 };
 
-// The progress of a run with several steps; `step` counts from 1.
+// The progress of a run with several steps; `step` counts from 1, a
+// macro's in its own steps.
 struct CLISequenceEvent {
-    std::string title;
+    std::string title;  // of the macro, chain or repeated run
     std::int64_t step = 0;
     std::int64_t total = 0;
+    std::optional<std::string> stepTitle;  // of the step shown
 
     friend bool operator==(const CLISequenceEvent&, const CLISequenceEvent&) = default;
 };
@@ -153,6 +155,7 @@ struct RecordFields<CLISequenceEvent> {
         VEXMOOR_RECORD_FIELD(CLISequenceEvent, title),
         VEXMOOR_RECORD_FIELD(CLISequenceEvent, step),
         VEXMOOR_RECORD_FIELD(CLISequenceEvent, total),
+        VEXMOOR_RECORD_FIELD(CLISequenceEvent, stepTitle),
     };
 };
 

@@ -212,11 +212,16 @@ ExecutionPlan PaletteEngine::makePlan(const ExecutionRequest& request, const std
                 throw PlanFailure(PaletteErrorCode::apiUnavailable, L("%@ has no steps.", macro->name));
             const auto count = static_cast<std::int64_t>(flattening.steps.size());
             if (times > 0 && count > Plan::maxSteps / times) throw flattening.tooLarge();
-            Plan plan{.title = macro->name, .kind = Plan::Kind::macro};
+            // Progress counts the macro's own steps, on through the rounds.
+            const auto macroSteps = static_cast<std::int64_t>(macro->steps.size());
+            Plan plan{.title = macro->name, .kind = Plan::Kind::macro, .countedSteps = macroSteps * times};
             std::vector<std::int64_t> numbers;
             plan.steps.reserve(static_cast<std::size_t>(count * times));
             for (std::int64_t round = 0; round < times; ++round) {
-                plan.steps.insert(plan.steps.end(), flattening.steps.begin(), flattening.steps.end());
+                for (std::size_t k = 0; k < flattening.steps.size(); ++k) {
+                    plan.steps.push_back(flattening.steps[k]);
+                    plan.steps.back().number = round * macroSteps + flattening.numbers[k];
+                }
                 numbers.insert(numbers.end(), flattening.numbers.begin(), flattening.numbers.end());
             }
             checkDialogSteps(plan.steps, numbers);
@@ -381,8 +386,7 @@ Task<std::optional<std::string>> PaletteEngine::freeSlotShortage(std::int64_t co
         }
         const std::int64_t missing = missingInsertSlots(slots, count, placement);
         if (missing <= 0) co_return std::nullopt;
-        if (missing == 1) co_return L("Needs 1 more free slot");
-        co_return L("Needs %d more free slots", missing);
+        co_return L(plural(missing, "Needs %d more free slot", "Needs %d more free slots"), missing);
     };
     return check(fetchSlots(), count, placement);
 }

@@ -1,12 +1,23 @@
 #include "Vexmoor/App/AboutCredits.hpp"
 
+#include "PaletteCore/Model/AppBuild.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
 #include <fstream>
 #include <sstream>
 
-namespace vexmoor::AboutCredits {
+namespace vexmoor {
+
+AboutContent AboutContent::ofThisBuild(const std::optional<std::filesystem::path>& resourceDirectory) {
+    return {.version = std::string(builtVersion()),
+            .build = std::string(builtBuildNumber()),
+            .credits = AboutCredits::fromResources(resourceDirectory)};
+}
+
+std::string AboutContent::versionLine() const { return L("Version %@ (build %@)", version, build); }
+
+namespace AboutCredits {
 
 std::string fromLicenceText(const std::string& licenceText) {
     return L("Vexmoor uses a software-update framework to keep itself up to date.") + "\n\n" + licenceText;
@@ -22,4 +33,6 @@ std::optional<std::string> fromResources(const std::optional<std::filesystem::pa
     return fromLicenceText(text.str());
 }
 
-}  // namespace vexmoor::AboutCredits
+}  // namespace AboutCredits
+
+}  // namespace vexmoor

@@ -13,7 +13,9 @@ std::string menuMapCoverage(const MenuMapStatus& status) {
         status.totalCommands < 1
             ? 0
             : std::llround(static_cast<double>(status.mappedCommands) * 100.0 / static_cast<double>(status.totalCommands));
-    return L("Menu paths for %ld of %ld commands (%ld%%).", status.mappedCommands, status.totalCommands, percent);
+    return L(plural(status.totalCommands, "Menu paths for %ld of %ld command (%ld%%).",
+                    "Menu paths for %ld of %ld commands (%ld%%)."),
+             status.mappedCommands, status.totalCommands, percent);
 }
 
 }  // namespace vexmoor::SettingsText

@@ -43,7 +43,7 @@ QDialog* showAboutDialog(const AboutContent& content) {
         layout->addWidget(icon);
     }
     layout->addWidget(aboutLabel(content.name, AppStyle::font(17, FontWeight::bold)));
-    layout->addWidget(aboutLabel(L("Build %@", content.build), AppStyle::font(11, FontWeight::regular)));
+    layout->addWidget(aboutLabel(content.versionLine(), AppStyle::font(11, FontWeight::regular)));
     if (content.credits) {
         auto* credits = new QPlainTextEdit(QString::fromStdString(*content.credits));
         credits->setReadOnly(true);
