@@ -278,9 +278,7 @@ std::optional<EventLine> event(const JSONValue& value, CLICommand command) {
         case CLICommand::macroRun: {
             const auto step = decoded<CLISequenceEvent>(value);
             if (!step) return std::nullopt;
-            // Each line names its own step; the run's title is in the result.
-            return EventLine{EventLine::Kind::line,
-                             L("Step %ld of %ld: %@", step->step, step->total, step->stepTitle.value_or(step->title))};
+            return EventLine{EventLine::Kind::line, L("Step %ld of %ld: %@", step->step, step->total, step->title)};
         }
         case CLICommand::diagLag: {
             const auto lag = decoded<CLILagEvent>(value);

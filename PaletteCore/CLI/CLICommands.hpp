@@ -121,13 +121,11 @@ struct EnumTraits<CLIRunOutcome::Status> {
     };
 };
 
-// The progress of a run with several steps; `step` counts from 1, a
-// macro's in its own steps.
+// The progress of a run with several steps; `step` counts from 1.
 struct CLISequenceEvent {
-    std::string title;  // of the macro, chain or repeated run
+    std::string title;
     std::int64_t step = 0;
     std::int64_t total = 0;
-    std::optional<std::string> stepTitle;  // of the step shown
 
     friend bool operator==(const CLISequenceEvent&, const CLISequenceEvent&) = default;
 };
@@ -155,7 +153,6 @@ struct RecordFields<CLISequenceEvent> {
         VEXMOOR_RECORD_FIELD(CLISequenceEvent, title),
         VEXMOOR_RECORD_FIELD(CLISequenceEvent, step),
         VEXMOOR_RECORD_FIELD(CLISequenceEvent, total),
-        VEXMOOR_RECORD_FIELD(CLISequenceEvent, stepTitle),
     };
 };
 

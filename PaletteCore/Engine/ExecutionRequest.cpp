@@ -33,5 +33,5 @@ std::size_t std::hash<vexmoor::LastRun>::operator()(const vexmoor::LastRun& run)
 }
 
 std::size_t std::hash<vexmoor::SequenceProgress>::operator()(const vexmoor::SequenceProgress& p) const noexcept {
-    return hashFields(p.title, p.step, p.total, p.stepTitle);
+    return hashFields(p.title, p.step, p.total);
 }

@@ -95,12 +95,10 @@ struct LastRun {
 };
 
 // How far a multi-step sequence has come; `step` never exceeds `total`.
-// A macro counts its own steps.
 struct SequenceProgress {
-    std::string title;  // of the macro, chain or repeated run
+    std::string title;
     std::int64_t step = 0;
     std::int64_t total = 0;
-    std::string stepTitle;  // of the step shown
 
     friend bool operator==(const SequenceProgress&, const SequenceProgress&) = default;
 };

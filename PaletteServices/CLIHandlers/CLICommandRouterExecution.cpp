@@ -15,11 +15,8 @@ public:
         if (!progress || progress == last_) return;
         last_ = progress;
         // A client that has gone, or a line too long, loses the event only.
-        sink_.sendEncoding(CLISequenceEvent{
-            .title = progress->title,
-            .step = progress->step,
-            .total = progress->total,
-            .stepTitle = progress->stepTitle.empty() ? std::nullopt : std::optional(progress->stepTitle)});
+        sink_.sendEncoding(
+            CLISequenceEvent{.title = progress->title, .step = progress->step, .total = progress->total});
     }
 
 private:

@@ -35,9 +35,6 @@ struct ExecutionPlan {
         // On the first insertion of a chain a macro inserts: the free insert
         // slots checked before it is sent.
         std::int64_t freeSlotsNeeded = 0;
-        // The step progress counts it as, from 1; 0 counts it by its place
-        // in the plan. The steps of one macro step share that step's number.
-        std::int64_t number = 0;
 
         const ScriptRequest* request() const { return std::get_if<ScriptRequest>(&action); }
         friend bool operator==(const Step&, const Step&) = default;
@@ -56,17 +53,6 @@ struct ExecutionPlan {
     bool isSequential = false;
     // Open the plug-in's editor once it is inserted.
     bool opensEditor = false;
-    // The steps progress counts; 0 counts the plan's steps. A macro counts
-    // its own steps, as its editor numbers them, once per repetition.
-    std::int64_t countedSteps = 0;
-
-    std::int64_t progressTotal() const {
-        return countedSteps > 0 ? countedSteps : static_cast<std::int64_t>(steps.size());
-    }
-    // The step progress shows while the step at `index` runs.
-    std::int64_t progressStep(std::size_t index) const {
-        return steps[index].number > 0 ? steps[index].number : static_cast<std::int64_t>(index) + 1;
-    }
 
     friend bool operator==(const ExecutionPlan&, const ExecutionPlan&) = default;
 };

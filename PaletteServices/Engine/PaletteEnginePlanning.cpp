@@ -212,16 +212,11 @@ ExecutionPlan PaletteEngine::makePlan(const ExecutionRequest& request, const std
                 throw PlanFailure(PaletteErrorCode::apiUnavailable, L("%@ has no steps.", macro->name));
             const auto count = static_cast<std::int64_t>(flattening.steps.size());
             if (times > 0 && count > Plan::maxSteps / times) throw flattening.tooLarge();
-            // Progress counts the macro's own steps, on through the rounds.
-            const auto macroSteps = static_cast<std::int64_t>(macro->steps.size());
-            Plan plan{.title = macro->name, .kind = Plan::Kind::macro, .countedSteps = macroSteps * times};
+            Plan plan{.title = macro->name, .kind = Plan::Kind::macro};
             std::vector<std::int64_t> numbers;
             plan.steps.reserve(static_cast<std::size_t>(count * times));
             for (std::int64_t round = 0; round < times; ++round) {
-                for (std::size_t k = 0; k < flattening.steps.size(); ++k) {
-                    plan.steps.push_back(flattening.steps[k]);
-                    plan.steps.back().number = round * macroSteps + flattening.numbers[k];
-                }
+                plan.steps.insert(plan.steps.end(), flattening.steps.begin(), flattening.steps.end());
                 numbers.insert(numbers.end(), flattening.numbers.begin(), flattening.numbers.end());
             }
             checkDialogSteps(plan.steps, numbers);

@@ -59,10 +59,7 @@ Task<PaletteEngine::Executed> PaletteEngine::execute(std::weak_ptr<PaletteEngine
         co_return Executed{ExecutionOutcome::cancelled(), std::nullopt};
     }
 
-    std::vector<SequenceRun::Mark> marks;
-    marks.reserve(plan.steps.size());
-    for (std::size_t i = 0; i < plan.steps.size(); ++i) marks.push_back({plan.progressStep(i), plan.steps[i].title});
-    auto run = std::make_shared<SequenceRun>(plan.title, plan.progressTotal(), std::move(marks));
+    auto run = std::make_shared<SequenceRun>(plan.title, static_cast<std::int64_t>(plan.steps.size()));
     self->sequences_.push_back(run);
     // One activity, however many runs.
     if (!self->activity_) self->activity_ = self->system_->beginActivity("Vexmoor sequence");
@@ -90,12 +87,10 @@ Task<PaletteEngine::Executed> PaletteEngine::execute(std::weak_ptr<PaletteEngine
     const PaletteErrorCode code = stop->reason.code;
     const EngineMessage m = EngineMessages::describe(code);
     const std::string shown = stop->message.value_or(m.text);
-    // Counted as progress counts: a macro in its own steps.
-    const std::int64_t step = plan.progressStep(static_cast<std::size_t>(stop->step));
     const std::int64_t total = run->total();
     std::string text = plan.kind == ExecutionPlan::Kind::chain
-                           ? L("Chain stopped at %d/%d: %@", step, total, shown)
-                           : L("%@ stopped at step %d/%d: %@", plan.title, step, total, shown);
+                           ? L("Chain stopped at %d/%d: %@", stop->step + 1, total, shown)
+                           : L("%@ stopped at step %d/%d: %@", plan.title, stop->step + 1, total, shown);
     co_return Executed{ExecutionOutcome::failed(code, stop->detail), PlanFailure(code, std::move(text), m.fix)};
 }
 
@@ -126,7 +121,7 @@ Task<std::optional<PaletteEngine::SequenceStop>> PaletteEngine::runSteps(std::we
             if (run->stopReason()) co_return stopAt(i);
             auto self = weak.lock();
             if (!self) co_return gone(i);
-            run->passed(i);
+            run->setStep(static_cast<std::int64_t>(i) + 2);
             self->progressChanged(*run);
             continue;
         }
@@ -173,10 +168,10 @@ Task<std::optional<PaletteEngine::SequenceStop>> PaletteEngine::settle(std::weak
         auto self = weak.lock();
         if (!self) co_return SequenceStop{entry.index, SequenceRun::StopReason::cancelled()};
         if (result.as<ScriptLinkResult::Done>()) {
-            run->passed(static_cast<std::size_t>(entry.index));
+            run->setStep(entry.index + 2);
             self->progressChanged(*run);
             if (run->stopReason())
-                co_return SequenceStop{std::min(entry.index + 1, run->planSteps() - 1), *run->stopReason()};
+                co_return SequenceStop{std::min(entry.index + 1, run->total() - 1), *run->stopReason()};
             continue;
         }
         if (const auto* failed = result.as<ScriptLinkResult::Failed>()) {
@@ -242,10 +237,7 @@ void PaletteEngine::cancelSequence() {
 std::optional<SequenceProgress> PaletteEngine::sequence() const {
     if (sequences_.empty()) return std::nullopt;
     const SequenceRun& run = *sequences_.back();
-    return SequenceProgress{.title = run.title(),
-                            .step = std::min(run.step(), run.total()),
-                            .total = run.total(),
-                            .stepTitle = run.stepTitle()};
+    return SequenceProgress{.title = run.title(), .step = std::min(run.step(), run.total()), .total = run.total()};
 }
 
 std::string PaletteEngine::stopKeyText() const {

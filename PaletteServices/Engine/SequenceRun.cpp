@@ -1,26 +1,8 @@
 #include "PaletteServices/Engine/SequenceRun.hpp"
 
-#include <algorithm>
 #include <chrono>
 
 namespace vexmoor {
-
-SequenceRun::SequenceRun(std::string title, std::int64_t total, std::vector<Mark> marks)
-    : title_(std::move(title)), total_(total), marks_(std::move(marks)) {
-    if (!marks_.empty()) show(marks_.front().step, marks_.front().title);
-}
-
-void SequenceRun::passed(std::size_t index) {
-    if (index + 1 < marks_.size())
-        show(marks_[index + 1].step, marks_[index + 1].title);
-    else if (!marks_.empty())
-        show(total_, marks_.back().title);
-}
-
-void SequenceRun::show(std::int64_t step, const std::string& title) {
-    step_ = std::min(step, total_);
-    stepTitle_ = title;
-}
 
 void SequenceRun::sent(ScriptLink::TicketPtr ticket) {
     std::erase_if(tickets_, [](const ScriptLink::TicketPtr& kept) { return !kept->isPending(); });

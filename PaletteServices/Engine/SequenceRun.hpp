@@ -30,15 +30,7 @@ public:
         friend bool operator==(const StopReason&, const StopReason&) = default;
     };
 
-    // What progress shows while one step of the plan runs: the step it
-    // counts as and its name.
-    struct Mark {
-        std::int64_t step = 1;
-        std::string title;
-    };
-
-    // One mark per step of the plan, in its order; the first is shown.
-    SequenceRun(std::string title, std::int64_t total, std::vector<Mark> marks);
+    SequenceRun(std::string title, std::int64_t total) : title_(std::move(title)), total_(total) {}
     SequenceRun(const SequenceRun&) = delete;
     SequenceRun& operator=(const SequenceRun&) = delete;
 
@@ -46,13 +38,7 @@ public:
     std::int64_t total() const { return total_; }
     // 1-based; never above total().
     std::int64_t step() const { return step_; }
-    // The name of the step shown.
-    const std::string& stepTitle() const { return stepTitle_; }
-    // Shows the step after the plan's step at `index`, or the last step
-    // once none is left.
-    void passed(std::size_t index);
-    // The steps of the plan.
-    std::int64_t planSteps() const { return static_cast<std::int64_t>(marks_.size()); }
+    void setStep(std::int64_t step) { step_ = std::min(step, total_); }
     const std::optional<StopReason>& stopReason() const { return stopReason_; }
     bool isPausing() const { return wait_.has_value(); }
     const std::vector<ScriptLink::TicketPtr>& tickets() const { return tickets_; }
@@ -72,13 +58,9 @@ private:
         ScheduledAction timer;
     };
 
-    void show(std::int64_t step, const std::string& title);
-
     const std::string title_;
     const std::int64_t total_;
-    const std::vector<Mark> marks_;
     std::int64_t step_ = 1;
-    std::string stepTitle_;
     std::optional<StopReason> stopReason_;
     std::optional<Wait> wait_;
     std::vector<ScriptLink::TicketPtr> tickets_;

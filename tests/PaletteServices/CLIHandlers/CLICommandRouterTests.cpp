@@ -527,7 +527,7 @@ TEST(CLICommandRouterTest, SequencesStreamEachProgressOnceInOrder) {
     EXPECT_EQ(ran.result().decode<CLIMacroRunResult>(),
               (CLIMacroRunResult{.id = uuid(1).string(), .name = "Mix Prep", .steps = 3}));
     EXPECT_EQ(ran.events.front().decode<CLISequenceEvent>(),
-              (CLISequenceEvent{.title = "Mix Prep", .step = 1, .total = 3, .stepTitle = "Undo"}));
+              (CLISequenceEvent{.title = "Mix Prep", .step = 1, .total = 3}));
 
     const auto repeated = rig.call(request("run", {{"target", "Edit/Undo"}, {"times", 3}}));
     check(repeated);

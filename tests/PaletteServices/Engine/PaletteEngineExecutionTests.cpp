@@ -316,14 +316,14 @@ TEST(PaletteEngineExecutionTest, ARepeatedCommandShowsItsProgressAsAnswersSettle
     EXPECT_EQ(rig.services.system->activeActivities(), 0);
     EXPECT_EQ(rig.lastToast(Toast::resultID), "✓ Undo");
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front(), (SequenceProgress{.title = "Undo", .step = 1, .total = 3, .stepTitle = "Undo"}));
+    EXPECT_EQ(seen.front(), (SequenceProgress{.title = "Undo", .step = 1, .total = 3}));
     EXPECT_EQ(seen.back(), std::nullopt) << "the last notice comes after the run ended";
 }
 
-// Progress, like the macro's editor and the tool's result, counts the
-// macro's own steps: a step run twice is one step, and so is a nested
-// macro's whole run; each progress names the step it shows.
-TEST(PaletteEngineExecutionTest, AMacroCountsAndNamesItsOwnSteps) {
+// A macro's progress carries the macro's name and counts the steps it
+// runs: a step run twice counts twice, a nested macro's steps each count,
+// and every round of a repeated macro adds its own.
+TEST(PaletteEngineExecutionTest, AMacroCountsTheStepsItRuns) {
     RunRig rig;
     const auto inner =
         rig.macro("Inner", {MacroStep::item(ItemRef::command(redo), 1), MacroStep::item(ItemRef::command(undo), 1)});
@@ -334,8 +334,7 @@ TEST(PaletteEngineExecutionTest, AMacroCountsAndNamesItsOwnSteps) {
         const auto token = rig.engine->addObserver([&](EngineChange change) {
             const auto progress = rig.engine->sequence();
             if (!change.contains(EngineChange::execution()) || !progress) return;
-            std::string text =
-                std::to_string(progress->step) + "/" + std::to_string(progress->total) + " " + progress->stepTitle;
+            std::string text = std::to_string(progress->step) + "/" + std::to_string(progress->total);
             if (seen.empty() || seen.back() != text) seen.push_back(text);
             EXPECT_EQ(progress->title, "Tidy");
         });
@@ -343,12 +342,12 @@ TEST(PaletteEngineExecutionTest, AMacroCountsAndNamesItsOwnSteps) {
         rig.engine->removeObserver(token);
         return seen;
     };
-    EXPECT_EQ(progressOf(1), (std::vector<std::string>{"1/3 Undo", "2/3 Wait", "3/3 Redo", "3/3 Undo"}));
-    EXPECT_EQ(progressOf(2), (std::vector<std::string>{"1/6 Undo", "2/6 Wait", "3/6 Redo", "3/6 Undo", "4/6 Undo",
-                                                       "5/6 Wait", "6/6 Redo", "6/6 Undo"}));
+    EXPECT_EQ(progressOf(1), (std::vector<std::string>{"1/5", "2/5", "3/5", "4/5", "5/5"}));
+    EXPECT_EQ(progressOf(2), (std::vector<std::string>{"1/10", "2/10", "3/10", "4/10", "5/10", "6/10", "7/10", "8/10",
+                                                       "9/10", "10/10"}));
 
     // A failure names the step in the same count: the nested macro's
-    // second command is still step 3 of 3.
+    // second command is the fifth step run.
     int answered = 0;
     rig.services.script.setAnswer(ScriptProtocol::Op::run, [&](const FakeScript::Request& r) {
         if (++answered == 4) return std::vector<Json>{FakeScript::error(r.tag, "noTrack", "no selection")};
@@ -356,7 +355,7 @@ TEST(PaletteEngineExecutionTest, AMacroCountsAndNamesItsOwnSteps) {
     });
     EXPECT_EQ(rig.run(request(ItemRef::macro(macro.id))),
               ExecutionOutcome::failed(PaletteErrorCode::noTrack, "no selection"));
-    EXPECT_EQ(rig.lastToast(Toast::resultID), "Tidy stopped at step 3/3: Select a track first.");
+    EXPECT_EQ(rig.lastToast(Toast::resultID), "Tidy stopped at step 5/5: Select a track first.");
 }
 
 TEST(PaletteEngineExecutionTest, AnInsertedPlugInNamesTrackAndSlot) {

@@ -142,9 +142,7 @@ TEST(HumanOutputResults, DecodesByCommandOrGivesNothing) {
 
 TEST(HumanOutputEvents, StepsLagAndBurstLinesOthersNothing) {
     using Kind = HumanOutput::EventLine::Kind;
-    // A step is named by its own title; the run's stands in without one.
-    const auto step =
-        JSONValue::encoding(CLISequenceEvent{.title = "Mix Prep", .step = 2, .total = 5, .stepTitle = "Bounce"});
+    const auto step = JSONValue::encoding(CLISequenceEvent{.title = "Bounce", .step = 2, .total = 5});
     EXPECT_EQ(HumanOutput::event(step, CLICommand::macroRun),
               (HumanOutput::EventLine{Kind::line, "Step 2 of 5: Bounce"}));
     EXPECT_EQ(HumanOutput::event(JSONValue::encoding(CLISequenceEvent{.title = "Undo", .step = 1, .total = 3}),

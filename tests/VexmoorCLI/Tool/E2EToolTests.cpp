@@ -127,8 +127,8 @@ TEST_F(E2EToolTest, TheToolDrivesTheRunningAppUntilItQuits) {
     for (const Json& command : cubase->records("command")) EXPECT_EQ(command.at("name"), "Undo");
     EXPECT_EQ(cubase->records("command").size(), 3u);
 
-    // A macro counts its steps as its editor and its result do, and each
-    // line names its step: the command run twice is one step.
+    // A macro's lines carry its name and count the steps it runs (the
+    // command run twice counts twice); its result counts the macro's own.
     ASSERT_TRUE(host->onHost([](PaletteEngine& engine) {
         engine.saveMacro(UserMacro{.id = *UUID::parse("5D1B0C6E-58F1-4A7B-9E55-3C1F0D2B7A11"),
                                    .name = "Tidy Up",
@@ -137,7 +137,15 @@ TEST_F(E2EToolTest, TheToolDrivesTheRunningAppUntilItQuits) {
     }));
     const auto macro = tool({"macro", "run", "Tidy Up"});
     EXPECT_EQ(macro.status, 0) << macro.err;
-    EXPECT_EQ(macro.err, "Step 1 of 3: Undo\nStep 2 of 3: Wait\nStep 3 of 3: Redo\n");
+    previous = 0;
+    for (const std::string& line : e2eLines(macro.err)) {
+        int step = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "Step %d of", &step), 1) << macro.err;
+        EXPECT_EQ(line, "Step " + std::to_string(step) + " of 4: Tidy Up");
+        EXPECT_GT(step, previous) << macro.err;
+        previous = step;
+    }
+    EXPECT_EQ(previous, 4) << macro.err;
     EXPECT_EQ(macro.out, "Ran the macro Tidy Up (3 steps).\n");
 
     // The answer arrives before the app ends; then nothing listens.

@@ -56,20 +56,16 @@ Task<JSONValue> answer(CLIRequest request, CLIEventSink sink) {
             sink.sendEncoding(CLISequenceEvent{.title = "Undo", .step = step, .total = times});
         co_return JSONValue::encoding(CLIRunResult{.ref = "cmd:Edit/Undo", .title = "Undo", .times = times});
     }
-    // "Tidy Up" runs three steps, the first of them twice; "Solo" one.
+    // "Tidy Up" has three steps, the first run twice, so its progress
+    // counts four; "Solo" has one.
     if (cmd == "macro run") {
         const bool solo = request.decodeArgs<CLIMacroRunArgs>().name == "Solo";
-        const std::vector<std::string> steps =
-            solo ? std::vector<std::string>{"Undo"} : std::vector<std::string>{"Quantize", "Wait", "Normalize"};
-        const auto total = static_cast<std::int64_t>(steps.size());
-        for (std::int64_t step = 1; step <= total; ++step) {
-            sink.sendEncoding(CLISequenceEvent{.title = solo ? "Solo" : "Tidy Up",
-                                               .step = step,
-                                               .total = total,
-                                               .stepTitle = steps[static_cast<std::size_t>(step - 1)]});
-        }
-        co_return JSONValue::encoding(CLIMacroRunResult{
-            .id = "5D1B0C6E-58F1-4A7B-9E55-3C1F0D2B7A11", .name = solo ? "Solo" : "Tidy Up", .steps = total});
+        const std::string name = solo ? "Solo" : "Tidy Up";
+        const std::int64_t total = solo ? 1 : 4;
+        for (std::int64_t step = 1; step <= total; ++step)
+            sink.sendEncoding(CLISequenceEvent{.title = name, .step = step, .total = total});
+        co_return JSONValue::encoding(
+            CLIMacroRunResult{.id = "5D1B0C6E-58F1-4A7B-9E55-3C1F0D2B7A11", .name = name, .steps = solo ? 1 : 3});
     }
     if (cmd == "generate") co_return JSONValue::encoding(CLIGenerateResult{.commands = 1, .plugins = 2});
     // Slot 5 is empty; the others hold an EQ with one parameter.
