@@ -12,7 +12,6 @@
 #include "PaletteServices/System/Log.hpp"
 #include "PaletteServices/X11/DesktopKeyboard.hpp"
 #include "PaletteServices/X11/X11Connection.hpp"
-#include "PaletteCore/Model/AppBuild.hpp"
 #include "PaletteServices/Engine/BundledScriptTemplate.hpp"
 #include "Vexmoor/App/AboutCredits.hpp"
 #include "Vexmoor/App/AppCore.hpp"
@@ -150,8 +149,7 @@ int appMain(int argc, char** argv) {
 
     // The app's menus in the settings window: About, Settings…, Quit (off
     // while the palette is the key window) and Edit.
-    const AboutContent about{.build = std::string(builtBuildNumber()),
-                             .credits = AboutCredits::fromResources(BundledScriptTemplate::resourceDirectory())};
+    const AboutContent about = AboutContent::ofThisBuild(BundledScriptTemplate::resourceDirectory());
     settingsWindow->setMenuBar([&, w = settingsWindow.get()](QWidget& window) {
         return makeApplicationMenuBar(window, {
             .perform =

@@ -11,8 +11,7 @@ namespace vexmoor {
 
 std::string memoryByteCountText(std::uint64_t bytes) {
     if (bytes == 0) return L("Zero KB");
-    if (bytes == 1) return L("1 byte");
-    if (bytes < 1024) return L("%ld bytes", bytes);
+    if (bytes < 1024) return L(plural(bytes, "%ld byte", "%ld bytes"), bytes);
 
     struct Unit {
         std::string_view name;

@@ -33,6 +33,10 @@ std::string joinedLines(const std::vector<std::string>& lines) {
 
 std::string commandListHint() { return L("Run “vexmoor <command> --help” for what a command does."); }
 
+// Not looked up: the usage hint after an error says "Usage: …" in the
+// user's language, while the help pages stay English throughout.
+std::string usageLine(const std::string& synopsis) { return "Usage: " + synopsis; }
+
 }  // namespace
 
 const CommandSpec::Option* CommandSpec::option(std::string_view name) const {
@@ -211,7 +215,7 @@ std::string command(CLICommand command) {
         width = std::max(width, unicode::characterCount(label));
         labels.push_back(std::move(label));
     }
-    std::vector<std::string> lines{L("Usage: %@", spec.synopsis), "", spec.summary, "", L("Options:")};
+    std::vector<std::string> lines{usageLine(spec.synopsis), "", spec.summary, "", L("Options:")};
     for (std::size_t i = 0; i < options.size(); ++i) {
         const std::size_t padding = width - unicode::characterCount(labels[i]);
         lines.push_back("  " + labels[i] + std::string(padding, ' ') + "  " + options[i].help);
@@ -220,7 +224,7 @@ std::string command(CLICommand command) {
 }
 
 std::string group(std::string_view word) {
-    std::vector<std::string> lines{L("Usage: %@", L("vexmoor %@ <command> [options]", word)), "", L("Commands:")};
+    std::vector<std::string> lines{usageLine(L("vexmoor %@ <command> [options]", word)), "", L("Commands:")};
     const std::string prefix = std::string(word) + " ";
     for (const auto& entry : EnumTraits<CLICommand>::cases) {
         if (entry.name.starts_with(prefix)) lines.push_back("  " + CommandSpec::of(entry.value).synopsis);
@@ -231,7 +235,7 @@ std::string group(std::string_view word) {
 }
 
 std::string general() {
-    std::vector<std::string> lines{L("Usage: %@", L("vexmoor <command> [options]")), "", L("Commands:")};
+    std::vector<std::string> lines{usageLine(L("vexmoor <command> [options]")), "", L("Commands:")};
     for (const auto& entry : EnumTraits<CLICommand>::cases) {
         lines.push_back("  " + CommandSpec::of(entry.value).synopsis);
     }
@@ -243,11 +247,6 @@ std::string general() {
         L("Exit status: 0 done, 1 wrong usage, 2 not found or ambiguous, 3 the app is not running, 4 not connected "
           "to Cubase, 5 timed out, 6 refused by the script."));
     return joinedLines(lines);
-}
-
-std::string usageHint(CLICommand command) {
-    return L("Usage: %@", CommandSpec::of(command).synopsis) + "\n" +
-           L("Run “vexmoor %@ --help” for more.", std::string(toString(command)));
 }
 
 }  // namespace CommandHelp

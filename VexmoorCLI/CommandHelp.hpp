@@ -35,7 +35,8 @@ struct CommandSpec {
     friend bool operator==(const CommandSpec&, const CommandSpec&) = default;
 };
 
-// Every help text and usage hint: lines joined with "\n", no final line end.
+// Every help text: lines joined with "\n", no final line end. The help is
+// English; the hints after a usage error are the parser's.
 namespace CommandHelp {
 
 // The words that start a two-word command, in this order.
@@ -45,8 +46,6 @@ bool isGroupWord(std::string_view word);
 std::string command(CLICommand command);
 std::string group(std::string_view word);
 std::string general();
-// Printed after a usage error of that command.
-std::string usageHint(CLICommand command);
 
 }  // namespace CommandHelp
 

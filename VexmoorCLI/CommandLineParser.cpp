@@ -15,7 +15,14 @@ namespace vexmoor {
 
 namespace {
 
+// The hints after a usage error follow the user's language, unlike the
+// help pages they point to.
 std::string generalHint() { return L("Run “vexmoor --help” for the list of commands."); }
+
+std::string commandHint(CLICommand command) {
+    return L("Usage: %@", CommandSpec::of(command).synopsis) + "\n" +
+           L("Run “vexmoor %@ --help” for more.", std::string(toString(command)));
+}
 
 // A decimal floating-point text, with an optional sign; whatever the
 // locale, "." is the decimal point. "inf" and "nan" read too.
@@ -86,9 +93,7 @@ std::optional<ParsedWords> ParsedWords::scan(std::span<const std::string> words,
     return parsed;
 }
 
-void ParsedWords::fail(std::string message) const {
-    throw UsageError(std::move(message), CommandHelp::usageHint(spec_.command));
-}
+void ParsedWords::fail(std::string message) const { throw UsageError(std::move(message), commandHint(spec_.command)); }
 
 std::string ParsedWords::single() const {
     if (positionals_.empty()) fail(L("Missing arguments."));

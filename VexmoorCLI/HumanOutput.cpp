@@ -102,7 +102,9 @@ std::vector<std::string> pluginInserted(const CLIPluginResult& result) {
 }
 
 std::vector<std::string> generate(const CLIGenerateResult& result) {
-    std::vector<std::string> lines{L("Catalog: %ld commands, %ld plug-ins.", result.commands, result.plugins)};
+    std::vector<std::string> lines{L("Catalog: %@, %@.",
+                                     L(plural(result.commands, "%ld command", "%ld commands"), result.commands),
+                                     L(plural(result.plugins, "%ld plug-in", "%ld plug-ins"), result.plugins))};
     if (result.fingerprint) lines.push_back(L("Fingerprint: %@", *result.fingerprint));
     if (result.installed) lines.push_back(L("Script installed."));
     if (result.needsReload) lines.push_back(L("Reload the scripts in MIDI Remote Manager to use the installed script."));
@@ -173,9 +175,14 @@ std::vector<std::string> status(const CLIStatusReport& report, const KeyCharacte
     lines.push_back(report.scriptInstalled ? L("Script: installed (%@)", report.scriptInstalledHash.value_or("?"))
                                            : L("Script: not installed"));
     if (report.scriptLoaded) {
-        lines.push_back(L("Loaded script: proto %@ · rev %@ · %@ commands · %@ insert slots · hash %@",
-                          decimal(report.scriptProto), decimal(report.scriptRev), decimal(report.scriptCommands),
-                          decimal(report.scriptInsertSlots), report.scriptHash.value_or("?")));
+        // An unknown count ("?") takes the plural.
+        const std::int64_t commands = report.scriptCommands.value_or(0);
+        const std::int64_t slots = report.scriptInsertSlots.value_or(0);
+        lines.push_back(L("Loaded script: proto %@ · rev %@ · %@ · %@ · hash %@", decimal(report.scriptProto),
+                          decimal(report.scriptRev),
+                          L(plural(commands, "%@ command", "%@ commands"), decimal(report.scriptCommands)),
+                          L(plural(slots, "%@ insert slot", "%@ insert slots"), decimal(report.scriptInsertSlots)),
+                          report.scriptHash.value_or("?")));
         if (!report.scriptFeatures.empty())
             lines.push_back(L("Script features: %@", joined(report.scriptFeatures, ", ")));
         if (!report.scriptBindErrors.empty()) {
@@ -188,8 +195,9 @@ std::vector<std::string> status(const CLIStatusReport& report, const KeyCharacte
     }
     if (report.scriptNeedsReload)
         lines.push_back(L("Reload the scripts in MIDI Remote Manager to use the installed script."));
-    lines.push_back(L("Catalog: %@ · %ld commands · %ld plug-ins", report.catalog, report.catalogCommands,
-                      report.catalogPlugins));
+    lines.push_back(L("Catalog: %@ · %@ · %@", report.catalog,
+                      L(plural(report.catalogCommands, "%ld command", "%ld commands"), report.catalogCommands),
+                      L(plural(report.catalogPlugins, "%ld plug-in", "%ld plug-ins"), report.catalogPlugins)));
     if (report.catalogError) lines.push_back(L("Catalog error: %@", *report.catalogError));
     if (report.fingerprint) lines.push_back(L("Fingerprint: %@", *report.fingerprint));
     if (report.catalogBuiltAt) lines.push_back(L("Catalog built: %@", *report.catalogBuiltAt));
@@ -205,7 +213,7 @@ std::vector<std::string> status(const CLIStatusReport& report, const KeyCharacte
                                                 decimal(hotkey.errorStatus)));
     }
     if (report.menuMapCommands && report.menuMapTotal)
-        lines.push_back(L("Menu map: %ld of %ld commands", *report.menuMapCommands, *report.menuMapTotal));
+        lines.push_back(menuMap(*report.menuMapCommands, *report.menuMapTotal));
     lines.push_back(L("Launch at login: %@", report.launchAtLogin));
     return lines;
 }
@@ -224,8 +232,10 @@ std::optional<std::vector<std::string>> result(const JSONValue& value, CLIComman
             return rendered<CLIPluginResult>(value,
                                              [](const auto& r) { return Lines{L("Cleared slot %ld.", r.slot.value_or(0))}; });
         case CLICommand::macroRun:
-            return rendered<CLIMacroRunResult>(
-                value, [](const auto& r) { return Lines{L("Ran the macro %@ (%ld steps).", r.name, r.steps)}; });
+            return rendered<CLIMacroRunResult>(value, [](const auto& r) {
+                return Lines{L(plural(r.steps, "Ran the macro %@ (%ld step).", "Ran the macro %@ (%ld steps)."), r.name,
+                               r.steps)};
+            });
         case CLICommand::ctx:
             return rendered<ContextSnapshot>(value, [](const auto& r) { return context(r); });
         case CLICommand::status:

@@ -66,6 +66,8 @@ std::vector<std::string> canPerform(const CLICanPerformResult& result);
 // The statistics line up in one column after the longest series name.
 std::vector<std::string> stats(const CLIStatsResult& result);
 std::string menuMap(const CLIMenuMapResult& result);
+// "Menu map: 950 of 1200 commands", in `diag menumap` and in the status.
+std::string menuMap(std::int64_t mapped, std::int64_t total);
 
 // “title” · width×height · main · description.
 std::string window(const CLIAXResult::Window& window);

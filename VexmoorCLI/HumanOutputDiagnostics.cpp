@@ -31,9 +31,13 @@ std::string orUnknown(const std::optional<std::string>& text) { return text ? *t
 std::vector<std::string> ping(const CLIPingResult& result) {
     std::vector<std::string> lines;
     lines.push_back(L("Pong in %.1f ms.", result.roundTripMs));
-    lines.push_back(L("Script: proto %@ · rev %@ · %@ commands (highest id %@) · %@ insert slots",
-                      decimal(result.proto), decimal(result.scriptRev), decimal(result.commands),
-                      decimal(result.maxId), decimal(result.insertSlots)));
+    // An unknown count ("?") takes the plural.
+    const std::int64_t commands = result.commands.value_or(0);
+    const std::int64_t slots = result.insertSlots.value_or(0);
+    lines.push_back(L("Script: proto %@ · rev %@ · %@ (highest id %@) · %@", decimal(result.proto),
+                      decimal(result.scriptRev),
+                      L(plural(commands, "%@ command", "%@ commands"), decimal(result.commands)), decimal(result.maxId),
+                      L(plural(slots, "%@ insert slot", "%@ insert slots"), decimal(result.insertSlots))));
     if (result.hash) lines.push_back(L("Fingerprint: %@", *result.hash));
     if (result.hot) lines.push_back(L("Hot commands: %@", *result.hot));
     if (!result.features.empty()) lines.push_back(L("Script features: %@", joined(result.features, ", ")));
@@ -48,9 +52,10 @@ std::vector<std::string> ping(const CLIPingResult& result) {
 
 std::vector<std::string> lag(const CLILagResult& result) {
     std::vector<std::string> lines;
-    lines.push_back(L("%ld reads in %.0f s · p50 %@ ms · p95 %@ ms · p99 %@ ms · max %@ ms", result.samples,
-                      result.seconds, oneDecimal(result.p50Ms), oneDecimal(result.p95Ms), oneDecimal(result.p99Ms),
-                      oneDecimal(result.maxMs)));
+    lines.push_back(L(plural(result.samples, "%ld read in %.0f s · p50 %@ ms · p95 %@ ms · p99 %@ ms · max %@ ms",
+                             "%ld reads in %.0f s · p50 %@ ms · p95 %@ ms · p99 %@ ms · max %@ ms"),
+                      result.samples, result.seconds, oneDecimal(result.p50Ms), oneDecimal(result.p95Ms),
+                      oneDecimal(result.p99Ms), oneDecimal(result.maxMs)));
     lines.push_back(L("Stalls of %.0f ms or more: %ld", result.thresholdMs, result.stalls.size()));
     for (const CLILagResult::Stall& stall : result.stalls) {
         lines.push_back("  " + L("at %.1f s: %.0f ms", stall.at, stall.ms));
@@ -92,8 +97,9 @@ std::vector<std::string> selection(const CLISelectionResult& result) {
 }
 
 std::vector<std::string> snapshot(const CLISnapResult& result) {
-    return {L("%ld menu items (%ld enabled) in %.2f s → %@", result.entries, result.enabled, result.seconds,
-              result.path)};
+    return {L(plural(result.entries, "%ld menu item (%ld enabled) in %.2f s → %@",
+                     "%ld menu items (%ld enabled) in %.2f s → %@"),
+              result.entries, result.enabled, result.seconds, result.path)};
 }
 
 std::vector<std::string> diff(const CLIDiffResult& result) {
@@ -158,7 +164,9 @@ std::vector<std::string> accessibility(const CLIAXResult& result) {
 
 std::vector<std::string> raw(const CLIRawResult& result) {
     std::vector<std::string> lines;
-    lines.push_back(L("Sent %ld bytes; %ld messages came back.", result.sent, result.replies.size()));
+    const std::size_t replies = result.replies.size();
+    lines.push_back(L("%@; %@.", L(plural(result.sent, "Sent %ld byte", "Sent %ld bytes"), result.sent),
+                      L(plural(replies, "%ld message came back", "%ld messages came back"), replies)));
     for (const JSONValue& reply : result.replies) {
         lines.push_back("  " + JSONText::encode(reply, JSONText::Formatting::compact));
     }
@@ -189,8 +197,9 @@ EventLine lagEvent(const CLILagEvent& event) {
     case CLILagEvent::Kind::progress:
         break;
     }
-    return {EventLine::Kind::progress,
-            L("%.0f of %.0f s \u00B7 %ld track changes", event.elapsed, event.duration, event.trackChanges)};
+    return {EventLine::Kind::progress, L(plural(event.trackChanges, "%.0f of %.0f s \u00B7 %ld track change",
+                                                "%.0f of %.0f s \u00B7 %ld track changes"),
+                                         event.elapsed, event.duration, event.trackChanges)};
 }
 
 EventLine burstEvent(const CLIBurstEvent& event) { return {EventLine::Kind::line, burstRun(event)}; }
@@ -209,8 +218,9 @@ std::vector<std::string> inspect(const CLIInspectResult& result) {
         if (node.title) words.push_back("“" + *node.title + "”");
         if (node.uid) words.push_back(*node.uid);
         line += joined(words, " ");
-        std::vector<std::string> counts{L("%ld children", node.children)};
-        if (node.parameters) counts.push_back(L("%ld parameters", *node.parameters));
+        std::vector<std::string> counts{L(plural(node.children, "%ld child", "%ld children"), node.children)};
+        if (node.parameters)
+            counts.push_back(L(plural(*node.parameters, "%ld parameter", "%ld parameters"), *node.parameters));
         line += std::string(separator) + joined(counts, separator);
         lines.push_back(std::move(line));
     }
@@ -257,8 +267,10 @@ std::vector<std::string> stats(const CLIStatsResult& result) {
     return lines;
 }
 
-std::string menuMap(const CLIMenuMapResult& result) {
-    return L("Menu map: %ld of %ld commands", result.mappedCommands, result.totalCommands);
+std::string menuMap(const CLIMenuMapResult& result) { return menuMap(result.mappedCommands, result.totalCommands); }
+
+std::string menuMap(std::int64_t mapped, std::int64_t total) {
+    return L(plural(total, "Menu map: %ld of %ld command", "Menu map: %ld of %ld commands"), mapped, total);
 }
 
 }  // namespace vexmoor::HumanOutput

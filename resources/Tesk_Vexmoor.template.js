@@ -1017,7 +1017,8 @@ function vexmoorStart(api, config) {
         var target = slotObject(start.slots, item.slot)
         if (target.code) return fail(io, item, target.code, null)
         var nodes = []
-        var stack = [{ id: target.id, depth: 0 }]
+        // An empty slot has no tree: no nodes is what says "empty".
+        var stack = isOccupied(io, target.id) ? [{ id: target.id, depth: 0 }] : []
         while (stack.length > 0 && nodes.length < INSPECT_MAX_NODES) {
             var top = stack.pop()
             var children = da.getNumberOfChildObjects(io.mapping, top.id)

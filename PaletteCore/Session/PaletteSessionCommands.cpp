@@ -60,7 +60,7 @@ std::vector<SectionModel> PaletteSession::commandSections(const SlashCommand& co
         case Kind::removeSlot:
             return resultSections({slotCommandRow(SlotAction::clear, n)});
         case Kind::repeatTimes:
-            if (t.empty()) return message(L("Type what to run %d times", n));
+            if (t.empty()) return message(L(plural(n, "Type what to run %d time", "Type what to run %d times"), n));
             return resultSections(rank(t, SearchScope::all(), QueryFlavor::times(n), t));
         case Kind::app:
             return resultSections({appActionRow(*command.appAction())});
@@ -117,13 +117,15 @@ std::vector<SectionModel> PaletteSession::categorySections(const std::string& ar
 SectionModel PaletteSession::categoryList(const std::vector<std::string>& names, const SearchIndex& index) const {
     SectionModel section{.id = "categories", .title = L("Categories")};
     section.rows.reserve(names.size());
-    for (const std::string& name : names)
+    for (const std::string& name : names) {
+        const std::size_t count = index.itemsInCategory(name).size();
         section.rows.push_back({.id = "cat:" + name,
                                 .kind = RowKind::category(name),
                                 .icon = PaletteRow::Icon::slashCommand,
                                 .title = name,
-                                .subtitle = L("%d commands", index.itemsInCategory(name).size()),
+                                .subtitle = L(plural(count, "%d command", "%d commands"), count),
                                 .acceptsLateAvailability = true});
+    }
     return section;
 }
 

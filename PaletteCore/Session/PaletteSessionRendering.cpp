@@ -209,7 +209,7 @@ PaletteRow PaletteSession::render(const RowModel& row, const RowBehavior& rowBeh
                 out.title = entryTitle();
                 if (mode_.kind() == SessionMode::Kind::naming)
                     if (const auto& steps = engine_->recordingSteps())
-                        out.subtitle = L("%d steps recorded", steps->size());
+                        out.subtitle = L(plural(steps->size(), "%d step recorded", "%d steps recorded"), steps->size());
             },
             [&](const auto&) {},
         },
@@ -270,7 +270,8 @@ std::string PaletteSession::entryTitle() const {
         const std::string& title = input->purpose.item.title;
         if (input->purpose.kind == InputPurpose::Kind::alias)
             return text.empty() ? L("New alias for %@", title) : text;
-        if (const auto count = RowBehaviors::runCount(text)) return L("Run %@ %d times", title, *count);
+        if (const auto count = RowBehaviors::runCount(text))
+            return L(plural(*count, "Run %@ %d time", "Run %@ %d times"), title, *count);
         return L("Run %@ how many times?", title);
     }
     if (mode_.kind() == SessionMode::Kind::naming && text.empty()) return L("Name the macro");
@@ -345,12 +346,14 @@ std::optional<std::string> PaletteSession::detail(const ItemRow& item) {
     }
     if (const auto* macro = item.ref.as<ItemRef::MacroRef>()) {
         for (const UserMacro& candidate : engine_->macros())
-            if (candidate.id == macro->id) return L("%d steps", candidate.steps.size());
+            if (candidate.id == macro->id)
+                return L(plural(candidate.steps.size(), "%d step", "%d steps"), candidate.steps.size());
         return std::nullopt;
     }
     if (const auto* chain = item.ref.as<ItemRef::ChainRef>()) {
         for (const PluginChain& candidate : engine_->chains())
-            if (candidate.id == chain->id) return L("%d plug-ins", candidate.uids.size());
+            if (candidate.id == chain->id)
+                return L(plural(candidate.uids.size(), "%d plug-in", "%d plug-ins"), candidate.uids.size());
         return std::nullopt;
     }
     return std::nullopt;

@@ -61,6 +61,12 @@ const PluginChain* chainOf(const ItemRef& ref, const SessionFacts& facts) {
 
 std::int64_t uidCount(const PluginChain& chain) { return static_cast<std::int64_t>(chain.uids.size()); }
 
+std::string missingSlotsReason(std::int64_t missing) {
+    return L(plural(missing, "%d more free slot needed", "%d more free slots needed"), missing);
+}
+
+std::string runTimesText(std::int64_t count) { return L(plural(count, "Run %d time", "Run %d times"), count); }
+
 // --- Inserting -------------------------------------------------------------------
 
 RowBehavior targetBehavior(RowOperation operation, Target placement, const SessionFacts& facts) {
@@ -108,8 +114,7 @@ RowBehavior afterLastChainBehavior(RowOperation operation, const PluginChain& ch
     const std::int64_t count = facts.layout.insertCount;
     std::string label = last && *last < count ? L("Insert into %@ · slot %d", facts.trackName, *last + 1)
                                               : L("Insert into %@ · after the last plug-in", facts.trackName);
-    if (last && count - *last < uidCount(chain))
-        return disabled(L("%d more free slots needed", uidCount(chain) - (count - *last)));
+    if (last && count - *last < uidCount(chain)) return disabled(missingSlotsReason(uidCount(chain) - (count - *last)));
     return enterOnly(std::move(operation), std::move(label));
 }
 
@@ -120,8 +125,7 @@ RowBehavior chainIntoSlotBehavior(RowOperation operation, const PluginChain& cha
     if (facts.layout.occupancy(slot).kind == SlotLayout::Occupancy::Kind::occupied)
         return disabled(L("Slot %d is occupied", slot));
     const auto capacity = facts.layout.chainCapacity(slot, uidCount(chain));
-    if (capacity && *capacity < uidCount(chain))
-        return disabled(L("%d more free slots needed", uidCount(chain) - *capacity));
+    if (capacity && *capacity < uidCount(chain)) return disabled(missingSlotsReason(uidCount(chain) - *capacity));
     return enterOnly(std::move(operation), RowBehaviors::insertLabel(slot, facts));
 }
 
@@ -177,7 +181,7 @@ RowBehavior itemBehavior(const ItemRow& item, const SessionFacts& facts) {
     if (repeats) {
         const std::int64_t count = item.flavor.kind == QueryFlavor::Kind::times ? item.flavor.number : 1;
         return enterOnly(execute(item.ref, std::nullopt, count, false, item.query, facts),
-                         count < 2 ? L("Run") : L("Run %d times", count));
+                         count < 2 ? L("Run") : runTimesText(count));
     }
     switch (kind) {
         case Case::plugin:
@@ -356,7 +360,7 @@ RowBehavior entryBehavior(const BehaviorContext& context) {
         }
         const auto count = RowBehaviors::runCount(text);
         if (!count) return disabled(L("Type a number from 1 to 99"));
-        return enterOnly(RowOperation::submitInput(purpose), L("Run %d times", *count));
+        return enterOnly(RowOperation::submitInput(purpose), runTimesText(*count));
     }
     if (context.mode.kind() == SessionMode::Kind::naming) {
         if (text.empty()) return disabled(L("Type a name for the macro"));

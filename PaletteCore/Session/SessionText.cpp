@@ -111,7 +111,7 @@ std::string describeCommand(const SlashCommand& command) {
         case Kind::removeSlot:
             return L("Remove the plug-in in slot %d", number);
         case Kind::repeatTimes:
-            return L("Run %d times", number);
+            return L(plural(number, "Run %d time", "Run %d times"), number);
         case Kind::app:
             return SearchIndexFactory::title(*command.appAction());
         case Kind::category:

@@ -98,4 +98,16 @@ std::string L(std::string_view key, const Args&... args) {
     }
 }
 
+// The English text for a count: `one` for a count of exactly 1, `other`
+// for every other count, 0 included. Each form is a text of its own with
+// its own translation; the languages shipped use their singular for 1
+// alone. A counted noun gets its own text, and a sentence with several
+// counts takes them as "%@":
+//     L(plural(n, "%ld step", "%ld steps"), n)
+template <std::integral T>
+constexpr std::string_view plural(T count, std::string_view one, std::string_view other) {
+    static_assert(!std::same_as<T, bool>, "a count, not a flag");
+    return count == 1 ? one : other;
+}
+
 }  // namespace vexmoor

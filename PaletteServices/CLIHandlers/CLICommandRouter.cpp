@@ -36,7 +36,7 @@ Task<JSONValue> encodedResult(Task<T> work) {
     co_return JSONValue::encoding(result);
 }
 
-// Refuses a request before the app has made its windows.
+// Refuses to open the palette before the app has made its windows.
 void requireApp(const PaletteEngineAPI& engine) {
     if (!engine.paletteRequestHandler())
         throw CLIError(CLIErrorCode::internalError, L("The palette is not ready yet."));
@@ -115,7 +115,6 @@ Task<JSONValue> CLICommandRouter::dispatch(CLICommand command, const CLIRequest&
         case CLICommand::generate:
             return encodedResult(generate(arguments<CLIGenerateArgs>(request)));
         case CLICommand::settings:
-            requireApp(*engine_);
             engine_->perform(AppAction::openSettings);
             return ready(JSONValue());
         case CLICommand::show:

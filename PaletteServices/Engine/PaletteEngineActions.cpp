@@ -112,7 +112,9 @@ Task<void> PaletteEngine::buildMenuMapFromPalette(std::weak_ptr<PaletteEngine> w
     if (failure)
         self->showError(failure->text, failure->fix);
     else
-        self->showSuccess(L("✓ Menu paths for %d of %d commands", status.mappedCommands, status.totalCommands));
+        self->showSuccess(
+            L(plural(status.totalCommands, "✓ Menu paths for %d of %d command", "✓ Menu paths for %d of %d commands"),
+              status.mappedCommands, status.totalCommands));
 }
 
 // --- Doors to the script ---------------------------------------------------------

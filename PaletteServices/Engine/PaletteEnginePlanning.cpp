@@ -381,8 +381,7 @@ Task<std::optional<std::string>> PaletteEngine::freeSlotShortage(std::int64_t co
         }
         const std::int64_t missing = missingInsertSlots(slots, count, placement);
         if (missing <= 0) co_return std::nullopt;
-        if (missing == 1) co_return L("Needs 1 more free slot");
-        co_return L("Needs %d more free slots", missing);
+        co_return L(plural(missing, "Needs %d more free slot", "Needs %d more free slots"), missing);
     };
     return check(fetchSlots(), count, placement);
 }

@@ -1,12 +1,23 @@
 #include "Vexmoor/App/AboutCredits.hpp"
 
+#include "PaletteCore/Model/AppBuild.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
 #include <fstream>
 #include <sstream>
 
-namespace vexmoor::AboutCredits {
+namespace vexmoor {
+
+AboutContent AboutContent::ofThisBuild(const std::optional<std::filesystem::path>& resourceDirectory) {
+    return {.version = std::string(builtVersion()),
+            .build = std::string(builtBuildNumber()),
+            .credits = AboutCredits::fromResources(resourceDirectory)};
+}
+
+std::string AboutContent::versionLine() const { return L("Version %@ (build %@)", version, build); }
+
+namespace AboutCredits {
 
 AboutCreditsText fromNotices(const std::string& notices) {
     return {.sentence = L("Vexmoor is built on these open-source libraries, used under their licences."),
@@ -23,4 +34,6 @@ std::optional<AboutCreditsText> fromResources(const std::optional<std::filesyste
     return fromNotices(text.str());
 }
 
-}  // namespace vexmoor::AboutCredits
+}  // namespace AboutCredits
+
+}  // namespace vexmoor

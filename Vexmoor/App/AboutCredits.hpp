@@ -19,8 +19,15 @@ struct AboutCreditsText {
 // What the about dialog shows besides the icon.
 struct AboutContent {
     std::string name = "Vexmoor";
+    std::string version;                      // the project's version, as `status` reports it
     std::string build;                        // the compile-time build string
     std::optional<AboutCreditsText> credits;  // only with the bundled notices
+
+    // This build's version and build, with the credits of `resourceDirectory`.
+    static AboutContent ofThisBuild(const std::optional<std::filesystem::path>& resourceDirectory);
+
+    // "Version 1.0.0 (build 7)".
+    std::string versionLine() const;
 
     friend bool operator==(const AboutContent&, const AboutContent&) = default;
 };

@@ -36,8 +36,10 @@ void AppCore::create(std::shared_ptr<X11Connection> x11, std::function<std::vect
     engine_->setAppHooks({.terminate = [this] {
         if (terminate_) terminate_();
     }});
-    router_ = CLICommandRouter::make(engine_, paths_, CLIDiagnosticsBackend::live(), main_, appCoreClock(),
-                                     {.build = std::string(builtBuildNumber())});
+    // `status` reports the version and build the About window shows.
+    router_ =
+        CLICommandRouter::make(engine_, paths_, CLIDiagnosticsBackend::live(), main_, appCoreClock(),
+                               {.version = std::string(builtVersion()), .build = std::string(builtBuildNumber())});
     // One build string for the hello and the tool's comparison.
     server_ = std::make_unique<CLIServer>(main_, paths_.socket().string(), std::string(builtBuildNumber()),
                                           router_->requestHandler());

@@ -103,9 +103,10 @@ CubaseTabForm CubaseTabForm::of(const SettingsModel& model, const QLocale& local
     if (const auto& hello = status.script.loaded) {
         form.scriptRows.push_back(
             {L("Loaded script"), L("Protocol %ld · revision %ld", hello->proto.value_or(0), hello->scriptRev.value_or(0)), {}});
-        if (!hello->bindErrors.empty())
-            form.bindErrorsNote =
-                L("Cubase refused %ld commands of the script.", static_cast<std::int64_t>(hello->bindErrors.size()));
+        if (const std::size_t refused = hello->bindErrors.size(); refused > 0)
+            form.bindErrorsNote = L(plural(refused, "Cubase refused %ld command of the script.",
+                                           "Cubase refused %ld commands of the script."),
+                                    refused);
     }
     form.scriptRows.push_back({L("Documents folder"), cubaseDocumentsText(status.documents), {}});
     form.scriptRows.push_back({L("MIDI ports"), cubasePortsText(status.ports), {}});

@@ -82,8 +82,9 @@ HeadlessHost::HeadlessHost(Options options) : state_(std::make_shared<State>()) 
             engine = PaletteEngine::make(headlessDependencies(loop, clock, options));
             engine->setAppHooks({.terminate = [&loop] { loop.stop(); }});
             engine->start();
-            router = CLICommandRouter::make(engine, options.paths, CLIDiagnosticsBackend::live(), loop, clock,
-                                            {.version = options.version, .build = std::string(builtBuildNumber())});
+            router = CLICommandRouter::make(
+                engine, options.paths, CLIDiagnosticsBackend::live(), loop, clock,
+                {.version = std::string(builtVersion()), .build = std::string(builtBuildNumber())});
             server = std::make_unique<CLIServer>(loop, options.paths.socket().string(), std::string(builtBuildNumber()),
                                                  router->requestHandler());
             server->start();

@@ -20,7 +20,8 @@ namespace vexmoor::test {
 // The app without its windows, in the test's process: on a thread of its
 // own, a run loop turning the real engine, the control router and server
 // on the data folder's socket, the MIDI socket bridge and the monitor of
-// announced hosts, on the system clock. Hot keys, Accessibility and the
+// announced hosts, on the system clock. It reports this build's version
+// and build, as the app does. Hot keys, Accessibility and the
 // desktop's other services are the kit's fakes. It ends as the app does
 // when asked to quit through the socket: the engine stops, the loop
 // returns and the server goes; or when the value goes.
@@ -33,7 +34,6 @@ public:
         AppVariant variant = currentAppVariant();
         AppPaths paths;
         std::filesystem::path home;
-        std::string version = "1.0";
     };
 
     explicit HeadlessHost(Options options);

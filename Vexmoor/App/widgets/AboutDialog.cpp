@@ -73,11 +73,11 @@ QDialog* showAboutDialog(const AboutContent& content) {
         layout->addWidget(icon);
     }
     layout->addWidget(aboutLabel(content.name, AppStyle::font(17, FontWeight::bold)));
-    auto* build = aboutLabel(L("Build %@", content.build), AppStyle::font(11, FontWeight::regular));
-    QPalette dimmed = build->palette();
+    auto* version = aboutLabel(content.versionLine(), AppStyle::font(11, FontWeight::regular));
+    QPalette dimmed = version->palette();
     dimmed.setColor(QPalette::WindowText, AppStyle::color(AppColor::secondaryLabel, AppStyle::appearance(*dialog)));
-    build->setPalette(dimmed);
-    layout->addWidget(build);
+    version->setPalette(dimmed);
+    layout->addWidget(version);
     if (content.credits) {
         layout->addSpacing(10);
         layout->addWidget(aboutCredits(*content.credits, *dialog), 1);

@@ -419,6 +419,14 @@ TEST_F(NodeScriptSimulatorTest, InspectsASlot) {
     EXPECT_EQ(nodes[1].uid, uidEQ);
     EXPECT_EQ(nodes[1].parameters, 8);
     EXPECT_TRUE(doneOf(e, t));
+
+    // An empty slot answers with no nodes, not with the slot's own object.
+    const auto empty = nextTag();
+    const auto reply = send(ScriptRequest::inspect(2), empty);
+    ASSERT_EQ(reply.all<M::Inspection>().size(), 1u);
+    EXPECT_EQ(reply.all<M::Inspection>()[0].slot, 2);
+    EXPECT_TRUE(reply.all<M::Inspection>()[0].nodes.empty());
+    EXPECT_TRUE(doneOf(reply, empty));
 }
 
 TEST_F(NodeScriptSimulatorTest, CancelDropsWhatHasNotStarted) {

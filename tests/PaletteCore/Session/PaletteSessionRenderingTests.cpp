@@ -81,6 +81,16 @@ TEST_F(PaletteSessionRenderingTest, MacrosChainsAndProcessCommandsTakeTheirDetai
     ASSERT_NE(row(ItemRef::chain(chainID).storageKey()), nullptr) << ::testing::PrintToString(rowIDs());
     EXPECT_EQ(row(ItemRef::chain(chainID).storageKey())->detail, "3 plug-ins");
     EXPECT_EQ(row(ItemRef::chain(chainID).storageKey())->subtitle, "Chain");
+    // One of each takes the singular.
+    engine->setMacros(
+        {UserMacro{.id = macroID, .name = "Bounce It", .steps = {MacroStep::slot(SlotAction::clear, 1)}}});
+    engine->setChains({PluginChain{.id = chainID, .name = "Vocal Chain", .uids = {"A"}}});
+    type("bounce it");
+    ASSERT_NE(row(ItemRef::macro(macroID).storageKey()), nullptr) << ::testing::PrintToString(rowIDs());
+    EXPECT_EQ(row(ItemRef::macro(macroID).storageKey())->detail, "1 step");
+    type("vocal chain");
+    ASSERT_NE(row(ItemRef::chain(chainID).storageKey()), nullptr) << ::testing::PrintToString(rowIDs());
+    EXPECT_EQ(row(ItemRef::chain(chainID).storageKey())->detail, "1 plug-in");
     type("/settings ");
     ASSERT_NE(row("app:openSettings"), nullptr) << ::testing::PrintToString(rowIDs());
     EXPECT_EQ(row("app:openSettings")->subtitle, "Vexmoor");
@@ -188,6 +198,8 @@ TEST_F(PaletteSessionRenderingTest, ModesGiveTheirHeaderPlaceholderAndEntryTitle
          "Number of times", "Run Undo how many times?"},
         {"times, 5", SessionMode::input(InputPurpose::times(undo)), " 5", PaletteMode::naming("Run Undo how many times?"),
          "Number of times", "Run Undo 5 times"},
+        {"times, 1", SessionMode::input(InputPurpose::times(undo)), "1",
+         PaletteMode::naming("Run Undo how many times?"), "Number of times", "Run Undo 1 time"},
         {"times, 0", SessionMode::input(InputPurpose::times(undo)), "0", PaletteMode::naming("Run Undo how many times?"),
          "Number of times", "Run Undo how many times?"},
         {"alias, empty", SessionMode::input(InputPurpose::alias(undo)), "", PaletteMode::naming("New alias for Undo"),
@@ -213,6 +225,11 @@ TEST_F(PaletteSessionRenderingTest, ModesGiveTheirHeaderPlaceholderAndEntryTitle
     inspect().render();
     EXPECT_EQ(view().rows()[0].subtitle, "3 steps recorded");
     EXPECT_EQ(view().rows()[0].icon, PaletteRow::Icon::userMacro);
+    inspect().popFrame();
+    engine->setRecordingSteps(std::vector<MacroStep>(1, MacroStep::slot(SlotAction::clear, 1)));
+    inspect().push(SessionMode::naming(), "");
+    inspect().render();
+    EXPECT_EQ(view().rows()[0].subtitle, "1 step recorded");
 }
 
 TEST_F(PaletteSessionRenderingTest, TheContextBarAndProgressFollowTheEngine) {

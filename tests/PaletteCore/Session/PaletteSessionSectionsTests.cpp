@@ -26,6 +26,7 @@ TEST_F(PaletteSessionSectionsTest, EverySlashCommandListsItsRowsOrSaysWhyNot) {
         {"/o4 ", {"slotcmd:toggleEditor:4"}, ""},
         {"/x4 ", {"slotcmd:clear:4"}, ""},
         {"/r5 ", {"msg"}, "Type what to run 5 times"},
+        {"/r1 ", {"msg"}, "Type what to run 1 time"},
         {"/r5 zzz", {}, ""},
         {"/r5 undo", {"cmd:Edit/Undo"}, ""},
         {"/settings ", {"app:openSettings"}, ""},

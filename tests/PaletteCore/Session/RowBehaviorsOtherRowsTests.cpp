@@ -141,7 +141,7 @@ TEST(RowBehaviors, TheEntryRowSubmitsValidInputOnly) {
         {"spaces around", SessionMode::input(times), " 12 ", "↩ \"Run 12 times\" = submitInput times"},
         {"leading zeros", SessionMode::input(times), "007", "↩ \"Run 7 times\" = submitInput times"},
         {"the most", SessionMode::input(times), "99", "↩ \"Run 99 times\" = submitInput times"},
-        {"the least", SessionMode::input(times), "1", "↩ \"Run 1 times\" = submitInput times"},
+        {"the least", SessionMode::input(times), "1", "↩ \"Run 1 time\" = submitInput times"},
         {"no name", SessionMode::naming(), "  ", "disabled: Type a name for the macro"},
         {"a name, trimmed", SessionMode::naming(), "  Tidy up ", "↩ \"Save the macro\" = saveMacro(Tidy up)"},
         {"in a search", SessionMode(), "12", ""},

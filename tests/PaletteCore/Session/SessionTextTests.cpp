@@ -79,6 +79,7 @@ TEST(SessionText, SlashCommandsAreDescribedByTheirCommand) {
         {SlashCommand::openSlotEditor(1), "Open the editor of slot 1"},
         {SlashCommand::removeSlot(0), "Remove the plug-in in slot 0"},
         {SlashCommand::repeatTimes(99), "Run 99 times"},
+        {SlashCommand::repeatTimes(1), "Run 1 time"},
         {SlashCommand::app(AppAction::quit), "Quit Vexmoor"},
         {SlashCommand::category(), "Commands of a category"},
         {SlashCommand::plugins(), "Effect plug-ins"},

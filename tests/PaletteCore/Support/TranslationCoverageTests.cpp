@@ -452,6 +452,7 @@ TEST(TranslationCoverageTest, FindsTheKeysTheSourcesHandToL) {
          {}},
         {"digit separator before a call", "int n = 1'000; auto t = L(\"Kept\");", {"Kept"}},
         {"ternary", "L(p == \"/\" ? \"Slash\" : \"Dot\");", {"/", "Slash", "Dot"}},
+        {"both forms of a count", "L(plural(n, \"%ld step\", \"%ld steps\"), n);", {"%ld step", "%ld steps"}},
         {"constant", "constexpr std::string_view noneText = \"None here\"; L(noneText);", {"None here"}},
         {"array and range-for",
          "const char* const names[] = {\"One\", \"Two\"}; L(names[i]);"

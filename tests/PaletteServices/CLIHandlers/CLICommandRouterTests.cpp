@@ -164,7 +164,6 @@ TEST(CLICommandRouterTest, EveryRefusalIsWordedExactly) {
         {"find", {{"text", "x"}, {"limit", "20"}}, failure("usage", "Invalid arguments for find.")},
         {"find", {}, failure("usage", "Invalid arguments for find.")},
         {"show", {}, failure("internal", "The palette is not ready yet.")},
-        {"settings", {}, failure("internal", "The palette is not ready yet.")},
         {"plugin clear", {{"slot", 17}}, failure("usage", "The slot must be between 0 and 16.")},
         {"plugin clear", {{"slot", -1}}, failure("usage", "The slot must be between 0 and 16.")},
         {"diag inspect", {{"slot", 17}}, failure("usage", "The slot must be between 0 and 16.")},
@@ -255,6 +254,9 @@ TEST(CLICommandRouterTest, EveryRefusalIsWordedExactly) {
     };
     for (const Row& row : rows)
         EXPECT_EQ(rig.line(row.cmd, row.arguments), row.expected) << row.cmd << " " << row.arguments.dump();
+    // Only the palette needs the app's windows: the settings are asked for
+    // all the same.
+    EXPECT_EQ(rig.line("settings"), R"({"id":1,"ok":true,"result":null,"v":1})");
 }
 
 TEST(CLICommandRouterTest, EachCommandSucceedsOverTheSocket) {
@@ -524,7 +526,8 @@ TEST(CLICommandRouterTest, SequencesStreamEachProgressOnceInOrder) {
     check(ran);
     EXPECT_EQ(ran.result().decode<CLIMacroRunResult>(),
               (CLIMacroRunResult{.id = uuid(1).string(), .name = "Mix Prep", .steps = 3}));
-    EXPECT_EQ(ran.events.front().decode<CLISequenceEvent>().total, 3);
+    EXPECT_EQ(ran.events.front().decode<CLISequenceEvent>(),
+              (CLISequenceEvent{.title = "Mix Prep", .step = 1, .total = 3}));
 
     const auto repeated = rig.call(request("run", {{"target", "Edit/Undo"}, {"times", 3}}));
     check(repeated);

@@ -320,6 +320,44 @@ TEST(PaletteEngineExecutionTest, ARepeatedCommandShowsItsProgressAsAnswersSettle
     EXPECT_EQ(seen.back(), std::nullopt) << "the last notice comes after the run ended";
 }
 
+// A macro's progress carries the macro's name and counts the steps it
+// runs: a step run twice counts twice, a nested macro's steps each count,
+// and every round of a repeated macro adds its own.
+TEST(PaletteEngineExecutionTest, AMacroCountsTheStepsItRuns) {
+    RunRig rig;
+    const auto inner =
+        rig.macro("Inner", {MacroStep::item(ItemRef::command(redo), 1), MacroStep::item(ItemRef::command(undo), 1)});
+    const auto macro = rig.macro("Tidy", {MacroStep::item(ItemRef::command(undo), 2), MacroStep::wait(0),
+                                          MacroStep::item(ItemRef::macro(inner.id), 1)});
+    const auto progressOf = [&](std::int64_t times) {
+        std::vector<std::string> seen;
+        const auto token = rig.engine->addObserver([&](EngineChange change) {
+            const auto progress = rig.engine->sequence();
+            if (!change.contains(EngineChange::execution()) || !progress) return;
+            std::string text = std::to_string(progress->step) + "/" + std::to_string(progress->total);
+            if (seen.empty() || seen.back() != text) seen.push_back(text);
+            EXPECT_EQ(progress->title, "Tidy");
+        });
+        EXPECT_EQ(rig.run(request(ItemRef::macro(macro.id), times)), ExecutionOutcome::done());
+        rig.engine->removeObserver(token);
+        return seen;
+    };
+    EXPECT_EQ(progressOf(1), (std::vector<std::string>{"1/5", "2/5", "3/5", "4/5", "5/5"}));
+    EXPECT_EQ(progressOf(2), (std::vector<std::string>{"1/10", "2/10", "3/10", "4/10", "5/10", "6/10", "7/10", "8/10",
+                                                       "9/10", "10/10"}));
+
+    // A failure names the step in the same count: the nested macro's
+    // second command is the fifth step run.
+    int answered = 0;
+    rig.services.script.setAnswer(ScriptProtocol::Op::run, [&](const FakeScript::Request& r) {
+        if (++answered == 4) return std::vector<Json>{FakeScript::error(r.tag, "noTrack", "no selection")};
+        return std::vector<Json>{FakeScript::done(*r.tag)};
+    });
+    EXPECT_EQ(rig.run(request(ItemRef::macro(macro.id))),
+              ExecutionOutcome::failed(PaletteErrorCode::noTrack, "no selection"));
+    EXPECT_EQ(rig.lastToast(Toast::resultID), "Tidy stopped at step 5/5: Select a track first.");
+}
+
 TEST(PaletteEngineExecutionTest, AnInsertedPlugInNamesTrackAndSlot) {
     RunRig rig;
     rig.services.script.setAnswer(ScriptProtocol::Op::pluginSet, [](const FakeScript::Request& r) {

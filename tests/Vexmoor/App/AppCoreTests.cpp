@@ -1,6 +1,7 @@
 #include "Vexmoor/App/AppCore.hpp"
 
 #include "PaletteCore/CLI/CLIProtocol.hpp"
+#include "PaletteCore/CLI/CLIStatusRecords.hpp"
 #include "PaletteCore/Model/AppBuild.hpp"
 #include "PaletteServices/Engine/PaletteEngine.hpp"
 #include "PaletteServices/IPC/CLIClient.hpp"
@@ -54,8 +55,12 @@ TEST(AppCoreTest, ServesStatusAndASignalTakesTheOrderedWayOut) {
     std::string build;
     const auto status = appCoreAsk(loop, paths, "status", &build);
     ASSERT_TRUE(status);
-    EXPECT_TRUE(status->isOK());
+    ASSERT_TRUE(status->isOK());
     EXPECT_EQ(build, builtBuildNumber()) << "the hello announces the same build the tool compares";
+    // The status line "Vexmoor: <version> (build <build>)" needs both.
+    const auto report = status->result()->decode<CLIStatusReport>();
+    EXPECT_EQ(report.appVersion, builtVersion());
+    EXPECT_EQ(report.appBuild, builtBuildNumber());
 
     ::raise(SIGTERM);
     ASSERT_TRUE(test::runUntil(loop, [&] { return terminated; }, 10s));

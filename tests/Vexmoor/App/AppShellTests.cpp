@@ -211,6 +211,15 @@ TEST(QuitSignalsTest, TermAndIntTakeTheQuitPathOnce) {
 namespace vexmoor {
 namespace {
 
+TEST(AboutContentTest, ShowsThisBuildsVersionAndBuild) {
+    const AboutContent about = AboutContent::ofThisBuild(std::nullopt);
+    EXPECT_FALSE(about.version.empty());
+    EXPECT_EQ(about.version, builtVersion()) << "the version `status` reports";
+    EXPECT_EQ(about.build, builtBuildNumber());
+    EXPECT_EQ(about.credits, std::nullopt);
+    EXPECT_EQ((AboutContent{.version = "1.2.0", .build = "31"}).versionLine(), "Version 1.2.0 (build 31)");
+}
+
 TEST(AboutCreditsTest, OnlyWithReadableNotices) {
     test::ShortTempDir dir;
     EXPECT_EQ(AboutCredits::fromResources(std::nullopt), std::nullopt);

@@ -251,6 +251,7 @@ TEST(OnboardingPagesTest, MenuMapCoverageRoundsHalvesAway) {
         {812, 1024, "Menu paths for 812 of 1024 commands (79%)."},
         {1, 8, "Menu paths for 1 of 8 commands (13%)."},
         {1, 200, "Menu paths for 1 of 200 commands (1%)."},
+        {1, 1, "Menu paths for 1 of 1 command (100%)."},
         {0, 0, "Menu paths for 0 of 0 commands (0%)."},
         {5, -1, "Menu paths for 5 of -1 commands (0%)."},
     };

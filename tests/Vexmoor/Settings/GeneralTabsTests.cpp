@@ -400,6 +400,10 @@ TEST(CubaseTabTest, SectionsShowTheEnginesView) {
                    {}},
                   {"MIDI ports", "The MIDI ports could not be created.", {}}}));
     EXPECT_EQ(form.bindErrorsNote, "Cubase refused 3 commands of the script.");
+    status.script.loaded->bindErrors = {301};
+    rig.preview->setStatus(status);
+    rig.make();
+    EXPECT_EQ(CubaseTabForm::of(*rig.model, englishLocale).bindErrorsNote, "Cubase refused 1 command of the script.");
     EXPECT_EQ(form.catalogRows,
               (std::vector<Row>{{"State", SettingsText::catalog(CatalogStatus::State::ok()), {}},
                                 {"Commands", "12,345", {}},

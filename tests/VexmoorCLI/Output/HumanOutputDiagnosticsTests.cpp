@@ -199,7 +199,7 @@ TEST(HumanOutputInspect, IndentsTwoBlanksPerLevelWithinBounds) {
     EXPECT_THAT(HumanOutput::inspect(result),
                 ElementsAre("[1] PlugIn “Reverb” ABCD · 2 children · 40 parameters", "  [2] “Mix” · 0 children",
                             "    [3] · 0 children · 0 parameters", std::string(64, ' ') + "[4] · 0 children",
-                            "[5] Node · 1 children"));
+                            "[5] Node · 1 child"));
 }
 
 TEST(HumanOutputStats, AlignsSeriesMarksBudgetsAndFormatsMemory) {
@@ -273,7 +273,7 @@ TEST(HumanOutputScript, RawBurstAndCanPerform) {
     const CLIRawResult raw{.sent = 5,
                            .replies = {JSONValue(JSONValue::Object{{"type", "ack"}, {"path", "a/b"}, {"n", 1}})}};
     EXPECT_THAT(HumanOutput::raw(raw),
-                ElementsAre("Sent 5 bytes; 1 messages came back.", R"(  {"n":1,"path":"a/b","type":"ack"})"));
+                ElementsAre("Sent 5 bytes; 1 message came back.", R"(  {"n":1,"path":"a/b","type":"ack"})"));
 
     EXPECT_THAT(HumanOutput::burst({.title = "Undo", .count = 10, .done = 8, .failed = 2, .elapsedMs = 412.6}),
                 ElementsAre("Undo: 8 of 10 done, 2 failed, in 413 ms."));

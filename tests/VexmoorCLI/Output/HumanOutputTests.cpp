@@ -131,10 +131,10 @@ TEST(HumanOutputResults, DecodesByCommandOrGivesNothing) {
     EXPECT_EQ(lines(JSONValue::encoding(CLIPluginResult{.uid = "ABC", .slot = 2}), CLICommand::pluginInsert),
               Lines{"Inserted ABC in slot 2."});
     EXPECT_EQ(lines(JSONValue::encoding(CLIPluginResult{}), CLICommand::pluginClear), Lines{"Cleared slot 0."});
-    EXPECT_EQ(lines(JSONValue::encoding(CLIGenerateResult{.commands = 3, .plugins = 1, .installed = true,
-                                                          .needsReload = true}),
+    EXPECT_EQ(lines(JSONValue::encoding(
+                        CLIGenerateResult{.commands = 3, .plugins = 1, .installed = true, .needsReload = true}),
                     CLICommand::generate),
-              (Lines{"Catalog: 3 commands, 1 plug-ins.", "Script installed.",
+              (Lines{"Catalog: 3 commands, 1 plug-in.", "Script installed.",
                      "Reload the scripts in MIDI Remote Manager to use the installed script."}));
     EXPECT_EQ(lines(JSONValue(nullptr), CLICommand::quit), Lines{});
     EXPECT_EQ(lines(JSONValue::object({{"items", "many"}}), CLICommand::find), std::nullopt);
@@ -145,14 +145,89 @@ TEST(HumanOutputEvents, StepsLagAndBurstLinesOthersNothing) {
     const auto step = JSONValue::encoding(CLISequenceEvent{.title = "Bounce", .step = 2, .total = 5});
     EXPECT_EQ(HumanOutput::event(step, CLICommand::macroRun),
               (HumanOutput::EventLine{Kind::line, "Step 2 of 5: Bounce"}));
+    EXPECT_EQ(HumanOutput::event(JSONValue::encoding(CLISequenceEvent{.title = "Undo", .step = 1, .total = 3}),
+                                 CLICommand::run),
+              (HumanOutput::EventLine{Kind::line, "Step 1 of 3: Undo"}));
     EXPECT_EQ(HumanOutput::event(step, CLICommand::find), std::nullopt);
     const auto progress = JSONValue::encoding(CLILagEvent{.elapsed = 3.4, .duration = 20, .trackChanges = 1});
     EXPECT_EQ(HumanOutput::event(progress, CLICommand::diagLag),
-              (HumanOutput::EventLine{Kind::progress, "3 of 20 s · 1 track changes"}));
+              (HumanOutput::EventLine{Kind::progress, "3 of 20 s · 1 track change"}));
     const auto change = JSONValue::encoding(CLILagEvent{.kind = CLILagEvent::Kind::trackChange, .elapsed = 3.45});
     EXPECT_EQ(HumanOutput::event(change, CLICommand::diagLag),
               (HumanOutput::EventLine{Kind::line, "Track change at 3.5 s."}));
     EXPECT_EQ(HumanOutput::event(JSONValue("garbage"), CLICommand::diagBurst), std::nullopt);
+}
+
+// Every count the tool prints takes its singular for 1 alone; 0 and an
+// unknown count ("?") take the plural.
+TEST(HumanOutputCounts, OneTakesTheSingular) {
+    const auto macroRun = [](std::int64_t steps) {
+        return *HumanOutput::result(JSONValue::encoding(CLIMacroRunResult{.name = "Solo", .steps = steps}),
+                                    CLICommand::macroRun, {});
+    };
+    const auto statusCounts = [](CLIStatusReport report) {
+        report.scriptLoaded = true;
+        report.catalog = "ok";
+        Lines kept;
+        for (const std::string& line : HumanOutput::status(report, {}))
+            if (line.starts_with("Loaded script:") || line.starts_with("Catalog:") || line.starts_with("Menu map:"))
+                kept.push_back(line);
+        return kept;
+    };
+    const auto scriptLine = [](CLIPingResult ping) { return HumanOutput::ping(ping).at(1); };
+    const auto inspected = [](std::int64_t children, std::optional<std::int64_t> parameters) {
+        return HumanOutput::inspect({.slot = 1, .nodes = {{.id = 7, .children = children, .parameters = parameters}}});
+    };
+    const auto lagSummary = [](std::int64_t samples) {
+        return HumanOutput::lag({.seconds = 2, .samples = samples, .thresholdMs = 50}).front();
+    };
+    const auto lagProgress = [](std::int64_t changes) {
+        return HumanOutput::event(
+                   JSONValue::encoding(CLILagEvent{.elapsed = 1, .duration = 2, .trackChanges = changes}),
+                   CLICommand::diagLag)
+            ->text;
+    };
+    const struct {
+        const char* name;
+        Lines got;
+        Lines expected;
+    } cases[] = {
+        {"macro of one step", macroRun(1), {"Ran the macro Solo (1 step)."}},
+        {"macro of no steps", macroRun(0), {"Ran the macro Solo (0 steps)."}},
+        {"generate",
+         *HumanOutput::result(JSONValue::encoding(CLIGenerateResult{.commands = 1, .plugins = 0}), CLICommand::generate,
+                              {}),
+         {"Catalog: 1 command, 0 plug-ins."}},
+        {"status of one each",
+         statusCounts({.scriptCommands = 1,
+                       .scriptInsertSlots = 1,
+                       .catalogCommands = 1,
+                       .catalogPlugins = 1,
+                       .menuMapCommands = 1,
+                       .menuMapTotal = 1}),
+         {"Loaded script: proto ? · rev ? · 1 command · 1 insert slot · hash ?", "Catalog: ok · 1 command · 1 plug-in",
+          "Menu map: 1 of 1 command"}},
+        {"status of unknown counts",
+         statusCounts({.catalogCommands = 2, .catalogPlugins = 2}),
+         {"Loaded script: proto ? · rev ? · ? commands · ? insert slots · hash ?",
+          "Catalog: ok · 2 commands · 2 plug-ins"}},
+        {"ping",
+         {scriptLine({.commands = 1, .maxId = 1, .insertSlots = 1})},
+         {"Script: proto ? · rev ? · 1 command (highest id 1) · 1 insert slot"}},
+        {"inspect, one of each", inspected(1, 1), {"[7] · 1 child · 1 parameter"}},
+        {"inspect, none", inspected(0, 0), {"[7] · 0 children · 0 parameters"}},
+        {"raw, one of each",
+         HumanOutput::raw({.sent = 1, .replies = {JSONValue(1)}}),
+         {"Sent 1 byte; 1 message came back.", "  1"}},
+        {"raw, none back", HumanOutput::raw({.sent = 2}), {"Sent 2 bytes; 0 messages came back."}},
+        {"lag of one read", {lagSummary(1)}, {"1 read in 2 s · p50 ? ms · p95 ? ms · p99 ? ms · max ? ms"}},
+        {"lag progress", {lagProgress(1), lagProgress(2)}, {"1 of 2 s · 1 track change", "1 of 2 s · 2 track changes"}},
+        {"snapshot of one item",
+         HumanOutput::snapshot({.path = "/s.json", .entries = 1, .enabled = 1, .seconds = 1}),
+         {"1 menu item (1 enabled) in 1.00 s → /s.json"}},
+        {"menu map", {HumanOutput::menuMap({.mappedCommands = 0, .totalCommands = 1})}, {"Menu map: 0 of 1 command"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.name;
 }
 
 }  // namespace

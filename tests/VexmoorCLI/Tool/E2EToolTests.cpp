@@ -84,7 +84,8 @@ TEST_F(E2EToolTest, TheToolDrivesTheRunningAppUntilItQuits) {
                     .starts_with("Cubase: Cubase 14.0.20 \u00B7 pid " + std::to_string(cubase->pid()) + " \u00B7 "))
         << status.out;
     for (const std::string& line :
-         {"Vexmoor: 1.0 (build " + std::string(builtBuildNumber()) + ")", "Script: installed (" + hash + ")",
+         {"Vexmoor: " + std::string(builtVersion()) + " (build " + std::string(builtBuildNumber()) + ")",
+          "Script: installed (" + hash + ")",
           "Loaded script: proto 2 \u00B7 rev 3 \u00B7 7 commands \u00B7 16 insert slots \u00B7 hash " + hash})
         EXPECT_TRUE(e2eHasLine(status.out, line)) << line << "\n" << status.out;
 
@@ -105,6 +106,11 @@ TEST_F(E2EToolTest, TheToolDrivesTheRunningAppUntilItQuits) {
     EXPECT_TRUE(e2eHasLine(ping.out, "Fingerprint: " + hash)) << ping.out;
     EXPECT_TRUE(e2eHasLine(ping.out, "Host: Cubase 14.0.20")) << ping.out;
 
+    // The simulated track's insert slots are all empty.
+    const auto inspected = tool({"diag", "inspect", "5"});
+    EXPECT_EQ(inspected.status, 0) << inspected.err;
+    EXPECT_EQ(inspected.out, "Slot 5: empty\n");
+
     // Steps as they settle, each once and in order, then the outcome.
     const auto ran = tool({"run", "Edit/Undo", "--times", "3"});
     EXPECT_EQ(ran.status, 0) << ran.err;
@@ -120,6 +126,27 @@ TEST_F(E2EToolTest, TheToolDrivesTheRunningAppUntilItQuits) {
     ASSERT_TRUE(host->waitUntil([&](PaletteEngine&) { return cubase->records("command").size() >= 3; }));
     for (const Json& command : cubase->records("command")) EXPECT_EQ(command.at("name"), "Undo");
     EXPECT_EQ(cubase->records("command").size(), 3u);
+
+    // A macro's lines carry its name and count the steps it runs (the
+    // command run twice counts twice); its result counts the macro's own.
+    ASSERT_TRUE(host->onHost([](PaletteEngine& engine) {
+        engine.saveMacro(UserMacro{.id = *UUID::parse("5D1B0C6E-58F1-4A7B-9E55-3C1F0D2B7A11"),
+                                   .name = "Tidy Up",
+                                   .steps = {MacroStep::item(ItemRef::command("Edit", "Undo"), 2), MacroStep::wait(20),
+                                             MacroStep::item(ItemRef::command("Edit", "Redo"), 1)}});
+    }));
+    const auto macro = tool({"macro", "run", "Tidy Up"});
+    EXPECT_EQ(macro.status, 0) << macro.err;
+    previous = 0;
+    for (const std::string& line : e2eLines(macro.err)) {
+        int step = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "Step %d of", &step), 1) << macro.err;
+        EXPECT_EQ(line, "Step " + std::to_string(step) + " of 4: Tidy Up");
+        EXPECT_GT(step, previous) << macro.err;
+        previous = step;
+    }
+    EXPECT_EQ(previous, 4) << macro.err;
+    EXPECT_EQ(macro.out, "Ran the macro Tidy Up (3 steps).\n");
 
     // The answer arrives before the app ends; then nothing listens.
     const auto quit = tool({"quit"});

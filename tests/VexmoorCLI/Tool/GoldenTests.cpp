@@ -5,6 +5,7 @@
 //   age <file> <seconds>   date a file of the data folder that far back
 //   preferences            a small Cubase 14 preferences folder in the home
 //   server <scenario>      a scripted app on the socket (ScriptedApp.hpp)
+//   locale <VAR=value>     that locale variable in place of LC_ALL=C.UTF-8
 // With VEXMOOR_RECORD_GOLDEN set, a run writes what it got into its
 // folder instead, for review before it is committed.
 
@@ -59,6 +60,7 @@ TEST_P(GoldenCLITest, PrintsAndExitsAsRecorded) {
     test::ShortTempDir home;
     const fs::path data = test::dataFolder(home.path());
     std::vector<std::shared_ptr<void>> servers;
+    test::ToolOptions options;
 
     for (const std::string& step : lines(fileText(folder / "setup"))) {
         std::istringstream words(step);
@@ -76,12 +78,14 @@ TEST_P(GoldenCLITest, PrintsAndExitsAsRecorded) {
             fs::copy(test::sourcePath("tests/fixtures/cubase-preferences"), preferences, fs::copy_options::recursive);
         } else if (verb == "server") {
             servers.push_back(test::startScenario(first, data / "palette.sock"));
+        } else if (verb == "locale") {
+            options.locale = {first};
         } else if (!verb.empty()) {
             FAIL() << "unknown setup step " << step;
         }
     }
 
-    const test::ToolRun run = test::runTool(lines(fileText(folder / "argv")), home.path());
+    const test::ToolRun run = test::runTool(lines(fileText(folder / "argv")), home.path(), options);
     if (std::getenv("VEXMOOR_RECORD_GOLDEN")) {
         std::ofstream(folder / "stdout", std::ios::binary) << run.out;
         std::ofstream(folder / "stderr", std::ios::binary) << run.err;

@@ -2,6 +2,7 @@
 
 #include "PaletteCore/CLI/CLICommandRecords.hpp"
 #include "PaletteCore/CLI/CLIDiagnosticRecords.hpp"
+#include "PaletteCore/CLI/CLIProbeRecords.hpp"
 #include "PaletteCore/CLI/CLIStatusRecords.hpp"
 #include "PaletteCore/Model/AppBuild.hpp"
 #include "PaletteCore/Model/ContextSnapshot.hpp"
@@ -54,6 +55,35 @@ Task<JSONValue> answer(CLIRequest request, CLIEventSink sink) {
         for (std::int64_t step = 1; times > 1 && step <= times; ++step)
             sink.sendEncoding(CLISequenceEvent{.title = "Undo", .step = step, .total = times});
         co_return JSONValue::encoding(CLIRunResult{.ref = "cmd:Edit/Undo", .title = "Undo", .times = times});
+    }
+    // "Tidy Up" has three steps, the first run twice, so its progress
+    // counts four; "Solo" has one.
+    if (cmd == "macro run") {
+        const bool solo = request.decodeArgs<CLIMacroRunArgs>().name == "Solo";
+        const std::string name = solo ? "Solo" : "Tidy Up";
+        const std::int64_t total = solo ? 1 : 4;
+        for (std::int64_t step = 1; step <= total; ++step)
+            sink.sendEncoding(CLISequenceEvent{.title = name, .step = step, .total = total});
+        co_return JSONValue::encoding(
+            CLIMacroRunResult{.id = "5D1B0C6E-58F1-4A7B-9E55-3C1F0D2B7A11", .name = name, .steps = solo ? 1 : 3});
+    }
+    if (cmd == "generate") co_return JSONValue::encoding(CLIGenerateResult{.commands = 1, .plugins = 2});
+    // Slot 5 is empty; the others hold an EQ with one parameter.
+    if (cmd == "diag inspect") {
+        const std::int64_t slot = request.decodeArgs<CLIInspectArgs>().slot;
+        CLIInspectResult result{.slot = slot};
+        if (slot != 5) {
+            result.nodes = {
+                {.id = 10101, .depth = 0, .type = "InsertSlot", .title = "EQ", .children = 1, .parameters = 0},
+                {.id = 10501,
+                 .depth = 1,
+                 .type = "Plugin",
+                 .title = "EQ",
+                 .uid = "0A1B",
+                 .children = 0,
+                 .parameters = 1}};
+        }
+        co_return JSONValue::encoding(result);
     }
     if (cmd == "plugin insert") throw CLIError("noTrack", "No track is selected in Cubase.");
     if (cmd == "diag lag") {

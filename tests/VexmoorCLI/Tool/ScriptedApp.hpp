@@ -10,8 +10,9 @@ namespace vexmoor::test {
 
 // A stand-in for the running app behind the real control-socket server,
 // answering each command with fixed records (see ScriptedApp.cpp): rows
-// and a track name with terminal escapes in them, steps of a run, lag
-// progress, a refused insert, a result too large for one line.
+// and a track name with terminal escapes in them, steps of a run and of
+// two macros, lag progress, a refused insert, an empty and a full slot, a
+// result too large for one line.
 CLIRequestHandler scriptedAppHandler();
 
 // Starts the server or listener a golden case's setup names and keeps it
