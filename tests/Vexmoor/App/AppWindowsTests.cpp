@@ -208,8 +208,7 @@ TEST(AppWindowsReviewImagesTest, SettingsWindowMenusAndAboutInBothAppearances) {
             test::saveReviewImage(windowWithMenu(window, rig.bar(), 0), "app-menu-" + suffix + ".png");
             test::saveReviewImage(windowWithMenu(window, rig.bar(), 1), "app-edit-menu-" + suffix + ".png");
         }
-        const AboutContent about{.build = "1",
-                                 .credits = AboutCredits::fromResources(test::sourcePath("resources"))};
+        const AboutContent about = AboutContent::ofThisBuild(test::sourcePath("resources"));
         ASSERT_TRUE(about.credits);
         QDialog* dialog = showAboutDialog(about);
         appWindowsTurn();
