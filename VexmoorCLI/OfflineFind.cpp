@@ -7,6 +7,7 @@
 #include "PaletteCore/Search/QueryParser.hpp"
 #include "PaletteCore/Search/SearchIndexError.hpp"
 #include "PaletteCore/Shortcuts/ShortcutIndex.hpp"
+#include "PaletteCore/Shortcuts/ShortcutQuery.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 #include "PaletteServices/CLIHandlers/CLIFinder.hpp"
 
@@ -16,10 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The finder's rows from the snapshot, for the queries it answers there:
-// text and the scope commands. None for everything the finder would refuse
-// or that needs the whole catalog (key combinations), and whenever the
-// snapshot cannot vouch for its rows; the whole index answers those.
+// The finder's rows from the snapshot, for every query the finder takes.
+// None for what it would refuse (its error comes from the whole index) and
+// whenever the snapshot cannot vouch for its rows; the whole index answers
+// those.
 std::optional<std::vector<CLIFoundItem>> snapshotRows(const SearchSnapshot& snapshot, std::string_view text,
                                                       std::size_t limit) {
     const QueryParser parser(QueryParser::Prefixes{"/"});
@@ -51,6 +52,12 @@ std::optional<std::vector<CLIFoundItem>> snapshotRows(const SearchSnapshot& snap
             case SlashCommand::Kind::macros:
                 rows = snapshot.rank(argument, SearchScope::macros(), limit);
                 break;
+            case SlashCommand::Kind::keyBinding: {
+                const std::optional<KeyStroke> stroke = ShortcutQuery::parseStroke(argument);
+                if (!stroke) return std::nullopt;
+                rows = snapshot.keyBinding(*stroke, limit);
+                break;
+            }
             default:
                 return std::nullopt;
         }

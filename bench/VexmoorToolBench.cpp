@@ -17,6 +17,7 @@
 
 #ifdef VEXMOOR_HEADLESS_HOST
 #include "PaletteServices/Engine/PaletteEngine.hpp"
+#include "PaletteServices/IPC/CLIClient.hpp"
 #include "kit/EngineHome.hpp"
 #include "kit/HeadlessHost.hpp"
 #endif
@@ -24,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,10 +45,12 @@ namespace fs = std::filesystem;
 
 // Runs `program` with `words` in the environment of `home` (its XDG folders,
 // the C.UTF-8 locale), standard input from `input` when given, standard
-// output to `out` when given, else nowhere; gives the exit status.
+// output to `out` when given, else nowhere; gives the exit status. Spawned
+// without copying this process's memory, which would cost more the more
+// the benchmark holds.
 int runProcess(const char* program, const std::vector<std::string>& words, const fs::path& home,
                const std::optional<fs::path>& input = std::nullopt, int out = -1) {
-    std::vector<std::string> environment = {
+    const std::vector<std::string> environment = {
         "HOME=" + home.string(),
         "XDG_DATA_HOME=" + (home / ".local" / "share").string(),
         "XDG_CACHE_HOME=" + (home / ".cache").string(),
@@ -54,29 +58,35 @@ int runProcess(const char* program, const std::vector<std::string>& words, const
         "XDG_RUNTIME_DIR=" + home.string(),
         "LC_ALL=C.UTF-8",
     };
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        const int in = input ? ::open(input->c_str(), O_RDONLY) : null;
-        ::dup2(in, STDIN_FILENO);
-        ::dup2(out >= 0 ? out : null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-        std::vector<char*> argv{const_cast<char*>(program)};
-        for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-        envp.push_back(nullptr);
-        ::execvpe(program, argv.data(), envp.data());
-        ::_exit(127);
-    }
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input ? input->c_str() : "/dev/null", O_RDONLY, 0);
+    if (out >= 0)
+        ::posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    else
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int failed = ::posix_spawnp(&pid, program, &actions, nullptr, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (failed) return -1;
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The tool built beside this program, or the one VEXMOOR_TOOL names (to
+// set another build's figures beside these).
 int runTool(const std::vector<std::string>& words, const fs::path& home, int out = -1) {
-    return runProcess(VEXMOOR_TOOL_PATH, words, home, std::nullopt, out);
+    static const char* const tool = std::getenv("VEXMOOR_TOOL") ? std::getenv("VEXMOOR_TOOL") : VEXMOOR_TOOL_PATH;
+    return runProcess(tool, words, home, std::nullopt, out);
 }
 
 fs::path snapshotOf(const fs::path& home) {
@@ -134,6 +144,15 @@ const ToolHome& toolHome(int size) {
 // of that many items.
 void catalogs(benchmark::internal::Benchmark* b) { b->Arg(0)->Arg(10000)->Arg(100000); }
 
+// The floor of the figures below on this machine: a process that does
+// nothing, started and reaped the same way.
+void BM_EmptyProcess(benchmark::State& state) {
+    static const ScratchFolder home("vexmoor-tool-bench");
+    for (auto _ : state)
+        if (runProcess("true", {}, home.path()) != 0) state.SkipWithError("true failed");
+}
+BENCHMARK(BM_EmptyProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ToolHelp(benchmark::State& state) {
     static const ScratchFolder home("vexmoor-tool-bench");
     for (auto _ : state)
@@ -155,8 +174,8 @@ void BM_ToolFindOffline(benchmark::State& state) {
         state.SkipWithError("real Cubase fixtures not present");
         return;
     }
-    if (runTool({"find", "quantize"}, home.home) != 0 || !fs::exists(snapshotOf(home.home))) {
-        state.SkipWithError("vexmoor find failed or left no snapshot");
+    if (runTool({"find", "quantize"}, home.home) != 0) {
+        state.SkipWithError("vexmoor find failed");
         return;
     }
     for (auto _ : state)
@@ -244,6 +263,28 @@ void BM_ToolFindOnline(benchmark::State& state) {
         if (runTool({"find", "quantize"}, online.home.home()) != 0) state.SkipWithError("vexmoor find failed");
 }
 BENCHMARK(BM_ToolFindOnline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The app's part of the above: one connection and find request from this
+// process, the tool's start and exit left out.
+void BM_AppFindRoundTrip(benchmark::State& state) {
+    if (!realFixtures()) {
+        state.SkipWithError("real Cubase fixtures not present");
+        return;
+    }
+    static const OnlineHome online;
+    if (!online.ready) {
+        state.SkipWithError("the headless app did not load the catalog or did not answer");
+        return;
+    }
+    const CLIRequest request{.id = 1, .cmd = "find", .args = {{"text", JSONValue("quantize")}}};
+    for (auto _ : state) {
+        CLIClient client(online.home.paths().socket().string());
+        const CLIResponse response = client.call(request, CLIClient::defaultTimeout);
+        if (!response.result()) state.SkipWithError("the app did not find");
+        client.close();
+    }
+}
+BENCHMARK(BM_AppFindRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 }  // namespace

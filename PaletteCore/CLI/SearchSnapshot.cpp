@@ -7,6 +7,7 @@
 #include "PaletteCore/Search/SearchIndexFactory.hpp"
 #include "PaletteCore/Search/Synonyms.hpp"
 #include "PaletteCore/Search/TextNormalizer.hpp"
+#include "PaletteCore/Shortcuts/ShortcutIndex.hpp"
 #include "PaletteCore/Support/Checksum.hpp"
 #include "PaletteCore/Support/EnumNames.hpp"
 #include "PaletteCore/Support/Overloaded.hpp"
@@ -514,8 +515,18 @@ struct SearchSnapshot::Layout {
     std::string_view categoryNames;
     StoredColumn<std::uint32_t> categoryStart;
     StoredColumn<std::int32_t> categoryItems;
+    StoredColumn<std::int32_t> keyedCommand;
+    StoredColumn<std::int32_t> keyedItem;
+    StoredColumn<std::int32_t> keyedFirst;
     StoredColumn<std::uint64_t> commandOffsets;
     std::string_view commandBlob;
+
+    Command storedCommand(std::int32_t c) const {
+        if (c < 0) throw MalformedSnapshot{};
+        RecordReader blob(slice(commandBlob, commandOffsets, static_cast<std::size_t>(c)));
+        return takeCommand(blob);
+    }
+    std::vector<SearchSnapshot::Row> keyBinding(const KeyStroke& stroke, std::size_t limit) const;
 
     void read();
 
@@ -629,6 +640,10 @@ void SearchSnapshot::Layout::read() {
     categoryStart = c.column<std::uint32_t>();
     categoryItems = c.column<std::int32_t>();
     if (categoryStart.size() != categoryNameOffsets.size()) throw MalformedSnapshot{};
+    keyedCommand = c.column<std::int32_t>();
+    keyedItem = c.column<std::int32_t>();
+    keyedFirst = c.column<std::int32_t>();
+    if (keyedItem.size() != keyedCommand.size() || keyedFirst.size() != keyedCommand.size()) throw MalformedSnapshot{};
     commandOffsets = c.column<std::uint64_t>();
     commandBlob = c.text();
     if (!c.atEnd() || groupStart.size() == 0 || commandOffsets.size() == 0) throw MalformedSnapshot{};
@@ -694,6 +709,14 @@ std::string SearchSnapshot::encode(const Origin& origin, const Ranker& ranker, c
     std::unordered_map<std::int32_t, std::int32_t> storedCommand;
     std::vector<std::uint64_t> commandOffsets{0};
     RecordWriter commandRecords;
+    const auto store = [&](std::int32_t c) {
+        const auto [stored, added] = storedCommand.try_emplace(c, static_cast<std::int32_t>(storedCommand.size()));
+        if (added) {
+            putCommand(commandRecords, catalog.commands[static_cast<std::size_t>(c)]);
+            commandOffsets.push_back(commandRecords.size());
+        }
+        return stored->second;
+    };
 
     std::unordered_map<std::string, std::int32_t, StringHash, std::equal_to<>> categoryOf;
     std::vector<std::string> categoryNames = index.categories();
@@ -728,15 +751,8 @@ std::string SearchSnapshot::encode(const Origin& origin, const Ranker& ranker, c
         if (const CommandFamily* of = index.familyOf(at))
             family[i] = static_cast<std::int32_t>(of - index.families().data());
         if (const CommandKey* key = item.ref.commandKey())
-            if (const auto found = commandOfKey.find(*key); found != commandOfKey.end()) {
-                const auto [stored, added] =
-                    storedCommand.try_emplace(found->second, static_cast<std::int32_t>(storedCommand.size()));
-                if (added) {
-                    putCommand(commandRecords, catalog.commands[static_cast<std::size_t>(found->second)]);
-                    commandOffsets.push_back(commandRecords.size());
-                }
-                command[i] = stored->second;
-            }
+            if (const auto found = commandOfKey.find(*key); found != commandOfKey.end())
+                command[i] = store(found->second);
         const ScoreBreakdown asFamily = ranker.breakdown(at, 0, true);
         const ScoreBreakdown asMember = ranker.breakdown(at, 0, false);
         for (double part : {asFamily.context, asFamily.prior, asFamily.learning, asMember.learning,
@@ -820,6 +836,21 @@ std::string SearchSnapshot::encode(const Origin& origin, const Ranker& ranker, c
     putLists(w, members);
     putTexts(w, categoryNames);
     putLists(w, categoryLists);
+
+    // Every command with keys, in catalog order, with the item of its key
+    // (none for a hidden one) and its key's first command: what the rows of
+    // a key combination show.
+    std::vector<std::int32_t> keyedCommand, keyedItem, keyedFirst;
+    for (std::size_t c = 0; c < catalog.commands.size(); ++c) {
+        const Command& command = catalog.commands[c];
+        if (command.keys.empty()) continue;
+        keyedCommand.push_back(store(static_cast<std::int32_t>(c)));
+        keyedItem.push_back(index.indexOf(ItemRef::command(command.key)).value_or(-1));
+        keyedFirst.push_back(store(commandOfKey.at(command.key)));
+    }
+    w.column(keyedCommand);
+    w.column(keyedItem);
+    w.column(keyedFirst);
     w.column(commandOffsets);
     w.text(commandRecords.out());
 
@@ -1099,11 +1130,31 @@ std::optional<std::vector<SearchSnapshot::Row>> SearchSnapshot::Layout::rank(std
         const auto g = static_cast<std::size_t>(global[static_cast<std::size_t>(s.local)]);
         Row row{.item = index.items()[static_cast<std::size_t>(s.local)], .isExact = s.isExact, .score = s.score};
         if (const CommandFamily* f = asFamily ? index.familyOf(s.local) : nullptr) row.family = f->label;
-        if (const std::int32_t c = command[g]; c >= 0) {
-            RecordReader blob(slice(commandBlob, commandOffsets, static_cast<std::size_t>(c)));
-            row.command = takeCommand(blob);
-        }
+        if (const std::int32_t c = command[g]; c >= 0) row.command = storedCommand(c);
         rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<SearchSnapshot::Row> SearchSnapshot::Layout::keyBinding(const KeyStroke& stroke,
+                                                                     std::size_t limit) const {
+    std::vector<Command> keyed;
+    std::unordered_map<CommandKey, std::size_t> entryOfKey;
+    for (std::size_t k = 0; k < keyedCommand.size(); ++k) {
+        keyed.push_back(storedCommand(keyedCommand[k]));
+        entryOfKey.try_emplace(keyed.back().key, k);
+    }
+    const ShortcutIndex shortcuts(keyed);
+    std::vector<Row> rows;
+    for (const Command& bound : shortcuts.commandsBoundTo(stroke)) {
+        if (rows.size() == limit) break;
+        const auto entry = entryOfKey.find(bound.key);
+        if (entry == entryOfKey.end()) throw MalformedSnapshot{};
+        const std::int32_t item = keyedItem[entry->second];
+        // A hidden command has no item but is bound all the same.
+        rows.push_back({.item = item >= 0 ? this->item(itemAt(item)) : SearchItem::command(bound, {}, {}),
+                        .isExact = true,
+                        .command = storedCommand(keyedFirst[entry->second])});
     }
     return rows;
 }
@@ -1113,6 +1164,15 @@ std::optional<std::vector<SearchSnapshot::Row>> SearchSnapshot::rank(std::string
     if (scope.tag() == SearchScope::Case::items) return std::nullopt;
     try {
         return layout_->rank(text, scope, limit);
+    } catch (const MalformedSnapshot&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::vector<SearchSnapshot::Row>> SearchSnapshot::keyBinding(const KeyStroke& stroke,
+                                                                           std::size_t limit) const {
+    try {
+        return layout_->keyBinding(stroke, limit);
     } catch (const MalformedSnapshot&) {
         return std::nullopt;
     }

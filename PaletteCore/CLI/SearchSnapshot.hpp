@@ -7,6 +7,7 @@
 #include "PaletteCore/Search/SearchIndex.hpp"
 #include "PaletteCore/Search/SearchItem.hpp"
 #include "PaletteCore/Search/SearchScope.hpp"
+#include "PaletteCore/Shortcuts/KeyStroke.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,7 +67,7 @@ public:
     struct Row {
         SearchItem item;
         bool isExact = false;
-        double score = 0;
+        std::optional<double> score;  // none for a key combination's rows
         std::optional<std::string> family;  // the label, when the row stands for its family
         std::optional<Command> command;     // the catalog's first command of a command item's key
     };
@@ -100,6 +101,10 @@ public:
     // family or merged plug-in that came out otherwise than in the whole
     // index): the caller then asks the whole index.
     std::optional<std::vector<Row>> rank(std::string_view text, const SearchScope& scope, std::size_t limit) const;
+    // The commands bound to a key combination, in catalog order, at most
+    // `limit`, each with its item (or, for a hidden command, an item of its
+    // own); none as for `rank`.
+    std::optional<std::vector<Row>> keyBinding(const KeyStroke& stroke, std::size_t limit) const;
     // The whole index's `categoryFilter`; none as for `rank`.
     std::optional<SearchIndex::CategoryFilter> categoryFilter(std::string_view text) const;
 

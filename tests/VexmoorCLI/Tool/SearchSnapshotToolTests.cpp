@@ -136,7 +136,8 @@ TEST(SearchSnapshotTool, TheNextRunReadsTheSnapshotAndPrintsTheSame) {
     test::ShortTempDir home;
     fillDataFolder(home.path());
     for (const std::vector<std::string>& words :
-         {std::vector<std::string>{"find", "undo"}, {"find", "bpm", "--json"}, {"find", "/p", "eq"}}) {
+         {std::vector<std::string>{"find", "undo"}, {"find", "bpm", "--json"}, {"find", "/p", "eq"},
+          {"find", "/kb", "cmd+z"}, {"find", "/c", "edit"}}) {
         SCOPED_TRACE(words[1]);
         const test::ToolRun first = test::runTool(words, home.path());
         struct stat written {};
