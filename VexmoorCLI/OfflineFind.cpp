@@ -105,7 +105,8 @@ std::optional<CLIFindResult> find(const CLIFindArgs& args, const AppPaths& paths
     const std::optional<MappedFile> mapped = MappedFile::open(*url);
     if (!mapped) return std::nullopt;
     const std::string_view contents = mapped->bytes();
-    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(args.limit.value_or(CLIFindArgs::defaultLimit), 1));
+    const auto limit =
+        static_cast<std::size_t>(std::max<std::int64_t>(args.limit.value_or(CLIFindArgs::defaultLimit), 1));
 
     const SearchSnapshot::Origin origin =
         SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of(url->filename().string(), contents));
@@ -140,7 +141,8 @@ std::optional<CLIFindResult> find(const CLIFindArgs& args, const AppPaths& paths
         }
     }
     const ShortcutIndex shortcuts(cache->catalog.commands);
-    return CLIFindResult{.items = CLIFinder::find(args.text, limit, *ranker, shortcuts, cache->catalog), .offline = true};
+    return CLIFindResult{.items = CLIFinder::find(args.text, limit, *ranker, shortcuts, cache->catalog),
+                         .offline = true};
 }
 
 }  // namespace vexmoor::OfflineFind

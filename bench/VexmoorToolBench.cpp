@@ -117,8 +117,9 @@ struct ToolHome {
             std::ofstream(data / "macros.json", std::ios::binary)
                 << SchemaJSON::encoded(MacrosDocument{content->macros}, true);
         const AppPaths paths{.root = data};
-        const Ranker ranker = OfflineSearch::ranker(content->catalog, OfflineSearch::Documents::load(paths),
-                                                    std::chrono::time_point_cast<DateTicks>(std::chrono::system_clock::now()));
+        const Ranker ranker =
+            OfflineSearch::ranker(content->catalog, OfflineSearch::Documents::load(paths),
+                                  std::chrono::time_point_cast<DateTicks>(std::chrono::system_clock::now()));
         std::ofstream out(titles, std::ios::binary);
         for (const SearchItem& item : ranker.index().items()) out << item.title << '\n';
         ready = true;

@@ -33,17 +33,24 @@ namespace fs = std::filesystem;
 // byte order: the file never leaves the machine that made it.
 namespace {
 
-constexpr char magic[8] = {'V', 'X', 'S', 'E', 'A', 'R', 'C', 'H'};
+constexpr char snapshotMagic[8] = {'V', 'X', 'S', 'E', 'A', 'R', 'C', 'H'};
 // Raised whenever what is stored, or what a stored value means, changes.
-constexpr std::uint32_t formatVersion = 1;
-constexpr std::size_t headerSize = 32;
+constexpr std::uint32_t snapshotFormat = 1;
+constexpr std::size_t snapshotHeaderSize = 32;
 
 // Per-item flags.
 constexpr std::uint8_t fxPluginFlag = 1, instrumentFlag = 2, chainFlag = 4, macroFlag = 8, mergedFlag = 16,
                        dimmedFlag = 32;
 // The score parts per item, in this order.
 constexpr std::size_t partCount = 6;
-enum Part { context, prior, familyLearning, memberLearning, favorite, availability };
+enum Part : std::size_t {
+    partContext,
+    partPrior,
+    partFamilyLearning,
+    partMemberLearning,
+    partFavorite,
+    partAvailability
+};
 
 // Anything in the file that does not hold together.
 struct MalformedSnapshot {};
@@ -260,14 +267,15 @@ ItemRef takeRef(RecordReader& b) {
 
 void putKind(RecordWriter& r, const SearchItem::Kind& kind) {
     r.value<std::uint8_t>(static_cast<std::uint8_t>(kind.tag()));
-    std::visit(Overloaded{
-                   [&](const SearchItem::Kind::CommandCase& c) { r.value<std::uint8_t>(static_cast<std::uint8_t>(c.kind)); },
-                   [&](const SearchItem::Kind::PluginCase& p) { r.value<std::uint8_t>(p.isInstrument ? 1 : 0); },
-                   [&](const SearchItem::Kind::UserMacroCase&) {},
-                   [&](const SearchItem::Kind::ChainCase&) {},
-                   [&](const SearchItem::Kind::AppCase& a) { r.value<std::uint8_t>(static_cast<std::uint8_t>(a.action)); },
-               },
-               kind.value());
+    std::visit(
+        Overloaded{
+            [&](const SearchItem::Kind::CommandCase& c) { r.value<std::uint8_t>(static_cast<std::uint8_t>(c.kind)); },
+            [&](const SearchItem::Kind::PluginCase& p) { r.value<std::uint8_t>(p.isInstrument ? 1 : 0); },
+            [&](const SearchItem::Kind::UserMacroCase&) {},
+            [&](const SearchItem::Kind::ChainCase&) {},
+            [&](const SearchItem::Kind::AppCase& a) { r.value<std::uint8_t>(static_cast<std::uint8_t>(a.action)); },
+        },
+        kind.value());
 }
 
 SearchItem::Kind takeKind(RecordReader& b) {
@@ -411,7 +419,8 @@ std::vector<std::int32_t> groupsOf(const std::vector<SearchItem>& items, std::in
     return group;
 }
 
-// Per item list in compressed form: starts (count + 1) and the values.
+// Lists one after the other: where each starts (one more start than lists)
+// and their values.
 struct ListColumns {
     std::vector<std::uint32_t> start{0};
     std::vector<std::int32_t> values;
@@ -438,8 +447,8 @@ void putTexts(SectionWriter& w, const std::vector<std::string>& texts) {
     w.text(blob);
 }
 
-// A token as the reader weighs which items it can reach: the units whose
-// vocabulary matches count, and the initials it may spell.
+// A word a query word may match as: itself, or a word of one of its
+// synonyms.
 struct QueryUnit {
     std::vector<char32_t> scalars;
     std::optional<std::int64_t> number;
@@ -462,7 +471,8 @@ QueryUnit targetUnit(const std::string& text) {
 }
 
 bool containsAt(std::span<const char32_t> word, std::span<const char32_t> unit, std::size_t at) {
-    return at + unit.size() <= word.size() && std::equal(unit.begin(), unit.end(), word.begin() + static_cast<std::ptrdiff_t>(at));
+    return at + unit.size() <= word.size() &&
+           std::equal(unit.begin(), unit.end(), word.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 bool isSubsequence(std::span<const char32_t> unit, std::span<const char32_t> word) {
@@ -578,11 +588,11 @@ struct SearchSnapshot::Layout {
     std::vector<std::uint64_t> reachedBy(const NormalizedWord& word, const Synonyms& synonyms,
                                          std::span<const char32_t> chars) const;
     std::optional<std::vector<SearchSnapshot::Row>> rank(std::string_view text, const SearchScope& scope,
-                                                          std::size_t limit) const;
+                                                         std::size_t limit) const;
 };
 
 void SearchSnapshot::Layout::read() {
-    SectionReader c(bytes, headerSize);
+    SectionReader c(bytes, snapshotHeaderSize);
     origin.build = std::string(c.text());
     origin.catalogCache = takeSource(c);
     origin.library = takeSource(c);
@@ -675,7 +685,7 @@ std::string SearchSnapshot::encode(const Origin& origin, const Ranker& ranker, c
     const std::vector<SearchItem>& items = index.items();
     const std::size_t n = items.size();
     SectionWriter w;
-    w.out().assign(headerSize, '\0');
+    w.out().assign(snapshotHeaderSize, '\0');
     w.text(origin.build);
     for (const Source* source : {&origin.catalogCache, &origin.library, &origin.macros, &origin.chains})
         putSource(w, *source);
@@ -755,8 +765,8 @@ std::string SearchSnapshot::encode(const Origin& origin, const Ranker& ranker, c
                 command[i] = store(found->second);
         const ScoreBreakdown asFamily = ranker.breakdown(at, 0, true);
         const ScoreBreakdown asMember = ranker.breakdown(at, 0, false);
-        for (double part : {asFamily.context, asFamily.prior, asFamily.learning, asMember.learning,
-                            asFamily.favorite, asFamily.availability})
+        for (double part : {asFamily.context, asFamily.prior, asFamily.learning, asMember.learning, asFamily.favorite,
+                            asFamily.availability})
             parts.push_back(part);
     }
     w.value<std::uint64_t>(n);
@@ -855,12 +865,12 @@ std::string SearchSnapshot::encode(const Origin& origin, const Ranker& ranker, c
     w.text(commandRecords.out());
 
     std::string& out = w.out();
-    std::memcpy(out.data(), magic, sizeof magic);
-    const std::uint32_t version = formatVersion;
+    std::memcpy(out.data(), snapshotMagic, sizeof snapshotMagic);
+    const std::uint32_t version = snapshotFormat;
     std::memcpy(out.data() + 8, &version, sizeof version);
     const std::uint64_t size = out.size();
     std::memcpy(out.data() + 16, &size, sizeof size);
-    const std::uint64_t sum = checksum64(std::string_view(out).substr(headerSize));
+    const std::uint64_t sum = checksum64(std::string_view(out).substr(snapshotHeaderSize));
     std::memcpy(out.data() + 24, &sum, sizeof sum);
     return std::move(out);
 }
@@ -875,10 +885,11 @@ void SearchSnapshot::write(const fs::path& file, const AppPaths& paths, const Or
 namespace {
 
 bool holdsTogether(std::string_view bytes) {
-    if (bytes.size() < headerSize || std::memcmp(bytes.data(), magic, sizeof magic) != 0) return false;
-    if (loadValue<std::uint32_t>(bytes.data() + 8) != formatVersion) return false;
+    if (bytes.size() < snapshotHeaderSize || std::memcmp(bytes.data(), snapshotMagic, sizeof snapshotMagic) != 0)
+        return false;
+    if (loadValue<std::uint32_t>(bytes.data() + 8) != snapshotFormat) return false;
     if (loadValue<std::uint64_t>(bytes.data() + 16) != bytes.size()) return false;
-    return loadValue<std::uint64_t>(bytes.data() + 24) == checksum64(bytes.substr(headerSize));
+    return loadValue<std::uint64_t>(bytes.data() + 24) == checksum64(bytes.substr(snapshotHeaderSize));
 }
 
 }  // namespace
@@ -924,7 +935,7 @@ std::int32_t SearchSnapshot::itemCount() const { return layout_->items; }
 // inside, by a typo or as a subsequence), and those whose neighbouring
 // words start with the word's first two letters.
 std::vector<std::uint64_t> SearchSnapshot::Layout::reachedBy(const NormalizedWord& word, const Synonyms& synonyms,
-                                                              std::span<const char32_t> chars) const {
+                                                             std::span<const char32_t> chars) const {
     std::vector<std::uint64_t> reached((static_cast<std::size_t>(items) + 63) / 64, 0);
     const auto mark = [&](std::int32_t i) {
         reached[static_cast<std::size_t>(i) / 64] |= std::uint64_t{1} << (static_cast<std::size_t>(i) % 64);
@@ -950,7 +961,7 @@ std::vector<std::uint64_t> SearchSnapshot::Layout::reachedBy(const NormalizedWor
                 const std::span<const char32_t> u = unit.scalars;
                 reaches = containsAt(entry, u, 0) ||
                           (n >= 3 && ((n < entry.size() && std::search(entry.begin() + 1, entry.end(), u.begin(),
-                                                                         u.end()) != entry.end()) ||
+                                                                       u.end()) != entry.end()) ||
                                       (n != 3 && typo.typoPrefixMatches(u, entry, n < 8 ? 1 : 2)) ||
                                       (n < entry.size() && isSubsequence(u, entry))));
             }
@@ -1098,12 +1109,12 @@ std::optional<std::vector<SearchSnapshot::Row>> SearchSnapshot::Layout::rank(std
     for (const TextMatch& match : matches) {
         const auto g = static_cast<std::size_t>(global[static_cast<std::size_t>(match.item)]);
         const ScoreBreakdown b{.text = match.textScore,
-                               .context = parts[g * partCount + context],
-                               .prior = parts[g * partCount + prior],
-                               .learning = parts[g * partCount + (asFamily ? familyLearning : memberLearning)],
+                               .context = parts[g * partCount + partContext],
+                               .prior = parts[g * partCount + partPrior],
+                               .learning = parts[g * partCount + (asFamily ? partFamilyLearning : partMemberLearning)],
                                .queryMemory = 0,
-                               .favorite = parts[g * partCount + favorite],
-                               .availability = parts[g * partCount + availability]};
+                               .favorite = parts[g * partCount + partFavorite],
+                               .availability = parts[g * partCount + partAvailability]};
         const double score = b.total();
         scored.push_back({.local = match.item,
                           .isDimmed = (flags[g] & dimmedFlag) != 0,
@@ -1136,8 +1147,7 @@ std::optional<std::vector<SearchSnapshot::Row>> SearchSnapshot::Layout::rank(std
     return rows;
 }
 
-std::vector<SearchSnapshot::Row> SearchSnapshot::Layout::keyBinding(const KeyStroke& stroke,
-                                                                     std::size_t limit) const {
+std::vector<SearchSnapshot::Row> SearchSnapshot::Layout::keyBinding(const KeyStroke& stroke, std::size_t limit) const {
     std::vector<Command> keyed;
     std::unordered_map<CommandKey, std::size_t> entryOfKey;
     for (std::size_t k = 0; k < keyedCommand.size(); ++k) {

@@ -67,7 +67,7 @@ public:
     struct Row {
         SearchItem item;
         bool isExact = false;
-        std::optional<double> score;  // none for a key combination's rows
+        std::optional<double> score;        // none for a key combination's rows
         std::optional<std::string> family;  // the label, when the row stands for its family
         std::optional<Command> command;     // the catalog's first command of a command item's key
     };

@@ -92,10 +92,10 @@ struct ResultOf<R (*)(A...)> {
 #define VEXMOOR_SPELLED(name) #name
 #define VEXMOOR_NAME(name) VEXMOOR_SPELLED(name)
 
-#define VEXMOOR_FORWARD(library, name, parameters, arguments)                                                     \
-    extern "C" ResultOf<decltype(&name)>::type name parameters {                                                   \
-        static const auto forwarded = reinterpret_cast<decltype(&name)>(library.symbol(VEXMOOR_NAME(name)));        \
-        return forwarded arguments;                                                                                 \
+#define VEXMOOR_FORWARD(library, name, parameters, arguments)                                                \
+    extern "C" ResultOf<decltype(&name)>::type name parameters {                                             \
+        static const auto forwarded = reinterpret_cast<decltype(&name)>(library.symbol(VEXMOOR_NAME(name))); \
+        return forwarded arguments;                                                                          \
     }
 
 // libX11
@@ -111,7 +111,8 @@ VEXMOOR_FORWARD(x11, XGetModifierMapping, (Display * d), (d))
 VEXMOOR_FORWARD(x11, XGetWindowAttributes, (Display * d, Window w, XWindowAttributes* attributes), (d, w, attributes))
 VEXMOOR_FORWARD(x11, XGetWindowProperty,
                 (Display * d, Window w, Atom property, long offset, long length, Bool remove, Atom type,
-                 Atom* actualType, int* actualFormat, unsigned long* count, unsigned long* after, unsigned char** value),
+                 Atom* actualType, int* actualFormat, unsigned long* count, unsigned long* after,
+                 unsigned char** value),
                 (d, w, property, offset, length, remove, type, actualType, actualFormat, count, after, value))
 VEXMOOR_FORWARD(x11, XGrabKey,
                 (Display * d, int keycode, unsigned int modifiers, Window w, Bool ownerEvents, int pointerMode,
@@ -124,13 +125,11 @@ VEXMOOR_FORWARD(x11, XLockDisplay, (Display * d), (d))
 VEXMOOR_FORWARD(x11, XNextEvent, (Display * d, XEvent* event), (d, event))
 VEXMOOR_FORWARD(x11, XOpenDisplay, (_Xconst char* name), (name))
 VEXMOOR_FORWARD(x11, XPending, (Display * d), (d))
-VEXMOOR_FORWARD(x11, XQueryExtension,
-                (Display * d, _Xconst char* name, int* opcode, int* firstEvent, int* firstError),
+VEXMOOR_FORWARD(x11, XQueryExtension, (Display * d, _Xconst char* name, int* opcode, int* firstEvent, int* firstError),
                 (d, name, opcode, firstEvent, firstError))
 VEXMOOR_FORWARD(x11, XSelectInput, (Display * d, Window w, long mask), (d, w, mask))
 VEXMOOR_FORWARD(x11, XSetErrorHandler, (XErrorHandler handler), (handler))
-VEXMOOR_FORWARD(x11, XSetIOErrorExitHandler, (Display * d, XIOErrorExitHandler handler, void* data),
-                (d, handler, data))
+VEXMOOR_FORWARD(x11, XSetIOErrorExitHandler, (Display * d, XIOErrorExitHandler handler, void* data), (d, handler, data))
 VEXMOOR_FORWARD(x11, XSetIOErrorHandler, (XIOErrorHandler handler), (handler))
 VEXMOOR_FORWARD(x11, XSetInputFocus, (Display * d, Window focus, int revert, Time time), (d, focus, revert, time))
 VEXMOOR_FORWARD(x11, XSync, (Display * d, Bool discard), (d, discard))
@@ -145,8 +144,7 @@ VEXMOOR_FORWARD(x11, XkbQueryExtension,
                 (Display * d, int* opcode, int* eventBase, int* errorBase, int* major, int* minor),
                 (d, opcode, eventBase, errorBase, major, minor))
 VEXMOOR_FORWARD(x11, XkbSelectEventDetails,
-                (Display * d, unsigned int device, unsigned int eventType, unsigned long affect,
-                 unsigned long details),
+                (Display * d, unsigned int device, unsigned int eventType, unsigned long affect, unsigned long details),
                 (d, device, eventType, affect, details))
 VEXMOOR_FORWARD(x11, XkbSelectEvents, (Display * d, unsigned int device, unsigned int affect, unsigned int values),
                 (d, device, affect, values))

@@ -226,7 +226,8 @@ TEST(SearchSnapshot, NoFileIsWrittenWhenADocumentChangedMeanwhile) {
     fs::create_directories(paths.root);
     const std::vector<SearchItem> items = {test::commandItem("Edit", "Undo")};
     const Ranker ranker = test::RankerSetup().make(test::indexOf(items));
-    const auto origin = SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-x.json", "{}"));
+    const auto origin =
+        SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-x.json", "{}"));
 
     test::writeFile(paths.macros(), "{\"schema\":1,\"macros\":[]}");
     SearchSnapshot::write(*paths.searchSnapshot(), paths, origin, ranker, catalogOf(items));

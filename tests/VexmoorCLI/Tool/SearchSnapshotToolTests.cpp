@@ -77,15 +77,19 @@ struct Case {
 TEST(SearchSnapshotTool, ADamagedOrStaleSnapshotGivesTheAnswerOfAHomeWithoutOne) {
     const auto data = [&](const fs::path& home) { return test::dataFolder(home); };
     const Case cases[] = {
-        {"damaged in the middle", {"find", "undo"},
+        {"damaged in the middle",
+         {"find", "undo"},
          [&](const fs::path& home) { flipByte(snapshotFile(home), fs::file_size(snapshotFile(home)) / 2); }},
-        {"damaged in its last byte", {"find", "tempo", "--json"},
+        {"damaged in its last byte",
+         {"find", "tempo", "--json"},
          [&](const fs::path& home) { flipByte(snapshotFile(home), fs::file_size(snapshotFile(home)) - 1); }},
-        {"cut short", {"find", "/m", "tidy"},
+        {"cut short",
+         {"find", "/m", "tidy"},
          [&](const fs::path& home) { fs::resize_file(snapshotFile(home), fs::file_size(snapshotFile(home)) - 8); }},
         {"not a snapshot", {"find", "redo"}, [&](const fs::path& home) { test::writeFile(snapshotFile(home), "{}"); }},
         {"empty", {"find", "select"}, [&](const fs::path& home) { test::writeFile(snapshotFile(home), ""); }},
-        {"made from another catalog", {"find", "select"},
+        {"made from another catalog",
+         {"find", "select"},
          [&](const fs::path& home) {
              // A valid snapshot of a catalog that titles Select All otherwise.
              test::ShortTempDir other;
@@ -94,11 +98,16 @@ TEST(SearchSnapshotTool, ADamagedOrStaleSnapshotGivesTheAnswerOfAHomeWithoutOne)
              test::runTool({"find", "select"}, other.path());
              fs::copy_file(snapshotFile(other.path()), snapshotFile(home), fs::copy_options::overwrite_existing);
          }},
-        {"the library changed since", {"find", "wipe"},
-         [&](const fs::path& home) { test::writeFile(data(home) / "library.json", "{\"schema\":1}"); }, true},
-        {"the macros changed since", {"find", "/m", "tidy"},
-         [&](const fs::path& home) { fs::remove(data(home) / "macros.json"); }, true},
-        {"a newer catalog cache", {"find", "redo"},
+        {"the library changed since",
+         {"find", "wipe"},
+         [&](const fs::path& home) { test::writeFile(data(home) / "library.json", "{\"schema\":1}"); },
+         true},
+        {"the macros changed since",
+         {"find", "/m", "tidy"},
+         [&](const fs::path& home) { fs::remove(data(home) / "macros.json"); },
+         true},
+        {"a newer catalog cache",
+         {"find", "redo"},
          [&](const fs::path& home) {
              fs::copy_file(data(home) / "catalog-cache-cubase-14.json", data(home) / "catalog-cache-cubase-15.json");
              replaceIn(data(home) / "catalog-cache-cubase-15.json", "\"title\":\"Redo\"", "\"title\":\"Redo Again\"");
@@ -135,9 +144,11 @@ TEST(SearchSnapshotTool, ADamagedOrStaleSnapshotGivesTheAnswerOfAHomeWithoutOne)
 TEST(SearchSnapshotTool, TheNextRunReadsTheSnapshotAndPrintsTheSame) {
     test::ShortTempDir home;
     fillDataFolder(home.path());
-    for (const std::vector<std::string>& words :
-         {std::vector<std::string>{"find", "undo"}, {"find", "bpm", "--json"}, {"find", "/p", "eq"},
-          {"find", "/kb", "cmd+z"}, {"find", "/c", "edit"}}) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"find", "undo"},
+                                                  {"find", "bpm", "--json"},
+                                                  {"find", "/p", "eq"},
+                                                  {"find", "/kb", "cmd+z"},
+                                                  {"find", "/c", "edit"}}) {
         SCOPED_TRACE(words[1]);
         const test::ToolRun first = test::runTool(words, home.path());
         struct stat written {};
