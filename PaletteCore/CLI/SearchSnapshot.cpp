@@ -1057,12 +1057,11 @@ std::optional<std::vector<SearchSnapshot::Row>> SearchSnapshot::Layout::rank(std
                           [&](std::int32_t member) { taken[static_cast<std::size_t>(member)] = 1; });
         }
     std::vector<std::int32_t> global;
-    std::vector<SearchItem> subset;
     for (std::size_t i = 0; i < n; ++i)
-        if (taken[i]) {
-            global.push_back(static_cast<std::int32_t>(i));
-            subset.push_back(item(static_cast<std::int32_t>(i)));
-        }
+        if (taken[i]) global.push_back(static_cast<std::int32_t>(i));
+    std::vector<SearchItem> subset;
+    subset.reserve(global.size());
+    for (const std::int32_t i : global) subset.push_back(item(i));
     // Nothing the words reach: no rows (and an index without words cannot
     // take a query that has some).
     if (tokens > 0 && subset.empty()) return std::vector<Row>{};

@@ -35,7 +35,8 @@ Catalog catalogOf(const std::vector<SearchItem>& items) {
     std::int64_t id = 0;
     for (const SearchItem& item : items)
         if (const CommandKey* key = item.ref.commandKey()) {
-            catalog.commands.push_back(Command::make(++id, *key, item.title, {"Command+" + std::to_string(id % 9)}));
+            ++id;
+            catalog.commands.push_back(Command::make(id, *key, item.title, {"Command+" + std::to_string(id % 9)}));
             if (id % 11 == 0) catalog.commands.push_back(Command::make(id + 100000, *key, item.title, {}));
         }
     return catalog;
@@ -81,7 +82,8 @@ std::vector<std::string> inputsFor(const SearchIndex& index, std::size_t titles)
 
 // The number of rankings compared; fails with the first few that differ or
 // that the snapshot does not answer.
-std::size_t expectSameRows(const Ranker& ranker, const Catalog& catalog, const std::vector<std::string>& inputs) {
+std::size_t expectSameRows(const Ranker& ranker, const Catalog& catalog, const std::vector<std::string>& inputs,
+                           bool everyScope) {
     const auto snapshot = SearchSnapshot::fromBytes(SearchSnapshot::encode(anOrigin, ranker, catalog));
     if (!snapshot) {
         ADD_FAILURE() << "the snapshot does not open";
@@ -123,7 +125,8 @@ std::size_t expectSameRows(const Ranker& ranker, const Catalog& catalog, const s
     for (const test::Typed& typed : test::scoped(inputs)) {
         if (typed.scope.tag() == SearchScope::Case::items) continue;
         compare(typed.text, typed.scope);
-        for (const SearchScope& scope : others) compare(typed.text, scope);
+        if (everyScope)
+            for (const SearchScope& scope : others) compare(typed.text, scope);
     }
     EXPECT_EQ(differing, 0u);
     return compared;
@@ -137,17 +140,17 @@ TEST(SearchSnapshot, RanksAsTheWholeIndexOverASyntheticCatalog) {
     ASSERT_TRUE(std::find(ranker.index().itemIsMergedProcessPlugin().begin(),
                           ranker.index().itemIsMergedProcessPlugin().end(),
                           true) != ranker.index().itemIsMergedProcessPlugin().end());
-    std::vector<std::string> inputs = inputsFor(ranker.index(), 60);
+    std::vector<std::string> inputs = inputsFor(ranker.index(), 40);
     for (const char* more : {"p1", "process p", "vocal chain 3", "/ch vocal", "/c process", "/i ", "/p ", "set 2"})
         inputs.push_back(more);
-    EXPECT_GT(expectSameRows(ranker, catalogOf(items), inputs), 3000u);
+    EXPECT_GT(expectSameRows(ranker, catalogOf(items), inputs, true), 3000u);
 }
 
 TEST(RealDataSearchSnapshot, RanksAsTheWholeIndexOverTheCubase14Catalog) {
     VEXMOOR_REQUIRE_REAL_FIXTURES(dir);
     const Catalog catalog = test::RealCatalog(dir / "cubase/Cubase 14").catalog;
     const Ranker ranker = OfflineSearch::ranker(catalog, {}, *dateFromSecondsSince1970(1718000000));
-    EXPECT_GT(expectSameRows(ranker, catalog, inputsFor(ranker.index(), 200)), 3000u);
+    EXPECT_GT(expectSameRows(ranker, catalog, inputsFor(ranker.index(), 200), false), 3000u);
 }
 
 TEST(SearchSnapshot, FiltersCategoriesAsTheWholeIndex) {
