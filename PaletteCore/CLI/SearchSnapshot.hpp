@@ -20,6 +20,10 @@
 
 namespace vexmoor {
 
+namespace snapshotfile {
+struct Layout;
+}
+
 // What offline `find` would otherwise work out from the data folder on
 // every run, kept in the cache folder: the items of its index, the parts of
 // their scores that do not depend on the query, and the index's vocabulary
@@ -109,9 +113,8 @@ public:
     std::optional<SearchIndex::CategoryFilter> categoryFilter(std::string_view text) const;
 
 private:
-    struct Layout;
-    explicit SearchSnapshot(std::unique_ptr<Layout> layout);
-    std::unique_ptr<Layout> layout_;
+    explicit SearchSnapshot(std::unique_ptr<snapshotfile::Layout> layout);
+    std::unique_ptr<snapshotfile::Layout> layout_;
 };
 
 }  // namespace vexmoor
