@@ -233,4 +233,31 @@ void Layout::read() {
     if (!c.atEnd() || groupStart.size() == 0 || commandOffsets.size() == 0) throw MalformedSnapshot{};
 }
 
+Synonyms Layout::synonymsOf(std::span<const NormalizedWord> words) const {
+    Synonyms::TargetMap map;
+    const std::size_t count = synonymWordOffsets.size() - 1;
+    for (const NormalizedWord& word : words) {
+        std::size_t lo = 0, hi = count;
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (slice(synonymWords, synonymWordOffsets, mid) < std::string_view(word.text))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo == count || slice(synonymWords, synonymWordOffsets, lo) != word.text) continue;
+        RecordReader r(slice(synonymTargets, synonymTargetOffsets, lo));
+        const auto targetCount = r.value<std::uint32_t>();
+        if (targetCount > r.remaining()) throw MalformedSnapshot{};
+        std::vector<Synonyms::Target> targets(targetCount);
+        for (Synonyms::Target& target : targets) {
+            target.scope = enumCase<Synonyms::Target::Scope>(r.value<std::uint8_t>(), 2);
+            target.words = r.texts();
+            if (target.words.empty()) throw MalformedSnapshot{};
+        }
+        map.try_emplace(word.text, std::move(targets));
+    }
+    return Synonyms(std::move(map));
+}
+
 }  // namespace vexmoor::snapshotfile

@@ -198,6 +198,7 @@ public:
         if (value<std::uint8_t>() == 0) return std::nullopt;
         return text();
     }
+    std::size_t remaining() const { return bytes_.size() - pos_; }
 
 private:
     std::string_view bytes_;
@@ -316,30 +317,7 @@ struct Layout {
         return takeItem(blob);
     }
     // The index's synonyms of these words, all that a query of them looks up.
-    Synonyms synonymsOf(std::span<const NormalizedWord> words) const {
-        Synonyms::TargetMap map;
-        const std::size_t count = synonymWordOffsets.size() - 1;
-        for (const NormalizedWord& word : words) {
-            std::size_t lo = 0, hi = count;
-            while (lo < hi) {
-                const std::size_t mid = (lo + hi) / 2;
-                if (slice(synonymWords, synonymWordOffsets, mid) < std::string_view(word.text))
-                    lo = mid + 1;
-                else
-                    hi = mid;
-            }
-            if (lo == count || slice(synonymWords, synonymWordOffsets, lo) != word.text) continue;
-            RecordReader r(slice(synonymTargets, synonymTargetOffsets, lo));
-            std::vector<Synonyms::Target> targets(r.value<std::uint32_t>());
-            for (Synonyms::Target& target : targets) {
-                target.scope = enumCase<Synonyms::Target::Scope>(r.value<std::uint8_t>(), 2);
-                target.words = r.texts();
-                if (target.words.empty()) throw MalformedSnapshot{};
-            }
-            map.try_emplace(word.text, std::move(targets));
-        }
-        return Synonyms(std::move(map));
-    }
+    Synonyms synonymsOf(std::span<const NormalizedWord> words) const;
     // Filled in from `bytes`; throws MalformedSnapshot.
     void read();
 
