@@ -53,6 +53,12 @@ std::vector<std::int32_t> groupsOf(const std::vector<SearchItem>& items, std::in
         const auto* command = items[i].kind.as<SearchItem::Kind::CommandCase>();
         const CommandKey* key = items[i].ref.commandKey();
         if (!command || command->kind == CommandKind::processPlugin || !key) continue;
+        // Only a name with a digit, an x or a character beyond ASCII can
+        // hold a number or an "x" word: the others are not normalized.
+        if (std::none_of(key->name.begin(), key->name.end(), [](char c) {
+                return (c >= '0' && c <= '9') || c == 'x' || c == 'X' || static_cast<unsigned char>(c) >= 0x80;
+            }))
+            continue;
         const std::vector<NormalizedWord> words = TextNormalizer::words(key->name);
         const std::string category = unicode::nfc(key->category);
         for (std::size_t p = 0; p < words.size(); ++p) {
