@@ -1,19 +1,14 @@
 #include "VexmoorCLI/OfflineFind.hpp"
 
+#include "PaletteCore/CLI/OfflineSearch.hpp"
+#include "PaletteCore/CLI/SearchSnapshot.hpp"
 #include "PaletteCore/Catalog/CatalogCache.hpp"
-#include "PaletteCore/Learning/ColdStart.hpp"
-#include "PaletteCore/Learning/LearningModel.hpp"
-#include "PaletteCore/Persistence/FileIO.hpp"
-#include "PaletteCore/Persistence/Library.hpp"
-#include "PaletteCore/Persistence/SchemaJSON.hpp"
-#include "PaletteCore/Persistence/UserDocuments.hpp"
-#include "PaletteCore/Ranking/ContextRules.hpp"
-#include "PaletteCore/Ranking/Ranker.hpp"
-#include "PaletteCore/Search/RankingContext.hpp"
+#include "PaletteCore/Persistence/MappedFile.hpp"
+#include "PaletteCore/Search/QueryParser.hpp"
 #include "PaletteCore/Search/SearchIndexError.hpp"
-#include "PaletteCore/Search/SearchIndexFactory.hpp"
-#include "PaletteCore/Search/Synonyms.hpp"
 #include "PaletteCore/Shortcuts/ShortcutIndex.hpp"
+#include "PaletteCore/Shortcuts/ShortcutQuery.hpp"
+#include "PaletteCore/Support/Unicode.hpp"
 #include "PaletteServices/CLIHandlers/CLIFinder.hpp"
 
 namespace vexmoor::OfflineFind {
@@ -22,17 +17,62 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A loaded document, or one of a newer schema that still decoded; the
-// empty document in every other case, silently.
-template <class Document>
-Document document(const fs::path& url) {
-    auto loaded = SchemaJSON::load<Document>(url, false);
-    if (auto* ok = std::get_if<typename SchemaLoadResult<Document>::Loaded>(&loaded.value))
-        return std::move(ok->document);
-    if (auto* newer = std::get_if<typename SchemaLoadResult<Document>::NewerSchema>(&loaded.value);
-        newer && newer->document)
-        return std::move(*newer->document);
-    return Document::empty();
+// The finder's rows from the snapshot, for every query the finder takes.
+// None for what it would refuse (its error comes from the whole index) and
+// whenever the snapshot cannot vouch for its rows; the whole index answers
+// those.
+std::optional<std::vector<CLIFoundItem>> snapshotRows(const SearchSnapshot& snapshot, std::string_view text,
+                                                      std::size_t limit) {
+    const QueryParser parser(QueryParser::Prefixes{"/"});
+    ParsedQuery parsed = parser.parse(text);
+    if (parsed.tag() == ParsedQuery::Case::slashList) parsed = parser.parse(std::string(text) + " ");
+
+    std::optional<std::vector<SearchSnapshot::Row>> rows;
+    if (parsed.tag() == ParsedQuery::Case::text) {
+        if (unicode::trimmedHorizontalWhitespace(text).empty()) return std::nullopt;
+        rows = snapshot.rank(text, SearchScope::all(), limit);
+    } else if (const auto* command = parsed.as<ParsedQuery::Command>()) {
+        const std::string& argument = command->argument;
+        switch (command->command.kind()) {
+            case SlashCommand::Kind::category: {
+                auto filter = snapshot.categoryFilter(argument);
+                if (!filter || filter->categories.empty()) return std::nullopt;
+                rows = snapshot.rank(filter->text, SearchScope::categories(std::move(filter->categories)), limit);
+                break;
+            }
+            case SlashCommand::Kind::plugins:
+                rows = snapshot.rank(argument, SearchScope::fxPlugins(), limit);
+                break;
+            case SlashCommand::Kind::instruments:
+                rows = snapshot.rank(argument, SearchScope::instruments(), limit);
+                break;
+            case SlashCommand::Kind::chains:
+                rows = snapshot.rank(argument, SearchScope::chains(), limit);
+                break;
+            case SlashCommand::Kind::macros:
+                rows = snapshot.rank(argument, SearchScope::macros(), limit);
+                break;
+            case SlashCommand::Kind::keyBinding: {
+                const std::optional<KeyStroke> stroke = ShortcutQuery::parseStroke(argument);
+                if (!stroke) return std::nullopt;
+                rows = snapshot.keyBinding(*stroke, limit);
+                break;
+            }
+            default:
+                return std::nullopt;
+        }
+    }
+    if (!rows) return std::nullopt;
+
+    Catalog commands;
+    for (const SearchSnapshot::Row& row : *rows)
+        if (row.command) commands.commands.push_back(*row.command);
+    const CLIFinder::CommandMap byKey = CLIFinder::commandsByKey(commands);
+    std::vector<CLIFoundItem> found;
+    found.reserve(rows->size());
+    for (SearchSnapshot::Row& row : *rows)
+        found.push_back(CLIFinder::foundItem(row.item, byKey, row.isExact, row.score, std::move(row.family)));
+    return found;
 }
 
 }  // namespace
@@ -62,32 +102,47 @@ std::optional<fs::path> newestCatalogCache(const AppPaths& paths) {
 std::optional<CLIFindResult> find(const CLIFindArgs& args, const AppPaths& paths, Date now) {
     const auto url = newestCatalogCache(paths);
     if (!url) return std::nullopt;
-    const fileio::FileContents contents = fileio::readWholeFile(*url);
-    if (contents.errorNumber != 0) return std::nullopt;
+    const std::optional<MappedFile> mapped = MappedFile::open(*url);
+    if (!mapped) return std::nullopt;
+    const std::string_view contents = mapped->bytes();
+    const auto limit =
+        static_cast<std::size_t>(std::max<std::int64_t>(args.limit.value_or(CLIFindArgs::defaultLimit), 1));
+
+    const SearchSnapshot::Origin origin =
+        SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of(url->filename().string(), contents));
+    const std::optional<fs::path> snapshotFile = paths.searchSnapshot();
+    bool snapshotIsCurrent = false;
+    if (snapshotFile)
+        if (const auto snapshot = SearchSnapshot::open(*snapshotFile); snapshot && snapshot->origin() == origin) {
+            snapshotIsCurrent = true;
+            if (auto rows = snapshotRows(*snapshot, args.text, limit))
+                return CLIFindResult{.items = std::move(*rows), .offline = true};
+        }
+
     std::optional<CatalogCache> cache;
     try {
-        cache = CatalogCache::decode(contents.data);
+        cache = CatalogCache::decode(contents);
     } catch (const DecodingError&) {
         return std::nullopt;
     }
-
-    const Library library = document<Library>(paths.library());
-    const MacrosDocument macros = document<MacrosDocument>(paths.macros());
-    const ChainsDocument chains = document<ChainsDocument>(paths.chains());
-    std::shared_ptr<const SearchIndex> index;
+    std::optional<Ranker> ranker;
     try {
-        index = std::make_shared<const SearchIndex>(
-            SearchIndexFactory::make(cache->catalog, library, macros.macros, chains.chains, {}, Synonyms::standard()));
+        ranker.emplace(OfflineSearch::ranker(cache->catalog, OfflineSearch::Documents::load(paths), now));
     } catch (const SearchIndexError&) {
         // A cache too large to index is as unusable as a damaged one.
         return std::nullopt;
     }
-    const Ranker ranker(std::move(index), RankingContext::unknown(), std::make_shared<const LearningModel>(), {},
-                        Availability::unknown(), now, ContextRules::standard(), StaticPriors::standard(),
-                        ColdStartTable::standard());
+    // The next run reads the snapshot instead; one that cannot be written
+    // only leaves it slow.
+    if (snapshotFile && !snapshotIsCurrent) {
+        try {
+            SearchSnapshot::write(*snapshotFile, paths, origin, *ranker, cache->catalog);
+        } catch (const std::exception&) {
+        }
+    }
     const ShortcutIndex shortcuts(cache->catalog.commands);
-    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(args.limit.value_or(CLIFindArgs::defaultLimit), 1));
-    return CLIFindResult{.items = CLIFinder::find(args.text, limit, ranker, shortcuts, cache->catalog), .offline = true};
+    return CLIFindResult{.items = CLIFinder::find(args.text, limit, *ranker, shortcuts, cache->catalog),
+                         .offline = true};
 }
 
 }  // namespace vexmoor::OfflineFind

@@ -20,6 +20,18 @@ function(vexmoor_layer_root layer)
     endforeach()
 endfunction()
 
+# vexmoor_system_libraries(<variable> <library>...): the libraries as link
+# items that a program with the property VEXMOOR_LOADS_SYSTEM_LIBRARIES set
+# leaves out: it opens them itself when one of their functions is first
+# called (the tool, which needs them for a few commands only).
+function(vexmoor_system_libraries variable)
+    set(items "")
+    foreach(library IN LISTS ARGN)
+        list(APPEND items "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:VEXMOOR_LOADS_SYSTEM_LIBRARIES>>>:${library}>")
+    endforeach()
+    set(${variable} ${items} PARENT_SCOPE)
+endfunction()
+
 # vexmoor_library(<target> <folder> [LINKS ...] [EXCLUDE <regex>...]): a
 # static library of every source below <folder>, less those matching an
 # EXCLUDE pattern (backends whose system library is missing).

@@ -40,9 +40,22 @@ fs::path dataHome() {
     return homeFolder() / ".local" / "share";
 }
 
+fs::path cacheHome() {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') return xdg;
+    return homeFolder() / ".cache";
+}
+
 }  // namespace
 
-AppPaths AppPaths::standard(AppVariant variant) { return {dataHome() / dataDirectoryName(variant)}; }
+AppPaths AppPaths::standard(AppVariant variant) {
+    const std::string_view name = dataDirectoryName(variant);
+    return {.root = dataHome() / name, .cacheRoot = cacheHome() / name};
+}
+
+std::optional<fs::path> AppPaths::searchSnapshot() const {
+    if (cacheRoot.empty()) return std::nullopt;
+    return cacheRoot / "offline-search.snapshot";
+}
 
 fs::path AppPaths::registry(std::string_view product) const {
     std::string name = "registry-";

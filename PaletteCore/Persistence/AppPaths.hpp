@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace vexmoor {
@@ -14,8 +15,13 @@ namespace vexmoor {
 // except `createRoot`.
 struct AppPaths {
     std::filesystem::path root;
+    // The variant's folder of files that can be made again from the data
+    // folder at any time; empty when there is none, and then nothing is
+    // kept there.
+    std::filesystem::path cacheRoot;
 
-    // $XDG_DATA_HOME (default ~/.local/share) / "Vexmoor" or "VexmoorDev".
+    // $XDG_DATA_HOME (default ~/.local/share) / "Vexmoor" or "VexmoorDev",
+    // and the same name in $XDG_CACHE_HOME (default ~/.cache).
     static AppPaths standard(AppVariant variant);
 
     std::filesystem::path settings() const { return root / "settings.json"; }
@@ -28,6 +34,9 @@ struct AppPaths {
     std::filesystem::path registryLock() const { return root / "registry.lock"; }
     std::filesystem::path instanceLock() const { return root / "instance.lock"; }
     std::filesystem::path manifestsDirectory() const { return root / "manifests"; }
+    // What offline `find` reads instead of building its index; none
+    // without a cache folder.
+    std::optional<std::filesystem::path> searchSnapshot() const;
 
     // The arguments may come from Cubase's files or the MIDI port, so each
     // must be one plain path component (no "/", no NUL, not empty, "." or

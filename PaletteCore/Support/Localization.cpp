@@ -108,6 +108,19 @@ bool substitute(std::string& out, const Placeholder& placeholder, const FormatAr
     return false;
 }
 
+// Whether a number with a fraction is substituted anywhere in `format`.
+bool takesReal(std::string_view format) {
+    for (std::size_t pos = format.find('%'); pos != std::string_view::npos; pos = format.find('%', pos + 1)) {
+        if (format.substr(pos).starts_with("%%")) {
+            ++pos;
+            continue;
+        }
+        if (const auto placeholder = placeholderAt(format, pos); placeholder && placeholder->conversion == Conversion::real)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Localization::Bundle Localization::bundle() {
@@ -183,7 +196,10 @@ std::string localize(std::string_view key, std::span<const FormatArgument> argum
         if (found != bundle->texts.end()) translation = found->second;
     }
     if (arguments.empty()) return std::string(translation.value_or(key));
-    const std::string_view separator = Localization::decimalSeparator();
+    // The locale's separator is looked up only for a text that shows one.
+    const std::string_view separator = takesReal(key) || (translation && takesReal(*translation))
+                                           ? std::string_view(Localization::decimalSeparator())
+                                           : std::string_view(".");
     if (translation) {
         FormattedText translated = formatText(*translation, arguments, separator);
         if (translated.matched) return std::move(translated.text);

@@ -71,7 +71,10 @@ bool isWellFormedNFC(std::string_view text) noexcept {
         if (decodeScalar(text, pos) == 0xFFFD && pos - at != 3) return false;
     }
     UErrorCode err = U_ZERO_ERROR;
-    const icu::Normalizer2* nfcNormalizer = icu::Normalizer2::getNFCInstance(err);
+    // ICU's C handle is its C++ normalizer under another type, as ICU itself
+    // casts it; taken through the C call, every ICU entry point is a plain C
+    // function, which the tool can look up when text first needs one.
+    const auto* nfcNormalizer = reinterpret_cast<const icu::Normalizer2*>(unorm2_getNFCInstance(&err));
     if (U_FAILURE(err)) return false;
     const bool composed =
         nfcNormalizer->isNormalizedUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), err);

@@ -1,5 +1,7 @@
 #include "PaletteServices/Engine/CatalogPipeline.hpp"
 
+#include "PaletteCore/CLI/OfflineSearch.hpp"
+#include "PaletteCore/CLI/SearchSnapshot.hpp"
 #include "PaletteCore/Catalog/CatalogBuilder.hpp"
 #include "PaletteCore/Catalog/CatalogCache.hpp"
 #include "PaletteCore/Catalog/CommandRegistry.hpp"
@@ -186,6 +188,23 @@ CatalogBuild failedBuild(const std::optional<Catalog>& fallback, std::string mes
     };
 }
 
+// What offline `find` reads instead of indexing the cache just written,
+// made from the cache's own bytes as the tool would decode them. One that
+// is not written leaves the tool slower, never wrong.
+void writeSearchSnapshot(const AppPaths& paths, const fs::path& cacheURL, std::string_view cache, Date now) {
+    const auto file = paths.searchSnapshot();
+    if (!file) return;
+    try {
+        const auto origin =
+            SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of(cacheURL.filename().string(), cache));
+        const Catalog catalog = CatalogCache::decode(cache).catalog;
+        const Ranker ranker = OfflineSearch::ranker(catalog, OfflineSearch::Documents::load(paths), now);
+        SearchSnapshot::write(*file, paths, origin, ranker, catalog);
+    } catch (const std::exception& e) {
+        logger().error("search snapshot not written: " + description(e));
+    }
+}
+
 CatalogBuild parse(const CatalogTarget& target, const CubasePreferenceFiles& files, const AppPaths& paths,
                    const std::optional<Catalog>& fallback, const fs::path& cacheURL, bool hasPluginCaches,
                    const std::optional<fs::path>& installedScript, Date now) {
@@ -249,7 +268,9 @@ CatalogBuild parse(const CatalogTarget& target, const CubasePreferenceFiles& fil
     for (const auto& [path, identity] : identities)  // a std::map: ascending paths
         sources.push_back({.path = path, .inode = identity.inode, .mtime = identity.mtime, .size = identity.size});
     try {
-        AtomicFile::write(CatalogCache::make(catalog, std::move(sources)).encoded(), cacheURL, 0600);
+        const std::string cache = CatalogCache::make(catalog, std::move(sources)).encoded();
+        AtomicFile::write(cache, cacheURL, 0600);
+        writeSearchSnapshot(paths, cacheURL, cache, now);
     } catch (const std::exception& e) {
         logger().error("catalog cache not written: " + description(e));
     }

@@ -45,15 +45,22 @@ private:
 TEST(AppPathsTest, StandardFolderPerVariantUnderTheDataHome) {
     {
         ScopedEnv xdg("XDG_DATA_HOME", "/data/home");
+        ScopedEnv cache("XDG_CACHE_HOME", "/cache/home");
         EXPECT_EQ(AppPaths::standard(AppVariant::release).root, fs::path("/data/home/Vexmoor"));
         EXPECT_EQ(AppPaths::standard(AppVariant::development).root, fs::path("/data/home/VexmoorDev"));
+        EXPECT_EQ(AppPaths::standard(AppVariant::release).cacheRoot, fs::path("/cache/home/Vexmoor"));
+        EXPECT_EQ(AppPaths::standard(AppVariant::development).cacheRoot, fs::path("/cache/home/VexmoorDev"));
     }
     ScopedEnv home("HOME", "/home/someone");
     for (const char* xdgValue : {static_cast<const char*>(nullptr), "", "relative/share"}) {
         SCOPED_TRACE(xdgValue ? xdgValue : "(unset)");
         ScopedEnv xdg("XDG_DATA_HOME", xdgValue);
+        ScopedEnv cache("XDG_CACHE_HOME", xdgValue);
         EXPECT_EQ(AppPaths::standard(AppVariant::release).root, fs::path("/home/someone/.local/share/Vexmoor"));
+        EXPECT_EQ(AppPaths::standard(AppVariant::release).cacheRoot, fs::path("/home/someone/.cache/Vexmoor"));
     }
+    // Without a cache folder nothing is kept in one.
+    EXPECT_EQ(AppPaths{"/data/Vexmoor"}.searchSnapshot(), std::nullopt);
 }
 
 TEST(AppPathsTest, FileNamesInTheDataFolder) {

@@ -1,3 +1,4 @@
+#include "PaletteCore/CLI/SearchSnapshot.hpp"
 #include "PaletteCore/Catalog/CatalogCache.hpp"
 #include "PaletteCore/Catalog/CommandRegistry.hpp"
 #include "PaletteCore/Persistence/FileIdentity.hpp"
@@ -75,6 +76,25 @@ TEST_F(CatalogPipelineTest, ParsesOnceThenTrustsTheCacheWhileTheSourcesStayTheSa
     EXPECT_EQ(cached.builtAt, dateFromSecondsSince1970(FileIdentity::of(cache())->mtime));
     EXPECT_EQ(readFile(registry()), "broken");
     EXPECT_TRUE(fs::exists(manifest));
+    EXPECT_TRUE(errors().empty());
+}
+
+// Offline find reads a search snapshot of the cache a parse wrote, made
+// from the cache's own bytes; a build from the cache writes none.
+TEST_F(CatalogPipelineTest, AParseLeavesASearchSnapshotOfTheCacheItWrote) {
+    load();
+    const fs::path file = *paths().searchSnapshot();
+    const auto snapshot = SearchSnapshot::open(file);
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->origin(), SearchSnapshot::Origin::current(paths(), SearchSnapshot::Source::read(cache())));
+    const auto rows = snapshot->rank("undo", SearchScope::all(), 3);
+    ASSERT_TRUE(rows);
+    ASSERT_FALSE(rows->empty());
+    EXPECT_EQ(rows->front().item.ref, ItemRef::command(undo));
+
+    fs::remove(file);
+    EXPECT_TRUE(load().fromCache);
+    EXPECT_FALSE(fs::exists(file));
     EXPECT_TRUE(errors().empty());
 }
 

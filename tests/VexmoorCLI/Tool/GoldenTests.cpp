@@ -9,6 +9,7 @@
 // With VEXMOOR_RECORD_GOLDEN set, a run writes what it got into its
 // folder instead, for review before it is committed.
 
+#include "PaletteCore/Model/AppVariant.hpp"
 #include "PaletteCore/Persistence/FileIO.hpp"
 #include "ScriptedApp.hpp"
 #include "ToolFixture.hpp"
@@ -95,6 +96,16 @@ TEST_P(GoldenCLITest, PrintsAndExitsAsRecorded) {
     EXPECT_EQ(run.out, fileText(folder / "stdout"));
     EXPECT_EQ(run.err, fileText(folder / "stderr"));
     EXPECT_EQ(run.status, std::stoi(fileText(folder / "exit")));
+
+    // Offline find leaves a search snapshot behind; the case run again over
+    // it prints the same, byte for byte.
+    const fs::path snapshot = home.path() / ".cache" / std::string(dataDirectoryName(currentAppVariant())) /
+                              "offline-search.snapshot";
+    if (!fs::exists(snapshot)) return;
+    const test::ToolRun again = test::runTool(lines(fileText(folder / "argv")), home.path());
+    EXPECT_EQ(again.out, fileText(folder / "stdout")) << "with the snapshot";
+    EXPECT_EQ(again.err, fileText(folder / "stderr")) << "with the snapshot";
+    EXPECT_EQ(again.status, std::stoi(fileText(folder / "exit"))) << "with the snapshot";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenCLITest, ::testing::ValuesIn(caseNames()),

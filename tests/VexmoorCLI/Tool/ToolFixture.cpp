@@ -79,6 +79,7 @@ ToolRun runTool(const std::vector<std::string>& args, const fs::path& home, Tool
         "PATH=/usr/bin:/bin",
     };
     environment.insert(environment.end(), options.locale.begin(), options.locale.end());
+    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
     // Nobody reads: every write to standard output meets a closed pipe.
     if (options.closedOut) {
         ::close(outPipe[0]);

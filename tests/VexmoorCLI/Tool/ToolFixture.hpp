@@ -25,6 +25,8 @@ struct ToolOptions {
     bool errTerminal = false;
     bool closedOut = false;
     std::vector<std::string> locale = {"LC_ALL=C.UTF-8"};
+    // More "NAME=value" entries.
+    std::vector<std::string> environment;
 };
 ToolRun runTool(const std::vector<std::string>& args, const std::filesystem::path& home, ToolOptions options = {});
 

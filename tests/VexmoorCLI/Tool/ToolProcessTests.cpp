@@ -41,6 +41,38 @@ TEST_F(ToolProcessTest, TheProgressLineIsRewrittenOnATerminalOnly) {
     EXPECT_TRUE(terminal.out.starts_with("40 reads in 2 s · p50 1.2 ms")) << terminal.out;
 }
 
+// The libraries of the display, the keyboard, MIDI and Unicode cost the
+// start of every run that links them; the tool opens each only when a
+// command needs it. The dynamic loader lists what it maps.
+TEST_F(ToolProcessTest, OpensTheSystemLibrariesOnlyWhenACommandNeedsThem) {
+    fs::create_directories(data);
+    ::chmod(data.c_str(), 0700);
+    fs::copy(test::sourcePath("tests/VexmoorCLI/Tool/golden-data/cache"), data);
+    fs::last_write_time(data / "catalog-cache-cubase-13.json",
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
+    test::runTool({"find", "undo"}, home.path());  // leaves the search snapshot
+
+    const auto librariesMapped = [&](const std::vector<std::string>& words) {
+        const fs::path log = home.path() / "loader";
+        fs::remove_all(log);
+        fs::create_directories(log);
+        test::runTool(words, home.path(),
+                      {.environment = {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + (log / "l").string()}});
+        std::string mapped;
+        for (const auto& entry : fs::directory_iterator(log)) mapped += test::readFile(entry.path());
+        return mapped;
+    };
+    const std::vector<std::vector<std::string>> light = {{"--help"}, {"fnid", "undo"}, {"find", "undo"}};
+    for (const auto& words : light) {
+        const std::string mapped = librariesMapped(words);
+        ASSERT_NE(mapped.find("file=libc.so"), std::string::npos) << "the loader wrote nothing";
+        for (const char* library : {"libX11", "libxkbcommon", "libasound", "libicu"})
+            EXPECT_EQ(mapped.find(std::string("file=") + library), std::string::npos) << words[0] << ": " << library;
+    }
+    // Text beyond ASCII opens ICU, on the way.
+    EXPECT_NE(librariesMapped({"find", "Bässe"}).find("file=libicuuc"), std::string::npos);
+}
+
 TEST_F(ToolProcessTest, AReaderThatGoesAwayDoesNotKillTheTool) {
     fs::create_directories(data);
     fs::copy(test::sourcePath("tests/VexmoorCLI/Tool/golden-data/cache"), data);

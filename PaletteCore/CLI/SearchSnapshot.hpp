@@ -1,0 +1,120 @@
+#pragma once
+
+#include "PaletteCore/Catalog/Catalog.hpp"
+#include "PaletteCore/Persistence/AppPaths.hpp"
+#include "PaletteCore/Persistence/MappedFile.hpp"
+#include "PaletteCore/Ranking/Ranker.hpp"
+#include "PaletteCore/Search/SearchIndex.hpp"
+#include "PaletteCore/Search/SearchItem.hpp"
+#include "PaletteCore/Search/SearchScope.hpp"
+#include "PaletteCore/Shortcuts/KeyStroke.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexmoor {
+
+namespace snapshotfile {
+struct Layout;
+}
+
+// What offline `find` would otherwise work out from the data folder on
+// every run, kept in the cache folder: the items of its index, the parts of
+// their scores that do not depend on the query, and the index's vocabulary
+// with the items each entry reaches. A query reads only the items its
+// words can reach (with the few that share a family or a plug-in with
+// them), indexes those alone and orders them as the ranker orders the whole
+// index: the rows are the ones the whole index gives.
+//
+// The file is checked as a whole (size, format, checksum) and names what it
+// was made from: the catalog cache by name, size and checksum, the user's
+// documents, the build, and the app actions' titles in the writer's
+// language. A snapshot that fails any of it is not used.
+class SearchSnapshot {
+public:
+    // One input file as it was read.
+    struct Source {
+        std::string name;
+        bool exists = false;  // read at all; a file that cannot be read counts as missing
+        std::uint64_t size = 0;
+        std::uint64_t checksum = 0;
+
+        static Source of(std::string name, std::string_view bytes);
+        // Read now from `path`, named by its file name.
+        static Source read(const std::filesystem::path& path);
+
+        friend bool operator==(const Source&, const Source&) = default;
+    };
+
+    struct Origin {
+        std::string build;
+        Source catalogCache;
+        Source library;
+        Source macros;
+        Source chains;
+        std::vector<std::string> appTitles;
+
+        // The inputs of offline `find` now: this catalog cache and the
+        // documents of the data folder, read with this build and language.
+        static Origin current(const AppPaths& paths, Source catalogCache);
+
+        friend bool operator==(const Origin&, const Origin&) = default;
+    };
+
+    // One row, as the ranker of the whole index makes it.
+    struct Row {
+        SearchItem item;
+        bool isExact = false;
+        std::optional<double> score;        // none for a key combination's rows
+        std::optional<std::string> family;  // the label, when the row stands for its family
+        std::optional<Command> command;     // the catalog's first command of a command item's key
+    };
+
+    // The file's content for the ranker of offline `find` over `catalog`.
+    static std::string encode(const Origin& origin, const Ranker& ranker, const Catalog& catalog);
+
+    // Writes the snapshot of `ranker` atomically (mode 0600, the folder
+    // made when missing), unless the user's documents changed since `origin`
+    // was taken: the file would then name what was not indexed. Throws the
+    // platform's file errors.
+    static void write(const std::filesystem::path& file, const AppPaths& paths, const Origin& origin,
+                      const Ranker& ranker, const Catalog& catalog);
+
+    // A snapshot file of this format whose size and checksum hold; none
+    // for a missing, short, foreign or damaged one.
+    static std::optional<SearchSnapshot> open(const std::filesystem::path& file);
+    // The same over bytes in memory.
+    static std::optional<SearchSnapshot> fromBytes(std::string bytes);
+
+    SearchSnapshot(SearchSnapshot&&) noexcept;
+    SearchSnapshot& operator=(SearchSnapshot&&) noexcept;
+    ~SearchSnapshot();
+
+    const Origin& origin() const;
+    std::int32_t itemCount() const;
+
+    // The rows the whole index's ranker gives for `text` in `scope` (not
+    // an `items` scope), at most `limit`. None when the snapshot cannot
+    // vouch for them (a part of the file that does not hold together, or a
+    // family or merged plug-in that came out otherwise than in the whole
+    // index): the caller then asks the whole index.
+    std::optional<std::vector<Row>> rank(std::string_view text, const SearchScope& scope, std::size_t limit) const;
+    // The commands bound to a key combination, in catalog order, at most
+    // `limit`, each with its item (or, for a hidden command, an item of its
+    // own); none as for `rank`.
+    std::optional<std::vector<Row>> keyBinding(const KeyStroke& stroke, std::size_t limit) const;
+    // The whole index's `categoryFilter`; none as for `rank`.
+    std::optional<SearchIndex::CategoryFilter> categoryFilter(std::string_view text) const;
+
+private:
+    explicit SearchSnapshot(std::unique_ptr<snapshotfile::Layout> layout);
+    std::unique_ptr<snapshotfile::Layout> layout_;
+};
+
+}  // namespace vexmoor

@@ -1,0 +1,332 @@
+#pragma once
+
+#include "PaletteCore/CLI/SearchSnapshot.hpp"
+#include "PaletteCore/Persistence/MappedFile.hpp"
+#include "PaletteCore/Search/Synonyms.hpp"
+#include "PaletteCore/Search/TextNormalizer.hpp"
+#include "PaletteCore/Support/EnumNames.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+// The search snapshot's file, for its writer and its queries: columns and
+// records, every read checked against the bytes there are.
+namespace vexmoor::snapshotfile {
+
+// The file: a header (magic, format, total size, checksum of everything
+// after the header), then sections in a fixed order. A column is its count
+// and its values, padded to 8 bytes; items and commands are records in a
+// blob, found through a column of offsets. Values are in the machine's own
+// byte order: the file never leaves the machine that made it.
+constexpr char snapshotMagic[8] = {'V', 'X', 'S', 'E', 'A', 'R', 'C', 'H'};
+// Raised whenever what is stored, or what a stored value means, changes.
+constexpr std::uint32_t snapshotFormat = 1;
+constexpr std::size_t snapshotHeaderSize = 32;
+
+// Per-item flags.
+constexpr std::uint8_t fxPluginFlag = 1, instrumentFlag = 2, chainFlag = 4, macroFlag = 8, mergedFlag = 16,
+                       dimmedFlag = 32;
+// The score parts per item, in this order.
+constexpr std::size_t partCount = 6;
+enum Part : std::size_t {
+    partContext,
+    partPrior,
+    partFamilyLearning,
+    partMemberLearning,
+    partFavorite,
+    partAvailability
+};
+
+// Anything in the file that does not hold together.
+struct MalformedSnapshot {};
+
+template <class T>
+concept PlainValue = std::is_trivially_copyable_v<T>;
+
+class SectionWriter {
+public:
+    template <PlainValue T>
+    void value(T v) {
+        out_.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    template <PlainValue T>
+    void column(const std::vector<T>& values) {
+        value<std::uint64_t>(values.size());
+        out_.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+        pad();
+    }
+    void text(std::string_view text) {
+        value<std::uint64_t>(text.size());
+        out_.append(text);
+        pad();
+    }
+    std::string& out() { return out_; }
+
+private:
+    void pad() { out_.resize((out_.size() + 7) / 8 * 8, '\0'); }
+    std::string out_;
+};
+
+// Records of variable length, read back with a RecordReader.
+class RecordWriter {
+public:
+    template <PlainValue T>
+    void value(T v) {
+        out_.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    void text(std::string_view text) {
+        value<std::uint32_t>(static_cast<std::uint32_t>(text.size()));
+        out_.append(text);
+    }
+    void texts(const std::vector<std::string>& list) {
+        value<std::uint32_t>(static_cast<std::uint32_t>(list.size()));
+        for (const std::string& text : list) this->text(text);
+    }
+    void optionalText(const std::optional<std::string>& text) {
+        value<std::uint8_t>(text ? 1 : 0);
+        if (text) this->text(*text);
+    }
+    const std::string& out() const { return out_; }
+    std::size_t size() const { return out_.size(); }
+
+private:
+    std::string out_;
+};
+
+template <PlainValue T>
+T loadValue(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Values of a column inside the file; every read is checked.
+template <PlainValue T>
+class StoredColumn {
+public:
+    StoredColumn() = default;
+    StoredColumn(const char* data, std::size_t count) : data_(data), count_(count) {}
+    std::size_t size() const { return count_; }
+    std::vector<T> all() const {
+        std::vector<T> values(count_);
+        if (count_ > 0) std::memcpy(values.data(), data_, count_ * sizeof(T));
+        return values;
+    }
+    T operator[](std::size_t i) const {
+        if (i >= count_) throw MalformedSnapshot{};
+        return loadValue<T>(data_ + i * sizeof(T));
+    }
+
+private:
+    const char* data_ = nullptr;
+    std::size_t count_ = 0;
+};
+
+class SectionReader {
+public:
+    explicit SectionReader(std::string_view bytes, std::size_t from) : bytes_(bytes), pos_(from) {}
+    template <PlainValue T>
+    T value() {
+        need(sizeof(T));
+        const T v = loadValue<T>(bytes_.data() + pos_);
+        pos_ += sizeof(T);
+        return v;
+    }
+    template <PlainValue T>
+    StoredColumn<T> column() {
+        const auto count = value<std::uint64_t>();
+        if (count > bytes_.size() / sizeof(T)) throw MalformedSnapshot{};
+        need(count * sizeof(T));
+        StoredColumn<T> column(bytes_.data() + pos_, count);
+        pos_ += count * sizeof(T);
+        pad();
+        return column;
+    }
+    std::string_view text() {
+        const auto length = value<std::uint64_t>();
+        need(length);
+        const std::string_view text = bytes_.substr(pos_, length);
+        pos_ += length;
+        pad();
+        return text;
+    }
+    bool atEnd() const { return pos_ == bytes_.size(); }
+
+private:
+    void need(std::uint64_t count) const {
+        if (count > bytes_.size() - pos_) throw MalformedSnapshot{};
+    }
+    void pad() { pos_ = std::min<std::size_t>((pos_ + 7) / 8 * 8, bytes_.size()); }
+    std::string_view bytes_;
+    std::size_t pos_;
+};
+
+class RecordReader {
+public:
+    RecordReader(std::string_view bytes) : bytes_(bytes) {}
+    template <PlainValue T>
+    T value() {
+        if (sizeof(T) > bytes_.size() - pos_) throw MalformedSnapshot{};
+        const T v = loadValue<T>(bytes_.data() + pos_);
+        pos_ += sizeof(T);
+        return v;
+    }
+    std::string text() {
+        const auto length = value<std::uint32_t>();
+        if (length > bytes_.size() - pos_) throw MalformedSnapshot{};
+        std::string text(bytes_.substr(pos_, length));
+        pos_ += length;
+        return text;
+    }
+    std::vector<std::string> texts() {
+        const auto count = value<std::uint32_t>();
+        if (count > bytes_.size() - pos_) throw MalformedSnapshot{};
+        std::vector<std::string> list;
+        list.reserve(count);
+        for (std::uint32_t i = 0; i < count; ++i) list.push_back(text());
+        return list;
+    }
+    std::optional<std::string> optionalText() {
+        if (value<std::uint8_t>() == 0) return std::nullopt;
+        return text();
+    }
+    std::size_t remaining() const { return bytes_.size() - pos_; }
+
+private:
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+};
+
+// A raw value of an enumeration with `count` cases.
+template <class E>
+E enumCase(std::uint8_t raw, std::size_t count) {
+    if (raw >= count) throw MalformedSnapshot{};
+    return static_cast<E>(raw);
+}
+
+template <class E>
+constexpr std::size_t caseCount() {
+    return std::size(EnumTraits<E>::cases);
+}
+
+void putItem(RecordWriter& r, const SearchItem& item);
+SearchItem takeItem(RecordReader& b);
+void putCommand(RecordWriter& r, const Command& command);
+Command takeCommand(RecordReader& b);
+void putSource(SectionWriter& w, const SearchSnapshot::Source& source);
+SearchSnapshot::Source takeSource(SectionReader& c);
+
+// Lists one after the other: where each starts (one more start than lists)
+// and their values.
+struct ListColumns {
+    std::vector<std::uint32_t> start{0};
+    std::vector<std::int32_t> values;
+
+    void add(std::span<const std::int32_t> list) {
+        values.insert(values.end(), list.begin(), list.end());
+        start.push_back(static_cast<std::uint32_t>(values.size()));
+    }
+};
+
+void putLists(SectionWriter& w, const ListColumns& lists);
+void putTexts(SectionWriter& w, const std::vector<std::string>& texts);
+
+// The header holds: the magic, this format, the file's size and the
+// checksum of everything after the header.
+bool holdsTogether(std::string_view bytes);
+
+// The parts of the file a query reads.
+struct Layout {
+    std::optional<MappedFile> mapped;
+    std::string owned;
+    std::string_view bytes;
+    SearchSnapshot::Origin origin;
+    StoredColumn<std::uint64_t> synonymWordOffsets;
+    std::string_view synonymWords;
+    StoredColumn<std::uint64_t> synonymTargetOffsets;
+    std::string_view synonymTargets;
+    std::int32_t items = 0;
+
+    StoredColumn<std::uint64_t> itemOffsets;
+    std::string_view itemBlob;
+    StoredColumn<std::uint8_t> flags;
+    StoredColumn<std::int32_t> family;
+    StoredColumn<std::int32_t> group;
+    StoredColumn<std::int32_t> category;
+    StoredColumn<std::int32_t> command;
+    StoredColumn<double> parts;
+
+    StoredColumn<std::uint32_t> vocabStart;
+    StoredColumn<char32_t> vocabChars;
+    StoredColumn<std::uint8_t> vocabHasNumber;
+    StoredColumn<std::int64_t> vocabNumber;
+    StoredColumn<std::uint32_t> postingStart;
+    StoredColumn<std::int32_t> postings;
+    StoredColumn<std::uint64_t> initialPairs;
+    StoredColumn<std::uint32_t> initialStart;
+    StoredColumn<std::int32_t> initialItems;
+
+    StoredColumn<std::uint32_t> groupStart;
+    StoredColumn<std::int32_t> groupItems;
+    StoredColumn<std::uint64_t> familyLabelOffsets;
+    std::string_view familyLabels;
+    StoredColumn<std::uint32_t> familyStart;
+    StoredColumn<std::int32_t> familyMembers;
+    StoredColumn<std::uint64_t> categoryNameOffsets;
+    std::string_view categoryNames;
+    StoredColumn<std::uint32_t> categoryStart;
+    StoredColumn<std::int32_t> categoryItems;
+    StoredColumn<std::int32_t> keyedCommand;
+    StoredColumn<std::int32_t> keyedItem;
+    StoredColumn<std::int32_t> keyedFirst;
+    StoredColumn<std::uint64_t> commandOffsets;
+    std::string_view commandBlob;
+
+    Command storedCommand(std::int32_t c) const {
+        if (c < 0) throw MalformedSnapshot{};
+        RecordReader blob(slice(commandBlob, commandOffsets, static_cast<std::size_t>(c)));
+        return takeCommand(blob);
+    }
+
+    static std::string_view slice(std::string_view blob, const StoredColumn<std::uint64_t>& offsets, std::size_t i) {
+        const std::uint64_t from = offsets[i], to = offsets[i + 1];
+        if (from > to || to > blob.size()) throw MalformedSnapshot{};
+        return blob.substr(from, to - from);
+    }
+    std::int32_t itemAt(std::int64_t value) const {
+        if (value < 0 || value >= items) throw MalformedSnapshot{};
+        return static_cast<std::int32_t>(value);
+    }
+    template <class Visit>
+    void forEachIn(const StoredColumn<std::uint32_t>& start, const StoredColumn<std::int32_t>& values, std::size_t list,
+                   Visit&& visit) const {
+        const std::uint32_t from = start[list], to = start[list + 1];
+        if (from > to) throw MalformedSnapshot{};
+        for (std::uint32_t k = from; k < to; ++k) visit(itemAt(values[k]));
+    }
+    SearchItem item(std::int32_t i) const {
+        RecordReader blob(slice(itemBlob, itemOffsets, static_cast<std::size_t>(i)));
+        return takeItem(blob);
+    }
+    // The index's synonyms of these words, all that a query of them looks up.
+    Synonyms synonymsOf(std::span<const NormalizedWord> words) const;
+    // Filled in from `bytes`; throws MalformedSnapshot.
+    void read();
+
+    // The queries, as SearchSnapshot gives them, throwing MalformedSnapshot.
+    std::optional<std::vector<SearchSnapshot::Row>> rank(std::string_view text, const SearchScope& scope,
+                                                         std::size_t limit) const;
+    std::vector<SearchSnapshot::Row> keyBinding(const KeyStroke& stroke, std::size_t limit) const;
+    std::vector<std::uint64_t> reachedBy(const NormalizedWord& word, const Synonyms& synonyms,
+                                         std::span<const char32_t> chars) const;
+};
+
+}  // namespace vexmoor::snapshotfile

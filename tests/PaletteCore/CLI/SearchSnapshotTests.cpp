@@ -1,0 +1,247 @@
+// The search snapshot ranks a query over the few items its words reach;
+// these tests hold it to the ranker over the whole index, query by query:
+// the same rows, scores, exact marks, families and catalog commands. A file
+// that is damaged in any way is refused, and one made from other inputs
+// says so.
+
+#include "PaletteCore/CLI/OfflineSearch.hpp"
+#include "PaletteCore/CLI/SearchSnapshot.hpp"
+#include "PaletteCore/Model/AppBuild.hpp"
+
+#include "support/GeneratedQueries.hpp"
+#include "support/RankingFixtures.hpp"
+#include "support/RealCatalog.hpp"
+#include "support/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vexmoor {
+namespace {
+
+namespace fs = std::filesystem;
+
+const SearchSnapshot::Origin anOrigin{.build = "1", .catalogCache = {.name = "catalog-cache-cubase-14.json"}};
+
+// The catalog's commands behind the items, the first of each key kept as
+// the rows take it; some keys twice, with other ids.
+Catalog catalogOf(const std::vector<SearchItem>& items) {
+    Catalog catalog;
+    std::int64_t id = 0;
+    for (const SearchItem& item : items)
+        if (const CommandKey* key = item.ref.commandKey()) {
+            ++id;
+            catalog.commands.push_back(Command::make(id, *key, item.title, {"Command+" + std::to_string(id % 9)}));
+            if (id % 11 == 0) catalog.commands.push_back(Command::make(id + 100000, *key, item.title, {}));
+        }
+    return catalog;
+}
+
+// The synthetic catalog of every kind of item, with process plug-in
+// commands merged into plug-ins of their uid, one in the other case, and
+// chains.
+std::vector<SearchItem> syntheticItems() {
+    std::vector<SearchItem> items = test::syntheticItems(3000);
+    std::vector<SearchItem> more;
+    for (const SearchItem& item : items)
+        if (const auto* plugin = item.ref.as<ItemRef::PluginRef>(); plugin && more.size() < 40) {
+            std::string name = plugin->uid;
+            if (more.size() % 2 == 0) std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+            more.push_back(test::commandItem("Process Plug-in", name));
+        }
+    for (std::uint8_t k = 0; k < 12; ++k) {
+        UUID id{};
+        id.bytes[0] = k;
+        more.push_back(SearchItem::chain(PluginChain{.id = id, .name = "Vocal Chain " + std::to_string(k)}, {}));
+    }
+    items.insert(items.begin() + 100, more.begin(), more.end());
+    return items;
+}
+
+// Besides typed prefixes: the inside of title words, which only an infix
+// or a subsequence reaches ("verb" in "Reverb").
+std::vector<std::string> inputsFor(const SearchIndex& index, std::size_t titles) {
+    std::vector<std::string> inputs = test::queriesFor(index, titles);
+    for (std::size_t i = 0; i < index.items().size(); i += index.items().size() / titles + 1) {
+        const std::string& title = index.items()[i].title;
+        const std::size_t blank = title.find(' ');
+        const std::string word = title.substr(0, blank);
+        if (word.size() >= 6) {
+            inputs.push_back(word.substr(2));
+            inputs.push_back(word.substr(1, 4));
+            inputs.push_back(word.substr(0, 1) + word.substr(2, 3));
+        }
+    }
+    return inputs;
+}
+
+// The number of rankings compared; fails with the first few that differ or
+// that the snapshot does not answer.
+std::size_t expectSameRows(const Ranker& ranker, const Catalog& catalog, const std::vector<std::string>& inputs,
+                           bool everyScope) {
+    const auto snapshot = SearchSnapshot::fromBytes(SearchSnapshot::encode(anOrigin, ranker, catalog));
+    if (!snapshot) {
+        ADD_FAILURE() << "the snapshot does not open";
+        return 0;
+    }
+    std::unordered_map<CommandKey, const Command*> firstOfKey;
+    for (const Command& command : catalog.commands) firstOfKey.try_emplace(command.key, &command);
+    const SearchIndex& index = ranker.index();
+
+    std::vector<SearchScope> others = test::otherScopes(index);
+    others.erase(std::remove_if(others.begin(), others.end(),
+                                [](const SearchScope& s) { return s.tag() == SearchScope::Case::items; }),
+                 others.end());
+    others.push_back(SearchScope::instruments());
+    others.push_back(SearchScope::chains());
+    std::size_t compared = 0, differing = 0;
+    const auto compare = [&](const std::string& text, const SearchScope& scope) {
+        for (const std::size_t limit : {1, 7, 50}) {
+            ++compared;
+            const std::vector<RankedResult> expected = ranker.rank(text, scope, limit);
+            const auto rows = snapshot->rank(text, scope, limit);
+            bool same = rows && rows->size() == expected.size();
+            for (std::size_t r = 0; same && r < expected.size(); ++r) {
+                const SearchSnapshot::Row& row = (*rows)[r];
+                const SearchItem& item = index.items()[static_cast<std::size_t>(expected[r].item)];
+                std::optional<Command> command;
+                if (const CommandKey* key = item.ref.commandKey())
+                    if (const auto found = firstOfKey.find(*key); found != firstOfKey.end()) command = *found->second;
+                same = row.item == item && row.isExact == expected[r].isExact && row.score == expected[r].score &&
+                       row.family == (expected[r].family ? std::optional(expected[r].family->label) : std::nullopt) &&
+                       row.command == command;
+            }
+            if (!same && ++differing <= 5)
+                ADD_FAILURE() << "\"" << text << "\" in scope " << static_cast<int>(scope.tag()) << ", limit " << limit
+                              << ": " << (rows ? std::to_string(rows->size()) + " rows" : std::string("no answer"))
+                              << " against " << expected.size();
+        }
+    };
+    for (const test::Typed& typed : test::scoped(inputs)) {
+        if (typed.scope.tag() == SearchScope::Case::items) continue;
+        compare(typed.text, typed.scope);
+        if (everyScope)
+            for (const SearchScope& scope : others) compare(typed.text, scope);
+    }
+    EXPECT_EQ(differing, 0u);
+    return compared;
+}
+
+TEST(SearchSnapshot, RanksAsTheWholeIndexOverASyntheticCatalog) {
+    const std::vector<SearchItem> items = syntheticItems();
+    const Ranker ranker = test::RankerSetup().make(test::indexOf(items, Synonyms::standard()));
+    // The snapshot must keep families and merged plug-ins whole.
+    ASSERT_FALSE(ranker.index().families().empty());
+    ASSERT_TRUE(std::find(ranker.index().itemIsMergedProcessPlugin().begin(),
+                          ranker.index().itemIsMergedProcessPlugin().end(),
+                          true) != ranker.index().itemIsMergedProcessPlugin().end());
+    std::vector<std::string> inputs = inputsFor(ranker.index(), 40);
+    for (const char* more : {"p1", "process p", "vocal chain 3", "/ch vocal", "/c process", "/i ", "/p ", "set 2"})
+        inputs.push_back(more);
+    EXPECT_GT(expectSameRows(ranker, catalogOf(items), inputs, true), 3000u);
+}
+
+TEST(RealDataSearchSnapshot, RanksAsTheWholeIndexOverTheCubase14Catalog) {
+    VEXMOOR_REQUIRE_REAL_FIXTURES(dir);
+    const Catalog catalog = test::RealCatalog(dir / "cubase/Cubase 14").catalog;
+    const Ranker ranker = OfflineSearch::ranker(catalog, {}, *dateFromSecondsSince1970(1718000000));
+    EXPECT_GT(expectSameRows(ranker, catalog, inputsFor(ranker.index(), 200), false), 3000u);
+}
+
+TEST(SearchSnapshot, FiltersCategoriesAsTheWholeIndex) {
+    const std::vector<SearchItem> items = syntheticItems();
+    const Ranker ranker = test::RankerSetup().make(test::indexOf(items, Synonyms::standard()));
+    const auto snapshot = SearchSnapshot::fromBytes(SearchSnapshot::encode(anOrigin, ranker, catalogOf(items)));
+    ASSERT_TRUE(snapshot);
+    for (const char* text : {"audio", "Process Plug-in quant", "process", "mix console rev", "zzz", "", "pista de"})
+        EXPECT_EQ(snapshot->categoryFilter(text), ranker.index().categoryFilter(text)) << text;
+}
+
+// Any change to the file, however small, and a file of another format.
+TEST(SearchSnapshot, ADamagedFileIsRefused) {
+    const std::vector<SearchItem> items = {test::commandItem("Edit", "Undo"), test::pluginItem("P1", "Reverb")};
+    const std::string bytes =
+        SearchSnapshot::encode(anOrigin, test::RankerSetup().make(test::indexOf(items)), catalogOf(items));
+    const auto intact = SearchSnapshot::fromBytes(bytes);
+    ASSERT_TRUE(intact);
+    EXPECT_EQ(intact->origin(), anOrigin);
+    EXPECT_EQ(intact->itemCount(), 2);
+
+    const auto flipped = [&](std::size_t at) {
+        std::string damaged = bytes;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x20);
+        return damaged;
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty", ""},
+        {"cut short", bytes.substr(0, bytes.size() - 1)},
+        {"longer", bytes + '\0'},
+        {"a byte changed in the middle", flipped(bytes.size() / 2)},
+        {"the last byte changed", flipped(bytes.size() - 1)},
+        {"the format changed", flipped(8)},
+        {"another kind of file", flipped(0)},
+        {"the header alone", bytes.substr(0, 32)},
+    };
+    for (const auto& [name, damaged] : cases) EXPECT_FALSE(SearchSnapshot::fromBytes(damaged)) << name;
+}
+
+// What a snapshot says it was made from changes with every input of
+// offline find, and only with them.
+TEST(SearchSnapshot, TheOriginChangesWithEveryInput) {
+    test::TempDir dir;
+    const AppPaths paths{.root = dir / "data", .cacheRoot = dir / "cache"};
+    fs::create_directories(paths.root);
+    const auto origin = [&] {
+        return SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-cubase-14.json", "{}"));
+    };
+    const SearchSnapshot::Origin before = origin();
+    EXPECT_EQ(before.build, builtBuildNumber());
+    EXPECT_EQ(before.appTitles.size(), std::size(EnumTraits<AppAction>::cases));
+    EXPECT_FALSE(before.library.exists);
+    EXPECT_EQ(origin(), before);
+
+    for (const fs::path& file : {paths.library(), paths.macros(), paths.chains()}) {
+        SCOPED_TRACE(file.filename().string());
+        test::writeFile(file, "{\"schema\":1}");
+        const SearchSnapshot::Origin written = origin();
+        EXPECT_NE(written, before);
+        test::writeFile(file, "{\"schema\": 1}");
+        EXPECT_NE(origin(), written);
+        fs::remove(file);
+        EXPECT_EQ(origin(), before);
+    }
+    EXPECT_NE(SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-cubase-14.json", "{ }")),
+              before);
+    EXPECT_NE(SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-cubase-15.json", "{}")),
+              before);
+}
+
+// A document that changes while the snapshot is made would leave a file
+// that names the new document but holds the old one: it is not written.
+TEST(SearchSnapshot, NoFileIsWrittenWhenADocumentChangedMeanwhile) {
+    test::TempDir dir;
+    const AppPaths paths{.root = dir / "data", .cacheRoot = dir / "cache"};
+    fs::create_directories(paths.root);
+    const std::vector<SearchItem> items = {test::commandItem("Edit", "Undo")};
+    const Ranker ranker = test::RankerSetup().make(test::indexOf(items));
+    const auto origin =
+        SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-x.json", "{}"));
+
+    test::writeFile(paths.macros(), "{\"schema\":1,\"macros\":[]}");
+    SearchSnapshot::write(*paths.searchSnapshot(), paths, origin, ranker, catalogOf(items));
+    EXPECT_FALSE(fs::exists(*paths.searchSnapshot()));
+
+    fs::remove(paths.macros());
+    SearchSnapshot::write(*paths.searchSnapshot(), paths, origin, ranker, catalogOf(items));
+    const auto written = SearchSnapshot::open(*paths.searchSnapshot());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->origin(), origin);
+}
+
+}  // namespace
+}  // namespace vexmoor

@@ -1,0 +1,166 @@
+// Offline `find` leaves a search snapshot in the cache folder and reads it
+// on the next run. A snapshot that is damaged, or was made from other
+// files than the data folder now holds, must not change a single byte of
+// what the tool prints: the answer is the one a home without any snapshot
+// gives.
+
+#include "PaletteCore/CLI/SearchSnapshot.hpp"
+#include "PaletteCore/Model/AppVariant.hpp"
+#include "ToolFixture.hpp"
+#include "support/ServicesTestSupport.hpp"
+#include "support/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vexmoor {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path snapshotFile(const fs::path& home) {
+    return home / ".cache" / std::string(dataDirectoryName(currentAppVariant())) / "offline-search.snapshot";
+}
+
+// A home whose data folder holds the golden cases' catalog caches and
+// documents.
+void fillDataFolder(const fs::path& home) {
+    const fs::path data = test::dataFolder(home);
+    fs::create_directories(data);
+    ::chmod(data.c_str(), 0700);
+    fs::copy(test::sourcePath("tests/VexmoorCLI/Tool/golden-data/cache"), data, fs::copy_options::recursive);
+    fs::last_write_time(data / "catalog-cache-cubase-13.json",
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
+void replaceIn(const fs::path& file, const std::string& from, const std::string& to) {
+    std::string text = test::readFile(file);
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    test::writeFile(file, text.replace(at, from.size(), to));
+}
+
+void flipByte(const fs::path& file, std::size_t at) {
+    std::string bytes = test::readFile(file);
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+    test::writeFile(file, bytes);
+}
+
+// A copy of a home with the dates of its files, which decide the newest
+// catalog cache.
+void copyHome(const fs::path& from, const fs::path& to) {
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (const auto& entry : fs::recursive_directory_iterator(from))
+        if (entry.is_regular_file())
+            fs::last_write_time(to / fs::relative(entry.path(), from), entry.last_write_time());
+}
+
+std::string printed(const test::ToolRun& run) {
+    return "status " + std::to_string(run.status) + "\nout:\n" + run.out + "err:\n" + run.err;
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    // What happens to the home, its snapshot written, before the run.
+    std::function<void(const fs::path& home)> change;
+    // Whether the change alters the answer itself, not only the snapshot.
+    bool changesTheAnswer = false;
+    std::vector<std::string> locale = {"LC_ALL=C.UTF-8"};
+};
+
+TEST(SearchSnapshotTool, ADamagedOrStaleSnapshotGivesTheAnswerOfAHomeWithoutOne) {
+    const auto data = [&](const fs::path& home) { return test::dataFolder(home); };
+    const Case cases[] = {
+        {"damaged in the middle",
+         {"find", "undo"},
+         [&](const fs::path& home) { flipByte(snapshotFile(home), fs::file_size(snapshotFile(home)) / 2); }},
+        {"damaged in its last byte",
+         {"find", "tempo", "--json"},
+         [&](const fs::path& home) { flipByte(snapshotFile(home), fs::file_size(snapshotFile(home)) - 1); }},
+        {"cut short",
+         {"find", "/m", "tidy"},
+         [&](const fs::path& home) { fs::resize_file(snapshotFile(home), fs::file_size(snapshotFile(home)) - 8); }},
+        {"not a snapshot", {"find", "redo"}, [&](const fs::path& home) { test::writeFile(snapshotFile(home), "{}"); }},
+        {"empty", {"find", "select"}, [&](const fs::path& home) { test::writeFile(snapshotFile(home), ""); }},
+        {"made from another catalog",
+         {"find", "select"},
+         [&](const fs::path& home) {
+             // A valid snapshot of a catalog that titles Select All otherwise.
+             test::ShortTempDir other;
+             fillDataFolder(other.path());
+             replaceIn(data(other.path()) / "catalog-cache-cubase-14.json", "Select Everything", "Select Every Item");
+             test::runTool({"find", "select"}, other.path());
+             fs::copy_file(snapshotFile(other.path()), snapshotFile(home), fs::copy_options::overwrite_existing);
+         }},
+        {"the library changed since",
+         {"find", "wipe"},
+         [&](const fs::path& home) { test::writeFile(data(home) / "library.json", "{\"schema\":1}"); },
+         true},
+        {"the macros changed since",
+         {"find", "/m", "tidy"},
+         [&](const fs::path& home) { fs::remove(data(home) / "macros.json"); },
+         true},
+        {"a newer catalog cache",
+         {"find", "redo"},
+         [&](const fs::path& home) {
+             fs::copy_file(data(home) / "catalog-cache-cubase-14.json", data(home) / "catalog-cache-cubase-15.json");
+             replaceIn(data(home) / "catalog-cache-cubase-15.json", "\"title\":\"Redo\"", "\"title\":\"Redo Again\"");
+         },
+         true},
+        {"another language", {"find", "ajustes"}, [](const fs::path&) {}, true, {"LC_ALL=es_ES.UTF-8"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ShortTempDir home;
+        fillDataFolder(home.path());
+        const test::ToolRun first = test::runTool(c.words, home.path());
+        ASSERT_TRUE(fs::exists(snapshotFile(home.path())));
+        c.change(home.path());
+
+        const test::ToolRun run = test::runTool(c.words, home.path(), {.locale = c.locale});
+        // The same files in a home that never had a snapshot.
+        test::ShortTempDir clean;
+        copyHome(home.path(), clean.path());
+        fs::remove(snapshotFile(clean.path()));
+        const test::ToolRun expected = test::runTool(c.words, clean.path(), {.locale = c.locale});
+        EXPECT_EQ(printed(run), printed(expected));
+        if (c.changesTheAnswer)
+            EXPECT_NE(printed(run), printed(first));
+        else
+            EXPECT_EQ(printed(run), printed(first));
+        // The run left a snapshot of what it searched.
+        EXPECT_TRUE(SearchSnapshot::open(snapshotFile(home.path())));
+    }
+}
+
+// The second run reads the snapshot the first one wrote, and leaves it as
+// it is: a run that had to index the catalog would have written it anew.
+TEST(SearchSnapshotTool, TheNextRunReadsTheSnapshotAndPrintsTheSame) {
+    test::ShortTempDir home;
+    fillDataFolder(home.path());
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"find", "undo"},
+                                                  {"find", "bpm", "--json"},
+                                                  {"find", "/p", "eq"},
+                                                  {"find", "/kb", "cmd+z"},
+                                                  {"find", "/c", "edit"}}) {
+        SCOPED_TRACE(words[1]);
+        const test::ToolRun first = test::runTool(words, home.path());
+        struct stat written {};
+        ASSERT_EQ(::stat(snapshotFile(home.path()).c_str(), &written), 0);
+        const test::ToolRun second = test::runTool(words, home.path());
+        EXPECT_EQ(printed(second), printed(first));
+        struct stat read {};
+        ASSERT_EQ(::stat(snapshotFile(home.path()).c_str(), &read), 0);
+        EXPECT_EQ(read.st_ino, written.st_ino);
+        EXPECT_EQ(read.st_mtim.tv_nsec, written.st_mtim.tv_nsec);
+    }
+}
+
+}  // namespace
+}  // namespace vexmoor
