@@ -65,7 +65,7 @@ std::shared_ptr<PaletteSession> PaletteSession::make(std::shared_ptr<PaletteEngi
     });
     session->removeObserver_ = [engine = session->engine_, token] { engine->removeObserver(token); };
     // Whatever the engine holds already is ready before the first opening.
-    session->prepareRankingSoon();
+    session->prepareOpeningSoon();
     return session;
 }
 
@@ -209,7 +209,7 @@ void PaletteSession::engineDidChange(EngineChange change) {
                                      EngineChange::content(), EngineChange::learning()};
     if (!change.isDisjoint(rankingInputs)) {
         lastRanker_.reset();
-        if (rankerIndexChanged_ || rankerModelChanged_) prepareRankingSoon();
+        if (rankerIndexChanged_ || rankerModelChanged_ || !lookupCache_) prepareOpeningSoon();
     }
     if (!isOpen_) return;
     if (change.contains(EngineChange::context())) {

@@ -112,11 +112,12 @@ private:
     const CatalogLookup& lookup();
     // The cache of the rankers, brought up to date with the engine.
     RankerCache& rankerCache();
-    // Brings the rankers' cache up to date on a later turn of the event
-    // loop, with the titles split and the tables of the current context
-    // made, so that the next opening finds them ready.
-    void prepareRankingSoon();
-    void prepareRanking();
+    // Does the work of the next opening that does not wait for it, on a
+    // later turn of the event loop: the rankers' cache brought up to date,
+    // with the titles split and the tables of the current context made,
+    // and the catalog lookup built.
+    void prepareOpeningSoon();
+    void prepareOpening();
 
     // --- Row behaviours ----------------------------------------------------
 
@@ -270,7 +271,7 @@ private:
     bool rankerIndexChanged_ = false;
     bool rankerModelChanged_ = false;
     bool rankerLearningEnabled_ = false;  // the setting the cache's model was taken under
-    bool rankerPreparationPosted_ = false;
+    bool openingPreparationPosted_ = false;
     std::function<void()> removeObserver_;
     // Spawned tasks that have not finished, by id.
     std::set<std::int64_t> tasks_;

@@ -223,21 +223,22 @@ RankerCache& PaletteSession::rankerCache() {
     return *rankerCache_;
 }
 
-void PaletteSession::prepareRankingSoon() {
-    if (rankerPreparationPosted_) return;
-    rankerPreparationPosted_ = true;
+void PaletteSession::prepareOpeningSoon() {
+    if (openingPreparationPosted_) return;
+    openingPreparationPosted_ = true;
     executor_.post([weak = weak_from_this()] {
-        if (auto session = weak.lock()) session->prepareRanking();
+        if (auto session = weak.lock()) session->prepareOpening();
     });
 }
 
-void PaletteSession::prepareRanking() {
-    rankerPreparationPosted_ = false;
+void PaletteSession::prepareOpening() {
+    openingPreparationPosted_ = false;
     if (isStopped_) return;
     RankerCache& cache = rankerCache();
     cache.prepareHighlights();
     cache.prepareContext(RankingContext::from(engine_->context()), ContextRules::standard(),
                          StaticPriors::standard(), ColdStartTable::standard());
+    lookup();
 }
 
 Ranker& PaletteSession::currentRanker() {
