@@ -22,8 +22,10 @@ ItemLearning::ItemLearning(const LearningModel& model, const ItemKeys& items) : 
             }
         }
     }
-    for (const auto& [item, run] : model.lastRuns())
-        items.forEach(item, [&](std::int32_t i) { lastRuns_.emplace_back(i, run.milliseconds); });
+    for (const auto& [item, run] : model.lastRuns()) {
+        const std::int64_t milliseconds = run.milliseconds;
+        items.forEach(item, [&](std::int32_t i) { lastRuns_.emplace_back(i, milliseconds); });
+    }
 }
 
 const ItemLearning::Bucket* ItemLearning::bucket(const std::string& key) {
