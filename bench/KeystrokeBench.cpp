@@ -1,6 +1,7 @@
 // One keystroke as the palette handles it: parse the input, prepare and
 // match the text, rank with a learning model of 20,000 events, keep the
-// top 50 rows with their highlights. Each query is typed letter by letter;
+// top 50 rows with their highlights, with the ranker the palette made at
+// opening from the tables it keeps. Each query is typed letter by letter;
 // "per_key" is the time of one keystroke. Catalogs: the real Cubase 14 one
 // (about 2,000 items) and synthetic ones of 10,000 and 100,000 items.
 
@@ -29,19 +30,33 @@ struct Palette {
     Date now;
     QueryParser parser{{"/"}};
 
+    // What the palette keeps between openings, titles split.
+    std::unique_ptr<RankerCache> cache;
+
     Palette(SearchIndex built) : index(std::make_shared<const SearchIndex>(std::move(built))) {
         const auto events = bench::usageHistory(*index);
         model = std::make_shared<const LearningModel>(events);
         now = events.back().t + std::chrono::seconds(30);
+        cache = std::make_unique<RankerCache>(index, model);
+        cache->prepareHighlights();
     }
 
     // Made when the palette opens: MIDI selected in the Key Editor on an
     // instrument track, two favorites, nothing known to be unavailable.
+    static constexpr RankingContext context{
+        .selection = SelectionKind::midi, .window = WindowKind::keyEditor, .track = TrackKind::instrument};
+    std::vector<ItemRef> favorites() const { return {index->items()[0].ref, index->items()[7].ref}; }
+
+    // From the tables kept since the last opening, as the palette does.
     Ranker open() const {
-        const RankingContext context{
-            .selection = SelectionKind::midi, .window = WindowKind::keyEditor, .track = TrackKind::instrument};
-        return Ranker(index, context, model, {index->items()[0].ref, index->items()[7].ref}, Availability::unknown(),
-                      now, ContextRules::standard(), StaticPriors::standard(), ColdStartTable::standard());
+        return Ranker(*cache, context, favorites(), Availability::unknown(), now, ContextRules::standard(),
+                      StaticPriors::standard(), ColdStartTable::standard());
+    }
+    // From nothing: what a one-off ranking (the tool's, the control
+    // socket's) makes.
+    Ranker openFresh() const {
+        return Ranker(index, context, model, favorites(), Availability::unknown(), now, ContextRules::standard(),
+                      StaticPriors::standard(), ColdStartTable::standard());
     }
 };
 
@@ -125,20 +140,24 @@ KEYSTROKE_CASES(synthetic10k);
 KEYSTROKE_CASES(synthetic100k);
 
 // Opening the palette: the ranker's per-item tables (context rules,
-// priors, cold start, learning scores, families), then the empty palette.
-void openPalette(benchmark::State& state, const Palette* (*which)()) {
+// priors, cold start, learning scores, families). "kept" makes them from
+// the tables the palette keeps between openings (the context the same as
+// last time), "fresh" from nothing.
+void openPalette(benchmark::State& state, const Palette* (*which)(), bool kept) {
     const Palette* palette = which();
     if (!palette) {
         state.SkipWithError("the real Cubase files are absent");
         return;
     }
     for (auto _ : state) {
-        const Ranker ranker = palette->open();
+        const Ranker ranker = kept ? palette->open() : palette->openFresh();
         benchmark::DoNotOptimize(ranker.learningTotals().data());
     }
 }
-BENCHMARK_CAPTURE(openPalette, synthetic10k, synthetic10k)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(openPalette, real, real)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openPalette, synthetic10k / kept, synthetic10k, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openPalette, synthetic10k / fresh, synthetic10k, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openPalette, real / kept, real, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openPalette, real / fresh, real, false)->Unit(benchmark::kMillisecond);
 
 void emptyPalette(benchmark::State& state, const Palette* (*which)()) {
     const Palette* palette = which();

@@ -131,12 +131,9 @@ public:
     // The three learned scores of every item. `priors` holds one weight per
     // item (cold start plus positive context points); `context` is the
     // ranking context's usage context.
+    // ItemLearning gives the same for a list scored again and again.
     LearningScores scores(std::span<const ItemRef> items, std::span<const double> priors, const UsageContext& context,
                           Date now) const;
-    // The same for items given by their storage keys, which a caller that
-    // keeps them spares computing again.
-    LearningScores scoresOfKeys(std::span<const std::string> itemKeys, std::span<const double> priors,
-                                const UsageContext& context, Date now) const;
     QueryMemoryScores queryMemory(std::string_view query) const;
     // What is stored for the query, without copying it; nullptr for
     // nothing. The query is normalized into `key` with `words`, whose
@@ -156,6 +153,7 @@ public:
 private:
     friend struct JSONCodec<LearningModel>;
     friend struct std::hash<LearningModel>;
+    friend class ItemLearning;
 
     static void bump(CounterMap& counters, const std::string& key, std::int64_t at);
     // later − earlier ≤ the sequence window, a negative gap included,

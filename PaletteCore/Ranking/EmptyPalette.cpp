@@ -23,8 +23,8 @@ std::vector<ItemRef> EmptyPalette::all() const {
 double Ranker::suggestionScore(std::int32_t item) const {
     const auto i = static_cast<std::size_t>(item);
     const Tables& t = *tables_;
-    return t.learning.contextual[i] + t.learning.sequence[i] + t.learning.recency[i] + t.contextScores[i] +
-           t.priorScores[i];
+    return t.learning.contextual[i] + t.learning.sequence[i] + t.learning.recency[i] + t.context->contextScores[i] +
+           t.context->priorScores[i];
 }
 
 namespace {
@@ -55,8 +55,8 @@ bool Ranker::isSuggestible(std::int32_t item) const {
 // suggestible: what fits anywhere is no suggestion for here.
 bool Ranker::isSuggestible(std::int32_t item, std::span<const std::string> buckets) const {
     const auto i = static_cast<std::size_t>(item);
-    if (tables_->curatedWeights[i] > 0) return true;
-    return observed(tables_->storageKeys[i], bucketMaps(*model_, buckets));
+    if (curatedWeights()[i] > 0) return true;
+    return observed(tables_->keys->keys()[i], bucketMaps(*model_, buckets));
 }
 
 bool Ranker::canRunAgain(const ItemRef& ref) const {
@@ -79,10 +79,7 @@ std::vector<ItemRef> Ranker::suggestions(const std::unordered_set<ItemRef>& excl
     for (const auto* counters : bucketMaps(*model_, UsageContext::from(context_).specificBuckets()))
         for (const auto& [key, counter] : *counters) {
             if (counter.count < minObservedExecutions) continue;
-            auto first = t.firstWithKey.find(std::string_view(key));
-            if (first == t.firstWithKey.end()) continue;
-            for (std::int32_t i = first->second; i >= 0; i = t.nextWithKey[static_cast<std::size_t>(i)])
-                observedHere[static_cast<std::size_t>(i)] = 1;
+            t.keys->forEach(key, [&](std::int32_t i) { observedHere[static_cast<std::size_t>(i)] = 1; });
         }
     const auto refOf = [&x](const Candidate& c) -> const ItemRef& {
         return x.items()[static_cast<std::size_t>(c.item)].ref;
@@ -93,7 +90,7 @@ std::vector<ItemRef> Ranker::suggestions(const std::unordered_set<ItemRef>& excl
     for (std::int32_t i = 0; i < x.count(); ++i) {
         const auto at = static_cast<std::size_t>(i);
         if (dimmed_[at]) continue;
-        if (!(t.curatedWeights[at] > 0) && !observedHere[at]) continue;
+        if (!(t.context->curatedWeights[at] > 0) && !observedHere[at]) continue;
         const ItemRef& ref = x.items()[at].ref;
         if (excluding.contains(ref)) continue;
         candidates.push_back({i, suggestionScore(i)});

@@ -26,56 +26,94 @@ std::int64_t quantized(double value) { return std::llround(value * 1000); }
 
 }  // namespace
 
-Ranker::Ranker(std::shared_ptr<const SearchIndex> index, RankingContext context,
-               std::shared_ptr<const LearningModel> model, std::vector<ItemRef> favorites, Availability availability,
-               Date now, const ContextRules& rules, const StaticPriors& priors, ColdStartTable coldStart)
-    : index_(std::move(index)),
-      context_(context),
-      model_(std::move(model)),
-      availability_(std::move(availability)),
-      now_(now) {
-    if (!index_) index_ = std::make_shared<const SearchIndex>();
-    if (!model_) model_ = std::make_shared<const LearningModel>();
+RankerCache::RankerCache(std::shared_ptr<const SearchIndex> index, std::shared_ptr<const LearningModel> model)
+    : index_(index ? std::move(index) : std::make_shared<const SearchIndex>()),
+      model_(model ? std::move(model) : std::make_shared<const LearningModel>()),
+      keys_(std::make_shared<const ItemKeys>(*index_)),
+      learning_(std::make_unique<ItemLearning>(*model_, *keys_)) {}
+
+RankerCache::RankerCache(const RankerCache& previous, std::shared_ptr<const LearningModel> model)
+    : index_(previous.index_),
+      model_(model ? std::move(model) : std::make_shared<const LearningModel>()),
+      keys_(previous.keys_),
+      titleWords_(previous.titleWords_),
+      learning_(std::make_unique<ItemLearning>(*model_, *keys_)) {}
+
+void RankerCache::prepareHighlights() {
+    if (!titleWords_) titleWords_ = std::make_shared<const TitleWords>(*index_);
+}
+
+void RankerCache::prepareContext(const RankingContext& context, const ContextRules& rules,
+                                 const StaticPriors& priors, const ColdStartTable& coldStart) {
+    contextTables(context, rules, priors, coldStart);
+}
+
+std::shared_ptr<const RankerCache::ContextTables> RankerCache::contextTables(const RankingContext& context,
+                                                                             const ContextRules& rules,
+                                                                             const StaticPriors& priors,
+                                                                             const ColdStartTable& coldStart) {
+    if (const ContextTables* last = lastContext_.get())
+        if (last->context == context && last->rules == rules && last->priors == priors &&
+            last->coldStart == coldStart)
+            return lastContext_;
     const SearchIndex& x = *index_;
     const auto n = static_cast<std::size_t>(x.count());
-
-    auto tables = std::make_shared<Tables>();
-    Tables& t = *tables;
-    t.favorites = std::move(favorites);
-    t.coldStart = std::move(coldStart);
-    t.contextScores = rules.scores(x, context_);
+    auto tables = std::make_shared<ContextTables>(
+        ContextTables{.context = context, .rules = rules, .priors = priors, .coldStart = coldStart});
+    ContextTables& t = *tables;
+    t.contextScores = rules.scores(x, context);
 
     // A prior depends on the category alone: one per category, and 0 for
     // the items without one.
     t.priorScores.assign(n, 0.0);
     for (const auto& [category, items] : x.categoryItems()) {
         const double prior =
-            priors.score(x.items()[static_cast<std::size_t>(items.front())], context_.window, model_->usedCategories());
+            priors.score(x.items()[static_cast<std::size_t>(items.front())], context.window, model_->usedCategories());
         for (std::int32_t i : items) t.priorScores[static_cast<std::size_t>(i)] = prior;
-    }
-    t.storageKeys.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) t.storageKeys.push_back(x.items()[i].ref.storageKey());
-
-    t.nextWithKey.assign(n, -1);
-    t.firstWithKey.reserve(n);
-    for (std::size_t i = n; i-- > 0;) {
-        auto [it, inserted] = t.firstWithKey.try_emplace(t.storageKeys[i], static_cast<std::int32_t>(i));
-        if (!inserted) {
-            t.nextWithKey[i] = it->second;
-            it->second = static_cast<std::int32_t>(i);
-        }
     }
 
     t.curatedWeights.assign(n, 0.0);
-    for (const auto& [ref, weight] : t.coldStart.weights(context_))
+    for (const auto& [ref, weight] : coldStart.weights(context))
         if (auto found = x.indexOf(ref)) t.curatedWeights[static_cast<std::size_t>(*found)] = weight;
 
     // The cold-start weight and the positive part of the context score both
     // count as prior; a negative context score does not lower it.
     std::vector<double> learningPriors(n);
     for (std::size_t i = 0; i < n; ++i) learningPriors[i] = t.curatedWeights[i] + std::max(t.contextScores[i], 0.0);
-    t.learning = model_->scoresOfKeys(t.storageKeys, learningPriors, UsageContext::from(context_), now_);
+    t.contextual = learning_->contextual(learningPriors, UsageContext::from(context));
+    lastContext_ = std::move(tables);
+    return lastContext_;
+}
 
+Ranker::Ranker(std::shared_ptr<const SearchIndex> index, RankingContext context,
+               std::shared_ptr<const LearningModel> model, std::vector<ItemRef> favorites, Availability availability,
+               Date now, const ContextRules& rules, const StaticPriors& priors, ColdStartTable coldStart)
+    : Ranker(RankerCache(std::move(index), std::move(model)), context, std::move(favorites), std::move(availability),
+             now, rules, priors, std::move(coldStart)) {}
+
+Ranker::Ranker(RankerCache&& cache, RankingContext context, std::vector<ItemRef> favorites, Availability availability,
+               Date now, const ContextRules& rules, const StaticPriors& priors, ColdStartTable coldStart)
+    : Ranker(cache, context, std::move(favorites), std::move(availability), now, rules, priors,
+             std::move(coldStart)) {}
+
+Ranker::Ranker(RankerCache& cache, RankingContext context, std::vector<ItemRef> favorites, Availability availability,
+               Date now, const ContextRules& rules, const StaticPriors& priors, ColdStartTable coldStart)
+    : index_(cache.index_), context_(context), model_(cache.model_), availability_(std::move(availability)), now_(now) {
+    const SearchIndex& x = *index_;
+    const auto n = static_cast<std::size_t>(x.count());
+
+    auto tables = std::make_shared<Tables>();
+    Tables& t = *tables;
+    t.keys = cache.keys_;
+    t.titleWords = cache.titleWords_;
+    t.context = cache.contextTables(context_, rules, priors, coldStart);
+    t.favorites = std::move(favorites);
+    t.coldStart = std::move(coldStart);
+    const RankerCache::ContextTables& c = *t.context;
+
+    t.learning = {.contextual = c.contextual,
+                  .sequence = cache.learning_->sequence(now_),
+                  .recency = cache.learning_->recency(now_)};
     t.memberLearningTotals.resize(n);
     for (std::size_t i = 0; i < n; ++i) t.memberLearningTotals[i] = t.learning.total(i);
     t.learningTotals = t.memberLearningTotals;
@@ -89,12 +127,10 @@ Ranker::Ranker(std::shared_ptr<const SearchIndex> index, RankingContext context,
     t.favoriteSet.insert(t.favorites.begin(), t.favorites.end());
     // Only items with a favorite's storage key can be that favorite.
     t.isFavorite.assign(n, 0);
-    for (const ItemRef& favorite : t.favoriteSet) {
-        auto first = t.firstWithKey.find(std::string_view(favorite.storageKey()));
-        if (first == t.firstWithKey.end()) continue;
-        for (std::int32_t i = first->second; i >= 0; i = t.nextWithKey[static_cast<std::size_t>(i)])
+    for (const ItemRef& favorite : t.favoriteSet)
+        t.keys->forEach(favorite.storageKey(), [&](std::int32_t i) {
             if (x.items()[static_cast<std::size_t>(i)].ref == favorite) t.isFavorite[static_cast<std::size_t>(i)] = 1;
-    }
+        });
 
     // Summed as ScoreBreakdown::total sums them, query memory 0 included,
     // so that a bound made from these is the total a breakdown gives.
@@ -103,7 +139,7 @@ Ranker::Ranker(std::shared_ptr<const SearchIndex> index, RankingContext context,
     for (std::size_t i = 0; i < n; ++i) {
         const double favorite = t.isFavorite[i] ? favoritePoints : 0;
         const auto boost = [&](double learning) {
-            return std::clamp(t.contextScores[i] + t.priorScores[i] + learning + 0.0 + favorite, minBoost, maxBoost);
+            return std::clamp(c.contextScores[i] + c.priorScores[i] + learning + 0.0 + favorite, minBoost, maxBoost);
         };
         t.boosts[i] = boost(t.learningTotals[i]);
         t.memberBoosts[i] = boost(t.memberLearningTotals[i]);
@@ -133,8 +169,8 @@ ScoreBreakdown Ranker::breakdown(std::int32_t item, double textScore, bool asFam
     const auto i = static_cast<std::size_t>(item);
     const Tables& t = *tables_;
     return {.text = textScore,
-            .context = t.contextScores[i],
-            .prior = t.priorScores[i],
+            .context = t.context->contextScores[i],
+            .prior = t.context->priorScores[i],
             .learning = asFamily ? t.learningTotals[i] : t.memberLearningTotals[i],
             .queryMemory = 0,
             .favorite = t.isFavorite[i] ? favoritePoints : 0,
@@ -176,12 +212,9 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
         std::int64_t total = 0;
         for (const auto& [key, picks] : memory->picks) total = QueryMemoryScores::addPicks(total, picks);
         for (const auto& [key, picks] : memory->picks) {
-            auto first = t.firstWithKey.find(std::string_view(key));
-            if (first == t.firstWithKey.end()) continue;
             const double score = QueryMemoryScores::score(picks, total);
             const bool elevates = QueryMemoryScores::elevates(picks, total);
-            for (std::int32_t i = first->second; i >= 0; i = t.nextWithKey[static_cast<std::size_t>(i)])
-                remembered.push_back({i, score, elevates});
+            t.keys->forEach(key, [&](std::int32_t i) { remembered.push_back({i, score, elevates}); });
         }
         std::sort(remembered.begin(), remembered.end(),
                   [](const Remembered& a, const Remembered& b) { return a.item < b.item; });
@@ -253,6 +286,7 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
         }
         const double score = b.total();
         const Scored& s = scored.emplace_back(Scored{.item = candidate.item,
+                                                     .ratedTitle = scratch_.matcher.ratedTitle(),
                                                      .textScore = match->textScore,
                                                      .isDimmed = !bound.isAvailable,
                                                      .isExact = isExact,
@@ -288,7 +322,7 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
         for (auto it = headEnd; it != bounded.end(); ++it)
             if (canPlace(*it)) rate(*it);
 
-    const std::span<const std::string> keys = t.storageKeys;
+    const std::span<const std::string> keys = t.keys->keys();
     const auto before = [&x, keys](const Scored& a, const Scored& b) {
         if (a.isDimmed != b.isDimmed) return !a.isDimmed;
         if (a.isExact != b.isExact) return a.isExact;
@@ -338,7 +372,10 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
             spareFamilies.push_back(std::move(*row.family));
             row.family.reset();
         }
-        x.highlights(s.item, prepared, scratch_.matcher, row.highlights);
+        if (t.titleWords)
+            x.highlights(s.item, prepared, scratch_.matcher, *t.titleWords, s.ratedTitle, row.highlights);
+        else
+            x.highlights(s.item, prepared, scratch_.matcher, row.highlights);
     }
 }
 

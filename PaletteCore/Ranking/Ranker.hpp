@@ -1,17 +1,20 @@
 #pragma once
 
 #include "PaletteCore/Learning/ColdStart.hpp"
+#include "PaletteCore/Learning/ItemLearning.hpp"
 #include "PaletteCore/Learning/LearningModel.hpp"
 #include "PaletteCore/Model/ItemRef.hpp"
 #include "PaletteCore/Ranking/ContextRules.hpp"
 #include "PaletteCore/Ranking/EmptyPalette.hpp"
 #include "PaletteCore/Search/CommandFamily.hpp"
+#include "PaletteCore/Search/ItemKeys.hpp"
 #include "PaletteCore/Search/PreparedQuery.hpp"
 #include "PaletteCore/Search/RankingContext.hpp"
 #include "PaletteCore/Search/SearchIndex.hpp"
 #include "PaletteCore/Search/SearchMatching.hpp"
 #include "PaletteCore/Search/SearchScope.hpp"
 #include "PaletteCore/Search/TextMatch.hpp"
+#include "PaletteCore/Search/TitleWords.hpp"
 #include "PaletteCore/Support/ISODate.hpp"
 #include "PaletteCore/Support/UTF16Range.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
@@ -74,6 +77,65 @@ struct RankedResult {
     friend bool operator==(const RankedResult&, const RankedResult&) = default;
 };
 
+// What the rankers of one index and one learning model have in common,
+// kept from one ranker to the next: each item's storage key and the items
+// of each key, the model read by item number, each title's words (once
+// asked for) and the tables of the last context ranked in (context rules,
+// priors, cold-start weights, contextual learning). A ranker made with it
+// computes only what changes with the moment: recency, the item run last,
+// favorites and dimming, and gives exactly what a ranker made without it
+// gives. A new index or model needs a new cache.
+//
+// Not thread safe: it is filled as rankers are made. The rankers share with
+// it only what never changes once made.
+class RankerCache {
+public:
+    RankerCache(std::shared_ptr<const SearchIndex> index, std::shared_ptr<const LearningModel> model);
+    // Another model over the same index: what comes from the index alone is
+    // taken over.
+    RankerCache(const RankerCache& previous, std::shared_ptr<const LearningModel> model);
+    RankerCache(const RankerCache&) = delete;
+    RankerCache& operator=(const RankerCache&) = delete;
+
+    const std::shared_ptr<const SearchIndex>& index() const { return index_; }
+    const std::shared_ptr<const LearningModel>& model() const { return model_; }
+
+    // Splits every title into its words now, so that the rankers made from
+    // here on highlight without splitting titles per keystroke.
+    void prepareHighlights();
+    bool hasHighlights() const { return titleWords_ != nullptr; }
+    // Makes the tables of a context ahead of the ranker that needs them.
+    void prepareContext(const RankingContext& context, const ContextRules& rules, const StaticPriors& priors,
+                        const ColdStartTable& coldStart);
+
+private:
+    friend class Ranker;
+
+    // What depends on the context besides the index and the model.
+    struct ContextTables {
+        RankingContext context;
+        ContextRules rules;
+        StaticPriors priors;
+        ColdStartTable coldStart;
+        std::vector<double> contextScores;
+        std::vector<double> priorScores;
+        std::vector<double> curatedWeights;
+        std::vector<double> contextual;  // the learning model's
+    };
+
+    // The tables of the last context asked for, made again for another.
+    std::shared_ptr<const ContextTables> contextTables(const RankingContext& context, const ContextRules& rules,
+                                                      const StaticPriors& priors, const ColdStartTable& coldStart);
+
+    std::shared_ptr<const SearchIndex> index_;
+    std::shared_ptr<const LearningModel> model_;
+    std::shared_ptr<const ItemKeys> keys_;
+    std::shared_ptr<const TitleWords> titleWords_;
+    // Reads *model_ and *keys_, which it outlives not.
+    std::unique_ptr<ItemLearning> learning_;
+    std::shared_ptr<const ContextTables> lastContext_;
+};
+
 // Turns the text matches of a query into ordered palette rows. Everything
 // that does not depend on the query (context rules, priors, cold-start
 // weights, learning, favorites, dimming) is computed once, when the ranker
@@ -82,7 +144,9 @@ struct RankedResult {
 // needs a new ranker.
 //
 // A value; copies share the per-item tables. `rank` reuses buffers kept in
-// the value, so one value ranks on one thread at a time.
+// the value, so one value ranks on one thread at a time. A RankerCache
+// spares a ranker the tables an earlier one made for the same index and
+// model.
 class Ranker {
 public:
     static constexpr double minBoost = -20.0;
@@ -101,6 +165,9 @@ public:
     Ranker(std::shared_ptr<const SearchIndex> index, RankingContext context, std::shared_ptr<const LearningModel> model,
            std::vector<ItemRef> favorites, Availability availability, Date now, const ContextRules& rules,
            const StaticPriors& priors, ColdStartTable coldStart);
+    // Over the cache's index and model, with its tables.
+    Ranker(RankerCache& cache, RankingContext context, std::vector<ItemRef> favorites, Availability availability,
+           Date now, const ContextRules& rules, const StaticPriors& priors, ColdStartTable coldStart);
 
     // At most `limit` rows, best first: what can run before what cannot,
     // exact matches (or what the user picked for this query most of the
@@ -128,14 +195,14 @@ public:
     const ColdStartTable& coldStart() const { return tables_->coldStart; }
 
     // Per item, in item order.
-    const std::vector<double>& contextScores() const { return tables_->contextScores; }
-    const std::vector<double>& priorScores() const { return tables_->priorScores; }
+    const std::vector<double>& contextScores() const { return tables_->context->contextScores; }
+    const std::vector<double>& priorScores() const { return tables_->context->priorScores; }
     const LearningScores& learning() const { return tables_->learning; }
     // Capped learning totals, each family's best given to its representative.
     const std::vector<double>& learningTotals() const { return tables_->learningTotals; }
     const std::vector<double>& memberLearningTotals() const { return tables_->memberLearningTotals; }
     // Cold-start weights; 0 for items no applying row cites.
-    const std::vector<double>& curatedWeights() const { return tables_->curatedWeights; }
+    const std::vector<double>& curatedWeights() const { return tables_->context->curatedWeights; }
     const std::unordered_set<ItemRef>& favoriteSet() const { return tables_->favoriteSet; }
 
     // The empty palette: the item run moments ago, favorites, suggestions
@@ -156,22 +223,17 @@ public:
 private:
     // What the constructor computes; shared by copies.
     struct Tables {
+        // The items of each storage key: the few items a query memory or a
+        // favorite names are found without a lookup per item.
+        std::shared_ptr<const ItemKeys> keys;
+        std::shared_ptr<const TitleWords> titleWords;  // none: titles are split per keystroke
+        std::shared_ptr<const RankerCache::ContextTables> context;
         std::vector<ItemRef> favorites;
         ColdStartTable coldStart;
-        std::vector<double> contextScores;
-        std::vector<double> priorScores;
         LearningScores learning;
         std::vector<double> learningTotals;
         std::vector<double> memberLearningTotals;
-        std::vector<double> curatedWeights;
         std::unordered_set<ItemRef> favoriteSet;
-        std::vector<std::string> storageKeys;
-        // The first item of each storage key and the next item with the
-        // same key (-1 for none): the few items a query memory names are
-        // found without a lookup per match.
-        std::unordered_map<std::string_view, std::int32_t, unicode::CanonicalHash, unicode::CanonicalEqual>
-            firstWithKey;
-        std::vector<std::int32_t> nextWithKey;
         std::vector<std::uint8_t> isFavorite;
         // The clamped sum of the boosts without query memory, as a family
         // row and as a member: what every candidate's bound adds.
@@ -189,6 +251,7 @@ private:
     // One match while `rank` orders them.
     struct Scored {
         std::int32_t item = 0;
+        std::int32_t ratedTitle = -1;  // the matcher's, for highlights
         double textScore = 0;
         bool isDimmed = false;
         bool isExact = false;
@@ -235,6 +298,9 @@ private:
         Scratch(const Scratch&) {}
         Scratch& operator=(const Scratch&) { return *this; }
     };
+
+    Ranker(RankerCache&& cache, RankingContext context, std::vector<ItemRef> favorites, Availability availability,
+           Date now, const ContextRules& rules, const StaticPriors& priors, ColdStartTable coldStart);
 
     static std::vector<std::uint8_t> dimmedItems(const SearchIndex& index, const Availability& availability);
     bool isSuggestible(std::int32_t item, std::span<const std::string> buckets) const;

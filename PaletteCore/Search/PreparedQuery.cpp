@@ -5,7 +5,6 @@
 #include "PaletteCore/Support/Unicode.hpp"
 
 #include <algorithm>
-#include <bit>
 
 namespace vexmoor {
 
@@ -66,6 +65,13 @@ bool operator==(const PreparedQuery& a, const PreparedQuery& b) {
            a.rowUnit_ == b.rowUnit_;
 }
 
+std::span<const std::size_t> PreparedQuery::scoringCells(std::int32_t row) const {
+    // The cells preparation wrote are exactly those that score.
+    const auto r = static_cast<std::size_t>(row);
+    if (row < 0 || r >= scratch_.written.rowCount) return {};
+    return scratch_.written.rows[r];
+}
+
 namespace {
 
 // Element `i`, made when the vector has not been that long before.
@@ -111,11 +117,7 @@ public:
             token.typeRow = s_.plans[w].typeSingles.empty() ? token.singleRow : rows_++;
         }
 
-        const std::size_t cells = static_cast<std::size_t>(rows_) * static_cast<std::size_t>(q_.vocabCount_);
-        q_.rowScore_.assign(cells, 0.0f);
-        q_.rowCovered_.assign(cells, 0);
-        q_.rowKind_.assign(cells, 0);
-        q_.rowUnit_.assign(cells, -1);
+        makeFreshTables(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(q_.vocabCount_));
 
         for (std::size_t k = 0; k < q_.unitCount_; ++k)
             if (!copyPastRow(k)) fillUnitRow(k);
@@ -140,30 +142,65 @@ private:
         q_.rowCovered_.swap(s_.pastCovered);
         q_.rowKind_.swap(s_.pastKind);
         q_.rowUnit_.swap(s_.pastUnit);
+        std::swap(s_.written, s_.pastWritten);
+    }
+
+    // Every cell with the fresh values: score 0, covered 0, kind 0, unit -1.
+    void makeFreshTables(std::size_t cells) {
+        Scratch::WrittenCells& written = s_.written;
+        const std::size_t size = q_.rowScore_.size();
+        if (written.tableSize == size && q_.rowCovered_.size() == size && q_.rowKind_.size() == size &&
+            q_.rowUnit_.size() == size) {
+            for (std::size_t r = 0; r < written.rowCount; ++r)
+                for (std::size_t c : written.rows[r]) {
+                    q_.rowScore_[c] = 0.0f;
+                    q_.rowCovered_[c] = 0;
+                    q_.rowKind_[c] = 0;
+                    q_.rowUnit_[c] = -1;
+                }
+            q_.rowScore_.resize(cells, 0.0f);
+            q_.rowCovered_.resize(cells, 0);
+            q_.rowKind_.resize(cells, 0);
+            q_.rowUnit_.resize(cells, -1);
+        } else {
+            q_.rowScore_.assign(cells, 0.0f);
+            q_.rowCovered_.assign(cells, 0);
+            q_.rowKind_.assign(cells, 0);
+            q_.rowUnit_.assign(cells, -1);
+        }
+        written.rowCount = static_cast<std::size_t>(rows_);
+        if (written.rows.size() < written.rowCount) written.rows.resize(written.rowCount);
+        for (std::size_t r = 0; r < written.rowCount; ++r) written.rows[r].clear();
+        written.tableSize = cells;
     }
 
     // The unit's row as the preparation before scored it, when it had the
     // same unit against the same vocabulary.
     bool copyPastRow(std::size_t k) {
         if (s_.pastIndex != index_.identity() || s_.pastVocabCount != q_.vocabCount_) return false;
+        const Scratch::WrittenCells& pastWritten = s_.pastWritten;
+        if (pastWritten.tableSize != s_.pastScore.size()) return false;
         const Unit& unit = q_.units_[k];
         for (std::size_t j = 0; j < s_.pastUnits.size(); ++j) {
             const Scratch::PastUnit& past = s_.pastUnits[j];
             if (s_.pastUnitTexts[j] != s_.unitTexts[k] || past.number != unit.number || past.sign != unit.sign)
                 continue;
+            const auto pastRow = static_cast<std::size_t>(past.row);
+            if (pastRow >= pastWritten.rowCount) return false;
             const std::size_t vocabCount = static_cast<std::size_t>(q_.vocabCount_);
-            const std::size_t from = static_cast<std::size_t>(past.row) * vocabCount;
+            const std::size_t from = pastRow * vocabCount;
             const std::size_t to = static_cast<std::size_t>(unit.row) * vocabCount;
-            std::copy_n(s_.pastScore.begin() + static_cast<std::ptrdiff_t>(from), vocabCount,
-                        q_.rowScore_.begin() + static_cast<std::ptrdiff_t>(to));
-            std::copy_n(s_.pastCovered.begin() + static_cast<std::ptrdiff_t>(from), vocabCount,
-                        q_.rowCovered_.begin() + static_cast<std::ptrdiff_t>(to));
-            std::copy_n(s_.pastKind.begin() + static_cast<std::ptrdiff_t>(from), vocabCount,
-                        q_.rowKind_.begin() + static_cast<std::ptrdiff_t>(to));
+            std::vector<std::size_t>& written = s_.written.rows[static_cast<std::size_t>(unit.row)];
             // A unit row names its own unit wherever it scores.
             const auto own = static_cast<std::int16_t>(k);
-            for (std::size_t i = 0; i < vocabCount; ++i)
-                q_.rowUnit_[to + i] = s_.pastUnit[from + i] < 0 ? std::int16_t{-1} : own;
+            for (std::size_t c : pastWritten.rows[pastRow]) {
+                const std::size_t cell = to + (c - from);
+                q_.rowScore_[cell] = s_.pastScore[c];
+                q_.rowCovered_[cell] = s_.pastCovered[c];
+                q_.rowKind_[cell] = s_.pastKind[c];
+                q_.rowUnit_[cell] = s_.pastUnit[c] < 0 ? std::int16_t{-1} : own;
+                written.push_back(cell);
+            }
             return true;
         }
         return false;
@@ -176,31 +213,22 @@ private:
         plan.direct = unitFor(word);
         // Numbers get no synonyms.
         if (word.number) return;
-        for (const Synonyms::Target& target : index_.synonyms().targets(word.text)) {
-            if (target.words.size() == 1) {
-                const std::int32_t unit = unitFor(targetWord(target.words.front()));
+        const Synonyms& synonyms = index_.synonyms();
+        const std::vector<Synonyms::Target>& targets = synonyms.targets(word.text);
+        const std::vector<std::vector<NormalizedWord>>& targetWords = synonyms.targetWords(word.text);
+        for (std::size_t k = 0; k < targets.size(); ++k) {
+            const Synonyms::Target& target = targets[k];
+            const std::vector<NormalizedWord>& words = targetWords[k];
+            if (words.size() == 1) {
+                const std::int32_t unit = unitFor(words.front());
                 (target.scope == Synonyms::Target::Scope::pluginType ? plan.typeSingles : plan.singles).push_back(unit);
                 continue;
             }
             Phrase& phrase = slot(plan.phrases, plan.phraseCount++);
             phrase.scope = target.scope;
             phrase.units.clear();
-            for (const std::string& text : target.words) phrase.units.push_back(unitFor(targetWord(text)));
+            for (const NormalizedWord& targetWord : words) phrase.units.push_back(unitFor(targetWord));
         }
-    }
-
-    // The first normalized word of a synonym's word, or the word as it is
-    // when normalizing leaves nothing.
-    const NormalizedWord& targetWord(const std::string& text) {
-        TextNormalizer::tokenize(text, false, s_.targetWords);
-        if (!s_.targetWords.words.empty()) return s_.targetWords.words.front();
-        NormalizedWord& bare = s_.bareTarget;
-        bare.text = text;
-        bare.sourceRange = {};
-        bare.number.reset();
-        bare.sign = NormalizedWord::Sign::none;
-        bare.joinsPrevious = false;
-        return bare;
     }
 
     // Units are shared by text; a new one gets the next row.
@@ -226,6 +254,7 @@ private:
         q_.rowCovered_[c] = cappedCount(covered);
         q_.rowKind_[c] = static_cast<std::uint8_t>(kind);
         q_.rowUnit_[c] = static_cast<std::int16_t>(unit);
+        s_.written.rows[static_cast<std::size_t>(row)].push_back(c);
     }
 
     void fillUnitRow(std::size_t k) {
@@ -240,18 +269,33 @@ private:
         const char32_t first = u[0];
         const std::uint64_t mask = characterMask(unit.scalars);
         const int maxDistance = n < 8 ? 1 : 2;
-        const auto& chars = index_.vocabChars();
-        const auto& numbers = index_.vocabNumber();
-        const auto& masks = index_.vocabMask();
+        // Read once: the writes below could alias them for the compiler.
+        const char32_t* chars = index_.vocabChars().data();
+        const std::int32_t* starts = index_.vocabStart().data();
+        const std::int32_t* lengths = index_.vocabLength().data();
+        const std::uint64_t* masks = index_.vocabMask().data();
+        const std::int32_t* numeric = index_.numericVocab().data();
+        const std::int32_t* numericEnd = numeric + index_.numericVocab().size();
         const std::size_t vocabCount = static_cast<std::size_t>(q_.vocabCount_);
 
         for (std::size_t i = 0; i < vocabCount; ++i) {
-            if (numbers[i]) continue;
-            const std::size_t v = static_cast<std::size_t>(index_.vocabLength()[i]);
-            const char32_t* w = chars.data() + index_.vocabStart()[i];
+            // Entries with a number, ascending, are skipped.
+            if (numeric != numericEnd && static_cast<std::size_t>(*numeric) == i) {
+                ++numeric;
+                continue;
+            }
+            const std::size_t v = static_cast<std::size_t>(lengths[i]);
             const std::uint64_t missing = mask & ~masks[i];
-
-            if (n <= v && w[0] == first && missing == 0 && std::equal(u, u + n, w)) {
+            // Every rule but the typo needs all of the unit's characters in
+            // the word: most entries end here without their characters read.
+            if (missing != 0) {
+                if (n > 3 && v + 1 >= n && hasAtMostBits(missing, maxDistance) &&
+                    s_.typo.typoPrefixMatches({u, n}, {chars + starts[i], v}, maxDistance))
+                    write(unit.row, i, 0.4f, std::min(n, v), MatchKind::typo, k);
+                continue;
+            }
+            const char32_t* w = chars + starts[i];
+            if (n <= v && w[0] == first && std::equal(u, u + n, w)) {
                 if (n == v) {
                     write(unit.row, i, 1.0f, n, MatchKind::exact, k);
                 } else {
@@ -261,18 +305,24 @@ private:
                 continue;
             }
             if (n < 3) continue;
-            if (missing == 0 && n < v && infixAt(u, n, w, v)) {
+            if (n < v && infixAt(u, n, w, v)) {
                 write(unit.row, i, 0.5f, n, MatchKind::infix, k);
                 continue;
             }
-            if (n != 3 && v + 1 >= n && std::popcount(missing) <= maxDistance &&
-                s_.typo.typoPrefixMatches({u, n}, {w, v}, maxDistance)) {
+            if (n != 3 && v + 1 >= n && s_.typo.typoPrefixMatches({u, n}, {w, v}, maxDistance)) {
                 write(unit.row, i, 0.4f, std::min(n, v), MatchKind::typo, k);
                 continue;
             }
-            if (missing == 0 && n < v && w[0] == first && isSubsequence(u, n, w, v))
+            if (n < v && w[0] == first && isSubsequence(u, n, w, v))
                 write(unit.row, i, 0.3f, n, MatchKind::subsequence, k);
         }
+    }
+
+    // Whether at most `count` bits are set: without a population count,
+    // which this build makes a library call.
+    static bool hasAtMostBits(std::uint64_t bits, int count) {
+        for (int k = 0; k < count && bits != 0; ++k) bits &= bits - 1;
+        return bits == 0;
     }
 
     // Numbers match numeric entries only: a signed unit the same sign, an
@@ -309,16 +359,20 @@ private:
     // itself beats a synonym that scores the same.
     void fillFrom(std::int32_t row, std::int32_t unitIndex, float factor) {
         const std::size_t vocabCount = static_cast<std::size_t>(q_.vocabCount_);
-        const std::size_t from =
-            static_cast<std::size_t>(q_.units_[static_cast<std::size_t>(unitIndex)].row) * vocabCount;
+        const auto sourceRow = static_cast<std::size_t>(q_.units_[static_cast<std::size_t>(unitIndex)].row);
+        const std::size_t from = sourceRow * vocabCount;
         const std::size_t to = static_cast<std::size_t>(row) * vocabCount;
-        for (std::size_t i = 0; i < vocabCount; ++i) {
-            const float candidate = q_.rowScore_[from + i] * factor;
-            if (!(candidate > q_.rowScore_[to + i])) continue;
-            q_.rowScore_[to + i] = candidate;
-            q_.rowCovered_[to + i] = q_.rowCovered_[from + i];
-            q_.rowKind_[to + i] = q_.rowKind_[from + i];
-            q_.rowUnit_[to + i] = static_cast<std::int16_t>(unitIndex);
+        std::vector<std::size_t>& written = s_.written.rows[static_cast<std::size_t>(row)];
+        // Only the cells the source wrote can win: the others score 0.
+        for (std::size_t c : s_.written.rows[sourceRow]) {
+            const std::size_t cell = to + (c - from);
+            const float candidate = q_.rowScore_[c] * factor;
+            if (!(candidate > q_.rowScore_[cell])) continue;
+            if (q_.rowScore_[cell] == 0.0f) written.push_back(cell);
+            q_.rowScore_[cell] = candidate;
+            q_.rowCovered_[cell] = q_.rowCovered_[c];
+            q_.rowKind_[cell] = q_.rowKind_[c];
+            q_.rowUnit_[cell] = static_cast<std::int16_t>(unitIndex);
         }
     }
 

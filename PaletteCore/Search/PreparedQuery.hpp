@@ -115,6 +115,9 @@ public:
         return static_cast<MatchKind>(rowKind_[cell(row, vocab)]);
     }
     std::int16_t unit(std::int32_t row, std::int32_t vocab) const { return rowUnit_[cell(row, vocab)]; }
+    // The cells of a row that score above 0, in no particular order: a walk
+    // over what a row scores on reads these rather than the whole row.
+    std::span<const std::size_t> scoringCells(std::int32_t row) const;
 
     // The query as prepared; the scratch buffers do not count.
     friend bool operator==(const PreparedQuery& a, const PreparedQuery& b);
@@ -136,8 +139,6 @@ private:
     // buffers; no part of the query's value.
     struct Scratch {
         Tokenizer words;
-        Tokenizer targetWords;
-        NormalizedWord bareTarget;
         std::vector<std::string> unitTexts;  // per unit in use: the word's text
         std::vector<Plan> plans;
         std::vector<Phrase> sparePhrases;
@@ -159,6 +160,18 @@ private:
         std::vector<std::uint8_t> pastCovered;
         std::vector<std::uint8_t> pastKind;
         std::vector<std::int16_t> pastUnit;
+        // Per row, the cells a preparation wrote; every other cell holds the
+        // fresh values. Kept for the tables in use and those before, so that
+        // making tables afresh, copying a row or filling a token row from
+        // its sources touches those cells only. A table whose size is not
+        // the one its cells were listed for is made afresh whole.
+        struct WrittenCells {
+            std::vector<std::vector<std::size_t>> rows;  // the first `rowCount` in use
+            std::size_t rowCount = 0;
+            std::size_t tableSize = 0;  // cells of the tables they were listed for
+        };
+        WrittenCells written;
+        WrittenCells pastWritten;
     };
 
     std::string text_;

@@ -1,5 +1,7 @@
 #include "PaletteCore/Search/SearchMatching.hpp"
 
+#include "PaletteCore/Search/TitleWords.hpp"
+
 #include <algorithm>
 #include <bit>
 
@@ -342,14 +344,15 @@ void Matcher::markReachable(std::size_t token, std::span<std::uint64_t> items, s
     };
     // The type row scores wherever the single row does, never lower, and on
     // the plug-in-type synonyms besides.
-    const float* scores = q.rowScore().data() + q.cell(t.typeRow, 0);
-    for (std::int32_t v = 0; v < q.vocabCount(); ++v)
-        if (scores[v] > 0) mark(x.itemsWith(v), scores[v]);
+    // Marks and bounds do not depend on the order the entries come in.
+    const std::size_t typeRow = q.cell(t.typeRow, 0);
+    for (const std::size_t c : q.scoringCells(t.typeRow))
+        mark(x.itemsWith(static_cast<std::int32_t>(c - typeRow)), q.rowScore()[c]);
     // A phrase scores only from a word its first unit scores on, 0.9 at most.
     for (const PreparedQuery::Phrase& phrase : t.phrases) {
-        const float* first = q.rowScore().data() + q.cell(phrase.unitRows.front(), 0);
-        for (std::int32_t v = 0; v < q.vocabCount(); ++v)
-            if (first[v] > 0) mark(x.itemsWith(v), 0.9f);
+        const std::size_t first = q.cell(phrase.unitRows.front(), 0);
+        for (const std::size_t c : q.scoringCells(phrase.unitRows.front()))
+            mark(x.itemsWith(static_cast<std::int32_t>(c - first)), 0.9f);
     }
     if (t.isAcronymCandidate) mark(x.itemsWithInitials(t.scalars[0], t.scalars[1]), 0.75f);
 }
@@ -376,6 +379,8 @@ std::vector<TextMatch> SearchIndex::match(std::string_view text, const SearchSco
 bool SearchIndex::beginMatch(const PreparedQuery& query, const SearchScope& scope, Matcher& matcher) const {
     if (!fitsTables(query)) return false;
     matcher.reset(*this, query);
+    matcher.ratedTitles_.clear();
+    matcher.ratedTitle_ = -1;
     // A category scope admits what the category table lists under its names.
     if (const auto* names = scope.categoryNames()) {
         matcher.admitted_.assign(items_.size(), 0);
@@ -424,9 +429,16 @@ std::optional<TextMatch> SearchIndex::rate(const PreparedQuery& query, const Can
     if (!(total > 0)) return std::nullopt;
 
     double structure = 0;
+    matcher.ratedTitle_ = -1;
     for (std::int32_t f = itemFieldStart_[at(item)]; f < itemFieldEnd_[at(item)]; ++f) {
         const FieldKind kind = fieldKind_[at(f)];
-        if (kind == FieldKind::title || kind == FieldKind::alias) structure = std::max(structure, matcher.structure(f));
+        if (kind != FieldKind::title && kind != FieldKind::alias) continue;
+        structure = std::max(structure, matcher.structure(f));
+        // The title's placements, as highlighting would find them again.
+        if (kind == FieldKind::title && f == itemFieldStart_[at(item)]) {
+            matcher.ratedTitle_ = static_cast<std::int32_t>(matcher.ratedTitles_.size());
+            matcher.ratedTitles_.insert(matcher.ratedTitles_.end(), matcher.choices_.begin(), matcher.choices_.end());
+        }
     }
     const float average = total / static_cast<float>(counted);
     const double textScore = std::min(static_cast<double>(average) * 0.7 + structure, 1.0);
@@ -487,9 +499,12 @@ void SearchIndex::candidates(const PreparedQuery& query, const SearchScope& scop
     // or compound cell, all words of a phrase, one per letter of an acronym.
     std::int64_t coverable = 0;
     for (const PreparedQuery::Token& token : tokens) {
+        // Cells that do not score cover nothing.
         const auto mostCovered = [&](std::int32_t row) {
-            const std::uint8_t* cells = query.rowCovered().data() + query.cell(row, 0);
-            return static_cast<std::int64_t>(*std::max_element(cells, cells + query.vocabCount()));
+            std::int64_t most = 0;
+            for (const std::size_t c : query.scoringCells(row))
+                most = std::max<std::int64_t>(most, query.rowCovered()[c]);
+            return most;
         };
         std::int64_t most = mostCovered(token.singleRow);
         for (const PreparedQuery::Phrase& phrase : token.phrases) {
@@ -602,25 +617,51 @@ std::vector<UTF16Range> SearchIndex::highlights(std::int32_t item, const Prepare
 
 void SearchIndex::highlights(std::int32_t item, const PreparedQuery& query, Matcher& matcher,
                              std::vector<UTF16Range>& out) const {
+    highlights(item, query, matcher, nullptr, -1, out);
+}
+
+void SearchIndex::highlights(std::int32_t item, const PreparedQuery& query, Matcher& matcher,
+                             const TitleWords& titleWords, std::int32_t ratedTitle,
+                             std::vector<UTF16Range>& out) const {
+    // Words made from another index would point into other titles.
+    highlights(item, query, matcher, titleWords.indexIdentity() == identity() ? &titleWords : nullptr, ratedTitle,
+               out);
+}
+
+void SearchIndex::highlights(std::int32_t item, const PreparedQuery& query, Matcher& matcher,
+                             const TitleWords* titleWords, std::int32_t ratedTitle,
+                             std::vector<UTF16Range>& out) const {
     out.clear();
     if (query.isEmpty() || !fitsTables(query) || item < 0 || at(item) >= items_.size()) return;
     const std::int32_t title = itemFieldStart_[at(item)];
     if (title == itemFieldEnd_[at(item)] || fieldKind_[at(title)] != FieldKind::title) return;
 
-    matcher.reset(*this, query);
-    matcher.structure(title);
+    const std::size_t tokenCount = query.tokens().size();
+    const bool rated = ratedTitle >= 0 && matcher.query_ == &query && matcher.index_ == this &&
+                       at(ratedTitle) + tokenCount <= matcher.ratedTitles_.size();
+    if (!rated) {
+        matcher.reset(*this, query);
+        matcher.structure(title);
+    }
+    const std::span<const Matcher::Choice> choices =
+        rated ? std::span<const Matcher::Choice>(matcher.ratedTitles_.data() + ratedTitle, tokenCount)
+              : std::span<const Matcher::Choice>(matcher.choices_);
     Tokenizer& words = matcher.title_;
-    TextNormalizer::tokenize(items_[at(item)].title, true, words);
+    if (!titleWords) TextNormalizer::tokenize(items_[at(item)].title, true, words);
     Matcher::Marks& marks = matcher.marks_;
     marks.entries.clear();
-    marks.wordCount = static_cast<std::int32_t>(words.words.size());
-    for (std::size_t t = 0; t < matcher.choices_.size(); ++t)
-        if (matcher.choices_[t].isPlaced()) matcher.markCharacters(matcher.choices_[t], t, title, marks);
+    marks.wordCount = titleWords ? titleWords->wordCount(item) : static_cast<std::int32_t>(words.words.size());
+    for (std::size_t t = 0; t < choices.size(); ++t)
+        if (choices[t].isPlaced()) matcher.markCharacters(choices[t], t, title, marks);
 
     // Per word a set of offsets, ascending.
     std::sort(marks.entries.begin(), marks.entries.end());
     marks.entries.erase(std::unique(marks.entries.begin(), marks.entries.end()), marks.entries.end());
     for (const auto& [word, offset] : marks.entries) {
+        if (titleWords) {
+            if (const auto range = titleWords->range(item, word, offset)) out.push_back(*range);
+            continue;
+        }
         const std::vector<UTF16Range>& ranges = words.scalarRanges[at(word)];
         if (at(offset) < ranges.size()) out.push_back(ranges[at(offset)]);
     }

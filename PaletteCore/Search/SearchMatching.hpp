@@ -87,6 +87,11 @@ public:
 
     // Every token is ignorable (or there are none): then they count.
     bool countsIgnorableWords() const { return countsIgnorableWords_; }
+    // Where the title's placements of the item rated last were kept (from
+    // rating of the current query on), or -1 when it was not structured or
+    // its first field is no title: highlighting that item with them places
+    // nothing again.
+    std::int32_t ratedTitle() const { return ratedTitle_; }
     // Per word of the field `structure` scored last.
     std::span<const std::uint8_t> covered() const { return covered_; }
     // Per token, where `structure` placed it last.
@@ -134,6 +139,10 @@ private:
     std::vector<SearchIndex::Candidate> candidates_;
     Tokenizer title_;
     Marks marks_;
+    // The title placements of the items rated since the query's match
+    // began, one choice per token each.
+    std::vector<Choice> ratedTitles_;
+    std::int32_t ratedTitle_ = -1;
 };
 
 }  // namespace vexmoor

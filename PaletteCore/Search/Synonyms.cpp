@@ -24,21 +24,47 @@ void addTable(Synonyms::TargetMap& map, const Synonyms::Table& table, Synonyms::
 
 }  // namespace
 
-Synonyms::Synonyms() : targets_(std::make_shared<const TargetMap>()) {}
+Synonyms::Synonyms() : targets_(std::make_shared<const TargetMap>()) { prepareTargetWords(); }
 
-Synonyms::Synonyms(TargetMap targets) : targets_(std::make_shared<const TargetMap>(std::move(targets))) {}
+Synonyms::Synonyms(TargetMap targets) : targets_(std::make_shared<const TargetMap>(std::move(targets))) {
+    prepareTargetWords();
+}
 
 Synonyms::Synonyms(const Table& anyField, const Table& pluginTypes) {
     TargetMap map;
     addTable(map, anyField, Target::Scope::anyField);
     addTable(map, pluginTypes, Target::Scope::pluginType);
     targets_ = std::make_shared<const TargetMap>(std::move(map));
+    prepareTargetWords();
+}
+
+void Synonyms::prepareTargetWords() {
+    TargetWordMap map;
+    map.reserve(targets_->size());
+    Tokenizer tokenizer;
+    for (const auto& [key, targets] : *targets_) {
+        std::vector<std::vector<NormalizedWord>>& entry = map[key];
+        for (const Target& target : targets) {
+            std::vector<NormalizedWord>& words = entry.emplace_back();
+            for (const std::string& text : target.words) {
+                TextNormalizer::tokenize(text, false, tokenizer);
+                words.push_back(tokenizer.words.empty() ? NormalizedWord{.text = text} : tokenizer.words.front());
+            }
+        }
+    }
+    targetWords_ = std::make_shared<const TargetWordMap>(std::move(map));
 }
 
 const std::vector<Synonyms::Target>& Synonyms::targets(std::string_view word) const {
     static const std::vector<Target> empty;
     const auto found = targets_->find(word);
     return found == targets_->end() ? empty : found->second;
+}
+
+const std::vector<std::vector<NormalizedWord>>& Synonyms::targetWords(std::string_view word) const {
+    static const std::vector<std::vector<NormalizedWord>> empty;
+    const auto found = targetWords_->find(word);
+    return found == targetWords_->end() ? empty : found->second;
 }
 
 const Synonyms& Synonyms::standard() {

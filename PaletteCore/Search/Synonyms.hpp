@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PaletteCore/Search/TextNormalizer.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
 
 #include <map>
@@ -42,6 +43,10 @@ public:
 
     // The targets stored under exactly this word; no normalization here.
     const std::vector<Target>& targets(std::string_view word) const;
+    // Per target of the word, in the same order, each of its words as a
+    // query matches it: the word's first normalized word, or the word as
+    // it is when normalizing leaves nothing. Made once, not per query.
+    const std::vector<std::vector<NormalizedWord>>& targetWords(std::string_view word) const;
     const TargetMap& targetMap() const { return *targets_; }
 
     static const Synonyms& standard();
@@ -52,7 +57,13 @@ public:
     static const Table& spanishGlossary();
 
 private:
+    using TargetWordMap =
+        std::unordered_map<std::string, std::vector<std::vector<NormalizedWord>>, StringHash, std::equal_to<>>;
+
+    void prepareTargetWords();
+
     std::shared_ptr<const TargetMap> targets_;
+    std::shared_ptr<const TargetWordMap> targetWords_;
 };
 
 }  // namespace vexmoor

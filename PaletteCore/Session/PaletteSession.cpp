@@ -64,6 +64,8 @@ std::shared_ptr<PaletteSession> PaletteSession::make(std::shared_ptr<PaletteEngi
         if (auto alive = weak.lock()) alive->engineDidChange(change);
     });
     session->removeObserver_ = [engine = session->engine_, token] { engine->removeObserver(token); };
+    // Whatever the engine holds already is ready before the first opening.
+    session->prepareOpeningSoon();
     return session;
 }
 
@@ -197,11 +199,18 @@ void PaletteSession::render() {
 void PaletteSession::engineDidChange(EngineChange change) {
     if (change.contains(EngineChange::catalog())) lookupCache_.reset();
     if (!change.isDisjoint({EngineChange::catalog(), EngineChange::library(), EngineChange::content()}))
-        rankingIndex_.reset();
-    if (!change.isDisjoint({EngineChange::learning(), EngineChange::settings()})) rankingModel_.reset();
+        rankerIndexChanged_ = true;
+    // Of the settings, only switching learning changes what is ranked with.
+    if (change.contains(EngineChange::learning()) ||
+        (change.contains(EngineChange::settings()) &&
+         engine_->settings().learning.enabled != rankerLearningEnabled_))
+        rankerModelChanged_ = true;
     const EngineChange rankingInputs{EngineChange::catalog(), EngineChange::settings(), EngineChange::library(),
                                      EngineChange::content(), EngineChange::learning()};
-    if (!change.isDisjoint(rankingInputs)) lastRanker_.reset();
+    if (!change.isDisjoint(rankingInputs)) {
+        lastRanker_.reset();
+        if (rankerIndexChanged_ || rankerModelChanged_ || !lookupCache_) prepareOpeningSoon();
+    }
     if (!isOpen_) return;
     if (change.contains(EngineChange::context())) {
         const bool wasFrontmost = liveContext_.isCubaseFrontmost;

@@ -110,6 +110,14 @@ private:
     void didFinishPinnedRun(bool affectingSlots, std::int64_t opening);
     // Built on first use after the catalog changed.
     const CatalogLookup& lookup();
+    // The cache of the rankers, brought up to date with the engine.
+    RankerCache& rankerCache();
+    // Does the work of the next opening that does not wait for it, on a
+    // later turn of the event loop: the rankers' cache brought up to date,
+    // with the titles split and the tables of the current context made,
+    // and the catalog lookup built.
+    void prepareOpeningSoon();
+    void prepareOpening();
 
     // --- Row behaviours ----------------------------------------------------
 
@@ -256,10 +264,14 @@ private:
     std::string lastSearchText_;  // kept across openings
 
     std::optional<CatalogLookup> lookupCache_;  // kept across openings
-    // The ranker's own copies of the engine's index and learning model,
-    // kept across openings until the engine announces a change to them.
-    std::shared_ptr<const SearchIndex> rankingIndex_;
-    std::shared_ptr<const LearningModel> rankingModel_;
+    // The rankers' tables over their own copies of the engine's index and
+    // learning model, kept across openings until the engine announces a
+    // change to what they were made from.
+    std::unique_ptr<RankerCache> rankerCache_;
+    bool rankerIndexChanged_ = false;
+    bool rankerModelChanged_ = false;
+    bool rankerLearningEnabled_ = false;  // the setting the cache's model was taken under
+    bool openingPreparationPosted_ = false;
     std::function<void()> removeObserver_;
     // Spawned tasks that have not finished, by id.
     std::set<std::int64_t> tasks_;

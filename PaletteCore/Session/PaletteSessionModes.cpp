@@ -203,18 +203,47 @@ std::optional<std::string> PaletteSession::defaultSelectedRowID() const {
     return std::nullopt;
 }
 
+RankerCache& PaletteSession::rankerCache() {
+    // The ranker shares what it ranks over, while the engine may replace
+    // its values on its next change: the cache gets copies of its own,
+    // made again only after the engine announced a change to them.
+    const auto model = [this] {
+        rankerLearningEnabled_ = engine_->settings().learning.enabled;
+        return rankerLearningEnabled_ ? std::make_shared<const LearningModel>(engine_->learning())
+                                      : std::make_shared<const LearningModel>();
+    };
+    if (!rankerCache_ || rankerIndexChanged_) {
+        rankerCache_ = std::make_unique<RankerCache>(std::make_shared<const SearchIndex>(engine_->searchIndex()),
+                                                     model());
+    } else if (rankerModelChanged_) {
+        rankerCache_ = std::make_unique<RankerCache>(*rankerCache_, model());
+    }
+    rankerIndexChanged_ = false;
+    rankerModelChanged_ = false;
+    return *rankerCache_;
+}
+
+void PaletteSession::prepareOpeningSoon() {
+    if (openingPreparationPosted_) return;
+    openingPreparationPosted_ = true;
+    executor_.post([weak = weak_from_this()] {
+        if (auto session = weak.lock()) session->prepareOpening();
+    });
+}
+
+void PaletteSession::prepareOpening() {
+    openingPreparationPosted_ = false;
+    if (isStopped_) return;
+    RankerCache& cache = rankerCache();
+    cache.prepareHighlights();
+    cache.prepareContext(RankingContext::from(engine_->context()), ContextRules::standard(),
+                         StaticPriors::standard(), ColdStartTable::standard());
+    lookup();
+}
+
 Ranker& PaletteSession::currentRanker() {
     if (lastRanker_) return *lastRanker_;
-    // The ranker shares what it ranks over, while the engine may replace
-    // its values on its next change: the ranker gets copies of its own,
-    // made again only after the engine announced a change to them.
-    if (!rankingIndex_) rankingIndex_ = std::make_shared<const SearchIndex>(engine_->searchIndex());
-    if (!rankingModel_)
-        rankingModel_ = engine_->settings().learning.enabled
-                            ? std::make_shared<const LearningModel>(engine_->learning())
-                            : std::make_shared<const LearningModel>();
-    lastRanker_.emplace(rankingIndex_, RankingContext::from(openSnapshot_), rankingModel_,
-                        engine_->library().favorites,
+    lastRanker_.emplace(rankerCache(), RankingContext::from(openSnapshot_), engine_->library().favorites,
                         Availability{.disabled = availabilityDisabled_, .isReliable = availabilityReliable_}, now_(),
                         ContextRules::standard(), StaticPriors::standard(), ColdStartTable::standard());
     return *lastRanker_;

@@ -1,5 +1,6 @@
 #include "Vexmoor/Palette/widgets/PalettePanelController.hpp"
 
+#include "Vexmoor/Palette/PaletteWarmUp.hpp"
 #include "Vexmoor/Palette/widgets/PaletteContentView.hpp"
 #include "Vexmoor/Palette/widgets/PaletteKeyEvents.hpp"
 #include "Vexmoor/Palette/widgets/PaletteListView.hpp"
@@ -21,6 +22,9 @@
 #include <QRegion>
 #include <QScreen>
 #include <QWindow>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vexmoor {
 
@@ -194,6 +198,17 @@ bool PalettePanelController::isVisible() const { return panel_->isVisible(); }
 
 void PalettePanelController::prepareWindow() {
     panel_->winId();
+    const Settings settings = settings_();
+    const auto rows = static_cast<int>(settings.palette.rows);
+    AppStyle::choose(*panel_, panelAppearance(settings.palette.theme));
+    const QSize size = panel_->size();
+    for (const PaletteViewState& sample : PaletteWarmUp::states(static_cast<std::size_t>(std::max(rows, 1)))) {
+        const double height = contentView_->apply(sample, rows, settings.palette.showShortcuts);
+        panel_->resize(size.width(), static_cast<int>(std::ceil(height)));
+        panel_->grab();
+    }
+    contentView_->apply(state_, rows, settings.palette.showShortcuts);
+    panel_->resize(size);
     panel_->grab();
 }
 

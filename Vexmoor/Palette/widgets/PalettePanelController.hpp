@@ -69,10 +69,10 @@ public:
     // The beep effect; the system bell unless replaced.
     std::function<void()> beep;
 
-    // Makes the window's native window and paints it once off screen, so
-    // that the first hot key after start-up pays neither for the window nor
-    // for the style and glyph caches of a first paint. The window stays
-    // hidden.
+    // Makes the window's native window and paints it off screen, hidden,
+    // with samples of every kind of row, chip and hint, then empty again:
+    // the first hot key after start-up then pays neither for the window
+    // nor for symbols, glyphs and style caches of a first paint.
     void prepareWindow();
 
     bool isVisible() const override;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -243,6 +244,22 @@ TEST(PreparedQueryTest, RowUnitIsUnsetExactlyWhereTheScoreIsZero) {
     }
 }
 
+// Each row lists exactly its cells that score, which walks over a row
+// read instead of the whole row.
+void expectScoringCellsListed(const PreparedQuery& q) {
+    const auto width = static_cast<std::size_t>(q.vocabCount());
+    const std::size_t rows = width == 0 ? 0 : q.rowScore().size() / width;
+    for (std::size_t r = 0; r < rows; ++r) {
+        std::vector<std::size_t> scoring;
+        for (std::size_t c = r * width; c < (r + 1) * width; ++c)
+            if (q.rowScore()[c] > 0) scoring.push_back(c);
+        const auto listed = q.scoringCells(static_cast<std::int32_t>(r));
+        std::vector<std::size_t> sorted(listed.begin(), listed.end());
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, scoring) << "row " << r;
+    }
+}
+
 // Preparing into a query used before gives what a fresh one gives, however
 // the earlier queries were shaped.
 TEST(PreparedQueryTest, PreparingAgainEqualsPreparingAfresh) {
@@ -255,6 +272,7 @@ TEST(PreparedQueryTest, PreparingAgainEqualsPreparingAfresh) {
         SCOPED_TRACE(text);
         index.prepare(text, reused);
         EXPECT_EQ(reused, index.prepare(text));
+        expectScoringCellsListed(reused);
     }
     // Typed letter by letter, words kept from one keystroke to the next
     // (also moved, turned into a number or a signed one, or a synonym of
@@ -265,6 +283,7 @@ TEST(PreparedQueryTest, PreparingAgainEqualsPreparingAfresh) {
             SCOPED_TRACE(typed);
             index.prepare(typed, reused);
             ASSERT_EQ(reused, index.prepare(typed));
+            expectScoringCellsListed(reused);
         }
 }
 

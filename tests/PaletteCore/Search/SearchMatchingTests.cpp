@@ -1,6 +1,7 @@
 #include "PaletteCore/Search/SearchMatching.hpp"
 
 #include "PaletteCore/Catalog/KeyCommandsParser.hpp"
+#include "PaletteCore/Search/TitleWords.hpp"
 #include "support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -250,10 +251,16 @@ TEST(SearchMatchingTest, SearchPutsExactMatchesFirstThenScoreThenItem) {
     EXPECT_LT(exactFirst[0].textScore, exactFirst[1].textScore);
 }
 
+// Highlights from a title split for this query, from the title's words
+// split once per index, and from the placements rating the item found are
+// the same.
 TEST(SearchMatchingTest, HighlightsFollowHowTheWordMatched) {
-    const SearchIndex index = build({titled("Reverb"), titled("MixWindow"), titled("Stra\u00dfe \u00d6ffnen"),
-                                     titled("Add Track"), titled("Track", {"Alias"}), titled("Select All")},
-                                    Synonyms({{"trk", {"track"}}, {"sa", {"select all"}}}, {}));
+    const SearchIndex index =
+        build({titled("Reverb"), titled("MixWindow"), titled("Stra\u00dfe \u00d6ffnen"), titled("Add Track"),
+               titled("Track", {"Alias"}), titled("Select All"), titled("Mix \U0001F3B9 Keys")},
+              Synonyms({{"trk", {"track"}}, {"sa", {"select all"}}}, {}));
+    const TitleWords words(index);
+    const TitleWords otherWords(build({titled("Keys Mix"), titled("Reverb Plate")}));
     struct Row {
         const char* query;
         std::int32_t item;
@@ -270,11 +277,26 @@ TEST(SearchMatchingTest, HighlightsFollowHowTheWordMatched) {
         {"trk", 3, {{4, 9}}},          // the synonym's letters, found with its own scalars
         {"sa", 5, {{0, 6}, {7, 10}}},  // a phrase over two words
         {"alias", 4, {}},              // not in the title
+        {"keys", 6, {{7, 11}}},        // after a character of two units
         {"", 0, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.query);
         EXPECT_EQ(highlights(index, row.query, row.item), row.ranges);
+
+        const PreparedQuery query = index.prepare(row.query);
+        Matcher matcher;
+        std::vector<SearchIndex::Candidate> candidates;
+        index.candidates(query, SearchScope::all(), matcher, candidates);
+        std::int32_t rated = -1;
+        for (const SearchIndex::Candidate& candidate : candidates)
+            if (candidate.item == row.item && index.rate(query, candidate, matcher)) rated = matcher.ratedTitle();
+        Ranges ranges;
+        index.highlights(row.item, query, matcher, words, rated, ranges);
+        EXPECT_EQ(ranges, row.ranges);
+        // Words of another index are not read for this one's titles.
+        index.highlights(row.item, query, matcher, otherWords, -1, ranges);
+        EXPECT_EQ(ranges, row.ranges);
     }
     EXPECT_TRUE(highlights(index, "verb", 99).empty());
     EXPECT_TRUE(highlights(index, "verb", -1).empty());

@@ -29,6 +29,7 @@ struct PaletteSessionInspector {
     bool availabilityReliable() const { return s.availabilityReliable_; }
     const std::unordered_set<CommandKey>& availabilityRequested() const { return s.availabilityRequested_; }
     bool hasRanker() const { return s.lastRanker_.has_value(); }
+    const RankerCache* rankerCache() const { return s.rankerCache_.get(); }
     std::size_t runningTasks() const { return s.tasks_.size(); }
     const ContextSnapshot& liveContext() const { return s.liveContext_; }
     const std::vector<ItemRef>& previousSuggestions() const { return s.previousSuggestions_; }

@@ -93,9 +93,14 @@ TEST_F(PalettePanelControllerTest, HeldKeysRepeatOnlyForMovingAndTheRestActOnce)
 }
 
 TEST_F(PalettePanelControllerTest, APreparedWindowStaysHiddenUntilPresented) {
+    const QSize size = panel->panel().size();
     panel->prepareWindow();
     EXPECT_FALSE(panel->isVisible()) << "preparing never flashes the palette";
     EXPECT_NE(panel->panel().windowHandle(), nullptr) << "the native window exists before the first hot key";
+    // The samples painted on the way leave nothing behind.
+    EXPECT_EQ(panel->contentView().listView().model()->rowCount(), 0);
+    EXPECT_EQ(panel->contentView().field().text(), "");
+    EXPECT_EQ(panel->panel().size(), size);
     panel->present(stateWith("quant", 1), std::nullopt);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->contentView().field().text(), "quant");

@@ -1,0 +1,136 @@
+#include "SessionTestSupport.hpp"
+
+#include <functional>
+
+namespace vexmoor {
+namespace {
+
+using namespace testing;
+
+// What the palette shows for each query, opened afresh for each. (The
+// empty palette keeps its suggestions steady from one opening to the next,
+// so a palette opened for the first time may suggest others.)
+std::vector<std::vector<PaletteSection>> shownFor(PaletteSession& session, ManualExecutor& executor) {
+    std::vector<std::vector<PaletteSection>> shown;
+    for (const char* query : {"set", "qu", "redo", "rev", "level 3", "/p del", "/fav"}) {
+        session.handle(PaletteRequest::open(""));
+        session.handle(PaletteInput::textChanged(query));
+        shown.push_back(session.state().sections);
+        session.handle(PaletteRequest::close());
+        executor.runUntilIdle();
+    }
+    return shown;
+}
+
+LearningModel ranRedo(int times, const UsageContext& context) {
+    LearningModel model;
+    for (int i = 1; i <= times; ++i)
+        model.record({.seq = i,
+                      .t = at(1718000000 - 100 + i),
+                      .item = cmd("Edit", "Redo"),
+                      .ctx = context,
+                      .query = std::string("re")});
+    return model;
+}
+
+// The palette keeps its ranker's tables from one opening to the next, and
+// makes them again when the engine announces a change to the catalog, the
+// library, the learning model or the learning switch: every opening shows
+// what a palette opened for the first time shows.
+TEST_F(SessionTest, KeptRankingShowsWhatAFirstOpeningShows) {
+    settle();
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool remakes;  // the tables are made again
+    };
+    const Step steps[] = {
+        {"opened again", [] {}, false},
+        {"another context",
+         [&] {
+             ContextSnapshot context = frontmost();
+             context.selection = SelectionKind::midi;
+             context.window = WindowKind::keyEditor;
+             engine->setContext(context);
+             engine->notify(EngineChange::context());
+         },
+         false},
+        {"learning",
+         [&] {
+             engine->setLearning(ranRedo(6, UsageContext::from(RankingContext::from(engine->context()))));
+             engine->notify(EngineChange::learning());
+         },
+         true},
+        {"settings other than learning",
+         [&] {
+             Settings settings = engine->settings();
+             settings.palette.rows = 5;
+             engine->setSettings(settings);
+             engine->notify(EngineChange::settings());
+         },
+         false},
+        {"learning switched off",
+         [&] {
+             Settings settings = engine->settings();
+             settings.learning.enabled = false;
+             engine->setSettings(settings);
+             engine->notify(EngineChange::settings());
+         },
+         true},
+        {"catalog",
+         [&] {
+             Catalog catalog = smallCatalog();
+             catalog.commands.push_back(command(11, "MIDI", "Quantize Lengths"));
+             catalog.commands.push_back(command(12, "Mixer", "Set Level 5"));
+             engine->setCatalog(catalog);
+             engine->notify(EngineChange::catalog());
+         },
+         true},
+        {"library",
+         [&] {
+             Library library;
+             library.favorites = {cmd("Mixer", "Set Level 2")};
+             library.aliases[cmd("Transport", "Start")] = {"rev go"};
+             engine->setLibrary(library);
+             engine->notify(EngineChange::library());
+         },
+         true},
+    };
+    auto shown = shownFor(*session, executor);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const RankerCache* before = inspect().rankerCache();
+        step.change();
+        const auto kept = shownFor(*session, executor);
+        EXPECT_EQ(inspect().rankerCache() != before, step.remakes);
+
+        auto other = std::make_shared<test::RecordingPresenter>();
+        const auto fresh = PaletteSession::make(engine, other, [this] { return now; }, executor);
+        EXPECT_EQ(kept, shownFor(*fresh, executor));
+        fresh->stop();
+        // What remakes the tables changes what is shown, or the test would
+        // not tell kept tables that are stale.
+        if (step.remakes) {
+            EXPECT_NE(kept, shown);
+        }
+        shown = kept;
+    }
+}
+
+// The first opening after start-up finds the tables made: the catalog's
+// arrival made them on a later turn of the event loop.
+TEST_F(SessionTest, TablesAreMadeBeforeTheFirstOpening) {
+    engine->setCatalog(smallCatalog());
+    engine->notify(EngineChange::catalog());
+    EXPECT_EQ(inspect().rankerCache(), nullptr);
+    settle();
+    const RankerCache* made = inspect().rankerCache();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->hasHighlights());
+    openWith("quant");
+    EXPECT_EQ(inspect().rankerCache(), made);
+    EXPECT_FALSE(view().rows().empty());
+}
+
+}  // namespace
+}  // namespace vexmoor
