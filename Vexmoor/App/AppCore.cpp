@@ -8,6 +8,7 @@
 #include "PaletteServices/Engine/PaletteEngine.hpp"
 #include "PaletteServices/IPC/CLIServer.hpp"
 #include "PaletteServices/System/Log.hpp"
+#include "PaletteServices/System/SerialQueue.hpp"
 #include "Vexmoor/App/QuitSignals.hpp"
 
 #include <exception>
@@ -36,7 +37,9 @@ void AppCore::create(std::shared_ptr<X11Connection> x11, std::function<std::vect
     engine_->setAppHooks({.terminate = [this] {
         if (terminate_) terminate_();
     }});
-    router_ = CLICommandRouter::make(engine_, paths_, CLIDiagnosticsBackend::live(), main_, appCoreClock(),
+    // The rows of `find` are ranked there, away from the windows.
+    finder_ = std::make_unique<SerialQueue>("ad.tesk.Vexmoor.find");
+    router_ = CLICommandRouter::make(engine_, paths_, CLIDiagnosticsBackend::live(), main_, *finder_, appCoreClock(),
                                      {.build = std::string(builtBuildNumber())});
     // One build string for the hello and the tool's comparison.
     server_ = std::make_unique<CLIServer>(main_, paths_.socket().string(), std::string(builtBuildNumber()),

@@ -17,6 +17,7 @@ class CLIServer;
 class Executor;
 class PaletteEngine;
 class QuitSignals;
+class SerialQueue;
 class X11Connection;
 
 // The app's long-lived objects below its windows, made, started and stopped
@@ -65,6 +66,7 @@ private:
     AppPaths paths_;
     std::function<void()> terminate_;
     std::shared_ptr<PaletteEngine> engine_;
+    std::unique_ptr<SerialQueue> finder_;
     std::shared_ptr<CLICommandRouter> router_;
     std::unique_ptr<CLIServer> server_;
     std::unique_ptr<QuitSignals> quitSignals_;
