@@ -5,6 +5,7 @@
 #include "PaletteCore/CLI/CLILineFramer.hpp"
 #include "PaletteServices/System/CLISocketError.hpp"
 #include "PaletteServices/System/UnixSocket.hpp"
+#include "kit/LogLines.hpp"
 #include "support/ServicesTestSupport.hpp"
 #include "support/TestSupport.hpp"
 
@@ -390,6 +391,36 @@ TEST_F(CLIServerTest, ARequestThatKeepsOrderHoldsOnlyTheLaterRequestsOfItsConnec
                                        R"({"id":1,"ok":true,"result":1,"v":1})",
                                        R"({"id":2,"ok":true,"result":null,"v":1})",
                                    }));
+}
+
+TEST_F(CLIServerTest, ConnectionsBeyondTheCapAreClosedAtOnceAndLogged) {
+    test::LogCapture log;
+    server.start();
+    std::vector<RawClient> open;
+    open.reserve(CLIServer::maxConnections);
+    for (std::size_t i = 0; i < CLIServer::maxConnections; ++i) open.push_back(connect());
+    ASSERT_EQ(server.connectionCount(), CLIServer::maxConnections);
+
+    for (int extra = 0; extra < 3; ++extra) {
+        RawClient refused(loop, socketPath);
+        EXPECT_TRUE(refused.waitForClose()) << "closed, not left waiting";
+        EXPECT_TRUE(refused.readLines(1, 10ms).empty()) << "without a hello";
+    }
+    EXPECT_EQ(server.refusedConnectionCount(), 3u);
+    EXPECT_EQ(server.connectionCount(), CLIServer::maxConnections);
+    open.front().write(line(request(1, "echo")));
+    EXPECT_EQ(open.front().readLines(1).size(), 1u) << "the open ones go on";
+
+    // A connection that goes makes room for the next.
+    open.pop_back();
+    ASSERT_TRUE(test::runUntil(loop, [&] { return server.connectionCount() < CLIServer::maxConnections; }));
+    connect();
+    server.stop();
+    EXPECT_EQ(test::logLines(log, "socket"), (std::vector<std::string>{
+                                                 "refused 1 connection at the cap of 256 (1 in all)",
+                                                 "refused 2 connections at the cap of 256 (3 in all)",
+                                             }))
+        << "the first at once, those that follow together";
 }
 
 TEST_F(CLIServerTest, APeerOfAnotherUserIsClosedWithoutAWord) {
