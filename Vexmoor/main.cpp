@@ -202,6 +202,7 @@ int appMain(int argc, char** argv) {
     // A clean home (script not installed, documents never reached) opens setup.
     const auto& status = engine->status();
     if (status.documents != DocumentsAccess::granted && !status.script.isInstalled) onboardingWindow->show();
+    if (const auto& problem = core.socketProblem()) std::fprintf(stderr, "%s\n", problem->c_str());
     std::fprintf(stderr, "Vexmoor: running (%s)\n", core.isServing() ? paths.socket().c_str() : "no control socket");
 
     const int result = application.exec();

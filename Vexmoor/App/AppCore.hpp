@@ -37,8 +37,8 @@ public:
     // create() makes the engine, the router and the server (the windows
     // link to the engine in between); start() makes the data folder, serves
     // the control socket and starts the engine. A control socket that cannot
-    // start is logged ("Vexmoor: the CLI socket is not available: …") and
-    // the app runs on without it.
+    // start is logged with its path and the reason ("Vexmoor: the CLI socket
+    // at … is not available: …") and the app runs on without it.
     // create() installs the engine's terminate hook; whoever adds the
     // window hooks later sets them together with it.
     // `screens` and `fromWindowList` give the engine the monitors' frames

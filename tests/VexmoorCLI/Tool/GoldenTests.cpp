@@ -5,8 +5,9 @@
 //   age <file> <seconds>   date a file of the data folder that far back
 //   preferences            a small Cubase 14 preferences folder in the home
 //   server <scenario>      a scripted app on the socket (ScriptedApp.hpp)
-// With VEXMOOR_RECORD_GOLDEN set, a run writes what it got into its
-// folder instead, for review before it is committed.
+// The temporary home's path reads "$HOME" in the output. With
+// VEXMOOR_RECORD_GOLDEN set, a run writes what it got into its folder
+// instead, for review before it is committed.
 
 #include "PaletteCore/Persistence/FileIO.hpp"
 #include "ScriptedApp.hpp"
@@ -81,7 +82,11 @@ TEST_P(GoldenCLITest, PrintsAndExitsAsRecorded) {
         }
     }
 
-    const test::ToolRun run = test::runTool(lines(fileText(folder / "argv")), home.path());
+    test::ToolRun run = test::runTool(lines(fileText(folder / "argv")), home.path());
+    // The temporary home differs from run to run: the cases say $HOME.
+    for (std::string* text : {&run.out, &run.err})
+        for (std::size_t at; (at = text->find(home.path().string())) != std::string::npos;)
+            text->replace(at, home.path().string().size(), "$HOME");
     if (std::getenv("VEXMOOR_RECORD_GOLDEN")) {
         std::ofstream(folder / "stdout", std::ios::binary) << run.out;
         std::ofstream(folder / "stderr", std::ios::binary) << run.err;
