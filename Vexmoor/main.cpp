@@ -56,18 +56,21 @@ namespace {
 bool appMainTrayWanted() { return MenuBarIconPreference{&JSONFileDefaults::shared(), {}}.isVisible(); }
 
 int appMain(int argc, char** argv) {
+    const AppVariant variant = currentAppVariant();
+    const AppPaths paths = AppPaths::standard(variant);
+
+    // One copy runs: the lock decides, first thing, before the display and
+    // the toolkit, so that from the first moment the tool sees an app that
+    // is starting and waits for its socket. A second copy hands over
+    // before it builds anything.
+    auto claim = InstanceClaim::claim(paths);
+
     // The palette, its focus hand-back and the hot keys speak X11.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName("Vexmoor");
 
-    const AppVariant variant = currentAppVariant();
-    const AppPaths paths = AppPaths::standard(variant);
-
-    // One copy runs: the lock decides, and a second copy hands over before
-    // it builds anything.
-    auto claim = InstanceClaim::claim(paths);
     if (claim.role == InstanceClaim::Role::second) {
         const bool trayShown = appMainTrayWanted() && QSystemTrayIcon::isSystemTrayAvailable();
         handOver(paths.socket().string(), handOverCommand(trayShown));
