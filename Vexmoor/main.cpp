@@ -52,6 +52,15 @@ namespace {
 bool appMainTrayWanted() { return MenuBarIconPreference{&JSONFileDefaults::shared(), {}}.isVisible(); }
 
 int appMain(int argc, char** argv) {
+    const AppVariant variant = currentAppVariant();
+    const AppPaths paths = AppPaths::standard(variant);
+
+    // One copy runs: the lock decides, first thing, before the display and
+    // the toolkit, so that from the first moment the tool sees an app that
+    // is starting and waits for its socket. A second copy hands over
+    // before it builds anything.
+    auto claim = InstanceClaim::claim(paths);
+
     // The palette, its focus hand-back and the hot keys speak X11.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication application(argc, argv);
@@ -59,12 +68,6 @@ int appMain(int argc, char** argv) {
     QApplication::setApplicationName("Vexmoor");
     AppStyle::install();
 
-    const AppVariant variant = currentAppVariant();
-    const AppPaths paths = AppPaths::standard(variant);
-
-    // One copy runs: the lock decides, and a second copy hands over before
-    // it builds anything.
-    auto claim = InstanceClaim::claim(paths);
     if (claim.role == InstanceClaim::Role::second) {
         const bool trayShown = appMainTrayWanted() && QSystemTrayIcon::isSystemTrayAvailable();
         handOver(paths.socket().string(), handOverCommand(trayShown));
@@ -183,6 +186,7 @@ int appMain(int argc, char** argv) {
     // A clean home (script not installed, documents never reached) opens setup.
     const auto& status = engine->status();
     if (status.documents != DocumentsAccess::granted && !status.script.isInstalled) onboardingWindow->show();
+    if (const auto& problem = core.socketProblem()) std::fprintf(stderr, "%s\n", problem->c_str());
     std::fprintf(stderr, "Vexmoor: running (%s)\n", core.isServing() ? paths.socket().c_str() : "no control socket");
 
     const int result = application.exec();

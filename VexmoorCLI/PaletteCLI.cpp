@@ -117,7 +117,10 @@ CLIExitCode PaletteCLI::perform(const ParsedCommand& parsed) const {
             if (parsed.command == CLICommand::find) return findOffline(parsed, output);
             if (parsed.command == CLICommand::generate) return generateOffline(parsed, output);
         }
-        const auto [code, message] = describe(error);
+        auto [code, message] = describe(error);
+        // `status` is what one asks to learn why: it names where it looked.
+        if (error.kind() == CLIClientError::Kind::appNotRunning && parsed.command == CLICommand::status)
+            message = L("Vexmoor is not running (nothing answers on %@): open it and try again.", socketPath);
         output.failure(code, message);
         return error.exitCode();
     }

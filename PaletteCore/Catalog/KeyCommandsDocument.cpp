@@ -43,5 +43,6 @@ std::size_t std::hash<vexmoor::KeyCommandsDocument>::operator()(
     std::size_t seed = 0;
     hashAll(seed, document.commands);
     hashAll(seed, document.macros);
+    vexmoor::hashAppend(seed, document.skippedEntries);
     return seed;
 }

@@ -3,6 +3,7 @@
 #include "PaletteCore/Model/CommandKey.hpp"
 #include "PaletteCore/Support/JSONCodec.hpp"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,8 @@ struct CubaseMacro {
 struct KeyCommandsDocument {
     std::vector<KeyCommandEntry> commands;
     std::vector<CubaseMacro> macros;
+    // Entries the reader left out because a field was too long.
+    std::int64_t skippedEntries = 0;
 
     friend bool operator==(const KeyCommandsDocument&, const KeyCommandsDocument&) = default;
 };

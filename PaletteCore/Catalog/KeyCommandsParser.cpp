@@ -1,5 +1,6 @@
 #include "PaletteCore/Catalog/KeyCommandsParser.hpp"
 
+#include "PaletteCore/Catalog/CubaseFieldLimit.hpp"
 #include "PaletteCore/Catalog/XMLStream.hpp"
 
 #include <algorithm>
@@ -28,30 +29,32 @@ public:
                 break;
             case 3:
                 if (element == "item") {
-                    outerName_.reset();
+                    outerName_ = {};
                     innerCommands_.clear();
                     macroSteps_.clear();
+                    skippedInItem_ = 0;
                 }
                 break;
             case 4:
                 if (frameIs(path, 3, "item") && element == "string" && frame.name == "Name")
-                    outerName_ = optionalValue(attributes);
+                    outerName_ = boundedValue(attributes);
                 break;
             case 5:
                 if (element == "item" && inCommandsList(path)) {
-                    innerName_.reset();
-                    innerCategory_.reset();
+                    innerName_ = {};
+                    innerCategory_ = {};
                     innerKeys_.clear();
+                    innerKeyTooLong_ = false;
                 }
                 break;
             case 6:
                 if (element == "string" && frameIs(path, 5, "item") && inCommandsList(path)) {
                     if (frame.name == "Name")
-                        innerName_ = optionalValue(attributes);
+                        innerName_ = boundedValue(attributes);
                     else if (frame.name == "Key" && section_ == Section::categories)
                         appendKey(attributes);
                     else if (frame.name == "Category" && section_ == Section::macros)
-                        innerCategory_ = optionalValue(attributes);
+                        innerCategory_ = boundedValue(attributes);
                 }
                 break;
             case 7:
@@ -85,49 +88,83 @@ private:
 
     static bool inCommandsList(const XMLPath& path) { return frameIs(path, 4, "list", "Commands"); }
 
-    static std::optional<std::string> optionalValue(const XMLAttributes& attributes) {
+    // A value, or none when absent; one longer than a field may be is never
+    // copied, and makes its entry skipped.
+    struct Value {
+        std::optional<std::string> text;
+        bool tooLong = false;
+    };
+
+    static Value boundedValue(const XMLAttributes& attributes) {
         auto value = attributes.find("value");
-        return value ? std::optional<std::string>(*value) : std::nullopt;
+        if (!value) return {};
+        if (value->size() > CubaseFiles::maxFieldBytes) return {.tooLong = true};
+        return {.text = std::string(*value)};
     }
 
     void appendKey(const XMLAttributes& attributes) {
         auto value = attributes.find("value");
-        if (value && !value->empty()) innerKeys_.emplace_back(*value);
+        if (value && value->size() > CubaseFiles::maxFieldBytes)
+            innerKeyTooLong_ = true;
+        else if (value && !value->empty())
+            innerKeys_.emplace_back(*value);
     }
 
-    static bool isEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
+    static bool isEmpty(const Value& value) { return !value.tooLong && (!value.text || value.text->empty()); }
 
     // The pending state is left for the next item's start to clear: an item
     // commits once, at its own end, so moving out of it is safe.
     void commitInner() {
         if (isEmpty(innerName_)) return;
         if (section_ == Section::categories) {
-            innerCommands_.emplace_back(*innerName_, std::move(innerKeys_));
+            if (innerName_.tooLong || innerKeyTooLong_) {
+                ++skippedInItem_;
+                return;
+            }
+            innerCommands_.emplace_back(*innerName_.text, std::move(innerKeys_));
             innerKeys_.clear();
         } else if (section_ == Section::macros && !isEmpty(innerCategory_)) {
-            macroSteps_.push_back({*innerCategory_, *innerName_});
+            if (innerName_.tooLong || innerCategory_.tooLong) {
+                ++skippedInItem_;
+                return;
+            }
+            macroSteps_.push_back({*innerCategory_.text, *innerName_.text});
         }
     }
 
     void commitOuter() {
         if (isEmpty(outerName_)) return;
         if (section_ == Section::categories) {
+            if (outerName_.tooLong) {
+                document.skippedEntries += static_cast<std::int64_t>(innerCommands_.size()) + skippedInItem_;
+                return;
+            }
             for (auto& [name, keys] : innerCommands_)
-                document.commands.push_back({.key = {*outerName_, std::move(name)}, .keys = std::move(keys)});
+                document.commands.push_back({.key = {*outerName_.text, std::move(name)}, .keys = std::move(keys)});
             innerCommands_.clear();
+            document.skippedEntries += skippedInItem_;
         } else if (section_ == Section::macros) {
-            document.macros.push_back({.name = *outerName_, .steps = std::move(macroSteps_)});
+            // A macro whose name is too long goes whole; one that lost a
+            // step stays with the rest.
+            if (outerName_.tooLong) {
+                ++document.skippedEntries;
+                return;
+            }
+            document.macros.push_back({.name = *outerName_.text, .steps = std::move(macroSteps_)});
             macroSteps_.clear();
+            document.skippedEntries += skippedInItem_;
         }
     }
 
     Section section_ = Section::other;
-    std::optional<std::string> outerName_;
+    Value outerName_;
     std::vector<std::pair<std::string, std::vector<std::string>>> innerCommands_;
     std::vector<CommandKey> macroSteps_;
-    std::optional<std::string> innerName_;
-    std::optional<std::string> innerCategory_;
+    std::int64_t skippedInItem_ = 0;  // commands or steps of the current item
+    Value innerName_;
+    Value innerCategory_;
     std::vector<std::string> innerKeys_;
+    bool innerKeyTooLong_ = false;
 };
 
 KeyCommandsDocument parse(std::string_view data) {

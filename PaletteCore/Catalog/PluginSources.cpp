@@ -1,5 +1,7 @@
 #include "PaletteCore/Catalog/PluginSources.hpp"
 
+#include "PaletteCore/Catalog/CubaseFieldLimit.hpp"
+
 #include "PaletteCore/Support/Unicode.hpp"
 
 #include <algorithm>
@@ -173,6 +175,25 @@ PluginNameTable PluginSources::readableNames() const {
         for (const auto& plugin : *scriptList) fromScript(plugin.uid, plugin.name);
     }
     return names;
+}
+
+std::int64_t PluginSources::dropOverlongEntries() {
+    const auto tooLong = [](std::string_view text) { return text.size() > CubaseFiles::maxFieldBytes; };
+    const auto anyTooLong = [&](const std::vector<std::string>& texts) { return std::ranges::any_of(texts, tooLong); };
+    const auto optionalTooLong = [&](const std::optional<std::string>& text) { return text && tooLong(*text); };
+    const auto recordTooLong = [&](const PluginClassRecord& r) {
+        return tooLong(r.uid) || tooLong(r.name) || tooLong(r.vendor) || anyTooLong(r.subCategories) ||
+               tooLong(r.classCategory) || optionalTooLong(r.version) || optionalTooLong(r.path) ||
+               anyTooLong(r.compatUIDs);
+    };
+    std::size_t dropped = 0;
+    for (auto* records : {&vst3, &modules, &vst2}) dropped += std::erase_if(*records, recordTooLong);
+    dropped += std::erase_if(fallbackNames, [&](const auto& entry) { return tooLong(entry.first) || tooLong(entry.second); });
+    for (auto* entries : {&vst3Blocklist, &vst2Blacklist}) dropped += std::erase_if(*entries, tooLong);
+    dropped += std::erase_if(collections, [&](const PluginCollection& collection) {
+        return tooLong(collection.name) || tooLong(collection.type) || anyTooLong(collection.uids);
+    });
+    return static_cast<std::int64_t>(dropped);
 }
 
 }  // namespace vexmoor

@@ -5,6 +5,7 @@
 #include "PaletteCore/Model/Plugin.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,11 @@ struct PluginSources {
     // class replaces them or is the same product, one plug-in per uid, each
     // with its collections; sorted by name, vendor, format, uid.
     std::vector<Plugin> merged() const;
+
+    // Drops every record, name, entry and collection of the files that
+    // holds a text longer than CubaseFiles::maxFieldBytes; gives how many.
+    // The script's list is not a file of Cubase's and stays.
+    std::int64_t dropOverlongEntries();
 
     // Uid to display name, for titling "Process Plug-in" commands. Later
     // sources win: fallback names, then VST2, then VST3 and module classes,

@@ -457,6 +457,8 @@ void SearchIndex::candidates(const PreparedQuery& query, const SearchScope& scop
         return;
     }
 
+    // No vocabulary, no word to reach: an empty index matches nothing.
+    if (query.vocabCount() == 0) return;
     const auto found = exactKeys_.find(std::string_view(query.normalized()));
     const ItemList* exact = found == exactKeys_.end() ? nullptr : &found->second;
     std::size_t nextExact = 0;
@@ -588,6 +590,8 @@ void SearchIndex::match(const PreparedQuery& query, const SearchScope& scope, Ma
     }
     if (!beginMatch(query, scope, matcher)) return;
     const bool collapse = scope.tag() != SearchScope::Case::items && !query.hasNumberToken();
+    // No vocabulary, no word to reach: an empty index matches nothing.
+    if (query.vocabCount() == 0) return;
     const auto found = exactKeys_.find(std::string_view(query.normalized()));
     const ItemList* exact = query.isEmpty() || found == exactKeys_.end() ? nullptr : &found->second;
     for (std::size_t i = 0; i < items_.size(); ++i) {

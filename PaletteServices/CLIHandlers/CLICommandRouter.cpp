@@ -8,6 +8,7 @@
 #include "PaletteCore/Support/Localization.hpp"
 #include "PaletteServices/CLIHandlers/CLIFinder.hpp"
 #include "PaletteServices/Diagnostics/CLIErrorText.hpp"
+#include "PaletteServices/System/RunOn.hpp"
 
 namespace vexmoor {
 namespace {
@@ -46,20 +47,32 @@ void requireApp(const PaletteEngineAPI& engine) {
 
 std::shared_ptr<CLICommandRouter> CLICommandRouter::make(std::shared_ptr<PaletteEngineAPI> engine, AppPaths paths,
                                                          CLIDiagnosticsBackend diagnostics, Executor& main,
-                                                         const Clock& clock, AppIdentity identity) {
-    return std::shared_ptr<CLICommandRouter>(new CLICommandRouter(
-        std::move(engine), std::move(paths), std::move(diagnostics), main, clock, std::move(identity)));
+                                                         Executor& finder, const Clock& clock, AppIdentity identity) {
+    auto router = std::shared_ptr<CLICommandRouter>(new CLICommandRouter(
+        std::move(engine), std::move(paths), std::move(diagnostics), main, finder, clock, std::move(identity)));
+    router->changeObserver_ = router->engine_->addObserver([weak = router->weak_from_this()](EngineChange change) {
+        const auto self = weak.lock();
+        if (self && !change.isDisjoint({EngineChange::catalog(), EngineChange::content(), EngineChange::library(),
+                                        EngineChange::learning()}))
+            self->findValues_.reset();
+    });
+    return router;
 }
 
 CLICommandRouter::CLICommandRouter(std::shared_ptr<PaletteEngineAPI> engine, AppPaths paths,
-                                   CLIDiagnosticsBackend diagnostics, Executor& main, const Clock& clock,
-                                   AppIdentity identity)
+                                   CLIDiagnosticsBackend diagnostics, Executor& main, Executor& finder,
+                                   const Clock& clock, AppIdentity identity)
     : engine_(std::move(engine)),
       paths_(std::move(paths)),
       main_(main),
+      finder_(finder),
       clock_(clock),
       identity_(std::move(identity)),
       diagnostics_(std::make_unique<CLIDiagnosticsHandlers>(engine_, paths_, std::move(diagnostics), main, clock)) {}
+
+CLICommandRouter::~CLICommandRouter() {
+    if (changeObserver_) engine_->removeObserver(*changeObserver_);
+}
 
 CLIRequestHandler CLICommandRouter::requestHandler() {
     return [self = shared_from_this()](CLIRequest request, CLIEventSink sink) {
@@ -99,7 +112,10 @@ void CLICommandRouter::throwMapped(std::exception_ptr failure) {
 Task<JSONValue> CLICommandRouter::dispatch(CLICommand command, const CLIRequest& request, CLIEventSink sink) {
     switch (command) {
         case CLICommand::find:
-            return ready(encoded(find(arguments<CLIFindArgs>(request))));
+            // Answered in its place among the connection's requests, as
+            // when it ranked on the main thread.
+            sink.keepOrder();
+            return find(arguments<CLIFindArgs>(request));
         case CLICommand::run:
             return encodedResult(run(arguments<CLIRunArgs>(request), std::move(sink)));
         case CLICommand::pluginInsert:
@@ -186,17 +202,39 @@ CLIItemResolver CLICommandRouter::resolver() const {
     };
 }
 
-CLIFindResult CLICommandRouter::find(const CLIFindArgs& args) {
+Task<JSONValue> CLICommandRouter::find(CLIFindArgs args) {
     const auto limit = checked(args.limit.value_or(CLIFindArgs::defaultLimit), CLIFindArgs::limitRange, "--limit");
-    const CLIItemResolver values = resolver();
-    const Ranker ranker(values.index, values.rankingContext, values.learning, values.favorites, Availability::unknown(),
-                        values.now, ContextRules::standard(), StaticPriors::standard(), ColdStartTable::standard());
-    CLIFindResult result{
-        .items = CLIFinder::find(args.text, static_cast<std::size_t>(limit), ranker, engine_->shortcutIndex(),
-                                 engine_->catalog()),
+    // A find ranks every item and encodes a line of rows: tens of
+    // milliseconds that the palette and other clients must not wait for.
+    auto ranking = runOn(finder_, [values = findValues(), context = RankingContext::from(engine_->context()),
+                                   now = std::chrono::time_point_cast<DateTicks>(clock_.wallNow()),
+                                   text = std::move(args.text), limit] {
+        return findRows(*values, context, now, text, static_cast<std::size_t>(limit));
+    });
+    co_return co_await ranking;
+}
+
+std::shared_ptr<const CLICommandRouter::FindValues> CLICommandRouter::findValues() {
+    if (!findValues_)
+        findValues_ = std::make_shared<const FindValues>(FindValues{
+            .catalog = engine_->catalog(),
+            .index = std::make_shared<const SearchIndex>(engine_->searchIndex()),
+            .learning = std::make_shared<const LearningModel>(engine_->learning()),
+            .shortcuts = engine_->shortcutIndex(),
+            .favorites = engine_->library().favorites,
+        });
+    return findValues_;
+}
+
+JSONValue CLICommandRouter::findRows(const FindValues& values, const RankingContext& context, Date now,
+                                     const std::string& text, std::size_t limit) {
+    const Ranker ranker(values.index, context, values.learning, values.favorites, Availability::unknown(), now,
+                        ContextRules::standard(), StaticPriors::standard(), ColdStartTable::standard());
+    const CLIFindResult result{
+        .items = CLIFinder::find(text, limit, ranker, values.shortcuts, values.catalog),
         .offline = false,
     };
-    return result.fittingOneLine();
+    return JSONValue::encoding(result.fittingOneLine());
 }
 
 Task<ContextSnapshot> CLICommandRouter::context(CLIContextArgs args) {

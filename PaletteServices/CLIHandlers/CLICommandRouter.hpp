@@ -52,10 +52,13 @@ public:
     // What the quit path waits at most for answers to leave the socket.
     static constexpr std::chrono::seconds quitFlushLimit{1};
 
+    // `finder` ranks the rows of `find`, away from the main thread (a
+    // serial queue; `main` itself where everything runs on one thread).
     // `clock` times the ping and the burst, and gives `find` its date.
     static std::shared_ptr<CLICommandRouter> make(std::shared_ptr<PaletteEngineAPI> engine, AppPaths paths,
-                                                  CLIDiagnosticsBackend diagnostics, Executor& main, const Clock& clock,
-                                                  AppIdentity identity = {});
+                                                  CLIDiagnosticsBackend diagnostics, Executor& main, Executor& finder,
+                                                  const Clock& clock, AppIdentity identity = {});
+    ~CLICommandRouter();
     CLICommandRouter(const CLICommandRouter&) = delete;
     CLICommandRouter& operator=(const CLICommandRouter&) = delete;
 
@@ -87,8 +90,20 @@ public:
     CLIDiagnosticsHandlers& diagnostics() { return *diagnostics_; }
 
 private:
+    // What `find` ranks over: copies of the engine's values, made on the
+    // main thread by the first find that needs them and shared by the finds
+    // that follow until the engine reports a change to one of them, so that
+    // a stream of finds copies once. The finder only reads them.
+    struct FindValues {
+        Catalog catalog;
+        std::shared_ptr<const SearchIndex> index;
+        std::shared_ptr<const LearningModel> learning;
+        ShortcutIndex shortcuts;
+        std::vector<ItemRef> favorites;
+    };
+
     CLICommandRouter(std::shared_ptr<PaletteEngineAPI> engine, AppPaths paths, CLIDiagnosticsBackend diagnostics,
-                     Executor& main, const Clock& clock, AppIdentity identity);
+                     Executor& main, Executor& finder, const Clock& clock, AppIdentity identity);
 
     // Rethrows `failure`, a palette, engine, diagnostic or reader error as
     // the CLIError that words it, anything else unchanged.
@@ -101,7 +116,11 @@ private:
     // them: use it before the request's first suspension.
     CLIItemResolver resolver() const;
 
-    CLIFindResult find(const CLIFindArgs& args);
+    Task<JSONValue> find(CLIFindArgs args);
+    std::shared_ptr<const FindValues> findValues();
+    // The rows of one find, fitted to a line and encoded: the finder's work.
+    static JSONValue findRows(const FindValues& values, const RankingContext& context, Date now,
+                              const std::string& text, std::size_t limit);
     Task<ContextSnapshot> context(CLIContextArgs args);
     CLIStatusReport status();
     Task<CLIGenerateResult> generate(CLIGenerateArgs args);
@@ -131,10 +150,13 @@ private:
     const std::shared_ptr<PaletteEngineAPI> engine_;
     const AppPaths paths_;
     Executor& main_;
+    Executor& finder_;
     const Clock& clock_;
     const AppIdentity identity_;
     std::unique_ptr<CLIDiagnosticsHandlers> diagnostics_;
     std::function<void()> quitFlush_;
+    std::shared_ptr<const FindValues> findValues_;
+    std::optional<ObserverToken> changeObserver_;
 };
 
 }  // namespace vexmoor

@@ -5,6 +5,7 @@
 #include "PaletteCore/Catalog/CatalogBuilder.hpp"
 #include "PaletteCore/Catalog/CatalogCache.hpp"
 #include "PaletteCore/Catalog/CommandRegistry.hpp"
+#include "PaletteCore/Catalog/CubaseFieldLimit.hpp"
 #include "PaletteCore/Catalog/KeyCommandsParser.hpp"
 #include "PaletteCore/Catalog/PluginCacheParser.hpp"
 #include "PaletteCore/Persistence/AtomicFile.hpp"
@@ -51,6 +52,12 @@ std::vector<std::string> sourcePaths(const CubasePreferenceFiles& files) {
     return paths;
 }
 
+void logSkipped(std::string_view source, std::int64_t count) {
+    if (count == 0) return;
+    logger().error(std::string(source) + ": skipped " + std::to_string(count) + (count == 1 ? " entry" : " entries") +
+                   " with a field over " + std::to_string(CubaseFiles::maxFieldBytes) + " bytes");
+}
+
 // Absent or unreadable sources give nothing; a parser's failure is logged.
 template <class Parse>
 auto read(const std::optional<fs::path>& url, Parse parse) -> std::optional<decltype(parse(std::string_view()))> {
@@ -75,6 +82,7 @@ PluginSources parsePlugins(const CubasePreferenceFiles& files) {
     sources.vst3Blocklist = read(files.vst3Blocklist, P::parseVST3Blocklist).value_or(PluginEntrySet{});
     sources.vst2Blacklist = read(files.vst2Blacklist, P::parseVST2Blacklist).value_or(PluginEntrySet{});
     sources.collections = read(files.pluginManager, P::parsePluginManager).value_or(std::vector<PluginCollection>{});
+    logSkipped("plug-in caches", sources.dropOverlongEntries());
     return sources;
 }
 
@@ -245,6 +253,7 @@ CatalogBuild parse(const CatalogTarget& target, const CubasePreferenceFiles& fil
         logger().error("Key Commands.xml unreadable: " + failure);
         return failedBuild(fallback, failure, hasPluginCaches, files, now);
     }
+    logSkipped("Key Commands.xml", document->skippedEntries);
 
     std::optional<CommandRegistry> registry;
     RegistryChanges changes;

@@ -31,6 +31,7 @@ public:
     static constexpr std::size_t maxPendingOutputBytes = 8 * 1024 * 1024;
     // A client that pipelines without reading can start no more work than
     // this; further lines wait unread in the socket until a request ends.
+    // Lines already read start one per turn of the loop.
     static constexpr std::size_t maxRequestsInFlight = 64;
 
     using CloseHandler = std::function<void(CLIConnection&)>;
@@ -66,7 +67,13 @@ private:
                                  CLIEventSink sink);
 
     void readAvailable();
+    // Schedules the next waiting line for the next turn, unless one is.
     void handleWaitingLines();
+    // Starts the next waiting line now, then schedules the one after.
+    void startLine();
+    // No request in flight asked the ones after it to wait, and the cap
+    // leaves room.
+    bool mayStartLine() const;
     void handle(const std::string& line);
     void finish(std::uint64_t key, const CLIResponse& response);
     void send(const CLIResponse& response);
@@ -84,13 +91,18 @@ private:
     FdWatch readWatch_;
     FdWatch writeWatch_;  // only while output waits for room
     CLILineFramer framer_;
-    std::deque<std::string> waitingLines_;  // cut, not started: the cap was reached
+    std::deque<std::string> waitingLines_;  // cut, not started yet
+    bool lineScheduled_ = false;            // the next one starts in the next turn
     // Lines wait whole, each in its own buffer: a slow reader's backlog is
     // never copied or moved as it grows and drains.
     std::deque<std::string> output_;
     std::size_t outputOffset_ = 0;  // bytes of the first line already written
     std::size_t outputBytes_ = 0;   // bytes not yet written
-    std::map<std::uint64_t, std::stop_source> tasks_;
+    struct RequestTask {
+        std::stop_source stop;
+        CLIEventSink sink;
+    };
+    std::map<std::uint64_t, RequestTask> tasks_;
     std::uint64_t nextTaskKey_ = 0;
     bool open_ = true;
     bool closeAfterFlush_ = false;

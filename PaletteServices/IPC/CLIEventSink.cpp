@@ -14,7 +14,7 @@ bool CLIEventSink::isClientConnected() const {
 
 void CLIEventSink::answered() const {
     Actions actions;
-    actions.swap(*afterAnswer_);
+    actions.swap(shared_->afterAnswer);
     for (auto& action : actions) action();
 }
 

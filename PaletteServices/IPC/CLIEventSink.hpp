@@ -27,7 +27,7 @@ public:
 class CLIEventSink {
 public:
     CLIEventSink(std::int64_t requestID, std::weak_ptr<CLIEventTarget> target)
-        : requestID_(requestID), target_(std::move(target)), afterAnswer_(std::make_shared<Actions>()) {}
+        : requestID_(requestID), target_(std::move(target)), shared_(std::make_shared<Shared>()) {}
 
     // One stream event carrying the request's id. True when it was queued;
     // false when the connection is gone or closed, or the line would be
@@ -57,18 +57,30 @@ public:
     // Runs `action` once the request's answer is queued on its connection,
     // or dropped because the connection is gone: what ends the app, say,
     // without losing the answer that says so.
-    void afterAnswer(std::function<void()> action) const { afterAnswer_->push_back(std::move(action)); }
+    void afterAnswer(std::function<void()> action) const { shared_->afterAnswer.push_back(std::move(action)); }
     // The server's part, once it handed the answer on: runs and forgets the
     // actions, oldest first.
     void answered() const;
 
+    // For a handler that hands work it would otherwise do at once to
+    // another thread: the requests after this one on its connection that
+    // have not started yet start only once its answer is queued, so that
+    // answers keep the order they had. Called before the first suspension.
+    void keepOrder() const { shared_->keepsOrder = true; }
+    bool keepsOrder() const { return shared_->keepsOrder; }
+
 private:
     using Actions = std::vector<std::function<void()>>;
+    // Shared by copies: the handler sets it through its copy, the server
+    // reads and runs it through its own.
+    struct Shared {
+        Actions afterAnswer;
+        bool keepsOrder = false;
+    };
 
     std::int64_t requestID_;
     std::weak_ptr<CLIEventTarget> target_;
-    // Shared by copies: the handler registers on its copy, the server runs them.
-    std::shared_ptr<Actions> afterAnswer_;
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace vexmoor

@@ -31,6 +31,11 @@ public:
     // Accepting rests this long after the process ran out of descriptors
     // or memory; waiting clients stay in the listen queue meanwhile.
     static constexpr std::chrono::seconds acceptRetryDelay{1};
+    // Open connections at most: one more is closed as soon as it is
+    // accepted, never left waiting in the listen queue, and counted in the
+    // log, at most one line per `refusalLogInterval`.
+    static constexpr std::size_t maxConnections = 256;
+    static constexpr std::chrono::seconds refusalLogInterval{1};
 
     // Takes the listening descriptor; gives a new connected descriptor, or
     // -1 with errno set. Replaceable so that tests can make it fail.
@@ -61,6 +66,8 @@ public:
     bool isRunning() const { return running_; }
     bool isAcceptPaused() const { return acceptPaused_; }
     std::size_t connectionCount() const { return connections_.size(); }
+    // Connections closed at the cap since the server was made.
+    std::size_t refusedConnectionCount() const { return refused_; }
     const std::string& socketPath() const { return socketPath_; }
 
     void setAcceptStep(AcceptStep step) { acceptStep_ = std::move(step); }
@@ -78,6 +85,8 @@ private:
     void acceptPending();
     void admit(FileDescriptor socket);
     void pauseAccepting();
+    void refuse(FileDescriptor socket);
+    void logRefusals();
     void watchListener();
 
     Executor& executor_;
@@ -91,6 +100,9 @@ private:
     bool running_ = false;
     bool acceptPaused_ = false;
     TimerHandle acceptRetry_;
+    std::size_t refused_ = 0;
+    std::size_t unloggedRefusals_ = 0;
+    TimerHandle refusalLog_;
     std::optional<FileIdentity> boundFile_;
     std::unordered_map<const CLIConnection*, std::shared_ptr<CLIConnection>> connections_;
 };

@@ -7,9 +7,12 @@
 #include "PaletteServices/Engine/EngineDependencies.hpp"
 #include "PaletteServices/Engine/PaletteEngine.hpp"
 #include "PaletteServices/IPC/CLIServer.hpp"
+#include "PaletteServices/System/CLISocketError.hpp"
 #include "PaletteServices/System/Log.hpp"
+#include "PaletteServices/System/SerialQueue.hpp"
 #include "Vexmoor/App/QuitSignals.hpp"
 
+#include <cstring>
 #include <exception>
 
 namespace vexmoor {
@@ -19,6 +22,15 @@ namespace {
 const Clock& appCoreClock() {
     static const SystemClock clock;
     return clock;
+}
+
+// The error's own form, and the system's words for a failed call.
+std::string socketFailure(const std::exception& error) {
+    std::string reason = error.what();
+    if (const auto* socket = dynamic_cast<const CLISocketError*>(&error))
+        if (const auto* posix = socket->as<CLISocketError::Posix>())
+            reason += std::string(" (") + std::strerror(posix->errorNumber) + ")";
+    return reason;
 }
 
 }  // namespace
@@ -36,10 +48,11 @@ void AppCore::create(std::shared_ptr<X11Connection> x11, std::function<std::vect
     engine_->setAppHooks({.terminate = [this] {
         if (terminate_) terminate_();
     }});
+    // The rows of `find` are ranked there, away from the windows.
+    finder_ = std::make_unique<SerialQueue>("ad.tesk.Vexmoor.find");
     // `status` reports the version and build the About window shows.
-    router_ =
-        CLICommandRouter::make(engine_, paths_, CLIDiagnosticsBackend::live(), main_, appCoreClock(),
-                               {.version = std::string(builtVersion()), .build = std::string(builtBuildNumber())});
+    router_ = CLICommandRouter::make(engine_, paths_, CLIDiagnosticsBackend::live(), main_, *finder_, appCoreClock(),
+                                     {.version = std::string(builtVersion()), .build = std::string(builtBuildNumber())});
     // One build string for the hello and the tool's comparison.
     server_ = std::make_unique<CLIServer>(main_, paths_.socket().string(), std::string(builtBuildNumber()),
                                           router_->requestHandler());
@@ -52,7 +65,8 @@ void AppCore::start() {
         paths_.createRoot();
         server_->start();
     } catch (const std::exception& error) {
-        socketProblem_ = std::string("Vexmoor: the CLI socket is not available: ") + error.what();
+        socketProblem_ =
+            "Vexmoor: the CLI socket at " + paths_.socket().string() + " is not available: " + socketFailure(error);
         Log("app").error(*socketProblem_);
     }
     engine_->start();

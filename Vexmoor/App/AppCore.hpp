@@ -17,6 +17,7 @@ class CLIServer;
 class Executor;
 class PaletteEngine;
 class QuitSignals;
+class SerialQueue;
 class X11Connection;
 
 // The app's long-lived objects below its windows, made, started and stopped
@@ -36,8 +37,8 @@ public:
     // create() makes the engine, the router and the server (the windows
     // link to the engine in between); start() makes the data folder, serves
     // the control socket and starts the engine. A control socket that cannot
-    // start is logged ("Vexmoor: the CLI socket is not available: …") and
-    // the app runs on without it.
+    // start is logged with its path and the reason ("Vexmoor: the CLI socket
+    // at … is not available: …") and the app runs on without it.
     // create() installs the engine's terminate hook; whoever adds the
     // window hooks later sets them together with it.
     // `screens` and `fromWindowList` give the engine the monitors' frames
@@ -65,6 +66,7 @@ private:
     AppPaths paths_;
     std::function<void()> terminate_;
     std::shared_ptr<PaletteEngine> engine_;
+    std::unique_ptr<SerialQueue> finder_;
     std::shared_ptr<CLICommandRouter> router_;
     std::unique_ptr<CLIServer> server_;
     std::unique_ptr<QuitSignals> quitSignals_;

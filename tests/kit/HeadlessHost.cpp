@@ -75,6 +75,7 @@ HeadlessHost::HeadlessHost(Options options) : state_(std::make_shared<State>()) 
     thread_ = std::thread([state = state_, options = std::move(options), ready = std::move(ready)]() mutable {
         RunLoop loop;
         const SystemClock clock;
+        SerialQueue finder("headless.finder");
         std::shared_ptr<PaletteEngine> engine;
         std::shared_ptr<CLICommandRouter> router;
         std::unique_ptr<CLIServer> server;
@@ -83,7 +84,7 @@ HeadlessHost::HeadlessHost(Options options) : state_(std::make_shared<State>()) 
             engine->setAppHooks({.terminate = [&loop] { loop.stop(); }});
             engine->start();
             router = CLICommandRouter::make(
-                engine, options.paths, CLIDiagnosticsBackend::live(), loop, clock,
+                engine, options.paths, CLIDiagnosticsBackend::live(), loop, finder, clock,
                 {.version = std::string(builtVersion()), .build = std::string(builtBuildNumber())});
             server = std::make_unique<CLIServer>(loop, options.paths.socket().string(), std::string(builtBuildNumber()),
                                                  router->requestHandler());

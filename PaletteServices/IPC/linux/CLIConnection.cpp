@@ -63,7 +63,7 @@ CLIConnection::CLIConnection(Executor& executor, FileDescriptor fd, std::shared_
     : executor_(executor), fd_(std::move(fd)), handler_(std::move(handler)), onClose_(std::move(onClose)) {}
 
 CLIConnection::~CLIConnection() {
-    for (auto& [key, stop] : tasks_) stop.request_stop();
+    for (auto& [key, task] : tasks_) task.stop.request_stop();
 }
 
 void CLIConnection::start(const CLIHello& hello) {
@@ -107,16 +107,41 @@ void CLIConnection::readAvailable() {
         return;
     }
     for (auto& line : lines) waitingLines_.push_back(std::move(line));
-    handleWaitingLines();
+    // The first starts at once, unless one is already due in the next turn.
+    if (lineScheduled_)
+        updateReading();
+    else
+        startLine();
 }
 
 void CLIConnection::handleWaitingLines() {
-    while (open_ && !waitingLines_.empty() && tasks_.size() < maxRequestsInFlight) {
+    // One line per turn of the loop: a client that pipelines many requests
+    // starts one in each turn, like every other connection, and the loop
+    // serves the rest of the app in between.
+    if (open_ && !lineScheduled_ && !waitingLines_.empty() && mayStartLine()) {
+        lineScheduled_ = true;
+        executor_.post([weak = weak_from_this()] {
+            const auto self = weak.lock();
+            if (!self) return;
+            self->lineScheduled_ = false;
+            self->startLine();
+        });
+    }
+    updateReading();
+}
+
+bool CLIConnection::mayStartLine() const {
+    return tasks_.size() < maxRequestsInFlight &&
+           std::none_of(tasks_.begin(), tasks_.end(), [](const auto& task) { return task.second.sink.keepsOrder(); });
+}
+
+void CLIConnection::startLine() {
+    if (open_ && !waitingLines_.empty() && mayStartLine()) {
         const std::string line = std::move(waitingLines_.front());
         waitingLines_.pop_front();
         handle(line);
     }
-    updateReading();
+    handleWaitingLines();
 }
 
 void CLIConnection::handle(const std::string& line) {
@@ -133,8 +158,8 @@ void CLIConnection::handle(const std::string& line) {
         return;
     }
     const auto key = nextTaskKey_++;
-    auto stop = tasks_.emplace(key, std::stop_source()).first->second.get_token();
     CLIEventSink sink(request.id, weak_from_this());
+    auto stop = tasks_.emplace(key, RequestTask{.stop = std::stop_source(), .sink = sink}).first->second.stop.get_token();
     spawn(executor_, runRequest(weak_from_this(), key, handler_, std::move(request), std::move(sink)), std::move(stop));
 }
 
@@ -260,7 +285,7 @@ void CLIConnection::flushThenClose() {
 void CLIConnection::close() {
     if (!open_) return;
     open_ = false;
-    for (auto& [key, stop] : std::exchange(tasks_, {})) stop.request_stop();
+    for (auto& [key, task] : std::exchange(tasks_, {})) task.stop.request_stop();
     waitingLines_.clear();
     output_.clear();
     outputOffset_ = 0;

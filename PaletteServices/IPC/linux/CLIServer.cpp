@@ -2,6 +2,7 @@
 
 #include "PaletteServices/IPC/CLIConnection.hpp"
 #include "PaletteServices/System/CLISocketError.hpp"
+#include "PaletteServices/System/Log.hpp"
 #include "PaletteServices/System/ProcessPolicy.hpp"
 #include "PaletteServices/System/SingleInstance.hpp"
 #include "PaletteServices/System/UnixSocket.hpp"
@@ -136,6 +137,10 @@ void CLIServer::acceptPending() {
 }
 
 void CLIServer::admit(FileDescriptor socket) {
+    if (connections_.size() >= maxConnections) {
+        refuse(std::move(socket));
+        return;
+    }
     // A peer of another user, or a descriptor that cannot be set up, is
     // closed without a word.
     if (!isSameUser(socket.get())) return;
@@ -154,6 +159,24 @@ void CLIServer::admit(FileDescriptor socket) {
     }
 }
 
+void CLIServer::refuse(FileDescriptor socket) {
+    socket.reset();
+    ++refused_;
+    ++unloggedRefusals_;
+    if (!refusalLog_.isPending()) logRefusals();
+}
+
+void CLIServer::logRefusals() {
+    if (unloggedRefusals_ == 0) return;
+    Log("socket").error("refused " + std::to_string(unloggedRefusals_) + " connection" +
+                        (unloggedRefusals_ == 1 ? "" : "s") + " at the cap of " + std::to_string(maxConnections) +
+                        " (" + std::to_string(refused_) + " in all)");
+    unloggedRefusals_ = 0;
+    // Refusals that follow soon are told together, one line at the end of
+    // the interval.
+    refusalLog_ = executor_.postAfter(refusalLogInterval, [this] { logRefusals(); });
+}
+
 void CLIServer::pauseAccepting() {
     if (!running_ || acceptPaused_) return;
     acceptPaused_ = true;
@@ -170,6 +193,11 @@ void CLIServer::stop() {
     running_ = false;
     acceptPaused_ = false;
     acceptRetry_.cancel();
+    refusalLog_.cancel();
+    if (unloggedRefusals_ > 0) {
+        logRefusals();
+        refusalLog_.cancel();
+    }
     acceptWatch_.remove();
     listener_.reset();
     for (auto& [key, connection] : std::exchange(connections_, {})) connection->close();

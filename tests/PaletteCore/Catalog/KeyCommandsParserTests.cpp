@@ -1,5 +1,6 @@
 #include "PaletteCore/Catalog/KeyCommandsParser.hpp"
 
+#include "PaletteCore/Catalog/CubaseFieldLimit.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
 #include "support/TestSupport.hpp"
 
@@ -158,6 +159,49 @@ TEST(KeyCommandsParserTest, WalkRules) {
          categories("<item>" + string("Name", "Edit") + "<list name=\"commands\">" + command(string("Name", "Undo")) +
                     "</list></item>"),
          {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KeyCommandsParser::parse(c.xml), c.expected);
+    }
+}
+
+// A name or key past the bound never gets in: its entry is left out and
+// counted, the rest of the file stays.
+TEST(KeyCommandsParserTest, EntriesWithAFieldPastTheBoundAreSkippedAndCounted) {
+    const std::string longest(CubaseFiles::maxFieldBytes, 'n');
+    const std::string tooLong(CubaseFiles::maxFieldBytes + 1, 'n');
+    const auto undo = command(string("Name", "Undo"));
+    const auto step = [](const std::string& category, const std::string& name) {
+        return command(string("Category", category) + string("Name", name));
+    };
+    struct Case {
+        const char* name;
+        std::string xml;
+        KeyCommandsDocument expected;
+    };
+    const std::vector<Case> cases = {
+        {"a name of the bound's length is taken",
+         categories(category("Edit", command(string("Name", longest) + string("Key", longest)))),
+         {.commands = {parsedEntry("Edit", longest, {longest})}}},
+        {"a command's name",
+         categories(category("Edit", command(string("Name", tooLong)) + undo)),
+         {.commands = {parsedEntry("Edit", "Undo")}, .skippedEntries = 1}},
+        {"a key, as a string or in a list",
+         categories(category("Edit", command(string("Name", "Cut") + string("Key", tooLong)) +
+                                         command(string("Name", "Copy") + "<list name=\"Key\"><item value=\"" +
+                                                 tooLong + "\"/></list>") +
+                                         undo)),
+         {.commands = {parsedEntry("Edit", "Undo")}, .skippedEntries = 2}},
+        {"a category's name takes its commands with it",
+         categories(category(tooLong, undo + command(string("Name", "Redo"))) + category("Edit", undo)),
+         {.commands = {parsedEntry("Edit", "Undo")}, .skippedEntries = 2}},
+        {"a macro's name",
+         macros(category(tooLong, step("Edit", "Undo")) + category("Tidy", step("Edit", "Undo"))),
+         {.macros = {{.name = "Tidy", .steps = {{"Edit", "Undo"}}}}, .skippedEntries = 1}},
+        {"a step's category or name; the macro keeps its other steps",
+         macros(category("Tidy", step(tooLong, "Undo") + step("Edit", tooLong) + step("Edit", "Redo"))),
+         {.macros = {{.name = "Tidy", .steps = {{"Edit", "Redo"}}}}, .skippedEntries = 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include "PaletteCore/Catalog/PluginSources.hpp"
 
+#include "PaletteCore/Catalog/CubaseFieldLimit.hpp"
+
 #include <gtest/gtest.h>
 
 namespace vexmoor {
@@ -29,6 +31,43 @@ Strings uidsOf(const std::vector<Plugin>& plugins) {
     Strings uids;
     for (const auto& p : plugins) uids.push_back(p.uid);
     return uids;
+}
+
+// Whatever holds a text past the bound goes, whichever field it is; what
+// is no longer than the bound stays.
+TEST(PluginSourcesTest, EntriesWithATextPastTheBoundAreDropped) {
+    const std::string longest(CubaseFiles::maxFieldBytes, 'x');
+    const std::string tooLong(CubaseFiles::maxFieldBytes + 1, 'x');
+    PluginSources sources;
+    sources.vst3 = {
+        vst3("A1", longest),
+        vst3("A2", tooLong),
+        vst3("A3", "Reverb", tooLong),
+        with(vst3("A4", "Delay"), [&](auto& r) { r.subCategories = {"Fx", tooLong}; }),
+        with(vst3("A5", "Delay"), [&](auto& r) { r.version = tooLong; }),
+        with(vst3("A6", "Delay"), [&](auto& r) { r.path = tooLong; }),
+        with(vst3("A7", "Delay"), [&](auto& r) { r.compatUIDs = {tooLong}; }),
+    };
+    sources.modules = {with(vst3("B1", "Chorus"), [&](auto& r) { r.classCategory = tooLong; })};
+    sources.vst2 = {vst2(tooLong, "Old")};
+    sources.fallbackNames = {{"C1", "Fine"}, {"C2", tooLong}, {tooLong, "Name"}};
+    sources.vst3Blocklist = {"/ok.vst3", tooLong};
+    sources.vst2Blacklist = {tooLong};
+    sources.collections = {PluginCollection{.name = "Mine", .type = "FX", .uids = {"A1"}},
+                           PluginCollection{.name = tooLong, .type = "FX", .uids = {}},
+                           PluginCollection{.name = "Odd", .type = tooLong, .uids = {}},
+                           PluginCollection{.name = "Many", .type = "FX", .uids = {"A1", tooLong}}};
+
+    EXPECT_EQ(sources.dropOverlongEntries(), 15);
+    EXPECT_EQ(sources.vst3, std::vector<PluginClassRecord>{vst3("A1", longest)});
+    EXPECT_TRUE(sources.modules.empty());
+    EXPECT_TRUE(sources.vst2.empty());
+    EXPECT_EQ(sources.fallbackNames, (PluginNameTable{{"C1", "Fine"}}));
+    EXPECT_EQ(sources.vst3Blocklist, PluginEntrySet{"/ok.vst3"});
+    EXPECT_TRUE(sources.vst2Blacklist.empty());
+    ASSERT_EQ(sources.collections.size(), 1u);
+    EXPECT_EQ(sources.collections[0].name, "Mine");
+    EXPECT_EQ(sources.dropOverlongEntries(), 0) << "nothing left to drop";
 }
 
 TEST(PluginSourcesTest, MakesPluginsFromTheClassesOfEveryCache) {

@@ -315,6 +315,27 @@ TEST(SearchMatchingTest, AQueryOfAnotherIndexMatchesNothing) {
     EXPECT_EQ(large.match(small.prepare(""), SearchScope::all()).size(), 3u);
 }
 
+// An index without a word to match, with no items or only titles of
+// symbols, matches nothing and still lists its items for an empty query.
+TEST(SearchMatchingTest, AnIndexWithoutVocabularyMatchesNothing) {
+    const struct {
+        const char* name;
+        std::vector<SearchItem> items;
+    } rows[] = {
+        {"no items", {}},
+        {"titles without words", {titled("+"), titled("--")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const SearchIndex index = build(row.items, Synonyms::standard());
+        for (const char* query : {"a", "add track", "1", "/p"}) {
+            EXPECT_TRUE(index.match(query, SearchScope::all()).empty()) << query;
+            EXPECT_TRUE(index.search(query, SearchScope::all()).empty()) << query;
+        }
+        EXPECT_EQ(index.match("", SearchScope::all()).size(), row.items.size());
+    }
+}
+
 // The buffer-reusing forms give what the value forms give, whatever ran
 // through the same buffers before.
 TEST(SearchMatchingTest, ReusedBuffersGiveTheSameResults) {

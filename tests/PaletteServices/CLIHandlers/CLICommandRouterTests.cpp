@@ -5,6 +5,7 @@
 #include "PaletteCore/Catalog/CommandManifest.hpp"
 #include "PaletteServices/IPC/CLIClient.hpp"
 #include "PaletteServices/IPC/CLIServer.hpp"
+#include "PaletteServices/System/SerialQueue.hpp"
 #include "kit/BridgedEngine.hpp"
 #include "kit/EngineRig.hpp"
 #include "kit/ObserverTrackingEngine.hpp"
@@ -59,6 +60,8 @@ struct RouterRig : EngineRig {
     FakeDiagnosticsBackend backend;
     ShortTempDir dir;
     fs::path socketPath = dir / "palette.sock";
+    // Finds rank on a thread of their own, as in the app.
+    SerialQueue finder{"test.finder"};
     std::shared_ptr<CLICommandRouter> router;
     std::unique_ptr<CLIServer> server;
     std::vector<PaletteRequest> paletteRequests;
@@ -92,7 +95,7 @@ struct RouterRig : EngineRig {
         std::shared_ptr<PaletteEngineAPI> routed = engine;
         if (trackObservers) routed = tracked = std::make_shared<ObserverTrackingEngine>(engine);
         router = CLICommandRouter::make(routed, services.home.paths(), backend.backend(), services.time.executor,
-                                        services.time.clock(), {.version = "1.2.3", .build = "77"});
+                                        finder, services.time.clock(), {.version = "1.2.3", .build = "77"});
         server = std::make_unique<CLIServer>(services.time.executor, socketPath.string(), "test-build",
                                              router->requestHandler());
         server->start();
@@ -393,6 +396,9 @@ TEST(CLICommandRouterTest, DiagRawTakesBackItsObserverOnEveryWayOut) {
     rig.trackObservers = true;
     rig.ready();
     auto& tracked = *rig.tracked;
+    // The router's own, for the changes that renew what `find` ranks over.
+    const auto own = tracked.liveObservers();
+    ASSERT_EQ(own.size(), 1u);
     const auto ping = bytes({0xF0, 0x7D, 0x03, 0xF7});
 
     struct Case {
@@ -411,7 +417,7 @@ TEST(CLICommandRouterTest, DiagRawTakesBackItsObserverOnEveryWayOut) {
         const auto exchange = rig.call(request("diag raw", c.arguments), 5ms);
         EXPECT_EQ(exchange.response.isOK(), c.ok) << exchange.line();
         EXPECT_EQ(tracked.addedScriptMessageObservers(), ++added) << "the request did register one";
-        EXPECT_TRUE(tracked.liveObservers().empty());
+        EXPECT_EQ(tracked.liveObservers(), own);
     }
 
     // A client that leaves during the wait: the request is cancelled in
@@ -423,12 +429,12 @@ TEST(CLICommandRouterTest, DiagRawTakesBackItsObserverOnEveryWayOut) {
         while (!leave) std::this_thread::sleep_for(1ms);
         c.close();
     });
-    const bool waiting = rig.turnUntil([&] { return !tracked.liveObservers().empty(); });
+    const bool waiting = rig.turnUntil([&] { return tracked.liveObservers() != own; });
     leave = true;
     client.join();
     ASSERT_TRUE(waiting);
     EXPECT_EQ(tracked.addedScriptMessageObservers(), ++added);
-    EXPECT_TRUE(rig.turnUntil([&] { return tracked.liveObservers().empty(); })) << "no virtual time passed";
+    EXPECT_TRUE(rig.turnUntil([&] { return tracked.liveObservers() == own; })) << "no virtual time passed";
 }
 
 TEST(CLICommandRouterTest, ScriptFailuresOfDiagnosticRequestsAreWorded) {
@@ -667,6 +673,31 @@ TEST(CLICommandRouterTest, FindKeepsTheBestRowsThatFitOneLine) {
     EXPECT_TRUE(std::is_sorted(result.items.begin(), result.items.end(),
                                [](const CLIFoundItem& a, const CLIFoundItem& b) { return a.score > b.score; }));
     EXPECT_GT(result.items.front().score, result.items.back().score) << "the rows differ in rank";
+}
+
+// Finds rank over copies of the engine's values, kept between finds: each
+// change the engine reports makes the next find see it.
+TEST(CLICommandRouterTest, FindRanksWhatTheEngineHoldsAfterEachChange) {
+    RouterRig rig;
+    rig.ready();
+    const auto refs = [&rig] {
+        const auto exchange = rig.call(request("find", {{"text", "tidy"}}));
+        EXPECT_TRUE(exchange.response.isOK()) << exchange.line();
+        std::vector<std::string> keys;
+        for (const auto& item : exchange.result().decode<CLIFindResult>().items) keys.push_back(item.ref);
+        return keys;
+    };
+    const std::string macro = ItemRef::macro(uuid(1)).storageKey();
+    EXPECT_TRUE(refs().empty());
+
+    rig.engine->saveMacro(UserMacro{.id = uuid(1), .name = "Tidy Up"});
+    rig.settle();
+    EXPECT_EQ(refs(), std::vector<std::string>{macro}) << "a macro saved";
+
+    rig.engine->updateLibrary(
+        [](Library& library) { library.hidden.push_back(Library::HiddenEntry::item(ItemRef::macro(uuid(1)))); });
+    rig.settle();
+    EXPECT_TRUE(refs().empty()) << "the macro hidden";
 }
 
 TEST(CLICommandRouterTest, AccessibilityDiagnosticsRunThroughTheRouter) {

@@ -1,6 +1,7 @@
 #include "PaletteCore/CLI/SearchSnapshot.hpp"
 #include "PaletteCore/Catalog/CatalogCache.hpp"
 #include "PaletteCore/Catalog/CommandRegistry.hpp"
+#include "PaletteCore/Catalog/CubaseFieldLimit.hpp"
 #include "PaletteCore/Persistence/FileIdentity.hpp"
 #include "PaletteCore/Persistence/FileLock.hpp"
 #include "PaletteServices/Engine/CatalogPipeline.hpp"
@@ -162,6 +163,36 @@ TEST_F(CatalogPipelineTest, AnUnreadablePluginSourceIsReportedAndSkipped) {
     EXPECT_TRUE(build.catalog.collections.empty());
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_TRUE(errors()[0].starts_with("PluginManager.xml unreadable: ")) << errors()[0];
+}
+
+// One name past the bound, in Key Commands and in a plug-in cache, is
+// never taken in: not into the catalog, nor any file written from it.
+TEST_F(CatalogPipelineTest, EntriesWithAFieldPastTheBoundAreSkippedAndLogged) {
+    const auto commands = load(true).catalog.commands.size();
+    const std::string huge(CubaseFiles::maxFieldBytes + 904, 'h');
+    const auto insertAfter = [](std::string text, const std::string& at, const std::string& added) {
+        const auto found = text.find(at);
+        EXPECT_NE(found, std::string::npos) << at;
+        return text.insert(found + at.size(), added);
+    };
+    writeFile(preferences / "Key Commands.xml",
+              insertAfter(readFile(preferences / "Key Commands.xml"), "<list name=\"Commands\" type=\"list\">",
+                          "<item><string name=\"Name\" value=\"" + huge + "\"/></item>"));
+    writeFile(preferences / "PluginManager.xml",
+              insertAfter(readFile(preferences / "PluginManager.xml"), "<PluginCollections>",
+                          "<PluginCollection name=\"" + huge + "\" type=\"FX\"/>"));
+    ASSERT_LT(fs::file_size(preferences / "Key Commands.xml"), 1u << 20);
+
+    const auto build = load(true);
+    EXPECT_EQ(build.state, CatalogStatus::State::ok());
+    EXPECT_EQ(build.catalog.commands.size(), commands);
+    EXPECT_EQ(build.catalog.collections.size(), 1u);
+    for (const auto& file : {cache(), registry()})
+        EXPECT_EQ(readFile(file).find(huge.substr(0, 64)), std::string::npos) << file;
+    EXPECT_EQ(errors(), (std::vector<std::string>{
+                            "plug-in caches: skipped 1 entry with a field over 4096 bytes",
+                            "Key Commands.xml: skipped 1 entry with a field over 4096 bytes",
+                        }));
 }
 
 // Cubase's files are read on the catalog's thread: a FIFO under a source's

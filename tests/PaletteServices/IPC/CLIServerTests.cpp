@@ -5,6 +5,7 @@
 #include "PaletteCore/CLI/CLILineFramer.hpp"
 #include "PaletteServices/System/CLISocketError.hpp"
 #include "PaletteServices/System/UnixSocket.hpp"
+#include "kit/LogLines.hpp"
 #include "support/ServicesTestSupport.hpp"
 #include "support/TestSupport.hpp"
 
@@ -14,7 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <set>
 
@@ -349,6 +352,75 @@ TEST_F(CLIServerTest, PipelinedRequestsWaitAtTheCapOfRequestsInFlight) {
                         R"(,"v":1})");
     EXPECT_EQ(std::set<std::string>(replies.begin(), replies.end()), expected);
     EXPECT_EQ(state->maxInFlight, 64);
+}
+
+TEST_F(CLIServerTest, PipelinedRequestsStartOnePerTurnBesideOtherConnections) {
+    server.start();
+    auto busy = connect();
+    auto other = connect();
+    std::string lines;
+    for (int id = 1; id <= 10; ++id) lines += line(request(id, "mark", {{"name", "busy " + std::to_string(id)}}));
+    busy.write(lines);
+    other.write(line(request(1, "mark", {{"name", "other"}})));
+    EXPECT_EQ(busy.readLines(10).size(), 10u);
+    EXPECT_EQ(other.readLines(1).size(), 1u);
+
+    std::lock_guard lock(state->mutex);
+    const auto& marks = state->marks;
+    ASSERT_EQ(marks.size(), 11u);
+    const auto at = std::find(marks.begin(), marks.end(), "other") - marks.begin();
+    EXPECT_LE(at, 1) << "the other connection's request runs with the first of the pipelined ones";
+    std::vector<std::string> busyMarks;
+    std::copy_if(marks.begin(), marks.end(), std::back_inserter(busyMarks), [](const auto& m) { return m != "other"; });
+    for (int id = 1; id <= 10; ++id) EXPECT_EQ(busyMarks[std::size_t(id - 1)], "busy " + std::to_string(id));
+}
+
+TEST_F(CLIServerTest, ARequestThatKeepsOrderHoldsOnlyTheLaterRequestsOfItsConnection) {
+    server.start();
+    auto client = connect();
+    auto other = connect();
+    client.write(line(request(1, "ordered")) + line(request(2, "mark", {{"name", "after"}})));
+    test::runFor(loop, 100ms);
+    EXPECT_TRUE(client.readLines(1, 50ms).empty()) << "the request after it waits";
+    EXPECT_TRUE(state->marks.empty());
+
+    other.write(line(request(3, "mark", {{"name", "elsewhere"}})));
+    EXPECT_EQ(other.readLines(1), std::vector<std::string>{R"({"id":3,"ok":true,"result":null,"v":1})"});
+    other.write(line(request(4, "open")));
+    EXPECT_EQ(client.readLines(2), (std::vector<std::string>{
+                                       R"({"id":1,"ok":true,"result":1,"v":1})",
+                                       R"({"id":2,"ok":true,"result":null,"v":1})",
+                                   }));
+}
+
+TEST_F(CLIServerTest, ConnectionsBeyondTheCapAreClosedAtOnceAndLogged) {
+    test::LogCapture log;
+    server.start();
+    std::vector<RawClient> open;
+    open.reserve(CLIServer::maxConnections);
+    for (std::size_t i = 0; i < CLIServer::maxConnections; ++i) open.push_back(connect());
+    ASSERT_EQ(server.connectionCount(), CLIServer::maxConnections);
+
+    for (int extra = 0; extra < 3; ++extra) {
+        RawClient refused(loop, socketPath);
+        EXPECT_TRUE(refused.waitForClose()) << "closed, not left waiting";
+        EXPECT_TRUE(refused.readLines(1, 10ms).empty()) << "without a hello";
+    }
+    EXPECT_EQ(server.refusedConnectionCount(), 3u);
+    EXPECT_EQ(server.connectionCount(), CLIServer::maxConnections);
+    open.front().write(line(request(1, "echo")));
+    EXPECT_EQ(open.front().readLines(1).size(), 1u) << "the open ones go on";
+
+    // A connection that goes makes room for the next.
+    open.pop_back();
+    ASSERT_TRUE(test::runUntil(loop, [&] { return server.connectionCount() < CLIServer::maxConnections; }));
+    connect();
+    server.stop();
+    EXPECT_EQ(test::logLines(log, "socket"), (std::vector<std::string>{
+                                                 "refused 1 connection at the cap of 256 (1 in all)",
+                                                 "refused 2 connections at the cap of 256 (3 in all)",
+                                             }))
+        << "the first at once, those that follow together";
 }
 
 TEST_F(CLIServerTest, APeerOfAnotherUserIsClosedWithoutAWord) {

@@ -63,7 +63,13 @@ Task<JSONValue> route(std::shared_ptr<RouterState> state, CLIRequest request, CL
         if (request.args.contains("huge")) sent.emplace_back(sink.send(std::string(70000, 'e')));
         co_return sent;
     }
-    if (cmd == "wait") {
+    if (cmd == "mark") {
+        std::lock_guard lock(state->mutex);
+        state->marks.push_back(request.args.at("name").stringValue().value_or(""));
+        co_return nullptr;
+    }
+    if (cmd == "wait" || cmd == "ordered") {
+        if (cmd == "ordered") sink.keepOrder();
         try {
             co_await state->gate.task();
         } catch (const TaskCancelled&) {

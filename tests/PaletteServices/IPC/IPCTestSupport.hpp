@@ -14,6 +14,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -41,6 +42,9 @@ struct RouterState {
     std::atomic<int> cancelled{0};
     // "wait" requests end when it opens ("open", or the test).
     CompletionSource<void> gate;
+    // The names of the "mark" requests, in the order they ran.
+    std::mutex mutex;
+    std::vector<std::string> marks;
 };
 
 // A router of test commands, each saying what it does by its word:
@@ -52,6 +56,8 @@ struct RouterState {
 //   events     sends args.count events {"n": i} (and one of 70000 bytes when
 //              args.huge), then the result of each send as a list
 //   wait       waits for the gate; counts a cancellation on the way out
+//   ordered    as wait, asking the connection's later requests to wait for it
+//   mark       notes args.name in the marks, then gives null
 //   open       opens the gate
 //   tick       sends an event after args.eventMs, then gives "done" after
 //              args.ms more

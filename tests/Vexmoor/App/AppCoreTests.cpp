@@ -5,6 +5,7 @@
 #include "PaletteCore/Model/AppBuild.hpp"
 #include "PaletteServices/Engine/PaletteEngine.hpp"
 #include "PaletteServices/IPC/CLIClient.hpp"
+#include "PaletteServices/IPC/CLIServer.hpp"
 #include "PaletteServices/System/RunLoop.hpp"
 #include "PaletteServices/X11/X11Connection.hpp"
 #include "support/HostSimulator.hpp"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <fcntl.h>
@@ -70,18 +72,60 @@ TEST(AppCoreTest, ServesStatusAndASignalTakesTheOrderedWayOut) {
     EXPECT_FALSE(core.isServing());
 }
 
-TEST(AppCoreTest, RunsOnWithoutASocket) {
-    test::TempHome home;
+// Without its socket the app runs on, and says where and why.
+TEST(AppCoreTest, RunsOnWithoutASocketAndSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<AppPaths(const std::filesystem::path& home)> prepare;
+        std::string reason;
+    };
+    std::unique_ptr<CLIServer> live;
     RunLoop loop;
-    // A socket path inside a file cannot be served.
-    const AppPaths paths{home.home() / "plain-file" / "data"};
-    std::ofstream(home.home() / "plain-file") << "x";
-    AppCore core(loop, AppVariant::development, paths, [] {});
-    core.create(X11Connection::open(loop, std::string(":987654")));
-    core.start();
-    EXPECT_FALSE(core.isServing());
-    ASSERT_TRUE(core.socketProblem());
-    EXPECT_EQ(core.socketProblem()->rfind("Vexmoor: the CLI socket is not available: ", 0), 0u);
+    const std::vector<Case> cases = {
+        {"the data folder inside a plain file",
+         [](const std::filesystem::path& home) {
+             std::ofstream(home / "plain-file") << "x";
+             return AppPaths{home / "plain-file" / "data"};
+         },
+         "Not a directory"},
+        {"a plain file at the socket's path",
+         [](const std::filesystem::path& home) {
+             const AppPaths paths{home / "data"};
+             paths.createRoot();
+             std::ofstream(paths.socket()) << "x";
+             return paths;
+         },
+         "posix(operation: \"bind\", errno: 98) (Address already in use)"},
+        {"another app serving there",
+         [&](const std::filesystem::path& home) {
+             const AppPaths paths{home / "data"};
+             live = std::make_unique<CLIServer>(loop, paths.socket().string(), "other",
+                                                [](CLIRequest, CLIEventSink) -> Task<JSONValue> { co_return nullptr; });
+             live->start();
+             return paths;
+         },
+         "alreadyRunning"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempHome home;
+        test::LogCapture log;
+        const AppPaths paths = c.prepare(home.home());
+        AppCore core(loop, AppVariant::development, paths, [] {});
+        core.create(X11Connection::open(loop, std::string(":987654")));
+        core.start();
+        EXPECT_FALSE(core.isServing());
+        ASSERT_TRUE(core.socketProblem());
+        const std::string prefix = "Vexmoor: the CLI socket at " + paths.socket().string() + " is not available: ";
+        EXPECT_EQ(core.socketProblem()->rfind(prefix, 0), 0u) << *core.socketProblem();
+        EXPECT_NE(core.socketProblem()->find(c.reason), std::string::npos) << *core.socketProblem();
+        const auto logged = log.entries();
+        EXPECT_TRUE(std::ranges::any_of(logged, [&](const LogEntry& entry) {
+            return entry.category == "app" && entry.message == *core.socketProblem();
+        })) << "the log says it too";
+        core.shutdown();
+        live.reset();
+    }
 }
 
 // The demo's road: a demo home made by the script, the app core serving,

@@ -6,6 +6,8 @@
 #include "PaletteCore/CLI/CLIProtocol.hpp"
 #include "PaletteCore/Persistence/AppDefaults.hpp"
 #include "PaletteCore/Persistence/AppPaths.hpp"
+#include "PaletteCore/Persistence/FileLock.hpp"
+#include "PaletteCore/Support/FileDescriptor.hpp"
 #include "PaletteServices/IPC/CLIClient.hpp"
 #include "Vexmoor/Settings/WindowFrame.hpp"
 #include "Vexmoor/Settings/widgets/SettingsWindowController.hpp"
@@ -17,10 +19,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -443,6 +450,62 @@ TEST(E2EAppProgram, StartsServesHandsOverAndStopsInOrder) {
             EXPECT_EQ(frame->width, 860);
         }
     }
+}
+
+// An X server that takes connections and never answers: a display the
+// app waits for. Listens on the abstract socket of display `number`.
+std::optional<FileDescriptor> appProgramSilentDisplay(int& number) {
+    for (number = 7000 + ::getpid() % 1000; number < 8100; ++number) {
+        FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+            ::listen(socket.get(), 4) == 0)
+            return socket;
+    }
+    return std::nullopt;
+}
+
+// The instance lock comes before the display: an app that still waits for
+// its X server already counts as starting, and `vexmoor status` waits for
+// its socket instead of saying at once that it is not running.
+TEST(E2EAppProgram, HoldsItsInstanceLockBeforeItWaitsForTheDisplay) {
+    test::TempHome home;
+    const auto demo = home.home() / "demo";
+    const auto socket = appProgramMakeDemo(demo, true);
+    ASSERT_TRUE(socket);
+    int number = 0;
+    const auto display = appProgramSilentDisplay(number);
+    ASSERT_TRUE(display) << "no free abstract display socket";
+
+    const auto log = demo / "app.log";
+    auto app = appProgramLaunch(demo, ":" + std::to_string(number), log);
+    pollfd connecting{.fd = display->get(), .events = POLLIN, .revents = 0};
+    ASSERT_EQ(::poll(&connecting, 1, 20000), 1) << "the app never reached its display\n" << appProgramFileText(log);
+    // Kept open: the app waits for the server's answer.
+    const FileDescriptor appConnection(::accept4(display->get(), nullptr, nullptr, SOCK_CLOEXEC));
+
+    EXPECT_FALSE(FileLock::holdExclusiveLock(AppPaths{socket->parent_path()}.instanceLock()))
+        << "the lock is the app's already";
+    EXPECT_FALSE(std::filesystem::exists(*socket));
+    std::vector<std::pair<std::string, std::string>> environment = appProgramDemoEnv(demo);
+    const auto started = std::chrono::steady_clock::now();
+    test::ChildProcess tool([&] {
+        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::dup2(quiet, 2);
+        ::execl(VEXMOOR_TOOL_PATH, VEXMOOR_TOOL_PATH, "status", static_cast<char*>(nullptr));
+        return 127;
+    });
+    EXPECT_EQ(tool.wait(), 3);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 1500ms) << "the tool waited for the starting app";
+
+    app->kill(SIGKILL);
+    app->wait();
 }
 
 // With a tray host the tray menu is the way to settings, so a second launch

@@ -155,7 +155,8 @@ TEST_F(E2EToolTest, TheToolDrivesTheRunningAppUntilItQuits) {
     EXPECT_TRUE(host->waitUntilEnded()) << "the host's loop returned";
     const auto after = tool({"status"});
     EXPECT_EQ(after.status, 3) << after.out << after.err;
-    EXPECT_EQ(after.err, "Vexmoor is not running: open it and try again.\n");
+    EXPECT_EQ(after.err, "Vexmoor is not running (nothing answers on " + home.paths().socket().string() +
+                             "): open it and try again.\n");
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 //   preferences            a small Cubase 14 preferences folder in the home
 //   server <scenario>      a scripted app on the socket (ScriptedApp.hpp)
 //   locale <VAR=value>     that locale variable in place of LC_ALL=C.UTF-8
-// With VEXMOOR_RECORD_GOLDEN set, a run writes what it got into its
-// folder instead, for review before it is committed.
+// The temporary home's path reads "$HOME" in the output. With
+// VEXMOOR_RECORD_GOLDEN set, a run writes what it got into its folder
+// instead, for review before it is committed.
 
 #include "PaletteCore/Model/AppVariant.hpp"
 #include "PaletteCore/Persistence/FileIO.hpp"
@@ -86,7 +87,11 @@ TEST_P(GoldenCLITest, PrintsAndExitsAsRecorded) {
         }
     }
 
-    const test::ToolRun run = test::runTool(lines(fileText(folder / "argv")), home.path(), options);
+    test::ToolRun run = test::runTool(lines(fileText(folder / "argv")), home.path(), options);
+    // The temporary home differs from run to run: the cases say $HOME.
+    for (std::string* text : {&run.out, &run.err})
+        for (std::size_t at; (at = text->find(home.path().string())) != std::string::npos;)
+            text->replace(at, home.path().string().size(), "$HOME");
     if (std::getenv("VEXMOOR_RECORD_GOLDEN")) {
         std::ofstream(folder / "stdout", std::ios::binary) << run.out;
         std::ofstream(folder / "stderr", std::ios::binary) << run.err;

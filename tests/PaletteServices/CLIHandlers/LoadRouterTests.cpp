@@ -1,0 +1,238 @@
+// The app's control socket under clients that flood it: the headless host
+// (the real engine, router and server on a run loop of their own) over a
+// catalog of 1,500 commands, one client pipelining 64 finds of 500 rows at a
+// time, then one that pipelines finds and never reads. Meanwhile another
+// client asks `status` every few milliseconds and the main thread is asked
+// for a turn, as a palette keystroke would be: both must keep answering.
+
+#include "PaletteCore/CLI/CLILineFramer.hpp"
+#include "PaletteServices/Engine/PaletteEngine.hpp"
+#include "PaletteServices/IPC/CLIClient.hpp"
+#include "PaletteServices/System/UnixSocket.hpp"
+#include "kit/EngineHome.hpp"
+#include "kit/HeadlessHost.hpp"
+#include "support/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <iostream>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace vexmoor {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace test;
+
+constexpr int categoryCount = 30;
+constexpr int commandsPerCategory = 50;
+constexpr int pipelined = 64;
+constexpr std::int64_t findLimit = 500;
+// Loose: a loaded machine must not fail it, a starved main thread does.
+constexpr double statusBoundMilliseconds = 500;
+// Each phase floods at least this long, so that the probes ask often.
+constexpr auto phaseLength = 2s;
+
+// A "Key Commands.xml" of 1,500 commands of two or three common words.
+std::string largeKeyCommands() {
+    static const char* const words[] = {
+        "Add",    "Track",  "Audio",   "MIDI",     "Group",  "Channel", "Mixer",     "Insert",   "Send",   "Bypass",
+        "Solo",   "Mute",   "Record",  "Monitor",  "Quantize", "Length", "Velocity", "Note",     "Event",  "Part",
+        "Select", "All",    "Next",    "Previous", "Locator", "Marker",  "Cycle",     "Zoom",     "Window", "Editor",
+        "Sample", "Project", "Open",   "Close",    "Toggle", "Show",    "Hide",      "Lane",     "Fade",   "Reverse",
+        "Pitch",  "Shift",  "Time",    "Stretch",  "Snap",   "Grid",    "Tempo",     "Export",   "Import", "Split",
+    };
+    std::mt19937 random(1500);
+    const auto word = [&] { return words[random() % std::size(words)]; };
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<KeyCommands>\n<list name=\"Categories\" type=\"list\">\n";
+    for (int c = 0; c < categoryCount; ++c) {
+        xml += "<item><string name=\"Name\" value=\"" + std::string(word()) + " " + std::to_string(c) +
+               "\"/><list name=\"Commands\" type=\"list\">\n";
+        for (int n = 0; n < commandsPerCategory; ++n) {
+            std::string name = std::string(word()) + " " + word();
+            if (random() % 2 == 0) name += std::string(" ") + word();
+            xml += "<item><string name=\"Name\" value=\"" + name + " " + std::to_string(n) + "\"/></item>\n";
+        }
+        xml += "</list></item>\n";
+    }
+    return xml + "</list>\n</KeyCommands>\n";
+}
+
+CLIRequest findRequest(std::int64_t id) {
+    return CLIRequest{.id = id, .cmd = "find", .args = {{"text", "s"}, {"limit", findLimit}}};
+}
+
+struct Latencies {
+    std::mutex mutex;
+    std::vector<double> milliseconds;
+    std::atomic<int> failures{0};
+
+    void add(BootClock::duration elapsed) {
+        std::lock_guard lock(mutex);
+        milliseconds.push_back(std::chrono::duration<double, std::milli>(elapsed).count());
+    }
+    double percentile(double p) {
+        std::lock_guard lock(mutex);
+        if (milliseconds.empty()) return 0;
+        std::vector<double> sorted = milliseconds;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return milliseconds.size();
+    }
+};
+
+// Asks `status` every 5 ms, and the host's loop for a turn, until `done`.
+class Probes {
+public:
+    Probes(const AppPaths& paths, HeadlessHost& host) {
+        status_ = std::thread([this, socket = paths.socket().string()] {
+            try {
+                CLIClient client(socket, 5s);
+                for (std::int64_t id = 1; !done_; ++id) {
+                    const auto start = BootClock::now();
+                    const auto response = client.call(CLIRequest{.id = id, .cmd = "status"}, 30s);
+                    if (response.isOK())
+                        status.add(BootClock::now() - start);
+                    else
+                        ++status.failures;
+                    std::this_thread::sleep_for(5ms);
+                }
+            } catch (const std::exception& error) {
+                ++status.failures;
+                ADD_FAILURE() << "status client: " << error.what();
+            }
+        });
+        turns_ = std::thread([this, &host] {
+            while (!done_) {
+                const auto start = BootClock::now();
+                if (!host.onHost([](PaletteEngine&) {})) ++turns.failures;
+                turns.add(BootClock::now() - start);
+                std::this_thread::sleep_for(5ms);
+            }
+        });
+    }
+    ~Probes() { stop(); }
+
+    void stop() {
+        done_ = true;
+        if (status_.joinable()) status_.join();
+        if (turns_.joinable()) turns_.join();
+    }
+
+    Latencies status;
+    Latencies turns;
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread status_;
+    std::thread turns_;
+};
+
+void report(const char* phase, Probes& probes) {
+    std::cout << phase << ": status p50 " << probes.status.percentile(0.5) << " ms, p99 "
+              << probes.status.percentile(0.99) << " ms, max " << probes.status.percentile(1.0) << " ms over "
+              << probes.status.count() << " calls; main-thread turn p99 " << probes.turns.percentile(0.99)
+              << " ms, max " << probes.turns.percentile(1.0) << " ms\n";
+    ::testing::Test::RecordProperty(std::string(phase) + "StatusP99Milliseconds",
+                                    std::to_string(probes.status.percentile(0.99)));
+}
+
+class LoadRouterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto preferences = home.installPreferences();
+        writeFile(preferences / "Key Commands.xml", largeKeyCommands());
+        host = std::make_unique<HeadlessHost>(
+            HeadlessHost::Options{.variant = currentAppVariant(), .paths = home.paths(), .home = home.home()});
+        ASSERT_TRUE(host->waitUntil([](PaletteEngine& engine) {
+            return engine.catalog().commands.size() >= categoryCount * commandsPerCategory;
+        })) << "the catalog of 1,500 commands never loaded";
+    }
+
+    EngineHome home{currentAppVariant()};
+    std::unique_ptr<HeadlessHost> host;
+};
+
+TEST_F(LoadRouterTest, StatusAnswersWhileAClientPipelinesFindsOfFiveHundredRows) {
+    Probes probes(home.paths(), *host);
+    int rounds = 0;
+    int answered = 0;
+    std::size_t rows = 0;
+    {
+        CLIClient flood(home.paths().socket().string(), 5s);
+        const auto end = BootClock::now() + phaseLength;
+        for (; rounds < 4 || BootClock::now() < end; ++rounds) {
+            const std::int64_t first = std::int64_t(rounds) * pipelined + 1;
+            for (int n = 0; n < pipelined; ++n) flood.send(findRequest(first + n));
+            std::vector<std::int64_t> ids;
+            while (ids.size() < pipelined) {
+                const auto message = flood.receive(BootClock::now() + 60s);
+                const auto* response = std::get_if<CLIResponse>(&message.value);
+                ASSERT_TRUE(response);
+                ASSERT_TRUE(response->isOK()) << encodeJSONText(*response);
+                const JSONValue* items = (*response->result())["items"];
+                ASSERT_TRUE(items && items->arrayValue());
+                rows = std::max(rows, items->arrayValue()->size());
+                ids.push_back(response->id);
+                ++answered;
+            }
+            std::vector<std::int64_t> expected(pipelined);
+            for (int n = 0; n < pipelined; ++n) expected[std::size_t(n)] = first + n;
+            EXPECT_EQ(ids, expected) << "one connection's answers keep the order of its finds";
+        }
+    }
+    probes.stop();
+    report("flood", probes);
+    EXPECT_EQ(answered, rounds * pipelined);
+    EXPECT_GT(rows, 100u) << "each find gives a full line of rows";
+    EXPECT_EQ(probes.status.failures, 0);
+    EXPECT_GT(probes.status.count(), 0u);
+    EXPECT_LT(probes.status.percentile(0.99), statusBoundMilliseconds);
+    EXPECT_LT(probes.turns.percentile(0.99), statusBoundMilliseconds);
+}
+
+// Pipelines finds and never reads: true once the server cut it off.
+bool floodWithoutReading(const std::string& socketPath) {
+    auto socket = UnixSocket::makeStreamSocket();
+    UnixSocket::connect(socket, UnixSocket::address(socketPath), 5s);
+    const timeval limit{.tv_sec = 60, .tv_usec = 0};
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    std::string lines;
+    for (int n = 1; n <= pipelined; ++n) lines += CLILineFramer::encodeLine(findRequest(n));
+    for (int sent = 0; sent < 100; ++sent)
+        if (::send(socket.get(), lines.data(), lines.size(), MSG_NOSIGNAL) < 0) return errno == EPIPE || errno == ECONNRESET;
+    // All sent: the server closes once more than 8 MiB wait unread.
+    pollfd hangUp{.fd = socket.get(), .events = POLLRDHUP, .revents = 0};
+    return ::poll(&hangUp, 1, 60000) == 1 && (hangUp.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
+}
+
+TEST_F(LoadRouterTest, StatusAnswersWhileClientsPipelineFindsAndNeverRead) {
+    Probes probes(home.paths(), *host);
+    int clients = 0;
+    int cutOff = 0;
+    const auto end = BootClock::now() + phaseLength;
+    for (; clients < 2 || BootClock::now() < end; ++clients)
+        if (floodWithoutReading(home.paths().socket().string())) ++cutOff;
+    probes.stop();
+    report("never reading", probes);
+    EXPECT_EQ(cutOff, clients) << "every client that never reads is cut off";
+    EXPECT_EQ(probes.status.failures, 0);
+    EXPECT_GT(probes.status.count(), 0u);
+    EXPECT_LT(probes.status.percentile(0.99), statusBoundMilliseconds);
+    EXPECT_LT(probes.turns.percentile(0.99), statusBoundMilliseconds);
+}
+
+}  // namespace
+}  // namespace vexmoor
