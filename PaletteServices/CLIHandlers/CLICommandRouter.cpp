@@ -218,8 +218,8 @@ std::shared_ptr<const CLICommandRouter::FindValues> CLICommandRouter::findValues
     if (!findValues_)
         findValues_ = std::make_shared<const FindValues>(FindValues{
             .catalog = engine_->catalog(),
-            .index = std::make_shared<const SearchIndex>(engine_->searchIndex()),
-            .learning = std::make_shared<const LearningModel>(engine_->learning()),
+            .ranking = std::make_shared<RankerCache>(std::make_shared<const SearchIndex>(engine_->searchIndex()),
+                                                     std::make_shared<const LearningModel>(engine_->learning())),
             .shortcuts = engine_->shortcutIndex(),
             .favorites = engine_->library().favorites,
         });
@@ -228,7 +228,8 @@ std::shared_ptr<const CLICommandRouter::FindValues> CLICommandRouter::findValues
 
 JSONValue CLICommandRouter::findRows(const FindValues& values, const RankingContext& context, Date now,
                                      const std::string& text, std::size_t limit) {
-    const Ranker ranker(values.index, context, values.learning, values.favorites, Availability::unknown(), now,
+    // Only the finder's one thread makes rankers from the cache.
+    const Ranker ranker(*values.ranking, context, values.favorites, Availability::unknown(), now,
                         ContextRules::standard(), StaticPriors::standard(), ColdStartTable::standard());
     const CLIFindResult result{
         .items = CLIFinder::find(text, limit, ranker, values.shortcuts, values.catalog),

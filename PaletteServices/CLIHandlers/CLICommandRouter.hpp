@@ -12,6 +12,7 @@
 #include "PaletteCore/CLI/ClosedRange.hpp"
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
 #include "PaletteCore/Persistence/AppPaths.hpp"
+#include "PaletteCore/Ranking/Ranker.hpp"
 #include "PaletteServices/CLIHandlers/CLIDiagnosticsHandlers.hpp"
 #include "PaletteServices/CLIHandlers/CLIItemResolver.hpp"
 #include "PaletteServices/Diagnostics/CLIDiagnosticsBackend.hpp"
@@ -93,11 +94,11 @@ private:
     // What `find` ranks over: copies of the engine's values, made on the
     // main thread by the first find that needs them and shared by the finds
     // that follow until the engine reports a change to one of them, so that
-    // a stream of finds copies once. The finder only reads them.
+    // a stream of finds copies once. The finder only reads them, but for
+    // the ranker's tables, which it keeps on its one thread.
     struct FindValues {
         Catalog catalog;
-        std::shared_ptr<const SearchIndex> index;
-        std::shared_ptr<const LearningModel> learning;
+        std::shared_ptr<RankerCache> ranking;  // over copies of the index and the learning model
         ShortcutIndex shortcuts;
         std::vector<ItemRef> favorites;
     };
