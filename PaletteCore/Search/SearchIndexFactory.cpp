@@ -14,7 +14,7 @@ std::vector<std::string> aliasesOf(const Library& library, const ItemRef& ref) {
 
 SearchIndex SearchIndexFactory::make(const Catalog& catalog, const Library& library,
                                      const std::vector<UserMacro>& macros, const std::vector<PluginChain>& chains,
-                                     const MenuPaths& menuPaths, const Synonyms& synonyms) {
+                                     const MenuPaths& menuPaths, const Synonyms& synonyms, MenuMapOffer menuMap) {
     constexpr auto actions = allCases<AppAction>();
     std::vector<SearchItem> items;
     items.reserve(catalog.commands.size() + catalog.plugins.size() + macros.size() + chains.size() + actions.size());
@@ -40,8 +40,10 @@ SearchIndex SearchIndexFactory::make(const Catalog& catalog, const Library& libr
         const ItemRef ref = ItemRef::chain(chain.id);
         if (!library.isHidden(ref)) items.push_back(SearchItem::chain(chain, aliasesOf(library, ref)));
     }
-    for (AppAction action : actions)
+    for (AppAction action : actions) {
+        if (action == AppAction::buildMenuMap && menuMap == MenuMapOffer::unavailable) continue;
         items.push_back(SearchItem::app(action, title(action), aliasesOf(library, ItemRef::app(action))));
+    }
 
     return SearchIndex(std::move(items), synonyms);
 }

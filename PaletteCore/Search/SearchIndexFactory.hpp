@@ -24,13 +24,17 @@ public:
 
     using MenuPaths = std::unordered_map<CommandKey, std::vector<std::string>>;
 
+    // Whether the desktop lets the app read Cubase's menus. Where it does
+    // not, "Build Menu Map" could only fail, so the palette does not offer it.
+    enum class MenuMapOffer { offered, unavailable };
+
     // Commands, plug-ins, macros and chains in the order given, then the
     // nine app actions, which cannot be hidden. A hidden category hides
     // key commands only. Throws SearchIndexError for an input too large
     // for the index's 32-bit columns.
     static SearchIndex make(const Catalog& catalog, const Library& library, const std::vector<UserMacro>& macros,
                             const std::vector<PluginChain>& chains, const MenuPaths& menuPaths,
-                            const Synonyms& synonyms);
+                            const Synonyms& synonyms, MenuMapOffer menuMap = MenuMapOffer::offered);
 
     // The display title of an app action in the app's language.
     static std::string title(AppAction action);

@@ -63,10 +63,15 @@ PaletteEngine::PaletteEngine(MakeKey, EngineDependencies dependencies)
     // The macros and chains join the index with the first rebuild, once the
     // catalog is on its way.
     searchIndex_ = SearchIndexFactory::make(Catalog::empty(), libraryStore_.document(), {}, {}, {},
-                                            Synonyms::standard());
+                                            Synonyms::standard(), menuMapOffer());
 }
 
 PaletteEngine::~PaletteEngine() = default;
+
+SearchIndexFactory::MenuMapOffer PaletteEngine::menuMapOffer() const {
+    return system_->offersAccessibility() ? SearchIndexFactory::MenuMapOffer::offered
+                                          : SearchIndexFactory::MenuMapOffer::unavailable;
+}
 
 Date PaletteEngine::wallNow() const { return std::chrono::time_point_cast<DateTicks>(clock_.wallNow()); }
 

@@ -489,6 +489,8 @@ private:
     const std::optional<std::string>& cubaseLanguageCode(const CubaseInstance& instance);
     bool needsReload(const std::optional<ScriptHello>& loaded) const;
     Date wallNow() const;
+    // "Build Menu Map" joins the index only where the desktop lets it work.
+    SearchIndexFactory::MenuMapOffer menuMapOffer() const;
     BootClock::time_point monotonicNow() const { return clock_.monotonicNow(); }
 
     // Installed by the app.

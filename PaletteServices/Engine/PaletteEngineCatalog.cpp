@@ -120,11 +120,11 @@ void PaletteEngine::reloadCatalogIfTargetChanged() {
 void PaletteEngine::rebuildIndexes() {
     const std::int64_t generation = ++indexGeneration_;
     auto building = runOn(worker(), [catalog = catalog_, library = library(), macros = macros(), chains = chains(),
-                                     menuPaths = menuPaths_] {
+                                     menuPaths = menuPaths_, menuMap = menuMapOffer()] {
         // Shared, so that handing the result over copies no index: its one
         // reader moves it out.
         return std::make_shared<BuiltIndexes>(
-            SearchIndexFactory::make(catalog, library, macros, chains, menuPaths, Synonyms::standard()),
+            SearchIndexFactory::make(catalog, library, macros, chains, menuPaths, Synonyms::standard(), menuMap),
             ShortcutIndex(catalog.commands));
     });
     track(rebuildIndexesHolding(weak_from_this(), generation, std::move(building)));

@@ -22,6 +22,20 @@ TEST(PaletteEngineCatalogTest, WithoutAnyCubaseTheCatalogIsMissingAndTheAppActio
     EXPECT_EQ(rig.services.worker->postCount(), 1u) << "the start's index build, and no pipeline";
 }
 
+TEST(PaletteEngineCatalogTest, BuildMenuMapIsOfferedOnlyWhereTheDesktopLetsItReadMenus) {
+    for (const bool offered : {true, false}) {
+        SCOPED_TRACE(offered ? "Accessibility offered" : "no Accessibility");
+        EngineRig rig;
+        rig.services.system->offered = offered;
+        rig.services.home.installPreferences();
+        rig.cubaseRunning();
+        auto& engine = rig.start();
+        ASSERT_EQ(engine.status().catalog.state, CatalogStatus::State::ok()) << "also after the catalog's rebuild";
+        EXPECT_EQ(engine.searchIndex().item(ItemRef::app(AppAction::buildMenuMap)) != nullptr, offered);
+        EXPECT_NE(engine.searchIndex().item(ItemRef::app(AppAction::openSettings)), nullptr);
+    }
+}
+
 TEST(PaletteEngineCatalogTest, ALoadFromTheRunningCubaseFillsTheCatalogItsLookupsAndIndexes) {
     EngineRig rig;
     rig.services.home.installPreferences();
