@@ -65,6 +65,13 @@ CubaseStatus onboardingViewCubase() {
     return cubase;
 }
 
+// What the engine reports on Linux, where Accessibility is never offered: the
+// review images show only states a user can meet.
+EngineStatus onLinux(EngineStatus status) {
+    status.accessibility = AccessibilityStatus::unsupported;
+    return status;
+}
+
 struct OnboardingViewRig {
     explicit OnboardingViewRig(EngineStatus status = {}) {
         engine->setStatus(std::move(status));
@@ -143,7 +150,7 @@ TEST(OnboardingViewTest, AStepDoneInTheEngineShowsAtOnceInTheList) {
 }
 
 TEST(OnboardingViewTest, TheShortcutPageRefusesAnotherPurposesKeyAndKeepsItsOwn) {
-    OnboardingViewRig rig;
+    OnboardingViewRig rig(onLinux({}));
     rig.model->go(Step::hotkey);
     onboardingSettle();
     HotkeyRecorderView* recorder = rig.view->content().recorder();
@@ -195,7 +202,7 @@ TEST(OnboardingViewTest, EveryPageInItsMainState) {
          "onboarding-menumap.png"},
     };
     for (const auto& c : cases) {
-        OnboardingViewRig rig(c.status);
+        OnboardingViewRig rig(onLinux(c.status));
         if (c.step == Step::script) {
             rig.engine->setFailure(PreviewEngine::Call::installScript,
                                    std::make_exception_ptr(PaletteError(PaletteErrorCode::documentsDenied)));
@@ -219,7 +226,7 @@ TEST(OnboardingViewTest, AJobRunningAndCubaseNotRunningInBothAppearances) {
         const std::string suffix = appearance == Appearance::dark ? "dark" : "light";
         QApplication::setPalette(settingskit::reviewPalette(appearance));
         {
-            OnboardingViewRig rig({.cubase = onboardingViewCubase()});
+            OnboardingViewRig rig(onLinux({.cubase = onboardingViewCubase()}));
             rig.engine->hold(PreviewEngine::Call::installScript);
             rig.model->go(Step::script);
             spawn(rig.executor, rig.model->installScript());
@@ -234,7 +241,7 @@ TEST(OnboardingViewTest, AJobRunningAndCubaseNotRunningInBothAppearances) {
             rig.engine->releaseAll();
             for (int n = 0; n < 20 && !rig.model->runningJobs().empty(); ++n) onboardingSettle();
         }
-        OnboardingViewRig idle;
+        OnboardingViewRig idle(onLinux({}));
         idle.model->go(Step::cubase);
         idle.save("onboarding-cubase-not-running-" + suffix + ".png");
     }
