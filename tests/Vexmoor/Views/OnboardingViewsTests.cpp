@@ -181,7 +181,8 @@ TEST(OnboardingViewTest, TheShortcutPageRefusesAnotherPurposesKeyAndKeepsItsOwn)
     rig.save("onboarding-hotkey-recorded.png");
 }
 
-TEST(OnboardingViewTest, EveryPageInItsMainState) {
+// Light keeps the plain names; dark adds "-dark".
+TEST(OnboardingViewTest, EveryPageInItsMainStateInBothAppearances) {
     struct Case {
         Step step;
         EngineStatus status;
@@ -189,33 +190,42 @@ TEST(OnboardingViewTest, EveryPageInItsMainState) {
     } cases[] = {
         {Step::cubase, {.cubase = onboardingViewCubase()}, "onboarding-cubase.png"},
         {Step::script, {.cubase = onboardingViewCubase()}, "onboarding-script.png"},
-        {Step::connect, {.connection = ConnectionState::waitingForScript, .cubase = onboardingViewCubase()},
+        {Step::connect,
+         {.connection = ConnectionState::waitingForScript, .cubase = onboardingViewCubase()},
          "onboarding-connect.png"},
         // Linux has no Accessibility: both of its steps are one line, done.
         {Step::accessibility, {.accessibility = AccessibilityStatus::unsupported}, "onboarding-accessibility.png"},
         {Step::hotkey,
-         {.hotkeys = {{HotkeyStatus::Purpose::palette(), {35, KeyModifiers::command() | KeyModifiers::shift()}, false,
+         {.hotkeys = {{HotkeyStatus::Purpose::palette(),
+                       {35, KeyModifiers::command() | KeyModifiers::shift()},
+                       false,
                        -9878}}},
          "onboarding-hotkey.png"},
         {Step::menuMap,
          {.cubase = onboardingViewCubase(), .accessibility = AccessibilityStatus::unsupported},
          "onboarding-menumap.png"},
     };
-    for (const auto& c : cases) {
-        OnboardingViewRig rig(onLinux(c.status));
-        if (c.step == Step::script) {
-            rig.engine->setFailure(PreviewEngine::Call::installScript,
-                                   std::make_exception_ptr(PaletteError(PaletteErrorCode::documentsDenied)));
-            rig.model->go(Step::script);
-            auto job = rig.model->installScript();
-            spawn(rig.executor, std::move(job));
+    const QPalette original = QApplication::palette();
+    for (const Appearance appearance : {Appearance::light, Appearance::dark})
+        for (const auto& c : cases) {
+            QApplication::setPalette(settingskit::reviewPalette(appearance));
+            std::string file = c.file;
+            if (appearance == Appearance::dark) file.insert(file.size() - 4, "-dark");
+            OnboardingViewRig rig(onLinux(c.status));
+            if (c.step == Step::script) {
+                rig.engine->setFailure(PreviewEngine::Call::installScript,
+                                       std::make_exception_ptr(PaletteError(PaletteErrorCode::documentsDenied)));
+                rig.model->go(Step::script);
+                auto job = rig.model->installScript();
+                spawn(rig.executor, std::move(job));
+            }
+            if (c.step == Step::connect) spawn(rig.executor, rig.model->checkConnection());
+            rig.model->go(c.step);
+            for (int n = 0; n < 20 && !rig.model->runningJobs().empty(); ++n) onboardingSettle();
+            rig.save(file);
+            EXPECT_EQ(rig.view->content().step(), c.step);
         }
-        if (c.step == Step::connect) spawn(rig.executor, rig.model->checkConnection());
-        rig.model->go(c.step);
-        for (int n = 0; n < 20 && !rig.model->runningJobs().empty(); ++n) onboardingSettle();
-        rig.save(c.file);
-        EXPECT_EQ(rig.view->content().step(), c.step);
-    }
+    QApplication::setPalette(original);
 }
 
 // The script being installed (its button off, the indicator turning) and
