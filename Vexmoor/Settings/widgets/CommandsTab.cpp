@@ -193,6 +193,8 @@ void CommandsTab::refreshCommands() {
             commandList_->item(selected)->setSelected(true);
             commandList_->scrollToItem(commandList_->item(selected));
         }
+        // The blocker keeps the rows' colours from following by themselves.
+        ItemRowLabel::showSelection(*commandList_);
     };
     if (rows == shownRows_) {
         select();

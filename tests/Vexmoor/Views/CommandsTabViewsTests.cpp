@@ -18,6 +18,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace vexmoor {
 namespace {
@@ -162,6 +166,54 @@ TEST(CommandsTabViewTest, FilterRowReviewImagesInBothAppearances) {
                                           (appearance == Appearance::dark ? "dark" : "light") + ".png");
     }
     QApplication::setPalette(original);
+}
+
+// The selected row's texts take the selection's colour and the others keep
+// theirs, also when the browser moves the selection or the rows are drawn
+// anew around it.
+TEST(CommandsTabViewTest, OnlyTheSelectedRowTakesTheSelectionsTextColour) {
+    CommandsTabFixture f;
+    QListWidget& list = f.tab->commandList();
+    const QColor highlighted = list.palette().color(QPalette::HighlightedText);
+    // Row by row: whether each of its texts is in the selection's colour.
+    const auto colours = [&] {
+        std::vector<std::pair<std::string, bool>> rows;
+        for (int i = 0; i < list.count(); ++i) {
+            const auto texts = list.itemWidget(list.item(i))->findChildren<QLabel*>();
+            const QString title = texts.isEmpty() ? QString() : texts.front()->text();
+            const bool all = std::ranges::all_of(texts, [&](const QLabel* text) {
+                return text->palette().color(QPalette::WindowText) == highlighted;
+            });
+            const bool none = std::ranges::none_of(texts, [&](const QLabel* text) {
+                return text->palette().color(QPalette::WindowText) == highlighted;
+            });
+            EXPECT_TRUE(all || none) << title.toStdString() << ": some texts coloured, some not";
+            rows.emplace_back(title.toStdString(), all);
+        }
+        return rows;
+    };
+    const auto selectedTitles = [&] {
+        std::vector<std::string> titles;
+        for (const auto& [title, isHighlighted] : colours())
+            if (isHighlighted) titles.push_back(title);
+        return titles;
+    };
+    f.type("save");
+    ASSERT_GE(list.count(), 2);
+    EXPECT_EQ(selectedTitles(), std::vector<std::string>{});
+
+    f.browser.setSelection(CommandKey{"File", "Save"});
+    f.settle();
+    EXPECT_EQ(selectedTitles(), std::vector<std::string>{"Save"}) << "selected by the browser";
+
+    f.type("sav");
+    f.type("s");
+    ASSERT_EQ(f.browser.selection(), (CommandKey{"File", "Save"}));
+    EXPECT_EQ(selectedTitles(), std::vector<std::string>{"Save"}) << "rows drawn anew";
+
+    f.browser.setSelection(std::nullopt);
+    f.settle();
+    EXPECT_EQ(selectedTitles(), std::vector<std::string>{}) << "deselected by the browser";
 }
 
 TEST(CommandsTabViewTest, DetailsWithAliases) {
