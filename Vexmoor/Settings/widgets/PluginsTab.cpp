@@ -23,6 +23,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <optional>
+
 namespace vexmoor {
 namespace {
 
@@ -135,6 +138,9 @@ void PluginsTab::buildFavorites(SettingsFormBuilder& form) {
     }
     const ItemDirectory& directory = model_->directory();
     const auto count = static_cast<std::ptrdiff_t>(favorites.size());
+    // Only plug-ins can be hidden; the other rows keep the hide button's
+    // place, so every row's arrows stand in one column.
+    std::optional<QSize> hideButtonSize;
     for (std::ptrdiff_t i = 0; i < count; ++i) {
         const ItemRef ref = favorites[static_cast<std::size_t>(i)];
         FavoriteRow shown;
@@ -151,11 +157,12 @@ void PluginsTab::buildFavorites(SettingsFormBuilder& form) {
             QObject::connect(shown.hide, &QToolButton::clicked, this, [this, uid = plugin->uid] { state_.hide(uid); });
             row->addWidget(shown.hide, 0, Qt::AlignVCenter);
         } else {
-            // Only plug-ins can be hidden; the place stays, so every row's
-            // arrows stand in one column.
-            const std::unique_ptr<QToolButton> measure(CommandsViewParts::symbolButton("eye.slash", {}, nullptr));
+            if (!hideButtonSize) {
+                const std::unique_ptr<QToolButton> measure(CommandsViewParts::symbolButton("eye.slash", {}, nullptr));
+                hideButtonSize = measure->sizeHint();
+            }
             auto* gap = new QWidget(owner);
-            gap->setFixedSize(measure->sizeHint());
+            gap->setFixedSize(*hideButtonSize);
             row->addWidget(gap, 0, Qt::AlignVCenter);
         }
         shown.remove = CommandsViewParts::symbolButton("star.slash", L("Remove from favorites"), owner);
