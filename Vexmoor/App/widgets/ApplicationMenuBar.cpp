@@ -10,6 +10,9 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <optional>
+#include <vector>
+
 namespace vexmoor {
 namespace {
 
@@ -32,21 +35,17 @@ struct FocusedField {
             return ApplicationMenu::TextFieldState{line->isUndoAvailable(), line->isRedoAvailable(),
                                                    line->hasSelectedText(),  line->isReadOnly(),
                                                    !line->text().isEmpty(),  clipboard};
-        if (rich)
-            return ApplicationMenu::TextFieldState{rich->document()->isUndoAvailable(),
-                                                   rich->document()->isRedoAvailable(),
-                                                   rich->textCursor().hasSelection(),
-                                                   rich->isReadOnly(),
-                                                   !rich->document()->isEmpty(),
-                                                   clipboard};
-        if (plain)
-            return ApplicationMenu::TextFieldState{plain->document()->isUndoAvailable(),
-                                                   plain->document()->isRedoAvailable(),
-                                                   plain->textCursor().hasSelection(),
-                                                   plain->isReadOnly(),
-                                                   !plain->document()->isEmpty(),
-                                                   clipboard};
+        if (rich) return documentState(*rich, clipboard);
+        if (plain) return documentState(*plain, clipboard);
         return std::nullopt;
+    }
+
+    // A field that keeps its text in a document: rich or plain.
+    template <class Field>
+    static ApplicationMenu::TextFieldState documentState(const Field& field, bool clipboard) {
+        return {field.document()->isUndoAvailable(), field.document()->isRedoAvailable(),
+                field.textCursor().hasSelection(),   field.isReadOnly(),
+                !field.document()->isEmpty(),        clipboard};
     }
 
     template <class Field>
@@ -69,51 +68,53 @@ struct FocusedField {
     }
 };
 
+// The items of one menu, each action carrying its enumerator in its data;
+// a triggered item calls `perform` with it.
+template <class Item, class Perform>
+void addMenuItems(QMenu& menu, const std::vector<Item>& items, Perform perform) {
+    for (const auto& item : items) {
+        if (!item.action) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(menuText(item.title));
+        action->setShortcut(QKeySequence(menuText(item.shortcut)));
+        action->setData(static_cast<int>(*item.action));
+        QObject::connect(action, &QAction::triggered, &menu, [perform, which = *item.action] { perform(which); });
+    }
+}
+
+// Each item of `menu` on or off by what `isEnabled` says of its action.
+template <class Action, class IsEnabled>
+void enableMenuItems(QMenu& menu, IsEnabled isEnabled) {
+    for (QAction* action : menu.actions())
+        if (!action->isSeparator()) action->setEnabled(isEnabled(static_cast<Action>(action->data().toInt())));
+}
+
 }  // namespace
 
 QMenuBar* makeApplicationMenuBar(QWidget& window, ApplicationMenuHandlers handlers) {
     auto* bar = new QMenuBar(&window);
     QMenu* app = bar->addMenu("Vexmoor");
-    for (const auto& item : ApplicationMenu::items()) {
-        if (!item.action) {
-            app->addSeparator();
-            continue;
-        }
-        QAction* action = app->addAction(menuText(item.title));
-        action->setShortcut(QKeySequence(menuText(item.shortcut)));
-        action->setData(static_cast<int>(*item.action));
-        QObject::connect(action, &QAction::triggered, app, [perform = handlers.perform, which = *item.action] {
-            if (perform) perform(which);
-        });
-    }
+    addMenuItems(*app, ApplicationMenu::items(), [perform = handlers.perform](ApplicationMenuAction which) {
+        if (perform) perform(which);
+    });
     QObject::connect(app, &QMenu::aboutToShow, app, [app, isKey = handlers.paletteIsKeyWindow] {
         const bool paletteIsKey = isKey && isKey();
-        for (QAction* action : app->actions())
-            if (!action->isSeparator())
-                action->setEnabled(ApplicationMenu::isEnabled(
-                    static_cast<ApplicationMenuAction>(action->data().toInt()), paletteIsKey));
+        enableMenuItems<ApplicationMenuAction>(*app, [paletteIsKey](ApplicationMenuAction action) {
+            return ApplicationMenu::isEnabled(action, paletteIsKey);
+        });
     });
 
     QMenu* edit = bar->addMenu(menuText(ApplicationMenu::editTitle()));
-    for (const auto& item : ApplicationMenu::editItems()) {
-        if (!item.action) {
-            edit->addSeparator();
-            continue;
-        }
-        QAction* action = edit->addAction(menuText(item.title));
-        action->setShortcut(QKeySequence(menuText(item.shortcut)));
-        action->setData(static_cast<int>(*item.action));
-        QObject::connect(action, &QAction::triggered, edit,
-                         [which = *item.action] { FocusedField::current().perform(which); });
-    }
+    addMenuItems(*edit, ApplicationMenu::editItems(),
+                 [](EditMenuAction which) { FocusedField::current().perform(which); });
     // The items show what the field allows while the menu is open; closed,
     // they stay on, so their keys reach whatever field has the keyboard.
     QObject::connect(edit, &QMenu::aboutToShow, edit, [edit] {
         const auto field = FocusedField::current().state();
-        for (QAction* action : edit->actions())
-            if (!action->isSeparator())
-                action->setEnabled(
-                    ApplicationMenu::isEnabled(static_cast<EditMenuAction>(action->data().toInt()), field));
+        enableMenuItems<EditMenuAction>(
+            *edit, [&field](EditMenuAction action) { return ApplicationMenu::isEnabled(action, field); });
     });
     QObject::connect(edit, &QMenu::aboutToHide, edit, [edit] {
         for (QAction* action : edit->actions()) action->setEnabled(true);
