@@ -21,7 +21,7 @@ QMessageBox* make(const std::string& question, QWidget* parent) {
     return box;
 }
 
-void open(QMessageBox& box, QAbstractButton* safe) {
+void open(QMessageBox& box, QAbstractButton* safe, QAbstractButton* escape) {
     // The box lays itself out anew when its texts change: the margins and
     // the width go last. Left to itself it wraps a sentence into a column
     // of a few words.
@@ -31,7 +31,7 @@ void open(QMessageBox& box, QAbstractButton* safe) {
                       1, grid->columnCount());
     }
     if (auto* button = qobject_cast<QPushButton*>(safe)) box.setDefaultButton(button);
-    box.setEscapeButton(safe);
+    box.setEscapeButton(escape ? escape : safe);
     box.open();
 }
 

@@ -231,8 +231,7 @@ void MacrosTab::refreshDialogs() {
         });
         unsavedDialog_ = dialog;
         // Saving keeps the work: Return saves, Escape cancels.
-        ConfirmationBox::open(*dialog, save);
-        dialog->setEscapeButton(cancel);
+        ConfirmationBox::open(*dialog, save, cancel);
     } else if (!state_.pendingSwitch() && unsavedDialog_) {
         QMessageBox* dialog = std::exchange(unsavedDialog_, nullptr);
         dialog->disconnect(this);

@@ -226,6 +226,10 @@ TEST(MacrosTabViewTest, ClickingRowsSwitchesOrAsksAboutUnsavedChanges) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->text(), "Save the changes to “Drums 2”?");
     test::saveReviewImage(*rig.tab, *dialog, "macros-unsaved-dialog.png");
+    // Neither key loses the edits: Return saves, Escape cancels.
+    ASSERT_NE(MacrosViewRig::button(*dialog, "Cancel"), nullptr);
+    EXPECT_EQ(dialog->defaultButton(), MacrosViewRig::button(*dialog, "Save"));
+    EXPECT_EQ(dialog->escapeButton(), MacrosViewRig::button(*dialog, "Cancel"));
 
     MacrosViewRig::button(*dialog, "Discard Changes")->click();
     macrosViewTurn();
