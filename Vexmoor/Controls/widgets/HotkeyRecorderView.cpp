@@ -75,19 +75,21 @@ protected:
     }
 
 private:
+    // The modifier a modifier key stands for, mapped as NativeKeys maps the
+    // flags of every key press, so that the held keys read as they record.
     static std::optional<KeyModifiers> modifierOfKey(int key) {
         switch (key) {
             case Qt::Key_Control:
-                return KeyModifiers::command();
+                return NativeKeys::modifiers(Qt::ControlModifier);
             case Qt::Key_Alt:
             case Qt::Key_AltGr:
-                return KeyModifiers::option();
+                return NativeKeys::modifiers(Qt::AltModifier);
             case Qt::Key_Shift:
-                return KeyModifiers::shift();
+                return NativeKeys::modifiers(Qt::ShiftModifier);
             case Qt::Key_Meta:
             case Qt::Key_Super_L:
             case Qt::Key_Super_R:
-                return KeyModifiers::control();
+                return NativeKeys::modifiers(Qt::MetaModifier);
             default:
                 return std::nullopt;
         }
