@@ -197,10 +197,9 @@ QImage windowWithMenu(QWidget& window, QMenuBar& bar, int index) {
 }
 
 TEST(AppWindowsReviewImagesTest, SettingsWindowMenusAndAboutInBothAppearances) {
-    const QPalette original = QApplication::palette();
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         const std::string suffix = appearance == Appearance::dark ? "dark" : "light";
-        QApplication::setPalette(settingskit::reviewPalette(appearance));
+        const settingskit::ReviewAppearance shown(appearance);
         {
             AppSettingsWindowRig rig;
             QWidget& window = *rig.controller.window();
@@ -217,7 +216,6 @@ TEST(AppWindowsReviewImagesTest, SettingsWindowMenusAndAboutInBothAppearances) {
         dialog->close();
         appWindowsTurn();
     }
-    QApplication::setPalette(original);
 }
 
 }  // namespace

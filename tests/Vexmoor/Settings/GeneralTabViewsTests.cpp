@@ -440,10 +440,9 @@ void stageBusyEngine(PreviewEngine& preview) {
 }
 
 TEST(GeneralTabsReviewImagesTest, EachTabInItsMainStatesInBothAppearances) {
-    const QPalette original = QApplication::palette();
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         const std::string suffix = appearance == Appearance::dark ? "dark" : "light";
-        QApplication::setPalette(settingskit::reviewPalette(appearance));
+        const settingskit::ReviewAppearance shown(appearance);
         {
             TabViewsRig rig;
             // Nothing runs yet, on a desktop without Accessibility.
@@ -500,7 +499,6 @@ TEST(GeneralTabsReviewImagesTest, EachTabInItsMainStatesInBothAppearances) {
             saveTabImage(rig, "settings-tab-general-refused-" + suffix + ".png");
         }
     }
-    QApplication::setPalette(original);
 }
 
 }  // namespace

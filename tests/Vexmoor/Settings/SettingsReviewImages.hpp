@@ -3,6 +3,7 @@
 #include "Vexmoor/Support/widgets/AppStyle.hpp"
 #include "support/ReviewImages.hpp"
 
+#include <QApplication>
 #include <QPalette>
 
 // The review images of the settings window: one palette per appearance, as
@@ -27,8 +28,8 @@ inline QPalette reviewPalette(Appearance appearance) {
     // (styles draw etched disabled text and frames with them).
     palette.setColor(QPalette::Light, dark ? window.lighter(160) : QColor(255, 255, 255));
     palette.setColor(QPalette::Midlight, dark ? window.lighter(130) : window.lighter(110));
-    palette.setColor(QPalette::Mid, dark ? window.darker(130) : window.darker(130));
-    palette.setColor(QPalette::Dark, dark ? window.darker(160) : window.darker(160));
+    palette.setColor(QPalette::Mid, window.darker(130));
+    palette.setColor(QPalette::Dark, window.darker(160));
     palette.setColor(QPalette::Shadow, QColor(0, 0, 0));
     palette.setColor(QPalette::Highlight, AppStyle::color(AppColor::accent, appearance));
     palette.setColor(QPalette::HighlightedText, Qt::white);
@@ -38,5 +39,21 @@ inline QPalette reviewPalette(Appearance appearance) {
         palette.setColor(QPalette::Disabled, role, disabled);
     return palette;
 }
+
+// The desktop's palette of `appearance` while it lives. The application's
+// palette comes back when it goes, also when an assertion ends a test early,
+// so the tests after a failure keep their own palette.
+class ReviewAppearance {
+public:
+    explicit ReviewAppearance(Appearance appearance) : original_(QApplication::palette()) {
+        QApplication::setPalette(reviewPalette(appearance));
+    }
+    ~ReviewAppearance() { QApplication::setPalette(original_); }
+    ReviewAppearance(const ReviewAppearance&) = delete;
+    ReviewAppearance& operator=(const ReviewAppearance&) = delete;
+
+private:
+    QPalette original_;
+};
 
 }  // namespace vexmoor::settingskit

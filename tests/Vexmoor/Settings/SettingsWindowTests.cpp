@@ -442,10 +442,9 @@ TEST(SupportTabTest, TheEmailCarriesThePageWithoutItsFragment) {
 
 
 TEST(SettingsReviewImagesTest, WindowWithEachBannerAndTheSupportTabInBothAppearances) {
-    const QPalette original = QApplication::palette();
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         const std::string suffix = appearance == Appearance::dark ? "dark" : "light";
-        QApplication::setPalette(settingskit::reviewPalette(appearance));
+        const settingskit::ReviewAppearance shown(appearance);
         WindowRig rig;
         rig.controller.show();
         settingsTurn();
@@ -463,7 +462,6 @@ TEST(SettingsReviewImagesTest, WindowWithEachBannerAndTheSupportTabInBothAppeara
         settingsTurn();
         test::saveReviewImage(window, "settings-support-" + suffix + ".png");
     }
-    QApplication::setPalette(original);
 }
 
 }  // namespace

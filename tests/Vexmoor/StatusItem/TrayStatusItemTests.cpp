@@ -151,9 +151,8 @@ TEST(TrayStatusItemTest, MenusOfEachStateInBothAppearances) {
         {trayTestStatus(ConnectionState::connected), true},
         {taken, false},
     };
-    const QPalette original = QApplication::palette();
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
-        QApplication::setPalette(settingskit::reviewPalette(appearance));
+        const settingskit::ReviewAppearance shown(appearance);
         std::vector<QImage> columns;
         for (const auto& state : states) {
             PreviewEngine engine;
@@ -205,7 +204,6 @@ TEST(TrayStatusItemTest, MenusOfEachStateInBothAppearances) {
         test::saveReviewImage(sheet, std::string("tray-menus-") + (appearance == Appearance::dark ? "dark" : "light") +
                                          ".png");
     }
-    QApplication::setPalette(original);
 }
 
 }  // namespace

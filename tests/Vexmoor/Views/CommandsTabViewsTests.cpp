@@ -151,9 +151,8 @@ TEST(CommandsTabViewTest, BrowsingPaneShowsCategoriesMatchesOrNothing) {
 // command selected beside its details.
 TEST(CommandsTabViewTest, FilterRowReviewImagesInBothAppearances) {
     const CommandsTabLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
-    const QPalette original = QApplication::palette();
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
-        QApplication::setPalette(settingskit::reviewPalette(appearance));
+        const settingskit::ReviewAppearance shown(appearance);
         CommandsTabFixture f;
         QTest::mouseClick(f.tab->categoryList().viewport(), Qt::LeftButton, {},
                           f.tab->categoryList().visualItemRect(f.tab->categoryList().item(1)).center());
@@ -165,7 +164,6 @@ TEST(CommandsTabViewTest, FilterRowReviewImagesInBothAppearances) {
         test::saveReviewImage(*f.tab, std::string("commands-filter-") +
                                           (appearance == Appearance::dark ? "dark" : "light") + ".png");
     }
-    QApplication::setPalette(original);
 }
 
 // The selected row's texts take the selection's colour and the others keep

@@ -448,8 +448,7 @@ TEST(MacrosTabViewTest, DraggingARowMovesTheStep) {
 // The list and the steps in the dark, a missing macro selected and a step
 // selected: the selection's colours over both lists.
 TEST(MacrosTabViewTest, StepsInTheDarkAppearance) {
-    const QPalette original = QApplication::palette();
-    QApplication::setPalette(settingskit::reviewPalette(Appearance::dark));
+    const settingskit::ReviewAppearance shown(Appearance::dark);
     {
         UserMacro all = macrosViewMacro(
             "Every step", {MacroStep::item(ItemRef::command(macrosViewUndo), 1),
@@ -463,7 +462,6 @@ TEST(MacrosTabViewTest, StepsInTheDarkAppearance) {
         macrosViewTurn();
         rig.save(*rig.tab, "macros-steps-dark.png");
     }
-    QApplication::setPalette(original);
 }
 
 TEST(MacrosTabViewTest, RecordingControlsFollowWhoRecords) {

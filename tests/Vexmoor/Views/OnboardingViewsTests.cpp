@@ -205,10 +205,9 @@ TEST(OnboardingViewTest, EveryPageInItsMainStateInBothAppearances) {
          {.cubase = onboardingViewCubase(), .accessibility = AccessibilityStatus::unsupported},
          "onboarding-menumap.png"},
     };
-    const QPalette original = QApplication::palette();
     for (const Appearance appearance : {Appearance::light, Appearance::dark})
         for (const auto& c : cases) {
-            QApplication::setPalette(settingskit::reviewPalette(appearance));
+            const settingskit::ReviewAppearance shown(appearance);
             std::string file = c.file;
             if (appearance == Appearance::dark) file.insert(file.size() - 4, "-dark");
             OnboardingViewRig rig(onLinux(c.status));
@@ -225,16 +224,14 @@ TEST(OnboardingViewTest, EveryPageInItsMainStateInBothAppearances) {
             rig.save(file);
             EXPECT_EQ(rig.view->content().step(), c.step);
         }
-    QApplication::setPalette(original);
 }
 
 // The script being installed (its button off, the indicator turning) and
 // the first page while Cubase is not running, in both appearances.
 TEST(OnboardingViewTest, AJobRunningAndCubaseNotRunningInBothAppearances) {
-    const QPalette original = QApplication::palette();
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         const std::string suffix = appearance == Appearance::dark ? "dark" : "light";
-        QApplication::setPalette(settingskit::reviewPalette(appearance));
+        const settingskit::ReviewAppearance shown(appearance);
         {
             OnboardingViewRig rig(onLinux({.cubase = onboardingViewCubase()}));
             rig.engine->hold(PreviewEngine::Call::installScript);
@@ -255,7 +252,6 @@ TEST(OnboardingViewTest, AJobRunningAndCubaseNotRunningInBothAppearances) {
         idle.model->go(Step::cubase);
         idle.save("onboarding-cubase-not-running-" + suffix + ".png");
     }
-    QApplication::setPalette(original);
 }
 
 TEST(OnboardingWindowControllerTest, OneWindowAtATimeCountedAmongTheAppsWindows) {

@@ -606,8 +606,7 @@ TEST(PluginsTabViewTest, TheSheetComesBackAfterAnotherTabWasShown) {
 }
 
 TEST(PluginsTabViewTest, ReviewImagesInTheDarkAppearance) {
-    const QPalette original = QApplication::palette();
-    QApplication::setPalette(settingskit::reviewPalette(Appearance::dark));
+    const settingskit::ReviewAppearance shown(Appearance::dark);
     {
         Library library;
         library.favorites = {pluginsViewEcho, pluginsViewUndo, pluginsViewGone};
@@ -619,7 +618,6 @@ TEST(PluginsTabViewTest, ReviewImagesInTheDarkAppearance) {
         pluginsViewTurn();
         test::saveReviewImage(*tab.chainEditorSheet(), "settings-tab-plugins-chain-editor-dark.png");
     }
-    QApplication::setPalette(original);
 }
 
 TEST(ChainEditorViewTest, DraggingARowMovesThePlugin) {

@@ -388,10 +388,9 @@ TEST(QuickActionsTabViewTest, ARefusedSaveSaysWhyAndKeepsTheEditorWithItsEdits) 
 // The empty tab, and a stored quick action open in its editor sheet over
 // the tab, in both appearances.
 TEST(QuickActionsTabViewTest, EmptyAndEditReviewImagesInBothAppearances) {
-    const QPalette original = QApplication::palette();
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         const std::string suffix = appearance == Appearance::dark ? "dark" : "light";
-        QApplication::setPalette(settingskit::reviewPalette(appearance));
+        const settingskit::ReviewAppearance shown(appearance);
         {
             QuickViewRig empty;
             test::saveReviewImage(*empty.tab, "settings-tab-quick-actions-empty-" + suffix + ".png");
@@ -409,7 +408,6 @@ TEST(QuickActionsTabViewTest, EmptyAndEditReviewImagesInBothAppearances) {
         EXPECT_EQ(rig.editor().title().text(), "Edit Quick Action");
         test::saveReviewImage(*rig.tab, *rig.tab->sheet(), "quick-action-edit-" + suffix + ".png");
     }
-    QApplication::setPalette(original);
 }
 
 TEST(QuickActionsTabViewTest, EditEscapeAndDelete) {
