@@ -45,51 +45,48 @@ public:
     }
 
 private:
-    // A ring with the same outline as the check box, filled with the accent
-    // colour round a white dot when chosen.
-    static void drawRadioButton(const QStyleOption& option, QPainter& painter) {
-        const bool dark = option.palette.color(QPalette::Window).lightness() < 128;
-        const bool on = option.state & State_On;
+    static bool isDark(const QStyleOption& option) { return option.palette.color(QPalette::Window).lightness() < 128; }
+
+    // The square of a check box or radio button, centred in the option's
+    // height, with the painter saved and set up for it: antialiased, faded
+    // when disabled, and filled with the accent colour when on, else with
+    // the base colour inside an outline that keeps its contrast on a dark
+    // window. The caller restores the painter.
+    static QRectF beginIndicator(const QStyleOption& option, bool on, QPainter& painter) {
         const int side = std::min(option.rect.width(), option.rect.height()) - 1;
-        const QRectF ring(option.rect.x() + 0.5, option.rect.y() + (option.rect.height() - side) / 2.0 + 0.5, side,
-                          side);
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         if (!(option.state & State_Enabled)) painter.setOpacity(0.45);
         if (on) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(option.palette.color(QPalette::Highlight));
-            painter.drawEllipse(ring);
-            painter.setBrush(QColor(255, 255, 255));
-            const double dot = side * 0.36;
-            painter.drawEllipse(QRectF(ring.center().x() - dot / 2, ring.center().y() - dot / 2, dot, dot));
         } else {
-            painter.setPen(QPen(dark ? QColor(255, 255, 255, 120) : QColor(0, 0, 0, 90), 1));
+            painter.setPen(QPen(isDark(option) ? QColor(255, 255, 255, 120) : QColor(0, 0, 0, 90), 1));
             painter.setBrush(option.palette.color(QPalette::Base));
-            painter.drawEllipse(ring);
+        }
+        return {option.rect.x() + 0.5, option.rect.y() + (option.rect.height() - side) / 2.0 + 0.5,
+                static_cast<double>(side), static_cast<double>(side)};
+    }
+
+    // A ring, filled with the accent colour round a white dot when chosen.
+    static void drawRadioButton(const QStyleOption& option, QPainter& painter) {
+        const bool on = option.state & State_On;
+        const QRectF ring = beginIndicator(option, on, painter);
+        painter.drawEllipse(ring);
+        if (on) {
+            painter.setBrush(QColor(255, 255, 255));
+            const double dot = ring.width() * 0.36;
+            painter.drawEllipse(QRectF(ring.center().x() - dot / 2, ring.center().y() - dot / 2, dot, dot));
         }
         painter.restore();
     }
 
-    // A box with an outline that keeps its contrast on a dark window, filled
-    // with the accent colour and a white tick when checked.
+    // A rounded box with a white tick when checked, a dash when partly.
     static void drawCheckBox(const QStyleOption& option, QPainter& painter) {
-        const bool dark = option.palette.color(QPalette::Window).lightness() < 128;
-        const Appearance appearance = dark ? Appearance::dark : Appearance::light;
+        const Appearance appearance = isDark(option) ? Appearance::dark : Appearance::light;
         const bool on = option.state & (State_On | State_NoChange);
-        const int side = std::min(option.rect.width(), option.rect.height()) - 1;
-        const QRectF box(option.rect.x() + 0.5, option.rect.y() + (option.rect.height() - side) / 2.0 + 0.5, side,
-                         side);
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (!(option.state & State_Enabled)) painter.setOpacity(0.45);
-        if (on) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(option.palette.color(QPalette::Highlight));
-        } else {
-            painter.setPen(QPen(dark ? QColor(255, 255, 255, 120) : QColor(0, 0, 0, 90), 1));
-            painter.setBrush(option.palette.color(QPalette::Base));
-        }
+        const QRectF box = beginIndicator(option, on, painter);
+        const double side = box.width();
         painter.drawRoundedRect(box, 3, 3);
         if (on) {
             QPen tick(AppStyle::color(AppColor::white, appearance), std::max(1.5, side / 8.0), Qt::SolidLine,
