@@ -25,18 +25,17 @@
 #include "PaletteCore/Engine/PreviewEngine.hpp"
 #include "PaletteCore/Session/PaletteSession.hpp"
 #include "BenchSupport.hpp"
+#include "PaletteWindowBench.hpp"
 #include "RealCatalog.hpp"
 #include "SyntheticContent.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QFont>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,17 +43,6 @@
 namespace {
 
 using namespace vexmoor;
-
-class KeystrokeBridgeEngine final : public PaletteBridgeEngine {
-public:
-    bool isPaletteVisible() const override { return visible_; }
-    void setPaletteVisible(bool visible) override { visible_ = visible; }
-    void recordTiming(EngineTiming, double) override {}
-    void performToastAction(std::string_view) override {}
-
-private:
-    bool visible_ = false;
-};
 
 // The panel controller behind a stopwatch: the window's share of a key.
 class KeystrokeTimedPanel final : public PalettePresenting {
@@ -102,7 +90,7 @@ struct KeystrokeScene {
         panel = std::make_shared<PalettePanelController>(
             std::weak_ptr<PaletteControlling>(), [this] { return settings; }, nullptr, nullptr, screens, nullptr);
         timedPanel = std::make_shared<KeystrokeTimedPanel>(panel);
-        bridge = std::make_shared<PaletteBridge>(std::make_shared<KeystrokeBridgeEngine>(), timedPanel, clock);
+        bridge = std::make_shared<PaletteBridge>(std::make_shared<bench::BenchBridgeEngine>(), timedPanel, clock);
         panel->setController(bridge);
         session = PaletteSession::make(engine, bridge, [this] { return now; }, executor);
         bridge->setSession(session);
@@ -204,25 +192,9 @@ PALETTE_KEYSTROKE_CASES(real, realScene);
 
 }  // namespace
 
-// The offscreen platform has no window masks and no stacking; it says so on
-// every opening.
-static void keystrokeQuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg && message.startsWith("This plugin does not support")) return;
-    qt_message_output(type, context, message);
-}
-
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    qInstallMessageHandler(keystrokeQuietMessages);
-    QApplication application(argc, argv);
-    QFont font("DejaVu Sans");
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    keystrokeSynthetic.reset();
-    keystrokeReal.reset();
-    return 0;
+    return vexmoor::bench::runPaletteWindowBenchmarks(argc, argv, [] {
+        keystrokeSynthetic.reset();
+        keystrokeReal.reset();
+    });
 }

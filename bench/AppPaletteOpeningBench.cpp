@@ -23,18 +23,16 @@
 #include "PaletteCore/Async/ManualExecutor.hpp"
 #include "PaletteCore/Engine/PreviewEngine.hpp"
 #include "PaletteCore/Session/PaletteSession.hpp"
-#include "PaletteServices/Engine/EngineTiming.hpp"
 #include "BenchSupport.hpp"
+#include "PaletteWindowBench.hpp"
 #include "RealCatalog.hpp"
 #include "SyntheticContent.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QFont>
+#include <QCoreApplication>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,22 +41,6 @@
 namespace {
 
 using namespace vexmoor;
-
-// Keeps the last "hot key → results" the bridge reports.
-class OpeningBridgeEngine final : public PaletteBridgeEngine {
-public:
-    bool isPaletteVisible() const override { return visible_; }
-    void setPaletteVisible(bool visible) override { visible_ = visible; }
-    void recordTiming(EngineTiming timing, double milliseconds) override {
-        if (timing == EngineTiming::hotkeyToResults) lastResults = milliseconds;
-    }
-    void performToastAction(std::string_view) override {}
-
-    std::optional<double> lastResults;
-
-private:
-    bool visible_ = false;
-};
 
 // An engine holding one catalog, with Cubase in front on a settled audio
 // track whose 16 insert slots are known.
@@ -77,7 +59,7 @@ struct OpeningPalette {
     SystemClock clock;
     FixedScreens screens;
     Settings settings;
-    std::shared_ptr<OpeningBridgeEngine> bridgeEngine = std::make_shared<OpeningBridgeEngine>();
+    std::shared_ptr<bench::BenchBridgeEngine> bridgeEngine = std::make_shared<bench::BenchBridgeEngine>();
     std::shared_ptr<PalettePanelController> panel;
     std::shared_ptr<PaletteBridge> bridge;
     std::shared_ptr<PaletteSession> session;
@@ -211,26 +193,10 @@ BENCHMARK_CAPTURE(openWarm, synthetic100k, synthetic100kEngine)->UseManualTime()
 
 }  // namespace
 
-// The offscreen platform has no window masks and no stacking; it says so on
-// every opening.
-static void openingQuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg && message.startsWith("This plugin does not support")) return;
-    qt_message_output(type, context, message);
-}
-
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    qInstallMessageHandler(openingQuietMessages);
-    QApplication application(argc, argv);
-    QFont font("DejaVu Sans");
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    openingReal.reset();
-    openingSynthetic10k.reset();
-    openingSynthetic100k.reset();
-    return 0;
+    return vexmoor::bench::runPaletteWindowBenchmarks(argc, argv, [] {
+        openingReal.reset();
+        openingSynthetic10k.reset();
+        openingSynthetic100k.reset();
+    });
 }

@@ -372,10 +372,7 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
             spareFamilies.push_back(std::move(*row.family));
             row.family.reset();
         }
-        if (t.titleWords)
-            x.highlights(s.item, prepared, scratch_.matcher, *t.titleWords, s.ratedTitle, row.highlights);
-        else
-            x.highlights(s.item, prepared, scratch_.matcher, row.highlights);
+        x.highlights(s.item, prepared, scratch_.matcher, t.titleWords.get(), s.ratedTitle, row.highlights);
     }
 }
 

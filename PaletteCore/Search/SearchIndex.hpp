@@ -193,11 +193,11 @@ public:
     std::vector<UTF16Range> highlights(std::int32_t item, const PreparedQuery& query) const;
     void highlights(std::int32_t item, const PreparedQuery& query, Matcher& matcher,
                     std::vector<UTF16Range>& out) const;
-    // The same reading the title's words from `titleWords`, made from this
-    // index, instead of splitting the title again, and, with `ratedTitle`
-    // from the matcher that rated the item for this query (0 or more), the
-    // title's placements rating found.
-    void highlights(std::int32_t item, const PreparedQuery& query, Matcher& matcher, const TitleWords& titleWords,
+    // The same reading the title's words from `titleWords`, when made from
+    // this index, instead of splitting the title again, and, with
+    // `ratedTitle` from the matcher that rated the item for this query (0 or
+    // more), the title's placements rating found instead of placing again.
+    void highlights(std::int32_t item, const PreparedQuery& query, Matcher& matcher, const TitleWords* titleWords,
                     std::int32_t ratedTitle, std::vector<UTF16Range>& out) const;
 
     // The categories the leading words of a text name, and the text after
@@ -236,8 +236,6 @@ private:
     void buildPostings();
     void buildScanColumns();
     bool fitsTables(const PreparedQuery& query) const;
-    void highlights(std::int32_t item, const PreparedQuery& query, Matcher& matcher, const TitleWords* titleWords,
-                    std::int32_t ratedTitle, std::vector<UTF16Range>& out) const;
     // Whether the scope admits an item; with `collapse` a family shows
     // through its representative only.
     bool admits(const SearchScope& scope, bool collapse, const Matcher& matcher, std::size_t item) const;

@@ -625,16 +625,10 @@ void SearchIndex::highlights(std::int32_t item, const PreparedQuery& query, Matc
 }
 
 void SearchIndex::highlights(std::int32_t item, const PreparedQuery& query, Matcher& matcher,
-                             const TitleWords& titleWords, std::int32_t ratedTitle,
-                             std::vector<UTF16Range>& out) const {
-    // Words made from another index would point into other titles.
-    highlights(item, query, matcher, titleWords.indexIdentity() == identity() ? &titleWords : nullptr, ratedTitle,
-               out);
-}
-
-void SearchIndex::highlights(std::int32_t item, const PreparedQuery& query, Matcher& matcher,
                              const TitleWords* titleWords, std::int32_t ratedTitle,
                              std::vector<UTF16Range>& out) const {
+    // Words made from another index would point into other titles.
+    if (titleWords && titleWords->indexIdentity() != identity()) titleWords = nullptr;
     out.clear();
     if (query.isEmpty() || !fitsTables(query) || item < 0 || at(item) >= items_.size()) return;
     const std::int32_t title = itemFieldStart_[at(item)];

@@ -1,5 +1,7 @@
 #include "Vexmoor/Palette/PaletteWarmUp.hpp"
 
+#include "PaletteCore/Presentation/PaletteInput.hpp"
+
 #include <algorithm>
 #include <string>
 
@@ -8,6 +10,10 @@ namespace vexmoor::PaletteWarmUp {
 namespace {
 
 using Icon = PaletteRow::Icon;
+
+// The footer spells its keys as the session does, so the glyphs warmed are
+// the ones a first opening draws.
+std::string keys(const PaletteKey& key) { return key.glyph().value_or(""); }
 
 // Every kind of row, in the shapes the session makes them.
 std::vector<PaletteRow> sampleRows() {
@@ -64,11 +70,12 @@ std::vector<PaletteViewState> states(std::size_t rowsShown) {
         section.rows.assign(rows.begin() + static_cast<std::ptrdiff_t>(first),
                             rows.begin() + static_cast<std::ptrdiff_t>(end));
         state.selectedRowID = section.rows.front().id;
-        state.footer = {{"\u21a9", "Run", FooterHint::Style::normal},
-                        {"\u2325\u21a9", "Run 2\u00d7", FooterHint::Style::normal},
-                        {"\u21e7\u21a9", "Keep open", FooterHint::Style::disabled},
-                        {"\u2318\u232b", "Remove", FooterHint::Style::destructive},
-                        {"\u2318K", "Actions", FooterHint::Style::normal}};
+        state.footer = {{keys(PaletteKey::enter()), "Run", FooterHint::Style::normal},
+                        {keys(PaletteKey::enter(KeyModifiers::option())), "Run 2\u00d7", FooterHint::Style::normal},
+                        {keys(PaletteKey::enter(KeyModifiers::shift())), "Keep open", FooterHint::Style::disabled},
+                        {keys(PaletteKey::of(PaletteKey::Kind::commandBackspace)), "Remove",
+                         FooterHint::Style::destructive},
+                        {keys(PaletteKey::of(PaletteKey::Kind::actions)), "Actions", FooterHint::Style::normal}};
         state.progress = "Running 2 of 5\u2026";
         state.isPinned = true;
     }

@@ -83,6 +83,11 @@ void expectSameRows(const Ranker& kept, const Ranker& fresh) {
         SCOPED_TRACE(query);
         const auto expected = fresh.rank(query, scope, 50);
         EXPECT_EQ(kept.rank(query, scope, 50), expected);
+        // Both highlight from the placements rating found: as placing the
+        // query in the title again would.
+        const PreparedQuery prepared = fresh.index().prepare(query);
+        for (const RankedResult& row : expected)
+            EXPECT_EQ(row.highlights, fresh.index().highlights(row.item, prepared)) << row.title;
         kept.rank(query, scope, 50, reused);
         EXPECT_EQ(reused, expected);
     }

@@ -292,10 +292,13 @@ TEST(SearchMatchingTest, HighlightsFollowHowTheWordMatched) {
         for (const SearchIndex::Candidate& candidate : candidates)
             if (candidate.item == row.item && index.rate(query, candidate, matcher)) rated = matcher.ratedTitle();
         Ranges ranges;
-        index.highlights(row.item, query, matcher, words, rated, ranges);
+        index.highlights(row.item, query, matcher, &words, rated, ranges);
+        EXPECT_EQ(ranges, row.ranges);
+        // The placements rating found, the title split again.
+        index.highlights(row.item, query, matcher, nullptr, rated, ranges);
         EXPECT_EQ(ranges, row.ranges);
         // Words of another index are not read for this one's titles.
-        index.highlights(row.item, query, matcher, otherWords, -1, ranges);
+        index.highlights(row.item, query, matcher, &otherWords, -1, ranges);
         EXPECT_EQ(ranges, row.ranges);
     }
     EXPECT_TRUE(highlights(index, "verb", 99).empty());

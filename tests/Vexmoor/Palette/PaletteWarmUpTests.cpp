@@ -1,5 +1,7 @@
 #include "Vexmoor/Palette/PaletteWarmUp.hpp"
 
+#include "PaletteCore/Presentation/PaletteInput.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -8,8 +10,17 @@ namespace vexmoor {
 namespace {
 
 // Every kind of row is painted once, whatever the number of rows shown,
-// with the parts around the rows that a first opening draws.
+// with the parts around the rows that a first opening draws: the footer's
+// keys spelled as the palette spells them, or other glyphs would be warmed.
 TEST(PaletteWarmUpTest, StatesShowEveryKindOfRowWithinTheRowsShown) {
+    using Kind = PaletteKey::Kind;
+    std::set<std::string> paletteKeys;
+    for (const KeyModifiers modifiers : {KeyModifiers{}, KeyModifiers::option(), KeyModifiers::shift(),
+                                         KeyModifiers::option() | KeyModifiers::shift()})
+        paletteKeys.insert(*PaletteKey::enter(modifiers).glyph());
+    for (const Kind kind : {Kind::tab, Kind::escape, Kind::actions, Kind::toggleFavorite, Kind::copyRow,
+                            Kind::commandBackspace, Kind::commandB, Kind::commandE, Kind::stop})
+        paletteKeys.insert(*PaletteKey::of(kind).glyph());
     for (const std::size_t rowsShown : {std::size_t{0}, std::size_t{1}, std::size_t{9}, std::size_t{40}}) {
         SCOPED_TRACE(rowsShown);
         std::set<PaletteRow::Icon> icons;
@@ -24,6 +35,7 @@ TEST(PaletteWarmUpTest, StatesShowEveryKindOfRowWithinTheRowsShown) {
             }
             EXPECT_TRUE(state.contextBar.trackName && state.contextBar.warning);
             EXPECT_FALSE(state.footer.empty());
+            for (const FooterHint& hint : state.footer) EXPECT_TRUE(paletteKeys.contains(hint.keys)) << hint.keys;
             EXPECT_TRUE(state.progress.has_value());
         }
         EXPECT_EQ(icons.size(), static_cast<std::size_t>(PaletteRow::Icon::warning) + 1);
