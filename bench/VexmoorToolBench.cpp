@@ -250,12 +250,19 @@ struct OnlineHome {
     }
 };
 
+// One app for both benchmarks below: a second would keep the first running
+// beside it, loading the machine.
+const OnlineHome& onlineHome() {
+    static const OnlineHome online;
+    return online;
+}
+
 void BM_ToolFindOnline(benchmark::State& state) {
     if (!realFixtures()) {
         state.SkipWithError("real Cubase fixtures not present");
         return;
     }
-    static const OnlineHome online;
+    const OnlineHome& online = onlineHome();
     if (!online.ready) {
         state.SkipWithError("the headless app did not load the catalog or did not answer");
         return;
@@ -272,7 +279,7 @@ void BM_AppFindRoundTrip(benchmark::State& state) {
         state.SkipWithError("real Cubase fixtures not present");
         return;
     }
-    static const OnlineHome online;
+    const OnlineHome& online = onlineHome();
     if (!online.ready) {
         state.SkipWithError("the headless app did not load the catalog or did not answer");
         return;

@@ -320,23 +320,22 @@ SearchSnapshot::~SearchSnapshot() = default;
 
 std::optional<SearchSnapshot> SearchSnapshot::open(const fs::path& file) {
     auto mapped = MappedFile::open(file);
-    if (!mapped || !snapshotfile::holdsTogether(mapped->bytes())) return std::nullopt;
+    if (!mapped) return std::nullopt;
     auto layout = std::make_unique<snapshotfile::Layout>();
     layout->mapped = std::move(mapped);
     layout->bytes = layout->mapped->bytes();
-    try {
-        layout->read();
-    } catch (const snapshotfile::MalformedSnapshot&) {
-        return std::nullopt;
-    }
-    return SearchSnapshot(std::move(layout));
+    return read(std::move(layout));
 }
 
 std::optional<SearchSnapshot> SearchSnapshot::fromBytes(std::string bytes) {
-    if (!snapshotfile::holdsTogether(bytes)) return std::nullopt;
     auto layout = std::make_unique<snapshotfile::Layout>();
     layout->owned = std::move(bytes);
     layout->bytes = layout->owned;
+    return read(std::move(layout));
+}
+
+std::optional<SearchSnapshot> SearchSnapshot::read(std::unique_ptr<snapshotfile::Layout> layout) {
+    if (!snapshotfile::holdsTogether(layout->bytes)) return std::nullopt;
     try {
         layout->read();
     } catch (const snapshotfile::MalformedSnapshot&) {

@@ -114,6 +114,8 @@ public:
 
 private:
     explicit SearchSnapshot(std::unique_ptr<snapshotfile::Layout> layout);
+    // The snapshot over the layout's bytes, when they hold together.
+    static std::optional<SearchSnapshot> read(std::unique_ptr<snapshotfile::Layout> layout);
     std::unique_ptr<snapshotfile::Layout> layout_;
 };
 

@@ -118,6 +118,15 @@ std::optional<std::vector<SearchSnapshot::Row>> Layout::rank(std::string_view te
     // As the ranker: an empty query in the `all` scope gives no rows.
     if ((tokens == 0 && scope.tag() == SearchScope::Case::all) || limit == 0) return std::vector<Row>{};
 
+    // A `categories` scope's names, matched once per category, not per item.
+    std::vector<std::uint8_t> wantedCategory;
+    if (const auto* names = scope.categoryNames())
+        for (std::size_t k = 0; k + 1 < categoryNameOffsets.size(); ++k) {
+            const std::string_view name = slice(categoryNames, categoryNameOffsets, k);
+            wantedCategory.push_back(std::any_of(names->begin(), names->end(), [&](const std::string& wanted) {
+                return unicode::equal(wanted, name);
+            }));
+        }
     const auto inScope = [&](std::size_t i) {
         const std::uint8_t f = flags[i];
         switch (scope.tag()) {
@@ -134,10 +143,8 @@ std::optional<std::vector<SearchSnapshot::Row>> Layout::rank(std::string_view te
             case SearchScope::Case::categories: {
                 const std::int32_t k = category[i];
                 if (k < 0) return false;
-                const std::string_view name = slice(categoryNames, categoryNameOffsets, static_cast<std::size_t>(k));
-                const auto& names = *scope.categoryNames();
-                return std::any_of(names.begin(), names.end(),
-                                   [&](const std::string& wanted) { return unicode::equal(wanted, name); });
+                if (static_cast<std::size_t>(k) >= wantedCategory.size()) throw MalformedSnapshot{};
+                return wantedCategory[static_cast<std::size_t>(k)] != 0;
             }
             case SearchScope::Case::items:
                 throw MalformedSnapshot{};

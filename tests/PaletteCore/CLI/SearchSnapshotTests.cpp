@@ -6,7 +6,10 @@
 
 #include "PaletteCore/CLI/OfflineSearch.hpp"
 #include "PaletteCore/CLI/SearchSnapshot.hpp"
+#include "PaletteCore/CLI/SearchSnapshotFile.hpp"
 #include "PaletteCore/Model/AppBuild.hpp"
+#include "PaletteCore/Shortcuts/ShortcutQuery.hpp"
+#include "PaletteCore/Support/Checksum.hpp"
 
 #include "support/GeneratedQueries.hpp"
 #include "support/RankingFixtures.hpp"
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -188,6 +192,50 @@ TEST(SearchSnapshot, ADamagedFileIsRefused) {
         {"the header alone", bytes.substr(0, 32)},
     };
     for (const auto& [name, damaged] : cases) EXPECT_FALSE(SearchSnapshot::fromBytes(damaged)) << name;
+}
+
+// A file whose header and checksum hold but whose sections do not, as one
+// written by hand would be: every value of it in turn replaced, the file
+// sealed again. Opening and every query stay inside the bytes there are,
+// and a query that answers keeps to its limit.
+TEST(SearchSnapshot, SectionsThatDoNotHoldTogetherAreReadWithinTheirBytes) {
+    const std::vector<SearchItem> items = {test::commandItem("Edit", "Undo"),
+                                           test::commandItem("Edit", "Set Marker 1"),
+                                           test::commandItem("Edit", "Set Marker 2"),
+                                           test::commandItem("Process Plug-in", "R1"),
+                                           test::pluginItem("R1", "Reverb"),
+                                           test::macroItem(1, "Tidy Up")};
+    const std::string bytes = SearchSnapshot::encode(
+        anOrigin, test::RankerSetup().make(test::indexOf(items, Synonyms::standard())), catalogOf(items));
+    ASSERT_TRUE(SearchSnapshot::fromBytes(bytes));
+    const auto sealed = [](std::string file) {
+        const std::uint64_t sum = checksum64(std::string_view(file).substr(snapshotfile::snapshotHeaderSize));
+        std::memcpy(file.data() + 24, &sum, sizeof sum);
+        return file;
+    };
+    const std::pair<const char*, SearchScope> queries[] = {{"undo", SearchScope::all()},
+                                                            {"set 1", SearchScope::all()},
+                                                            {"rev", SearchScope::fxPlugins()},
+                                                            {"tidy", SearchScope::macros()},
+                                                            {"", SearchScope::categories({"Edit"})}};
+    const KeyStroke stroke = *ShortcutQuery::parseStroke("cmd+1");
+    std::size_t opened = 0;
+    for (std::size_t at = snapshotfile::snapshotHeaderSize; at + 4 <= bytes.size(); at += 4)
+        for (const std::uint32_t value : {0xFFFFFFFFu, 0x7FFFFFFFu, 1u, 0u}) {
+            std::string damaged = bytes;
+            std::memcpy(damaged.data() + at, &value, sizeof value);
+            const auto snapshot = SearchSnapshot::fromBytes(sealed(damaged));
+            if (!snapshot) continue;
+            ++opened;
+            for (const auto& [text, scope] : queries) {
+                const auto rows = snapshot->rank(text, scope, 3);
+                EXPECT_LE(rows.value_or(std::vector<SearchSnapshot::Row>{}).size(), 3u) << at;
+            }
+            EXPECT_LE(snapshot->keyBinding(stroke, 2).value_or(std::vector<SearchSnapshot::Row>{}).size(), 2u) << at;
+            (void)snapshot->categoryFilter("ed");
+        }
+    // Most values are texts and scores, which any bytes may be.
+    EXPECT_GT(opened, 0u);
 }
 
 // What a snapshot says it was made from changes with every input of

@@ -10,7 +10,6 @@
 // VEXMOOR_RECORD_GOLDEN set, a run writes what it got into its folder
 // instead, for review before it is committed.
 
-#include "PaletteCore/Model/AppVariant.hpp"
 #include "PaletteCore/Persistence/FileIO.hpp"
 #include "ScriptedApp.hpp"
 #include "ToolFixture.hpp"
@@ -104,9 +103,7 @@ TEST_P(GoldenCLITest, PrintsAndExitsAsRecorded) {
 
     // Offline find leaves a search snapshot behind; the case run again over
     // it prints the same, byte for byte.
-    const fs::path snapshot = home.path() / ".cache" / std::string(dataDirectoryName(currentAppVariant())) /
-                              "offline-search.snapshot";
-    if (!fs::exists(snapshot)) return;
+    if (!fs::exists(test::searchSnapshotFile(home.path()))) return;
     const test::ToolRun again = test::runTool(lines(fileText(folder / "argv")), home.path());
     EXPECT_EQ(again.out, fileText(folder / "stdout")) << "with the snapshot";
     EXPECT_EQ(again.err, fileText(folder / "stderr")) << "with the snapshot";

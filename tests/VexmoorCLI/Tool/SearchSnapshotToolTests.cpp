@@ -5,7 +5,6 @@
 // gives.
 
 #include "PaletteCore/CLI/SearchSnapshot.hpp"
-#include "PaletteCore/Model/AppVariant.hpp"
 #include "ToolFixture.hpp"
 #include "support/ServicesTestSupport.hpp"
 #include "support/TestSupport.hpp"
@@ -22,21 +21,6 @@ namespace vexmoor {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path snapshotFile(const fs::path& home) {
-    return home / ".cache" / std::string(dataDirectoryName(currentAppVariant())) / "offline-search.snapshot";
-}
-
-// A home whose data folder holds the golden cases' catalog caches and
-// documents.
-void fillDataFolder(const fs::path& home) {
-    const fs::path data = test::dataFolder(home);
-    fs::create_directories(data);
-    ::chmod(data.c_str(), 0700);
-    fs::copy(test::sourcePath("tests/VexmoorCLI/Tool/golden-data/cache"), data, fs::copy_options::recursive);
-    fs::last_write_time(data / "catalog-cache-cubase-13.json",
-                        fs::file_time_type::clock::now() - std::chrono::hours(1));
-}
 
 void replaceIn(const fs::path& file, const std::string& from, const std::string& to) {
     std::string text = test::readFile(file);
@@ -79,24 +63,24 @@ TEST(SearchSnapshotTool, ADamagedOrStaleSnapshotGivesTheAnswerOfAHomeWithoutOne)
     const Case cases[] = {
         {"damaged in the middle",
          {"find", "undo"},
-         [&](const fs::path& home) { flipByte(snapshotFile(home), fs::file_size(snapshotFile(home)) / 2); }},
+         [&](const fs::path& home) { flipByte(test::searchSnapshotFile(home), fs::file_size(test::searchSnapshotFile(home)) / 2); }},
         {"damaged in its last byte",
          {"find", "tempo", "--json"},
-         [&](const fs::path& home) { flipByte(snapshotFile(home), fs::file_size(snapshotFile(home)) - 1); }},
+         [&](const fs::path& home) { flipByte(test::searchSnapshotFile(home), fs::file_size(test::searchSnapshotFile(home)) - 1); }},
         {"cut short",
          {"find", "/m", "tidy"},
-         [&](const fs::path& home) { fs::resize_file(snapshotFile(home), fs::file_size(snapshotFile(home)) - 8); }},
-        {"not a snapshot", {"find", "redo"}, [&](const fs::path& home) { test::writeFile(snapshotFile(home), "{}"); }},
-        {"empty", {"find", "select"}, [&](const fs::path& home) { test::writeFile(snapshotFile(home), ""); }},
+         [&](const fs::path& home) { fs::resize_file(test::searchSnapshotFile(home), fs::file_size(test::searchSnapshotFile(home)) - 8); }},
+        {"not a snapshot", {"find", "redo"}, [&](const fs::path& home) { test::writeFile(test::searchSnapshotFile(home), "{}"); }},
+        {"empty", {"find", "select"}, [&](const fs::path& home) { test::writeFile(test::searchSnapshotFile(home), ""); }},
         {"made from another catalog",
          {"find", "select"},
          [&](const fs::path& home) {
              // A valid snapshot of a catalog that titles Select All otherwise.
              test::ShortTempDir other;
-             fillDataFolder(other.path());
+             test::fillDataFolder(other.path());
              replaceIn(data(other.path()) / "catalog-cache-cubase-14.json", "Select Everything", "Select Every Item");
              test::runTool({"find", "select"}, other.path());
-             fs::copy_file(snapshotFile(other.path()), snapshotFile(home), fs::copy_options::overwrite_existing);
+             fs::copy_file(test::searchSnapshotFile(other.path()), test::searchSnapshotFile(home), fs::copy_options::overwrite_existing);
          }},
         {"the library changed since",
          {"find", "wipe"},
@@ -118,16 +102,16 @@ TEST(SearchSnapshotTool, ADamagedOrStaleSnapshotGivesTheAnswerOfAHomeWithoutOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::ShortTempDir home;
-        fillDataFolder(home.path());
+        test::fillDataFolder(home.path());
         const test::ToolRun first = test::runTool(c.words, home.path());
-        ASSERT_TRUE(fs::exists(snapshotFile(home.path())));
+        ASSERT_TRUE(fs::exists(test::searchSnapshotFile(home.path())));
         c.change(home.path());
 
         const test::ToolRun run = test::runTool(c.words, home.path(), {.locale = c.locale});
         // The same files in a home that never had a snapshot.
         test::ShortTempDir clean;
         copyHome(home.path(), clean.path());
-        fs::remove(snapshotFile(clean.path()));
+        fs::remove(test::searchSnapshotFile(clean.path()));
         const test::ToolRun expected = test::runTool(c.words, clean.path(), {.locale = c.locale});
         EXPECT_EQ(printed(run), printed(expected));
         if (c.changesTheAnswer)
@@ -135,7 +119,7 @@ TEST(SearchSnapshotTool, ADamagedOrStaleSnapshotGivesTheAnswerOfAHomeWithoutOne)
         else
             EXPECT_EQ(printed(run), printed(first));
         // The run left a snapshot of what it searched.
-        EXPECT_TRUE(SearchSnapshot::open(snapshotFile(home.path())));
+        EXPECT_TRUE(SearchSnapshot::open(test::searchSnapshotFile(home.path())));
     }
 }
 
@@ -143,7 +127,7 @@ TEST(SearchSnapshotTool, ADamagedOrStaleSnapshotGivesTheAnswerOfAHomeWithoutOne)
 // it is: a run that had to index the catalog would have written it anew.
 TEST(SearchSnapshotTool, TheNextRunReadsTheSnapshotAndPrintsTheSame) {
     test::ShortTempDir home;
-    fillDataFolder(home.path());
+    test::fillDataFolder(home.path());
     for (const std::vector<std::string>& words : {std::vector<std::string>{"find", "undo"},
                                                   {"find", "bpm", "--json"},
                                                   {"find", "/p", "eq"},
@@ -152,11 +136,11 @@ TEST(SearchSnapshotTool, TheNextRunReadsTheSnapshotAndPrintsTheSame) {
         SCOPED_TRACE(words[1]);
         const test::ToolRun first = test::runTool(words, home.path());
         struct stat written {};
-        ASSERT_EQ(::stat(snapshotFile(home.path()).c_str(), &written), 0);
+        ASSERT_EQ(::stat(test::searchSnapshotFile(home.path()).c_str(), &written), 0);
         const test::ToolRun second = test::runTool(words, home.path());
         EXPECT_EQ(printed(second), printed(first));
         struct stat read {};
-        ASSERT_EQ(::stat(snapshotFile(home.path()).c_str(), &read), 0);
+        ASSERT_EQ(::stat(test::searchSnapshotFile(home.path()).c_str(), &read), 0);
         EXPECT_EQ(read.st_ino, written.st_ino);
         EXPECT_EQ(read.st_mtim.tv_nsec, written.st_mtim.tv_nsec);
     }

@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Model/AppVariant.hpp"
 #include "PaletteServices/System/UnixSocket.hpp"
+#include "support/TestSupport.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
 
 namespace vexmoor::test {
@@ -22,6 +24,19 @@ namespace fs = std::filesystem;
 
 fs::path dataFolder(const fs::path& home) {
     return home / ".local" / "share" / std::string(dataDirectoryName(currentAppVariant()));
+}
+
+fs::path searchSnapshotFile(const fs::path& home) {
+    return home / ".cache" / std::string(dataDirectoryName(currentAppVariant())) / "offline-search.snapshot";
+}
+
+void fillDataFolder(const fs::path& home) {
+    const fs::path data = dataFolder(home);
+    fs::create_directories(data);
+    ::chmod(data.c_str(), 0700);
+    fs::copy(sourcePath("tests/VexmoorCLI/Tool/golden-data/cache"), data, fs::copy_options::recursive);
+    fs::last_write_time(data / "catalog-cache-cubase-13.json",
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
 }
 
 namespace {

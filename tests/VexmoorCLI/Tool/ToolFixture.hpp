@@ -33,4 +33,11 @@ ToolRun runTool(const std::vector<std::string>& args, const std::filesystem::pat
 // The tool's data folder below `home`.
 std::filesystem::path dataFolder(const std::filesystem::path& home);
 
+// The search snapshot offline `find` keeps in the cache folder below `home`.
+std::filesystem::path searchSnapshotFile(const std::filesystem::path& home);
+
+// A data folder below `home` (mode 0700) holding the golden cases' catalog
+// caches and documents, the Cubase 14 cache the newest.
+void fillDataFolder(const std::filesystem::path& home);
+
 }  // namespace vexmoor::test

@@ -45,11 +45,7 @@ TEST_F(ToolProcessTest, TheProgressLineIsRewrittenOnATerminalOnly) {
 // start of every run that links them; the tool opens each only when a
 // command needs it. The dynamic loader lists what it maps.
 TEST_F(ToolProcessTest, OpensTheSystemLibrariesOnlyWhenACommandNeedsThem) {
-    fs::create_directories(data);
-    ::chmod(data.c_str(), 0700);
-    fs::copy(test::sourcePath("tests/VexmoorCLI/Tool/golden-data/cache"), data);
-    fs::last_write_time(data / "catalog-cache-cubase-13.json",
-                        fs::file_time_type::clock::now() - std::chrono::hours(1));
+    test::fillDataFolder(home.path());
     test::runTool({"find", "undo"}, home.path());  // leaves the search snapshot
 
     const auto librariesMapped = [&](const std::vector<std::string>& words) {
@@ -74,9 +70,7 @@ TEST_F(ToolProcessTest, OpensTheSystemLibrariesOnlyWhenACommandNeedsThem) {
 }
 
 TEST_F(ToolProcessTest, AReaderThatGoesAwayDoesNotKillTheTool) {
-    fs::create_directories(data);
-    fs::copy(test::sourcePath("tests/VexmoorCLI/Tool/golden-data/cache"), data);
-    fs::last_write_time(data / "catalog-cache-cubase-13.json", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    test::fillDataFolder(home.path());
     const test::ToolRun run = test::runTool({"find", "e", "--limit", "500"}, home.path(), {.closedOut = true});
     EXPECT_EQ(run.status, 0) << run.err;
 }
