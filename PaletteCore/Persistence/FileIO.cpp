@@ -65,6 +65,21 @@ std::filesystem::path hiddenSibling(const std::filesystem::path& file, std::stri
     return file.parent_path() / name;
 }
 
+std::optional<std::string> hiddenSiblingOf(std::string_view name, std::string_view suffix) {
+    constexpr std::size_t uuidLength = 36;
+    // ".", at least one character of the name, ".", the UUID, ".", the suffix.
+    if (name.size() < 1 + 1 + 1 + uuidLength + 1 + suffix.size() || name.front() != '.' || !name.ends_with(suffix))
+        return std::nullopt;
+    name.remove_suffix(suffix.size());
+    if (!name.ends_with('.')) return std::nullopt;
+    name.remove_suffix(1);
+    if (!UUID::parse(name.substr(name.size() - uuidLength))) return std::nullopt;
+    name.remove_suffix(uuidLength);
+    if (!name.ends_with('.')) return std::nullopt;
+    name.remove_suffix(1);
+    return std::string(name.substr(1));
+}
+
 void writeAll(int fd, std::string_view data, const std::string& path) {
     while (!data.empty()) {
         const ssize_t written = ::write(fd, data.data(), data.size());

@@ -17,6 +17,9 @@ std::filesystem::path folderOf(const std::filesystem::path& file);
 
 // ".<name>.<UUID>.<suffix>" beside `file`: a fresh hidden sibling name.
 std::filesystem::path hiddenSibling(const std::filesystem::path& file, std::string_view suffix);
+// The name of the file a hidden sibling with `suffix` stands for
+// ("settings.json" for ".settings.json.<UUID>.tmp"); none for another name.
+std::optional<std::string> hiddenSiblingOf(std::string_view name, std::string_view suffix);
 
 // Writes every byte, retrying EINTR and short writes. Fails with
 // PersistenceError io("write", path, errno).

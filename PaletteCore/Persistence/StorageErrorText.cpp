@@ -3,7 +3,6 @@
 #include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "PaletteCore/Support/Overloaded.hpp"
-#include "PaletteCore/Support/UUID.hpp"
 
 #include <cerrno>
 #include <string_view>
@@ -11,17 +10,12 @@
 namespace vexmoor::StorageErrorText {
 namespace {
 
-// ".<name>.<UUID>.tmp" or ".bak" gives <name>; any other name stays.
+// A staged copy (AtomicFile's ".tmp" or ".bak") gives the name it stands
+// for; any other name stays.
 std::string stagedFor(const std::string& name) {
-    constexpr std::size_t suffix = 4;     // ".tmp", ".bak"
-    constexpr std::size_t uuid = 36 + 1;  // the UUID and the dot before it
-    if (name.size() <= 1 + uuid + suffix || name.front() != '.') return name;
-    const std::string_view view(name);
-    const std::string_view ending = view.substr(view.size() - suffix);
-    if (ending != ".tmp" && ending != ".bak") return name;
-    const std::string_view stem = view.substr(0, view.size() - suffix);
-    if (stem[stem.size() - uuid] != '.' || !UUID::parse(stem.substr(stem.size() - uuid + 1))) return name;
-    return std::string(stem.substr(1, stem.size() - uuid - 1));
+    for (const std::string_view suffix : {"tmp", "bak"})
+        if (auto staged = fileio::hiddenSiblingOf(name, suffix)) return std::move(*staged);
+    return name;
 }
 
 std::string cannotSave(const std::string& document, int errorNumber) {

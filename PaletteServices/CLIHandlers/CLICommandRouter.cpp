@@ -215,14 +215,17 @@ Task<JSONValue> CLICommandRouter::find(CLIFindArgs args) {
 }
 
 std::shared_ptr<const CLICommandRouter::FindValues> CLICommandRouter::findValues() {
-    if (!findValues_)
-        findValues_ = std::make_shared<const FindValues>(FindValues{
-            .catalog = engine_->catalog(),
-            .ranking = std::make_shared<RankerCache>(std::make_shared<const SearchIndex>(engine_->searchIndex()),
-                                                     std::make_shared<const LearningModel>(engine_->learning())),
-            .shortcuts = engine_->shortcutIndex(),
-            .favorites = engine_->library().favorites,
-        });
+    if (findValues_) return findValues_;
+    auto values = std::make_shared<FindValues>(FindValues{
+        .catalog = engine_->catalog(),
+        .ranking = std::make_shared<RankerCache>(std::make_shared<const SearchIndex>(engine_->searchIndex()),
+                                                 std::make_shared<const LearningModel>(engine_->learning())),
+        .shortcuts = engine_->shortcutIndex(),
+        .favorites = engine_->library().favorites,
+    });
+    // Mapped where the catalog stays, once it is in place.
+    values->commands = CLIFinder::commandsByKey(values->catalog);
+    findValues_ = std::move(values);
     return findValues_;
 }
 
@@ -232,7 +235,7 @@ JSONValue CLICommandRouter::findRows(const FindValues& values, const RankingCont
     const Ranker ranker(*values.ranking, context, values.favorites, Availability::unknown(), now,
                         ContextRules::standard(), StaticPriors::standard(), ColdStartTable::standard());
     const CLIFindResult result{
-        .items = CLIFinder::find(text, limit, ranker, values.shortcuts, values.catalog),
+        .items = CLIFinder::find(text, limit, ranker, values.shortcuts, values.commands),
         .offline = false,
     };
     return JSONValue::encoding(result.fittingOneLine());

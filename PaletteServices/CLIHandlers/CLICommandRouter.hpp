@@ -14,6 +14,7 @@
 #include "PaletteCore/Persistence/AppPaths.hpp"
 #include "PaletteCore/Ranking/Ranker.hpp"
 #include "PaletteServices/CLIHandlers/CLIDiagnosticsHandlers.hpp"
+#include "PaletteServices/CLIHandlers/CLIFinder.hpp"
 #include "PaletteServices/CLIHandlers/CLIItemResolver.hpp"
 #include "PaletteServices/Diagnostics/CLIDiagnosticsBackend.hpp"
 #include "PaletteServices/IPC/CLIEventSink.hpp"
@@ -98,6 +99,7 @@ private:
     // the ranker's tables, which it keeps on its one thread.
     struct FindValues {
         Catalog catalog;
+        CLIFinder::CommandMap commands;        // into `catalog`, mapped once for every find
         std::shared_ptr<RankerCache> ranking;  // over copies of the index and the learning model
         ShortcutIndex shortcuts;
         std::vector<ItemRef> favorites;

@@ -47,7 +47,11 @@ std::vector<CLIFoundItem> keyBindingRows(std::string_view argument, std::size_t 
 
 std::vector<CLIFoundItem> find(std::string_view text, std::size_t limit, const Ranker& ranker,
                                const ShortcutIndex& shortcuts, const Catalog& catalog) {
-    const CommandMap commands = commandsByKey(catalog);
+    return find(text, limit, ranker, shortcuts, commandsByKey(catalog));
+}
+
+std::vector<CLIFoundItem> find(std::string_view text, std::size_t limit, const Ranker& ranker,
+                               const ShortcutIndex& shortcuts, const CommandMap& commands) {
     const SearchIndex& index = ranker.index();
     const QueryParser parser(QueryParser::Prefixes{"/"});
 

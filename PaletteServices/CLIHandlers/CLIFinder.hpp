@@ -26,6 +26,10 @@ using CommandMap = std::unordered_map<CommandKey, const Command*>;
 // At most `limit` rows (at least 1), in rank order; no match is no error.
 std::vector<CLIFoundItem> find(std::string_view text, std::size_t limit, const Ranker& ranker,
                                const ShortcutIndex& shortcuts, const Catalog& catalog);
+// The same with the catalog's commands already mapped, for a caller that
+// finds over one catalog many times.
+std::vector<CLIFoundItem> find(std::string_view text, std::size_t limit, const Ranker& ranker,
+                               const ShortcutIndex& shortcuts, const CommandMap& commands);
 
 CommandMap commandsByKey(const Catalog& catalog);
 // "command" and the other command kinds' names, "plugin", "instrument",

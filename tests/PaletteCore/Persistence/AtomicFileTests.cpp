@@ -1,4 +1,5 @@
 #include "PaletteCore/Persistence/AtomicFile.hpp"
+#include "PaletteCore/Persistence/FileIO.hpp"
 
 #include "PersistenceTestSupport.hpp"
 #include "SystemCallFailures.hpp"
@@ -99,6 +100,32 @@ TEST(AtomicFileTest, RefusedOpenNamesTheTemporaryFile) {
     EXPECT_EQ(child.wait(), 1);
     ::chmod(folder.c_str(), 0700);
     EXPECT_TRUE(namesIn(folder).empty());
+}
+
+// A staged name leads back to the file it stands for; anything that only
+// looks like one does not.
+TEST(AtomicFileTest, AHiddenSiblingNamesTheFileItStandsFor) {
+    const std::string uuid = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    EXPECT_EQ(fileio::hiddenSiblingOf(fileio::hiddenSibling("/data/settings.json", "tmp").filename().string(), "tmp"),
+              "settings.json");
+    EXPECT_EQ(fileio::hiddenSiblingOf(fileio::hiddenSibling("x", "bak").filename().string(), "bak"), "x");
+    const struct {
+        std::string name;
+        const char* suffix;
+        std::optional<std::string> file;
+    } rows[] = {
+        {".macros.json." + uuid + ".tmp", "tmp", "macros.json"},
+        {".a.b." + uuid + ".bak", "bak", "a.b"},
+        {".macros.json." + uuid + ".tmp", "bak", std::nullopt},
+        {"macros.json." + uuid + ".tmp", "tmp", std::nullopt},
+        {"." + uuid + ".tmp", "tmp", std::nullopt},
+        {".." + uuid + ".tmp", "tmp", std::nullopt},
+        {".macros.json-" + uuid + ".tmp", "tmp", std::nullopt},
+        {".macros.json." + uuid + "tmp", "tmp", std::nullopt},
+        {".macros.json.6F9619FF-8B86-D011-B42D-00C04FC964FG.tmp", "tmp", std::nullopt},
+        {".plan.tmp", "tmp", std::nullopt},
+    };
+    for (const auto& row : rows) EXPECT_EQ(fileio::hiddenSiblingOf(row.name, row.suffix), row.file) << row.name;
 }
 
 TEST(AtomicFileTest, MultiFileWriteReplacesEveryDestination) {

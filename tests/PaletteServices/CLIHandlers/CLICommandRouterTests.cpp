@@ -698,6 +698,24 @@ TEST(CLICommandRouterTest, FindRanksWhatTheEngineHoldsAfterEachChange) {
         [](Library& library) { library.hidden.push_back(Library::HiddenEntry::item(ItemRef::macro(uuid(1)))); });
     rig.settle();
     EXPECT_TRUE(refs().empty()) << "the macro hidden";
+
+    // A command row takes its keys from the catalog the find ranked over.
+    const auto undoKeys = [&rig] {
+        const auto exchange = rig.call(request("find", {{"text", "undo"}}));
+        EXPECT_TRUE(exchange.response.isOK()) << exchange.line();
+        const auto items = exchange.result().decode<CLIFindResult>().items;
+        return items.empty() ? std::vector<std::string>{"(no row)"} : items.front().keys;
+    };
+    EXPECT_EQ(undoKeys(), std::vector<std::string>{"Command+Z"});
+    const fs::path keyCommands = rig.services.home.installPreferences() / "Key Commands.xml";
+    std::string xml = readFile(keyCommands);
+    const auto bound = xml.find("\"Command+Z\"");
+    ASSERT_NE(bound, std::string::npos);
+    xml.replace(bound, std::string("\"Command+Z\"").size(), "\"Command+Y\"");
+    AtomicFile::write(xml, keyCommands, 0600);
+    rig.complete(rig.engine->reloadCatalog(true));
+    rig.settle();
+    EXPECT_EQ(undoKeys(), std::vector<std::string>{"Command+Y"}) << "Undo bound anew";
 }
 
 TEST(CLICommandRouterTest, AccessibilityDiagnosticsRunThroughTheRouter) {
