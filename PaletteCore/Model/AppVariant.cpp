@@ -1,9 +1,5 @@
 #include "PaletteCore/Model/AppVariant.hpp"
 
-#ifndef VEXMOOR_BUNDLE_IDENTIFIER
-#error "the build chooses the bundle identifier"
-#endif
-
 namespace vexmoor {
 namespace {
 constexpr std::string_view releaseIdentifier = "ad.tesk.Vexmoor";
@@ -13,8 +9,6 @@ constexpr std::uint16_t keyCodeP = 35;  // P on the ANSI layout
 AppVariant appVariant(std::optional<std::string_view> identifier) {
     return identifier && *identifier == releaseIdentifier ? AppVariant::release : AppVariant::development;
 }
-
-std::string_view builtBundleIdentifier() { return VEXMOOR_BUNDLE_IDENTIFIER; }
 
 AppVariant currentAppVariant() {
     static const AppVariant variant = appVariant(builtBundleIdentifier());

@@ -1,6 +1,8 @@
-// `cmake --install` into a temporary prefix gives a desktop install: both
-// programs, their bundled files, an applications-menu entry that starts the
-// installed program and the icon it names. Run from there the app counts as
+// `cmake --install` into a temporary prefix gives a desktop install of the
+// release app: both programs, their bundled files, an applications-menu
+// entry named "Vexmoor" that starts the installed program and the icon it
+// names, and programs that keep the release data folder while the build
+// tree's stay on the development one. Run from there the app counts as
 // installed: its autostart entry starts the installed program and it may
 // restart itself; run from the build tree it does neither.
 #include "PaletteCore/Model/AppVariant.hpp"
@@ -11,12 +13,14 @@
 #include "support/ServicesTestSupport.hpp"
 #include "support/TestSupport.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace vexmoor {
 namespace {
@@ -39,22 +43,34 @@ TEST(InstallTreeTest, CMakeInstallGivesADesktopInstallThatCountsAsInstalled) {
     for (const char* bundled : {"Tesk_Vexmoor.template.js", "translations/es.json", "icons/command.square.svg"})
         EXPECT_TRUE(fs::is_regular_file(prefix / "share" / "vexmoor" / bundled)) << bundled;
 
-    const std::string identifier(builtBundleIdentifier());
+    const std::string identifier(bundleIdentifier(AppVariant::release));
     const fs::path entryFile = prefix / "share" / "applications" / (identifier + ".desktop");
     ASSERT_TRUE(fs::is_regular_file(entryFile));
     const auto entry = DesktopEntry::mainGroup(test::readFile(entryFile));
     EXPECT_EQ(entry.at("Type"), "Application");
+    EXPECT_EQ(entry.at("Name"), "Vexmoor");
     EXPECT_EQ(entry.at("Exec"), DesktopEntry::execArgument(app.string()));
     EXPECT_EQ(entry.at("Icon"), identifier);
     EXPECT_TRUE(
         fs::is_regular_file(prefix / "share" / "icons" / "hicolor" / "scalable" / "apps" / (identifier + ".svg")));
+
+    // The installed tool looks for the release app in the release data
+    // folder; the build tree's for the development one.
+    for (const auto& [tool, folder] : {std::pair{prefix / "bin" / "vexmoor", "Vexmoor"},
+                                       std::pair{fs::path(VEXMOOR_TOOL_PATH), "VexmoorDev"}}) {
+        const fs::path output = home.home() / "status.txt";
+        const std::string status = "'" + tool.string() + "' status >'" + output.string() + "' 2>&1";
+        EXPECT_NE(std::system(status.c_str()), 0);
+        EXPECT_THAT(test::readFile(output), ::testing::HasSubstr((home.dataHome() / folder / "palette.sock").string()))
+            << tool;
+    }
 
     // Installed: open at login starts the installed program; a restart is offered.
     EXPECT_EQ(InstallTree::prefix(app), prefix);
     EXPECT_TRUE(AppRelauncher::canRelaunch(app));
     LoginItem::Environment environment = LoginItem::Environment::current();
     environment.executable = app;
-    environment.variant = currentAppVariant();
+    environment.variant = AppVariant::release;
     EXPECT_EQ(LoginItem::status(environment), LaunchAtLoginStatus::disabled);
     EXPECT_EQ(LoginItem::setEnabled(true, environment), LaunchAtLoginStatus::enabled);
     const auto autostart = DesktopEntry::mainGroup(test::readFile(LoginItem::autostartFile(environment)));
