@@ -62,6 +62,12 @@ std::pair<std::string, std::string> PaletteCLI::describe(const CLIClientError& e
             return {"timeout", L("Vexmoor did not answer in time.")};
         case CLIClientError::Kind::disconnected:
             return {"disconnected", L("Vexmoor closed the connection before answering.")};
+        case CLIClientError::Kind::refused: {
+            const CLIError& refusal = error.as<CLIClientError::Refused>()->error;
+            if (refusal.code() == CLIErrorCode::tooManyConnections)
+                return {refusal.code().rawValue, L("Vexmoor is serving too many connections: try again in a moment.")};
+            return {refusal.code().rawValue, refusal.message()};
+        }
     }
     return {"internal", error.description()};
 }

@@ -22,6 +22,7 @@
 #include "PaletteCore/Persistence/AtomicFile.hpp"
 #include "PaletteServices/CLIHandlers/CLICommandRouter.hpp"
 #include "PaletteServices/IPC/CLIConnection.hpp"
+#include "PaletteServices/IPC/CLIServer.hpp"
 #include "kit/EngineRig.hpp"
 #include "kit/FakeDiagnosticsBackend.hpp"
 
@@ -130,7 +131,10 @@ Answer converse(Rig& r, const std::string& line) {
     ::fcntl(pair[1], F_SETFL, ::fcntl(pair[1], F_GETFL) | O_NONBLOCK);
     FileDescriptor client(pair[1]);
     auto& executor = r.engine.services.time.executor;
-    auto connection = std::make_shared<CLIConnection>(executor, FileDescriptor(pair[0]), r.handler, [](CLIConnection&) {});
+    auto budget = std::make_shared<CLIOutputBudget>(executor, CLIServer::outputBudgetBytes,
+                                                    CLIServer::outputBudgetBytes / CLIServer::maxConnections);
+    auto connection =
+        std::make_shared<CLIConnection>(executor, FileDescriptor(pair[0]), r.handler, budget, [](CLIConnection&) {});
     connection->start(CLIHello{.build = build});
 
     Answer answer;

@@ -58,6 +58,9 @@ CLIExitCode CLIErrorCode::exitCode() const {
     // A connection state rather than an error code, but it is a connection
     // problem all the same: the tool reports it as one.
     if (rawValue == "scriptNotInstalled") return CLIExitCode::notConnected;
+    // The app is there but too busy to take one more: like a time-out, worth
+    // trying again, never a reason to start the app.
+    if (rawValue == "tooManyConnections") return CLIExitCode::timeout;
     if (auto code = paletteErrorCode()) return vexmoor::exitCode(*code);
     return CLIExitCode::usage;
 }

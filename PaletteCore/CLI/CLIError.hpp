@@ -49,6 +49,8 @@ struct CLIErrorCode {
     static const CLIErrorCode ambiguous;
     static const CLIErrorCode tooLarge;
     static const CLIErrorCode internalError;  // "internal"
+    // The server could take no more connections; said in place of a hello.
+    static const CLIErrorCode tooManyConnections;
 
     // The PaletteErrorCode of that raw value, if any.
     std::optional<PaletteErrorCode> paletteErrorCode() const;
@@ -65,6 +67,7 @@ inline const CLIErrorCode CLIErrorCode::notFound{"notFound"};
 inline const CLIErrorCode CLIErrorCode::ambiguous{"ambiguous"};
 inline const CLIErrorCode CLIErrorCode::tooLarge{"tooLarge"};
 inline const CLIErrorCode CLIErrorCode::internalError{"internal"};
+inline const CLIErrorCode CLIErrorCode::tooManyConnections{"tooManyConnections"};
 
 // The error a command handler throws and a failure response carries.
 // `what()` is the message.

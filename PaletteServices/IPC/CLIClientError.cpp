@@ -14,6 +14,9 @@ std::string describe(const CLIClientError::Value& value) {
             [](const CLIClientError::Disconnected&) { return std::string("disconnected"); },
             [](const CLIClientError::InvalidMessage& e) { return CaseText("invalidMessage").add(e.reason).str(); },
             [](const CLIClientError::Socket& e) { return CaseText("socket").raw({}, e.error.description()).str(); },
+            [](const CLIClientError::Refused& e) {
+                return CaseText("refused").add("code", e.error.code().rawValue).add("message", e.error.message()).str();
+            },
         },
         value);
 }
@@ -32,6 +35,8 @@ CLIExitCode CLIClientError::exitCode() const {
         case Kind::invalidMessage:
         case Kind::socket:
             return CLIExitCode::usage;
+        case Kind::refused:
+            return as<Refused>()->error.code().exitCode();
     }
     return CLIExitCode::usage;
 }

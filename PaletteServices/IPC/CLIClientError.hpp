@@ -14,6 +14,7 @@ namespace vexmoor {
 // payload, such as
 //   invalidMessage("Expected a hello line")
 //   socket(posix(operation: "connect", errno: 13))
+//   refused(code: "tooManyConnections", message: "...")
 class CLIClientError : public std::runtime_error {
 public:
     // Nothing listens on the socket path.
@@ -38,9 +39,15 @@ public:
         CLISocketError error;
         friend bool operator==(const Socket&, const Socket&) = default;
     };
+    // The server answered the connection with a failure in place of its
+    // hello, then closed it: too many connections, say.
+    struct Refused {
+        CLIError error;
+        friend bool operator==(const Refused&, const Refused&) = default;
+    };
     // Alternatives in declaration order: the index is the case.
-    using Value = std::variant<AppNotRunning, Timeout, Disconnected, InvalidMessage, Socket>;
-    enum class Kind { appNotRunning, timeout, disconnected, invalidMessage, socket };
+    using Value = std::variant<AppNotRunning, Timeout, Disconnected, InvalidMessage, Socket, Refused>;
+    enum class Kind { appNotRunning, timeout, disconnected, invalidMessage, socket, refused };
 
     explicit CLIClientError(Value value);
 
@@ -51,6 +58,7 @@ public:
         return CLIClientError(InvalidMessage{std::move(reason)});
     }
     static CLIClientError socket(CLISocketError error) { return CLIClientError(Socket{std::move(error)}); }
+    static CLIClientError refused(CLIError error) { return CLIClientError(Refused{std::move(error)}); }
 
     Kind kind() const { return static_cast<Kind>(value_.index()); }
     const Value& value() const { return value_; }
@@ -61,7 +69,8 @@ public:
     std::string description() const { return what(); }
 
     // What the tool exits with: 3 when the app is not there or went away,
-    // 5 for a time-out, 1 otherwise.
+    // 5 for a time-out, the exit code of its error's code for a refusal, 1
+    // otherwise.
     CLIExitCode exitCode() const;
 
     friend bool operator==(const CLIClientError& a, const CLIClientError& b) { return a.value_ == b.value_; }

@@ -5,6 +5,7 @@
 #include "PaletteCore/CLI/CLILineFramer.hpp"
 #include "PaletteCore/CLI/CLIProtocol.hpp"
 #include "PaletteCore/Support/FileDescriptor.hpp"
+#include "PaletteServices/IPC/CLIOutputBudget.hpp"
 #include "PaletteServices/IPC/CLIRequestHandler.hpp"
 
 #include <cstddef>
@@ -21,7 +22,9 @@ namespace vexmoor {
 // One accepted control-socket connection: reads request lines, runs each as
 // a task on the executor, and writes events and responses back as far as
 // the socket takes them. Owned by the server until it closes; its sinks and
-// request tasks hold it weakly. Main thread only, like its executor.
+// request tasks hold it weakly. Its unwritten output counts against the
+// budget it shares with the server's other connections, which may hold its
+// next requests back. Main thread only, like its executor.
 class CLIConnection final : public CLIEventTarget, public std::enable_shared_from_this<CLIConnection> {
 public:
     // One read per readiness event, so one busy client cannot hold the loop.
@@ -38,7 +41,7 @@ public:
 
     // `fd` is a connected, non-blocking stream socket.
     CLIConnection(Executor& executor, FileDescriptor fd, std::shared_ptr<const CLIRequestHandler> handler,
-                  CloseHandler onClose);
+                  std::shared_ptr<CLIOutputBudget> budget, CloseHandler onClose);
     ~CLIConnection() override;
     CLIConnection(const CLIConnection&) = delete;
     CLIConnection& operator=(const CLIConnection&) = delete;
@@ -72,7 +75,7 @@ private:
     // Starts the next waiting line now, then schedules the one after.
     void startLine();
     // No request in flight asked the ones after it to wait, and the cap
-    // leaves room.
+    // and the output budget leave room.
     bool mayStartLine() const;
     void handle(const std::string& line);
     void finish(std::uint64_t key, const CLIResponse& response);
@@ -87,6 +90,7 @@ private:
     Executor& executor_;
     FileDescriptor fd_;
     std::shared_ptr<const CLIRequestHandler> handler_;
+    std::shared_ptr<CLIOutputBudget> budget_;
     CloseHandler onClose_;
     FdWatch readWatch_;
     FdWatch writeWatch_;  // only while output waits for room

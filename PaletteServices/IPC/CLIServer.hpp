@@ -16,6 +16,17 @@
 namespace vexmoor {
 
 class CLIConnection;
+class CLIOutputBudget;
+
+// What one server takes on at most.
+struct CLIServerLimits {
+    // Open connections: one more is told so in one line and closed as soon
+    // as it is accepted, never left waiting in the listen queue.
+    std::size_t maxConnections = 256;
+    // Unwritten output of all connections together (CLIOutputBudget); a
+    // connection's share of it is the budget over `maxConnections`.
+    std::size_t outputBudgetBytes = 32 * 1024 * 1024;
+};
 
 // The app's end of the control socket: listens on a Unix-domain socket,
 // takes connections from processes of the same user only, greets each with
@@ -31,17 +42,18 @@ public:
     // Accepting rests this long after the process ran out of descriptors
     // or memory; waiting clients stay in the listen queue meanwhile.
     static constexpr std::chrono::seconds acceptRetryDelay{1};
-    // Open connections at most: one more is closed as soon as it is
-    // accepted, never left waiting in the listen queue, and counted in the
-    // log, at most one line per `refusalLogInterval`.
-    static constexpr std::size_t maxConnections = 256;
+    // The default limits. Refused connections are counted in the log, at
+    // most one line per `refusalLogInterval`.
+    static constexpr std::size_t maxConnections = CLIServerLimits{}.maxConnections;
+    static constexpr std::size_t outputBudgetBytes = CLIServerLimits{}.outputBudgetBytes;
     static constexpr std::chrono::seconds refusalLogInterval{1};
 
     // Takes the listening descriptor; gives a new connected descriptor, or
     // -1 with errno set. Replaceable so that tests can make it fail.
     using AcceptStep = std::function<int(int listener)>;
 
-    CLIServer(Executor& executor, std::string socketPath, std::string build, CLIRequestHandler handler);
+    CLIServer(Executor& executor, std::string socketPath, std::string build, CLIRequestHandler handler,
+              CLIServerLimits limits = {});
     // Stops.
     ~CLIServer();
     CLIServer(const CLIServer&) = delete;
@@ -68,6 +80,8 @@ public:
     std::size_t connectionCount() const { return connections_.size(); }
     // Connections closed at the cap since the server was made.
     std::size_t refusedConnectionCount() const { return refused_; }
+    // Output of all connections not yet written.
+    std::size_t pendingOutputBytes() const;
     const std::string& socketPath() const { return socketPath_; }
 
     void setAcceptStep(AcceptStep step) { acceptStep_ = std::move(step); }
@@ -93,6 +107,8 @@ private:
     const std::string socketPath_;
     const std::string build_;
     const std::shared_ptr<const CLIRequestHandler> handler_;
+    const CLIServerLimits limits_;
+    const std::shared_ptr<CLIOutputBudget> budget_;
     AcceptStep acceptStep_;
 
     FileDescriptor listener_;

@@ -7,15 +7,16 @@
 
 namespace vexmoor::test {
 
-CLIServerThread::CLIServerThread(std::filesystem::path socketPath, std::string build, CLIRequestHandler handler) {
+CLIServerThread::CLIServerThread(std::filesystem::path socketPath, std::string build, CLIRequestHandler handler,
+                                 CLIServerLimits limits) {
     std::promise<void> ready;
     auto started = ready.get_future();
     // The thread owns the promise: it may still be inside set_value() when
     // the wait here ends.
     thread_ = std::thread([this, path = std::move(socketPath), build = std::move(build), handler = std::move(handler),
-                           ready = std::move(ready), released = released_.get_future()]() mutable {
+                           limits, ready = std::move(ready), released = released_.get_future()]() mutable {
         RunLoop loop;
-        CLIServer server(loop, path.string(), build, std::move(handler));
+        CLIServer server(loop, path.string(), build, std::move(handler), limits);
         try {
             server.start();
         } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteServices/IPC/CLIRequestHandler.hpp"
+#include "PaletteServices/IPC/CLIServer.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -9,7 +10,6 @@
 #include <thread>
 
 namespace vexmoor {
-class CLIServer;
 class RunLoop;
 }  // namespace vexmoor
 
@@ -17,11 +17,12 @@ namespace vexmoor::test {
 
 // The project's control-socket server on a thread of its own, turning its
 // own run loop, announcing `build` in its hello and answering through
-// `handler`: for clients that block. Listening when made; stopped and
-// joined when it goes.
+// `handler` within `limits`: for clients that block. Listening when made;
+// stopped and joined when it goes.
 class CLIServerThread {
 public:
-    CLIServerThread(std::filesystem::path socketPath, std::string build, CLIRequestHandler handler);
+    CLIServerThread(std::filesystem::path socketPath, std::string build, CLIRequestHandler handler,
+                    CLIServerLimits limits = {});
     ~CLIServerThread();
     CLIServerThread(const CLIServerThread&) = delete;
     CLIServerThread& operator=(const CLIServerThread&) = delete;

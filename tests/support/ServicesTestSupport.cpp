@@ -1,6 +1,10 @@
 #include "support/ServicesTestSupport.hpp"
 
+#include "PaletteServices/System/UnixSocket.hpp"
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -75,5 +79,28 @@ void runFor(RunLoop& loop, std::chrono::milliseconds duration) {
 LogCapture::LogCapture() : sink_(std::make_shared<MemoryLogSink>()), previous_(setLogSink(sink_)) {}
 
 LogCapture::~LogCapture() { setLogSink(previous_); }
+
+int pipelineWithoutReading(const std::string& socketPath, const std::string& lines, const std::atomic<bool>& stop) {
+    int cutOff = 0;
+    while (!stop) {
+        auto socket = UnixSocket::makeStreamSocket();
+        UnixSocket::connect(socket, UnixSocket::address(socketPath), std::chrono::seconds(5));
+        // Short, so that a client whose server stopped reading sees `stop`.
+        const timeval limit{.tv_sec = 0, .tv_usec = 100000};
+        ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        std::size_t offset = 0;
+        while (!stop) {
+            const ssize_t sent = ::send(socket.get(), lines.data() + offset, lines.size() - offset, MSG_NOSIGNAL);
+            if (sent > 0) {
+                offset = (offset + static_cast<std::size_t>(sent)) % lines.size();
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+            ++cutOff;
+            break;
+        }
+    }
+    return cutOff;
+}
 
 }  // namespace vexmoor::test

@@ -3,6 +3,7 @@
 #include "PaletteServices/System/Log.hpp"
 #include "PaletteServices/System/RunLoop.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -59,6 +60,11 @@ bool runUntil(RunLoop& loop, const std::function<bool()>& condition,
 
 // Turns `loop` for `duration`, whatever happens.
 void runFor(RunLoop& loop, std::chrono::milliseconds duration);
+
+// A client that writes `lines` over and over to the control socket at
+// `socketPath` and never reads, until `stop`; it connects again whenever the
+// server cuts it off. Gives how often it was cut off.
+int pipelineWithoutReading(const std::string& socketPath, const std::string& lines, const std::atomic<bool>& stop);
 
 // Captures every log line while it lives, then puts the previous sink back.
 class LogCapture {

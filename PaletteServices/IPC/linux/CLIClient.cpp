@@ -78,7 +78,13 @@ CLIClient::CLIClient(std::string_view socketPath, Duration timeout)
     // A failure here closes the socket with the half-made client.
     auto first = reader_.nextMessage(BootClock::now() + timeout);
     const auto* hello = std::get_if<CLIHello>(&first.value);
-    if (!hello) throw CLIClientError::invalidMessage("Expected a hello line");
+    if (!hello) {
+        // A server that cannot take the connection says why in place of
+        // the hello; older clients read it as no hello, still a failure.
+        const auto* response = std::get_if<CLIResponse>(&first.value);
+        if (response && response->error()) throw CLIClientError::refused(*response->error());
+        throw CLIClientError::invalidMessage("Expected a hello line");
+    }
     hello_ = *hello;
 }
 

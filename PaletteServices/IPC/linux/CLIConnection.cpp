@@ -59,11 +59,19 @@ std::optional<std::string> encodedLine(const T& value) {
 }  // namespace
 
 CLIConnection::CLIConnection(Executor& executor, FileDescriptor fd, std::shared_ptr<const CLIRequestHandler> handler,
-                             CloseHandler onClose)
-    : executor_(executor), fd_(std::move(fd)), handler_(std::move(handler)), onClose_(std::move(onClose)) {}
+                             std::shared_ptr<CLIOutputBudget> budget, CloseHandler onClose)
+    : executor_(executor),
+      fd_(std::move(fd)),
+      handler_(std::move(handler)),
+      budget_(std::move(budget)),
+      onClose_(std::move(onClose)) {}
 
 CLIConnection::~CLIConnection() {
     for (auto& [key, task] : tasks_) task.stop.request_stop();
+    if (open_) {
+        budget_->release(outputBytes_);
+        budget_->forget(this);
+    }
 }
 
 void CLIConnection::start(const CLIHello& hello) {
@@ -118,21 +126,30 @@ void CLIConnection::handleWaitingLines() {
     // One line per turn of the loop: a client that pipelines many requests
     // starts one in each turn, like every other connection, and the loop
     // serves the rest of the app in between.
-    if (open_ && !lineScheduled_ && !waitingLines_.empty() && mayStartLine()) {
-        lineScheduled_ = true;
-        executor_.post([weak = weak_from_this()] {
-            const auto self = weak.lock();
-            if (!self) return;
-            self->lineScheduled_ = false;
-            self->startLine();
-        });
+    if (open_ && !lineScheduled_ && !waitingLines_.empty()) {
+        if (mayStartLine()) {
+            lineScheduled_ = true;
+            executor_.post([weak = weak_from_this()] {
+                const auto self = weak.lock();
+                if (!self) return;
+                self->lineScheduled_ = false;
+                self->startLine();
+            });
+        } else if (!budget_->allowsStart(outputBytes_, tasks_.size())) {
+            // Draining its own output, or finishing its request, also lets
+            // it go on: both come back here.
+            budget_->wakeWhenRoom(this, [weak = weak_from_this()] {
+                if (const auto self = weak.lock()) self->handleWaitingLines();
+            });
+        }
     }
     updateReading();
 }
 
 bool CLIConnection::mayStartLine() const {
     return tasks_.size() < maxRequestsInFlight &&
-           std::none_of(tasks_.begin(), tasks_.end(), [](const auto& task) { return task.second.sink.keepsOrder(); });
+           std::none_of(tasks_.begin(), tasks_.end(), [](const auto& task) { return task.second.sink.keepsOrder(); }) &&
+           budget_->allowsStart(outputBytes_, tasks_.size());
 }
 
 void CLIConnection::startLine() {
@@ -206,22 +223,31 @@ bool CLIConnection::sendEvent(std::int64_t requestID, const JSONValue& event) {
 
 void CLIConnection::enqueue(std::string line) {
     if (!open_) return;
+    const bool waiting = writeWatch_.isActive();
     outputBytes_ += line.size();
+    budget_->add(line.size());
     output_.push_back(std::move(line));
     if (outputBytes_ > maxPendingOutputBytes) {
         close();
         return;
     }
     // While waiting for room, the write watch flushes.
-    if (!writeWatch_.isActive()) flush();
+    if (!waiting) flush();
+    // A line that waits keeps only its own bytes: the encoder leaves up to
+    // as much again spare, which would double what a slow reader costs.
+    if (open_ && !output_.empty()) output_.back().shrink_to_fit();
 }
 
 void CLIConnection::flush() {
+    bool drained = false;
     while (open_) {
         if (output_.empty()) {
             writeWatch_.remove();
-            if (closeAfterFlush_) close();
-            return;
+            if (closeAfterFlush_) {
+                close();
+                return;
+            }
+            break;
         }
         iovec parts[maxLinesPerWrite];
         std::size_t count = 0;
@@ -235,6 +261,7 @@ void CLIConnection::flush() {
         const ssize_t written = ::sendmsg(fd_.get(), &message, MSG_NOSIGNAL);
         if (written > 0) {
             dropWritten(static_cast<std::size_t>(written));
+            drained = true;
             continue;
         }
         if (written < 0 && errno == EINTR) continue;
@@ -243,11 +270,13 @@ void CLIConnection::flush() {
                 writeWatch_ = executor_.watch(fd_.get(), FdEvent::writable, [weak = weak_from_this()] {
                     if (const auto self = weak.lock()) self->flush();
                 });
-            return;
+            break;
         }
         close();
         return;
     }
+    // Less held may be little enough to go on past the output budget.
+    if (drained) handleWaitingLines();
 }
 
 bool CLIConnection::writePending(BootClock::time_point deadline) {
@@ -263,6 +292,7 @@ bool CLIConnection::writePending(BootClock::time_point deadline) {
 
 void CLIConnection::dropWritten(std::size_t bytes) {
     outputBytes_ -= bytes;
+    budget_->release(bytes);
     while (bytes > 0) {
         const std::size_t left = output_.front().size() - outputOffset_;
         const std::size_t taken = std::min(bytes, left);
@@ -289,7 +319,8 @@ void CLIConnection::close() {
     waitingLines_.clear();
     output_.clear();
     outputOffset_ = 0;
-    outputBytes_ = 0;
+    budget_->release(std::exchange(outputBytes_, 0));
+    budget_->forget(this);
     // Watches go before the descriptor they watch.
     readWatch_.remove();
     writeWatch_.remove();

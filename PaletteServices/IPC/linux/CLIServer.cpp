@@ -1,6 +1,9 @@
 #include "PaletteServices/IPC/CLIServer.hpp"
 
+#include "PaletteCore/CLI/CLILineFramer.hpp"
+#include "PaletteCore/Support/Localization.hpp"
 #include "PaletteServices/IPC/CLIConnection.hpp"
+#include "PaletteServices/IPC/CLIOutputBudget.hpp"
 #include "PaletteServices/System/CLISocketError.hpp"
 #include "PaletteServices/System/Log.hpp"
 #include "PaletteServices/System/ProcessPolicy.hpp"
@@ -46,13 +49,25 @@ bool isSameUser(int socket) {
 
 int acceptNonBlocking(int listener) { return ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC); }
 
+// In place of the hello: a failure a client can read and word for its user.
+std::string refusalLine() {
+    return CLILineFramer::encodeLine(
+        CLIResponse::failure(0, CLIError(CLIErrorCode::tooManyConnections,
+                                         L("Vexmoor is serving too many connections: try again in a moment."))));
+}
+
 }  // namespace
 
-CLIServer::CLIServer(Executor& executor, std::string socketPath, std::string build, CLIRequestHandler handler)
+CLIServer::CLIServer(Executor& executor, std::string socketPath, std::string build, CLIRequestHandler handler,
+                     CLIServerLimits limits)
     : executor_(executor),
       socketPath_(std::move(socketPath)),
       build_(std::move(build)),
       handler_(std::make_shared<const CLIRequestHandler>(std::move(handler))),
+      limits_(limits),
+      budget_(std::make_shared<CLIOutputBudget>(
+          executor, limits.outputBudgetBytes,
+          limits.outputBudgetBytes / std::max<std::size_t>(limits.maxConnections, 1))),
       acceptStep_(acceptNonBlocking) {}
 
 CLIServer::~CLIServer() { stop(); }
@@ -137,19 +152,19 @@ void CLIServer::acceptPending() {
 }
 
 void CLIServer::admit(FileDescriptor socket) {
-    if (connections_.size() >= maxConnections) {
-        refuse(std::move(socket));
-        return;
-    }
     // A peer of another user, or a descriptor that cannot be set up, is
     // closed without a word.
     if (!isSameUser(socket.get())) return;
+    if (connections_.size() >= limits_.maxConnections) {
+        refuse(std::move(socket));
+        return;
+    }
     const int flags = ::fcntl(socket.get(), F_GETFL);
     if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags | O_NONBLOCK) < 0) return;
     const int descriptorFlags = ::fcntl(socket.get(), F_GETFD);
     if (descriptorFlags >= 0) ::fcntl(socket.get(), F_SETFD, descriptorFlags | FD_CLOEXEC);
 
-    auto connection = std::make_shared<CLIConnection>(executor_, std::move(socket), handler_,
+    auto connection = std::make_shared<CLIConnection>(executor_, std::move(socket), handler_, budget_,
                                                       [this](CLIConnection& closed) { connections_.erase(&closed); });
     connections_.emplace(connection.get(), connection);
     try {
@@ -160,6 +175,10 @@ void CLIServer::admit(FileDescriptor socket) {
 }
 
 void CLIServer::refuse(FileDescriptor socket) {
+    // One try: an empty socket takes a short line at once, and a refused
+    // peer is worth no wait. Whatever it sent stays unread.
+    const std::string line = refusalLine();
+    ::send(socket.get(), line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     socket.reset();
     ++refused_;
     ++unloggedRefusals_;
@@ -169,8 +188,8 @@ void CLIServer::refuse(FileDescriptor socket) {
 void CLIServer::logRefusals() {
     if (unloggedRefusals_ == 0) return;
     Log("socket").error("refused " + std::to_string(unloggedRefusals_) + " connection" +
-                        (unloggedRefusals_ == 1 ? "" : "s") + " at the cap of " + std::to_string(maxConnections) +
-                        " (" + std::to_string(refused_) + " in all)");
+                        (unloggedRefusals_ == 1 ? "" : "s") + " at the cap of " +
+                        std::to_string(limits_.maxConnections) + " (" + std::to_string(refused_) + " in all)");
     unloggedRefusals_ = 0;
     // Refusals that follow soon are told together, one line at the end of
     // the interval.
@@ -209,6 +228,8 @@ void CLIServer::stop() {
     }
     boundFile_.reset();
 }
+
+std::size_t CLIServer::pendingOutputBytes() const { return budget_->pendingBytes(); }
 
 bool CLIServer::writePendingOutput(std::chrono::milliseconds limit) {
     const auto deadline = BootClock::now() + limit;

@@ -172,6 +172,7 @@ TEST(CLIProtocolTest, ExitCodeOfEveryErrorCode) {
         {"documentsDenied", CLIExitCode::usage},
         {"portsBusy", CLIExitCode::notConnected},
         {"scriptNotInstalled", CLIExitCode::notConnected},
+        {"tooManyConnections", CLIExitCode::timeout},
         {"otherBuild", CLIExitCode::usage},
         {"NoTrack", CLIExitCode::usage},
         {"", CLIExitCode::usage},

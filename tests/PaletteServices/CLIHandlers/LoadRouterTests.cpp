@@ -1,16 +1,19 @@
 // The app's control socket under clients that flood it: the headless host
 // (the real engine, router and server on a run loop of their own) over a
 // catalog of 1,500 commands, one client pipelining 64 finds of 500 rows at a
-// time, then one that pipelines finds and never reads. Meanwhile another
-// client asks `status` every few milliseconds and the main thread is asked
-// for a turn, as a palette keystroke would be: both must keep answering.
+// time, then one that pipelines finds and never reads, then 96 of those at
+// once. Meanwhile another client asks `status` every few milliseconds and
+// the main thread is asked for a turn, as a palette keystroke would be: both
+// must keep answering.
 
 #include "PaletteCore/CLI/CLILineFramer.hpp"
 #include "PaletteServices/Engine/PaletteEngine.hpp"
 #include "PaletteServices/IPC/CLIClient.hpp"
+#include "PaletteServices/System/ProcessFootprint.hpp"
 #include "PaletteServices/System/UnixSocket.hpp"
 #include "kit/EngineHome.hpp"
 #include "kit/HeadlessHost.hpp"
+#include "support/ServicesTestSupport.hpp"
 #include "support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -228,6 +231,90 @@ TEST_F(LoadRouterTest, StatusAnswersWhileClientsPipelineFindsAndNeverRead) {
     probes.stop();
     report("never reading", probes);
     EXPECT_EQ(cutOff, clients) << "every client that never reads is cut off";
+    EXPECT_EQ(probes.status.failures, 0);
+    EXPECT_GT(probes.status.count(), 0u);
+    EXPECT_LT(probes.status.percentile(0.99), statusBoundMilliseconds);
+    EXPECT_LT(probes.turns.percentile(0.99), statusBoundMilliseconds);
+}
+
+// The process's footprint, sampled every few milliseconds until stopped.
+class FootprintSampler {
+public:
+    FootprintSampler()
+        : thread_([this] {
+              while (!done_) {
+                  if (const auto bytes = processFootprintBytes()) {
+                      std::uint64_t seen = peak_;
+                      while (*bytes > seen && !peak_.compare_exchange_weak(seen, *bytes)) {
+                      }
+                  }
+                  std::this_thread::sleep_for(10ms);
+              }
+          }) {}
+    ~FootprintSampler() { stop(); }
+
+    std::uint64_t stop() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+        return peak_;
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::atomic<std::uint64_t> peak_{0};
+    std::thread thread_;
+};
+
+double megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
+
+TEST_F(LoadRouterTest, NinetySixClientsThatPipelineFindsAndNeverReadStayWithinTheMemoryBudget) {
+    constexpr int clientCount = 96;
+    constexpr auto floodLength = 8s;
+    // Loose: the whole test process, the app's share of it held to its
+    // output budget.
+    constexpr std::uint64_t footprintBound = 100'000'000;
+    const auto before = processFootprintBytes();
+    ASSERT_TRUE(before.has_value());
+    std::string lines;
+    for (int n = 1; n <= pipelined; ++n) lines += CLILineFramer::encodeLine(findRequest(n));
+
+    FootprintSampler sampler;
+    Probes probes(home.paths(), *host);
+    std::atomic<bool> stop{false};
+    std::atomic<int> cutOff{0};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < clientCount; ++c) {
+        clients.emplace_back([&] {
+            try {
+                cutOff += pipelineWithoutReading(home.paths().socket().string(), lines, stop);
+            } catch (const std::exception& error) {
+                ++failed;
+                ADD_FAILURE() << "flooding client: " << error.what();
+            }
+        });
+    }
+    std::this_thread::sleep_for(floodLength);
+    const auto during = processFootprintBytes();
+    probes.stop();
+    stop = true;
+    for (auto& client : clients) client.join();
+    const std::uint64_t peak = sampler.stop();
+
+    // What the flood left behind is given back once its connections are gone.
+    std::this_thread::sleep_for(3s);
+    const auto after = processFootprintBytes();
+    ASSERT_TRUE(during && after);
+    report("96 never reading", probes);
+    std::cout << "footprint: " << megabytes(*before) << " MB before, " << megabytes(*during) << " MB during, peak "
+              << megabytes(peak) << " MB, " << megabytes(*after) << " MB 3 s after the clients closed; " << cutOff
+              << " cut off\n";
+    ::testing::Test::RecordProperty("peakFootprintMegabytes", std::to_string(megabytes(peak)));
+    ::testing::Test::RecordProperty("afterCloseFootprintMegabytes", std::to_string(megabytes(*after)));
+
+    EXPECT_EQ(failed, 0);
+    EXPECT_LT(peak, footprintBound);
+    EXPECT_LT(*after, *before + (peak - *before) / 2) << "most of what the flood took is given back";
     EXPECT_EQ(probes.status.failures, 0);
     EXPECT_GT(probes.status.count(), 0u);
     EXPECT_LT(probes.status.percentile(0.99), statusBoundMilliseconds);

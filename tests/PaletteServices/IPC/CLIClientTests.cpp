@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <cerrno>
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace vexmoor {
@@ -131,6 +132,10 @@ TEST_F(CLIClientTest, WhatTheServerSendsMustBeAMessage) {
          CLIClientError::invalidMessage("{\"neither\":1}")},
         {"a line longer than a protocol line", helloLine + std::string(65537, 'l') + "\n",
          CLIClientError::invalidMessage("Line longer than 65536 bytes")},
+        {"a failure in place of the hello is a refusal",
+         R"({"error":{"code":"busy","message":"Come back later."},"id":0,"ok":false,"v":1})"
+         "\n",
+         CLIClientError::refused(CLIError("busy", "Come back later."))},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -145,6 +150,31 @@ TEST_F(CLIClientTest, WhatTheServerSendsMustBeAMessage) {
                   row.error);
         fs::remove(socketPath);
     }
+}
+
+TEST_F(CLIClientTest, AServerAtItsCapSaysSoInPlaceOfTheHello) {
+    test::CLIServerThread server(socketPath, test::testBuild, test::makeTestRouter(state), {.maxConnections = 1});
+    std::optional<CLIClient> first(std::in_place, socketPath.string());
+
+    const auto refusal = failureOf([&] { CLIClient client(socketPath.string()); });
+    ASSERT_TRUE(refusal.has_value());
+    const auto* refused = refusal->as<CLIClientError::Refused>();
+    ASSERT_TRUE(refused) << refusal->what();
+    EXPECT_EQ(refused->error.code(), CLIErrorCode::tooManyConnections);
+    EXPECT_EQ(refusal->exitCode(), CLIExitCode::timeout) << "worth trying again, not a reason to start the app";
+    EXPECT_EQ(first->call(request(1, "echo"), 5s), CLIResponse::success(1, JSONValue(JSONValue::Object{})))
+        << "the connection already open goes on";
+
+    first.reset();
+    std::optional<CLIClient> next;
+    for (int attempt = 0; attempt < 100 && !next; ++attempt) {
+        try {
+            next.emplace(socketPath.string());
+        } catch (const CLIClientError&) {
+            std::this_thread::sleep_for(10ms);  // until the server has seen the first one go
+        }
+    }
+    EXPECT_TRUE(next.has_value()) << "room again once the first has gone";
 }
 
 TEST_F(CLIClientTest, CallSkipsLinesOfOtherRequestsAndFurtherHellos) {
@@ -263,6 +293,10 @@ TEST(CLIClientRulesTest, ErrorsPrintAsCaseAndPayloadAndGiveTheirExitCodes) {
          CLIExitCode::usage},
         {CLIClientError::socket(CLISocketError::posix("poll", EINVAL)),
          R"(socket(posix(operation: "poll", errno: 22)))", CLIExitCode::usage},
+        {CLIClientError::refused(CLIError(CLIErrorCode::tooManyConnections, "Busy.")),
+         R"(refused(code: "tooManyConnections", message: "Busy."))", CLIExitCode::timeout},
+        {CLIClientError::refused(CLIError("notConnected", "No Cubase.")),
+         R"(refused(code: "notConnected", message: "No Cubase."))", CLIExitCode::notConnected},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(row.error.description(), row.text);

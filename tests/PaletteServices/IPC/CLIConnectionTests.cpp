@@ -32,7 +32,7 @@ protected:
         connection = std::make_shared<CLIConnection>(
             executor, std::move(ours),
             std::make_shared<const CLIRequestHandler>(test::makeTestRouter(std::make_shared<test::RouterState>())),
-            [this](CLIConnection&) { ++closes; });
+            budget, [this](CLIConnection&) { ++closes; });
         connection->start(CLIHello{.build = test::testBuild});
     }
 
@@ -42,6 +42,7 @@ protected:
     }
 
     ManualExecutor executor;
+    std::shared_ptr<CLIOutputBudget> budget = std::make_shared<CLIOutputBudget>(executor, 32 << 20, 128 << 10);
     FileDescriptor peer;
     std::shared_ptr<CLIConnection> connection;
     int closes = 0;
@@ -60,6 +61,7 @@ TEST_F(StuckPeerTest, ExactlyEightMiBWaitOneByteMoreClosesTheConnection) {
         ASSERT_TRUE(sink.send(std::string(bytes - overhead, 'e')));
     }
     EXPECT_EQ(connection->pendingOutputBytes(), limit);
+    EXPECT_EQ(budget->pendingBytes(), limit) << "counted against the budget of all connections";
     EXPECT_TRUE(connection->isOpen()) << "exactly 8 MiB is kept";
     EXPECT_TRUE(sink.isClientConnected());
     EXPECT_EQ(closes, 0);
@@ -67,6 +69,7 @@ TEST_F(StuckPeerTest, ExactlyEightMiBWaitOneByteMoreClosesTheConnection) {
     EXPECT_FALSE(sink.send(""));
     EXPECT_FALSE(connection->isOpen());
     EXPECT_EQ(connection->pendingOutputBytes(), 0u) << "what was queued is dropped";
+    EXPECT_EQ(budget->pendingBytes(), 0u) << "and no longer counted";
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(sink.isClientConnected());
     EXPECT_FALSE(sink.send("late")) << "a closed connection takes nothing";

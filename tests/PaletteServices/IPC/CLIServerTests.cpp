@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -30,6 +31,9 @@ using test::request;
 namespace fs = std::filesystem;
 
 const std::string serverHelloLine = R"({"build":"test-build","hello":1,"proto":1})";
+const std::string refusalLine =
+    R"({"error":{"code":"tooManyConnections","message":"Vexmoor is serving too many connections: try again in a )"
+    R"(moment."},"id":0,"ok":false,"v":1})";
 
 struct stat statusOf(const fs::path& path) {
     struct stat status {};
@@ -393,7 +397,7 @@ TEST_F(CLIServerTest, ARequestThatKeepsOrderHoldsOnlyTheLaterRequestsOfItsConnec
                                    }));
 }
 
-TEST_F(CLIServerTest, ConnectionsBeyondTheCapAreClosedAtOnceAndLogged) {
+TEST_F(CLIServerTest, ConnectionsBeyondTheCapAreToldWhyClosedAtOnceAndLogged) {
     test::LogCapture log;
     server.start();
     std::vector<RawClient> open;
@@ -403,8 +407,10 @@ TEST_F(CLIServerTest, ConnectionsBeyondTheCapAreClosedAtOnceAndLogged) {
 
     for (int extra = 0; extra < 3; ++extra) {
         RawClient refused(loop, socketPath);
+        // It may have sent its requests already: they stay unread.
+        refused.write(line(request(1, "echo")));
+        EXPECT_EQ(refused.readLines(2), std::vector<std::string>{refusalLine}) << "told why, without a hello";
         EXPECT_TRUE(refused.waitForClose()) << "closed, not left waiting";
-        EXPECT_TRUE(refused.readLines(1, 10ms).empty()) << "without a hello";
     }
     EXPECT_EQ(server.refusedConnectionCount(), 3u);
     EXPECT_EQ(server.connectionCount(), CLIServer::maxConnections);
@@ -449,6 +455,95 @@ TEST_F(CLIServerTest, APeerOfAnotherUserIsClosedWithoutAWord) {
     EXPECT_EQ(*status, 0) << "1: greeted, 2: could not connect, 3: no answer";
     EXPECT_EQ(server.connectionCount(), 0u);
     connect();
+}
+
+// Clients that pipeline answers of 60 kB and read none of them, against a
+// server whose output budget is 1 MiB in all, a share of 256 KiB for each
+// of its 4 connections.
+class CLIServerBudgetTest : public ::testing::Test {
+protected:
+    static constexpr std::size_t budget = 1024 * 1024;
+    static constexpr std::int64_t answerBytes = 60000;
+    static constexpr int pipelined = 100;
+
+    void SetUp() override { server.start(); }
+
+    RawClient connect() {
+        RawClient client(loop, socketPath);
+        EXPECT_EQ(client.readLines(1), std::vector<std::string>{serverHelloLine});
+        return client;
+    }
+
+    static std::string flood() {
+        std::string lines;
+        for (int id = 1; id <= pipelined; ++id) lines += line(request(id, "bytes", {{"count", answerBytes}}));
+        return lines;
+    }
+
+    // Reads the answers of flood(): every one whole, each id once.
+    static void expectEveryAnswer(RawClient& client) {
+        const auto replies = client.readLines(pipelined, 10s);
+        ASSERT_EQ(replies.size(), std::size_t(pipelined));
+        std::set<std::int64_t> ids;
+        for (const auto& reply : replies) {
+            const auto response = CLILineFramer::decodeLine<CLIResponse>(reply);
+            ASSERT_TRUE(response.isOK()) << reply.substr(0, 200);
+            EXPECT_EQ(response.result()->stringValue()->size(), std::size_t(answerBytes));
+            ids.insert(response.id);
+        }
+        EXPECT_EQ(ids.size(), std::size_t(pipelined));
+    }
+
+    // Turns the loop until `condition` holds, then a little longer, so that
+    // anything that would still start has started.
+    void settle(const std::function<bool()>& condition) {
+        ASSERT_TRUE(test::runUntil(loop, condition));
+        test::runFor(loop, 200ms);
+    }
+
+    test::ShortTempDir dir;
+    fs::path socketPath = dir / "palette.sock";
+    RunLoop loop;
+    std::shared_ptr<test::RouterState> state = std::make_shared<test::RouterState>();
+    CLIServer server{loop, socketPath.string(), test::testBuild, test::makeTestRouter(state),
+                     CLIServerLimits{.maxConnections = 4, .outputBudgetBytes = budget}};
+};
+
+TEST_F(CLIServerBudgetTest, PastTheBudgetTheConnectionHoldingTheMostWaitsAndLosesNothing) {
+    auto heavy = connect();
+    auto light = connect();
+    heavy.write(flood());
+    settle([&] { return server.pendingOutputBytes() > budget; });
+    const int started = state->started;
+    EXPECT_LT(started, pipelined) << "the rest wait unread";
+    EXPECT_LT(server.pendingOutputBytes(), 2 * budget);
+    EXPECT_EQ(server.connectionCount(), 2u) << "held back, not cut off";
+
+    light.write(line(request(1, "echo", {{"n", 1}})));
+    EXPECT_EQ(light.readLines(1), std::vector<std::string>{R"({"id":1,"ok":true,"result":{"n":1},"v":1})"})
+        << "a connection that holds little is still served";
+    EXPECT_EQ(state->started, started + 1) << "the heavy one still waits";
+
+    expectEveryAnswer(heavy);
+    ASSERT_TRUE(test::runUntil(loop, [&] { return server.pendingOutputBytes() == 0; }));
+}
+
+TEST_F(CLIServerBudgetTest, AConnectionHeldBackGoesOnOnceAnotherDrains) {
+    auto first = connect();
+    auto second = connect();
+    first.write(flood());
+    settle([&] { return server.pendingOutputBytes() > budget; });
+    const int firstStarted = state->started;
+    second.write(flood());
+    settle([&] { return state->started > firstStarted; });
+    const int secondStarted = state->started - firstStarted;
+    EXPECT_LT(secondStarted, pipelined) << "past the budget, it too stops at its share";
+
+    // The first reads all: what the budget then has room for goes to the
+    // second, though it still reads nothing.
+    expectEveryAnswer(first);
+    ASSERT_TRUE(test::runUntil(loop, [&] { return state->started > pipelined + secondStarted; }));
+    expectEveryAnswer(second);
 }
 
 // The server on a manual executor: readiness is polled and time is virtual.

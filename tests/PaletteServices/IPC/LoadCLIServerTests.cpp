@@ -111,5 +111,110 @@ TEST(LoadCLIServerTest, HundredClientsOfAThousandRequestsEachAndOneThatNeverRead
     ::testing::Test::RecordProperty("worstLatencyMilliseconds", std::to_string(worstMilliseconds));
 }
 
+// Pipelined requests for answers of 60 kB from 96 clients that never read,
+// against the server's default limits: what waits unwritten stays near the
+// output budget of all connections, though each client alone could make
+// 8 MiB wait. Meanwhile a client that reads gets every byte of its own
+// answers and another's small requests are answered at once.
+TEST(LoadCLIServerTest, NinetySixClientsThatNeverReadStayNearTheOutputBudget) {
+    constexpr int floodCount = 96;
+    constexpr auto floodLength = 5s;
+    constexpr std::int64_t answerBytes = 60000;
+    constexpr int readerPipelined = 16;
+    // Loose: a loaded machine must not fail it, a starved loop does.
+    constexpr double echoBoundMilliseconds = 500;
+    test::ShortTempDir dir;
+    const auto socketPath = dir / "palette.sock";
+    auto state = std::make_shared<test::RouterState>();
+    test::CLIServerThread server(socketPath, test::testBuild, test::makeTestRouter(state));
+
+    std::string lines;
+    for (int n = 1; n <= 64; ++n) lines += CLILineFramer::encodeLine(request(n, "bytes", {{"count", answerBytes}}));
+    std::atomic<bool> stop{false};
+    std::atomic<int> cutOff{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < floodCount; ++c) {
+        clients.emplace_back([&] {
+            try {
+                cutOff += test::pipelineWithoutReading(socketPath.string(), lines, stop);
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << "flooding client: " << error.what();
+            }
+        });
+    }
+    std::atomic<std::int64_t> readAnswers{0};
+    std::atomic<int> wrongAnswers{0};
+    clients.emplace_back([&] {
+        try {
+            CLIClient client(socketPath.string(), 10s);
+            for (std::int64_t first = 1; !stop; first += readerPipelined) {
+                for (int n = 0; n < readerPipelined; ++n)
+                    client.send(request(first + n, "bytes", {{"count", answerBytes}}));
+                for (int n = 0; n < readerPipelined; ++n) {
+                    const auto message = client.receive(BootClock::now() + 30s);
+                    const auto* response = std::get_if<CLIResponse>(&message.value);
+                    const bool whole = response && response->isOK() && response->result()->stringValue() &&
+                                       response->result()->stringValue()->size() == std::size_t(answerBytes);
+                    if (whole)
+                        ++readAnswers;
+                    else
+                        ++wrongAnswers;
+                }
+            }
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "reading client: " << error.what();
+        }
+    });
+    std::atomic<int> echoes{0};
+    std::atomic<std::int64_t> worstEchoNanoseconds{0};
+    clients.emplace_back([&] {
+        try {
+            CLIClient client(socketPath.string(), 10s);
+            for (std::int64_t id = 1; !stop; ++id) {
+                const auto sent = BootClock::now();
+                const JSONValue::Object args{{"n", id}};
+                EXPECT_EQ(client.call(request(id, "echo", args), 10s), CLIResponse::success(id, JSONValue(args)));
+                worstEchoNanoseconds = std::max<std::int64_t>(worstEchoNanoseconds, (BootClock::now() - sent).count());
+                ++echoes;
+                std::this_thread::sleep_for(5ms);
+            }
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "asking client: " << error.what();
+        }
+    });
+
+    std::size_t peak = 0;
+    for (const auto end = BootClock::now() + floodLength; BootClock::now() < end;) {
+        server.run([&](CLIServer& running) { peak = std::max(peak, running.pendingOutputBytes()); });
+        std::this_thread::sleep_for(10ms);
+    }
+    stop = true;
+    for (auto& client : clients) client.join();
+    std::size_t open = 1;
+    std::size_t left = 1;
+    for (int i = 0; i < 500 && (open > 0 || left > 0); ++i) {
+        server.run([&](CLIServer& running) {
+            open = running.connectionCount();
+            left = running.pendingOutputBytes();
+        });
+        if (open > 0 || left > 0) std::this_thread::sleep_for(10ms);
+    }
+
+    const double budgetMiB = double(CLIServer::outputBudgetBytes) / (1 << 20);
+    const double worstEchoMilliseconds = double(worstEchoNanoseconds) / 1e6;
+    std::cout << "never reading: " << double(peak) / (1 << 20) << " MiB unwritten at most (budget " << budgetMiB
+              << " MiB), " << cutOff << " cut off; " << readAnswers << " answers read whole; " << echoes
+              << " echoes, worst " << worstEchoMilliseconds << " ms\n";
+    ::testing::Test::RecordProperty("peakPendingOutputBytes", std::to_string(peak));
+    EXPECT_GT(peak, CLIServer::outputBudgetBytes / 2) << "the flood filled the budget";
+    EXPECT_LT(peak, 2 * CLIServer::outputBudgetBytes) << "and stayed near it";
+    EXPECT_EQ(open, 0u);
+    EXPECT_EQ(left, 0u) << "what the closed connections held is no longer counted";
+    EXPECT_GT(readAnswers, 0);
+    EXPECT_EQ(wrongAnswers, 0) << "a client that reads loses nothing";
+    EXPECT_GT(echoes, 0);
+    EXPECT_LT(worstEchoMilliseconds, echoBoundMilliseconds);
+}
+
 }  // namespace
 }  // namespace vexmoor

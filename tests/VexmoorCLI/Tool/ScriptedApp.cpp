@@ -107,6 +107,10 @@ std::shared_ptr<void> startScenario(const std::string& name, const std::filesyst
     const std::string hello = "{\"build\":\"" + std::string(builtBuildNumber()) + "\",\"hello\":1,\"proto\":1}\n";
     if (name == "app") return std::make_shared<CLIServerThread>(socketPath, std::string(builtBuildNumber()), answer);
     if (name == "otherBuild") return std::make_shared<CLIServerThread>(socketPath, "123", answer);
+    // The app's server with no room for one more connection.
+    if (name == "full")
+        return std::make_shared<CLIServerThread>(socketPath, std::string(builtBuildNumber()), answer,
+                                                 CLIServerLimits{.maxConnections = 0});
     // Takes the connection and says nothing until the tool gives up.
     if (name == "noHello") return std::make_shared<ScriptedServer>(socketPath, [](int fd) { readLine(fd); });
     if (name == "disconnect") {

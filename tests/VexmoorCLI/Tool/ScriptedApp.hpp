@@ -16,8 +16,9 @@ namespace vexmoor::test {
 CLIRequestHandler scriptedAppHandler();
 
 // Starts the server or listener a golden case's setup names and keeps it
-// until destroyed: "app" (this build), "otherBuild", "noHello",
-// "disconnect", "garbage". Throws for an unknown name.
+// until destroyed: "app" (this build), "otherBuild", "full" (this build,
+// refusing every connection), "noHello", "disconnect", "garbage". Throws
+// for an unknown name.
 std::shared_ptr<void> startScenario(const std::string& name, const std::filesystem::path& socketPath);
 
 }  // namespace vexmoor::test
