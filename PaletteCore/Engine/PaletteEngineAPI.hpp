@@ -175,7 +175,9 @@ public:
     // Every running sequence ends `cancelled`; nothing when none runs.
     virtual void cancelSequence() = 0;
 
-    // --- User documents (apply, notify, then throw the save error) ---------
+    // --- User documents (apply, save, notify) --------------------------------
+    // A save that fails leaves the document as its file holds it, notifies
+    // nothing and throws the save error.
 
     // Notifies `settings` only when the edit changed something.
     virtual void updateSettings(const std::function<void(Settings&)>& edit) = 0;

@@ -66,19 +66,20 @@ void PreviewEngine::setPaletteRequestHandler(PaletteRequestHandler handler) {
 // --- User documents ----------------------------------------------------------
 
 void PreviewEngine::updateSettings(const std::function<void(Settings&)>& edit) {
+    throwSaveError();
     edit(settings_);
     observers_.notify(EngineChange::settings());
-    throwSaveError();
 }
 
 void PreviewEngine::updateLibrary(const std::function<void(Library&)>& edit) {
+    throwSaveError();
     edit(library_);
     rebuildIndexes();
     observers_.notify(EngineChange::library());
-    throwSaveError();
 }
 
 void PreviewEngine::storeMacro(UserMacro macro) {
+    throwSaveError();
     std::erase_if(macros_, [&](const UserMacro& m) { return m.id == macro.id; });
     macros_.push_back(std::move(macro));
     rebuildIndexes();
@@ -86,34 +87,29 @@ void PreviewEngine::storeMacro(UserMacro macro) {
 }
 
 void PreviewEngine::storeChain(PluginChain chain) {
+    throwSaveError();
     std::erase_if(chains_, [&](const PluginChain& c) { return c.id == chain.id; });
     chains_.push_back(std::move(chain));
     rebuildIndexes();
     observers_.notify(EngineChange::content());
 }
 
-void PreviewEngine::saveMacro(UserMacro macro) {
-    storeMacro(std::move(macro));
-    throwSaveError();
-}
+void PreviewEngine::saveMacro(UserMacro macro) { storeMacro(std::move(macro)); }
 
 void PreviewEngine::deleteMacro(UUID id) {
+    throwSaveError();
     std::erase_if(macros_, [&](const UserMacro& m) { return m.id == id; });
     rebuildIndexes();
     observers_.notify(EngineChange::content());
-    throwSaveError();
 }
 
-void PreviewEngine::saveChain(PluginChain chain) {
-    storeChain(std::move(chain));
-    throwSaveError();
-}
+void PreviewEngine::saveChain(PluginChain chain) { storeChain(std::move(chain)); }
 
 void PreviewEngine::deleteChain(UUID id) {
+    throwSaveError();
     std::erase_if(chains_, [&](const PluginChain& c) { return c.id == id; });
     rebuildIndexes();
     observers_.notify(EngineChange::content());
-    throwSaveError();
 }
 
 // --- Macro recording and learning ---------------------------------------------
@@ -125,13 +121,19 @@ void PreviewEngine::startMacroRecording() {
 
 std::optional<UserMacro> PreviewEngine::finishMacroRecording(std::string name) {
     std::optional<UserMacro> macro;
+    std::exception_ptr failure;
     if (recordingSteps_ && !recordingSteps_->empty()) {
         macro = UserMacro{.id = UUID::random(), .name = std::move(name), .steps = *recordingSteps_};
-        storeMacro(*macro);
+        try {
+            storeMacro(*macro);
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
+    // The recording is over whether or not its macro could be saved.
     recordingSteps_.reset();
     observers_.notify(EngineChange::recording());
-    if (macro) throwSaveError();
+    if (failure) std::rethrow_exception(failure);
     return macro;
 }
 

@@ -78,9 +78,10 @@ public:
     // What every run answers.
     const ExecutionOutcome& runOutcome() const { return runOutcome_; }
     void setRunOutcome(ExecutionOutcome outcome) { runOutcome_ = std::move(outcome); }
-    // Every operation that would write a user document or the usage store
-    // applies its edit and notifies it, then throws this; null lets saves
-    // succeed.
+    // Every operation that would write a user document throws this, as the
+    // engine's saves do, leaving the document unchanged and notifying
+    // nothing; so does clearing the learning, after it cleared and
+    // notified. Null lets saves succeed.
     void setSaveError(std::exception_ptr error) { saveError_ = std::move(error); }
 
     // --- What was asked of it, in order ------------------------------------
@@ -202,7 +203,7 @@ public:
 
 private:
     void rebuildIndexes();
-    // Thrown after an edit was applied and notified.
+    // The preset save error, before a user document changes.
     void throwSaveError() const;
     void storeMacro(UserMacro macro);
     void storeChain(PluginChain chain);

@@ -49,7 +49,6 @@ Task<PluginChain> PreviewEngine::saveInsertsAsChain(std::string name) {
     for (const SlotState& slot : context_.slots)
         if (slot.index >= 1 && !slot.pluginName.empty() && slot.uid) chain.uids.push_back(*slot.uid);
     storeChain(chain);
-    throwSaveError();
     co_return chain;
 }
 

@@ -34,6 +34,8 @@ struct AppPaths {
     std::filesystem::path registryLock() const { return root / "registry.lock"; }
     std::filesystem::path instanceLock() const { return root / "instance.lock"; }
     std::filesystem::path manifestsDirectory() const { return root / "manifests"; }
+    // The diagnostic snapshots the tool asks for.
+    std::filesystem::path snapshotsDirectory() const { return root / "snapshots"; }
     // What offline `find` reads instead of building its index; none
     // without a cache folder.
     std::optional<std::filesystem::path> searchSnapshot() const;

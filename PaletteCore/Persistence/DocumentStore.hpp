@@ -6,7 +6,10 @@
 #include "PaletteCore/Persistence/SchemaJSON.hpp"
 #include "PaletteCore/Support/Overloaded.hpp"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 namespace vexmoor {
@@ -19,7 +22,13 @@ namespace vexmoor {
 template <SchemaDocument T>
 class DocumentStore {
 public:
-    explicit DocumentStore(std::filesystem::path url) : DocumentStore(url, SchemaJSON::load<T>(url, true)) {}
+    // Replaces a whole file with the given bytes and mode, or throws.
+    using Writer =
+        std::function<void(std::string_view data, const std::filesystem::path& url, std::uint16_t permissions)>;
+
+    // Without a writer, saves go through AtomicFile.
+    explicit DocumentStore(std::filesystem::path url, Writer writer = {})
+        : DocumentStore(url, SchemaJSON::load<T>(url, true), std::move(writer)) {}
 
     const std::filesystem::path& url() const noexcept { return url_; }
     T& document() noexcept { return document_; }
@@ -32,7 +41,10 @@ public:
     // writes nothing; other errors leave the outcome as it was.
     void save() {
         if (isReadOnly()) throw PersistenceError::readOnly(url_.string());
-        SchemaJSON::write(document_, url_, true);
+        if (writer_)
+            writer_(SchemaJSON::encoded(document_, true), url_, 0600);
+        else
+            SchemaJSON::write(document_, url_, true);
         outcome_ = DocumentLoadOutcome::loaded();
     }
 
@@ -45,8 +57,11 @@ public:
     }
 
 private:
-    DocumentStore(std::filesystem::path& url, SchemaLoadResult<T> loaded)
-        : url_(std::move(url)), document_(documentOf(loaded)), outcome_(outcomeOf(loaded)) {}
+    DocumentStore(std::filesystem::path& url, SchemaLoadResult<T> loaded, Writer writer)
+        : url_(std::move(url)),
+          document_(documentOf(loaded)),
+          outcome_(outcomeOf(loaded)),
+          writer_(std::move(writer)) {}
 
     static T documentOf(SchemaLoadResult<T>& loaded) {
         using R = SchemaLoadResult<T>;
@@ -72,6 +87,7 @@ private:
     std::filesystem::path url_;
     T document_;
     DocumentLoadOutcome outcome_;
+    Writer writer_;
 };
 
 }  // namespace vexmoor

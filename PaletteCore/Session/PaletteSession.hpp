@@ -169,8 +169,9 @@ private:
     void unfold(const RowModel& row);
     void removeRows(const std::function<bool(const RowModel&)>& matches);
     void runSlotAction(SlotAction action, std::int64_t slot);
-    // Edits the library through the engine; a failed save becomes a toast.
-    void updateLibrary(const std::function<void(Library&)>& edit);
+    // Edits the library through the engine; a failed save becomes a toast
+    // and false (the engine's library is then as its file holds it).
+    bool updateLibrary(const std::function<void(Library&)>& edit);
     std::string copyText(const RowModel& row) const;
 
     // --- Mode stack and row building ---------------------------------------

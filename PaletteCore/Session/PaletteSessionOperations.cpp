@@ -124,12 +124,14 @@ void PaletteSession::performPanelAction(PanelAction action) {
         case PanelAction::hide: {
             if (!item) return beep();
             const ItemRef ref = item->ref;
-            updateLibrary([&](Library& library) {
+            const bool saved = updateLibrary([&](Library& library) {
                 const Library::HiddenEntry entry = Library::HiddenEntry::item(ref);
                 if (std::find(library.hidden.begin(), library.hidden.end(), entry) == library.hidden.end())
                     library.hidden.push_back(entry);
             });
             popFrame();
+            // A hide that was not saved leaves the rows where they are.
+            if (!saved) return;
             return removeRows([&](const RowModel& r) {
                 const ItemRow* other = r.kind.itemRow();
                 return other && other->ref == ref;
@@ -269,12 +271,14 @@ void PaletteSession::runSlotAction(SlotAction action, std::int64_t slot) {
     }));
 }
 
-void PaletteSession::updateLibrary(const std::function<void(Library&)>& edit) {
+bool PaletteSession::updateLibrary(const std::function<void(Library&)>& edit) {
     try {
         engine_->updateLibrary(edit);
     } catch (...) {
         toast(Toast::sessionLibraryID, Toast::Kind::error, L("Could not save the library"));
+        return false;
     }
+    return true;
 }
 
 std::string PaletteSession::copyText(const RowModel& row) const {

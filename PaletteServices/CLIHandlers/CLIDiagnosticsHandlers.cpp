@@ -195,7 +195,7 @@ std::string CLIDiagnosticsHandlers::snapshotName(std::string_view requested) {
 }
 
 fs::path CLIDiagnosticsHandlers::snapshotFile(const std::string& name) const {
-    return paths_.root / "snapshots" / (name + ".txt");
+    return paths_.snapshotsDirectory() / (name + ".txt");
 }
 
 Task<CLISnapResult> CLIDiagnosticsHandlers::snapshot(CLISnapArgs args) {

@@ -63,8 +63,8 @@ struct EngineDependencies {
     // What the main thread and the system gave implicitly elsewhere: the
     // executor the engine's tasks run on and the clock of its dates and
     // intervals (both outlive the engine), and the writer of the files it
-    // installs outside its data folder, so that a refused write can be
-    // tested by a process that may write anywhere.
+    // installs outside its data folder and of the user's documents, so that
+    // a refused write can be tested by a process that may write anywhere.
     Executor* executor = nullptr;
     const Clock* clock = nullptr;
     FileWriter writeFile;

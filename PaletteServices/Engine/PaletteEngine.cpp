@@ -54,10 +54,12 @@ PaletteEngine::PaletteEngine(MakeKey, EngineDependencies dependencies)
       // The engine keeps no reference of its own to the transport.
       link_(ScriptLink::make(std::move(dependencies.transport), dependencies.scheduler)),
       usageStore_(std::make_unique<UsageStore>(dependencies.paths)),
-      settingsStore_(dependencies.paths.settings()),
-      libraryStore_(dependencies.paths.library()),
-      macroStore_(dependencies.paths.macros()),
-      chainStore_(dependencies.paths.chains()),
+      // The user's documents are saved through the writer too, so that a
+      // refused save can be tested.
+      settingsStore_(dependencies.paths.settings(), writeFile_),
+      libraryStore_(dependencies.paths.library(), writeFile_),
+      macroStore_(dependencies.paths.macros(), writeFile_),
+      chainStore_(dependencies.paths.chains(), writeFile_),
       engineState_(EngineStateDocument::url(dependencies.paths)),
       accumulator_(ContextSnapshot::empty()) {
     // The macros and chains join the index with the first rebuild, once the

@@ -254,8 +254,9 @@ public:
 
     // --- User documents (PaletteEngineDocuments.cpp) -------------------------
 
-    // Each edits in memory, saves, makes the engine follow, then throws
-    // the save's error.
+    // Each edits in memory, saves, then makes the engine follow. A save that
+    // fails undoes the edit in memory (the file keeps the old content) and
+    // throws its error; nothing follows it.
     void updateSettings(const std::function<void(Settings&)>& edit) override;
     void updateLibrary(const std::function<void(Library&)>& edit) override;
     void saveMacro(UserMacro macro) override;

@@ -10,18 +10,21 @@
 namespace vexmoor {
 namespace {
 
-// Saves, then reacts, then throws what the save threw: the edit stays in
-// effect in memory either way.
-template <class Store, class React>
-void saveThenReact(Store& store, React&& react) {
-    std::exception_ptr failure;
+// Edits the document, saves it, then lets the engine follow the change.
+// A save that fails puts the document back as it was before the edit, which
+// is what its file still holds, and throws: nothing shows an edit that a
+// restart would lose, and nothing follows it.
+template <class Store, class Edit, class React>
+void editSaveThenReact(Store& store, Edit&& edit, React&& react) {
+    auto before = store.document();
     try {
+        edit(store.document());
         store.save();
     } catch (...) {
-        failure = std::current_exception();
+        store.document() = std::move(before);
+        throw;
     }
-    react();
-    if (failure) std::rethrow_exception(failure);
+    react(before);
 }
 
 template <class Item>
@@ -50,9 +53,7 @@ bool isClassID(std::string_view uid) {
 }  // namespace
 
 void PaletteEngine::updateSettings(const std::function<void(Settings&)>& edit) {
-    const Settings old = settingsStore_.document();
-    edit(settingsStore_.document());
-    saveThenReact(settingsStore_, [&] {
+    editSaveThenReact(settingsStore_, edit, [&](const Settings& old) {
         const Settings& now = settingsStore_.document();
         if (now == old) return;
         updateHotKeys();
@@ -62,9 +63,7 @@ void PaletteEngine::updateSettings(const std::function<void(Settings&)>& edit) {
 }
 
 void PaletteEngine::updateLibrary(const std::function<void(Library&)>& edit) {
-    const Library old = libraryStore_.document();
-    edit(libraryStore_.document());
-    saveThenReact(libraryStore_, [&] {
+    editSaveThenReact(libraryStore_, edit, [&](const Library& old) {
         const Library& now = libraryStore_.document();
         if (now == old) return;
         rebuildIndexes();
@@ -79,29 +78,33 @@ void PaletteEngine::contentChanged() {
 }
 
 void PaletteEngine::saveMacro(UserMacro macro) {
-    replaceOrAppend(macroStore_.document().macros, std::move(macro));
-    saveThenReact(macroStore_, [this] { contentChanged(); });
+    editSaveThenReact(
+        macroStore_, [&](MacrosDocument& document) { replaceOrAppend(document.macros, std::move(macro)); },
+        [this](const MacrosDocument&) { contentChanged(); });
 }
 
 void PaletteEngine::deleteMacro(UUID id) {
-    auto& macros = macroStore_.document().macros;
+    const auto& macros = macroStore_.document().macros;
     if (std::none_of(macros.begin(), macros.end(), [&](const UserMacro& each) { return each.id == id; }))
         throw EngineError::notFound();
-    removeAll(macros, id);
-    saveThenReact(macroStore_, [this] { contentChanged(); });
+    editSaveThenReact(
+        macroStore_, [&](MacrosDocument& document) { removeAll(document.macros, id); },
+        [this](const MacrosDocument&) { contentChanged(); });
 }
 
 void PaletteEngine::saveChain(PluginChain chain) {
-    replaceOrAppend(chainStore_.document().chains, std::move(chain));
-    saveThenReact(chainStore_, [this] { contentChanged(); });
+    editSaveThenReact(
+        chainStore_, [&](ChainsDocument& document) { replaceOrAppend(document.chains, std::move(chain)); },
+        [this](const ChainsDocument&) { contentChanged(); });
 }
 
 void PaletteEngine::deleteChain(UUID id) {
-    auto& chains = chainStore_.document().chains;
+    const auto& chains = chainStore_.document().chains;
     if (std::none_of(chains.begin(), chains.end(), [&](const PluginChain& each) { return each.id == id; }))
         throw EngineError::notFound();
-    removeAll(chains, id);
-    saveThenReact(chainStore_, [this] { contentChanged(); });
+    editSaveThenReact(
+        chainStore_, [&](ChainsDocument& document) { removeAll(document.chains, id); },
+        [this](const ChainsDocument&) { contentChanged(); });
 }
 
 const Plugin* PaletteEngine::pluginNamed(std::string_view name) const {

@@ -19,7 +19,8 @@ std::string readProfileFile(const std::filesystem::path& file) {
 }  // namespace
 
 void PaletteEngine::exportProfile(const std::filesystem::path& file, bool includeUsage) {
-    // The documents in memory, so unsaved edits of a read-only store go too.
+    // The documents in memory: what a read-only store read, and references
+    // moved after renames whose save failed, go too.
     Profile profile{.settings = settings(), .library = library(), .macros = macros(), .chains = chains(),
                     .usageEvents = std::nullopt};
     if (includeUsage) {
@@ -43,10 +44,10 @@ void PaletteEngine::importProfile(const std::filesystem::path& file) {
         failure = std::current_exception();
     }
     // Whatever is on disk now, installed or put back.
-    settingsStore_ = DocumentStore<Settings>(paths_.settings());
-    libraryStore_ = DocumentStore<Library>(paths_.library());
-    macroStore_ = DocumentStore<MacrosDocument>(paths_.macros());
-    chainStore_ = DocumentStore<ChainsDocument>(paths_.chains());
+    settingsStore_ = DocumentStore<Settings>(paths_.settings(), writeFile_);
+    libraryStore_ = DocumentStore<Library>(paths_.library(), writeFile_);
+    macroStore_ = DocumentStore<MacrosDocument>(paths_.macros(), writeFile_);
+    chainStore_ = DocumentStore<ChainsDocument>(paths_.chains(), writeFile_);
     if (carriesUsage) loadLearning();
     updateHotKeys();
     rebuildIndexes();

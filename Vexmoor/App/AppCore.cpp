@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Async/Clock.hpp"
 #include "PaletteCore/Model/AppBuild.hpp"
+#include "PaletteCore/Persistence/StagedFileSweep.hpp"
 #include "PaletteServices/CLIHandlers/CLICommandRouter.hpp"
 #include "PaletteServices/Diagnostics/CLIDiagnosticsBackend.hpp"
 #include "PaletteServices/Engine/EngineDependencies.hpp"
@@ -63,6 +64,7 @@ void AppCore::create(std::shared_ptr<X11Connection> x11, std::function<std::vect
 void AppCore::start() {
     try {
         paths_.createRoot();
+        removeLeftoverStagedFiles();
         server_->start();
     } catch (const std::exception& error) {
         socketProblem_ =
@@ -70,6 +72,15 @@ void AppCore::start() {
         Log("app").error(*socketProblem_);
     }
     engine_->start();
+}
+
+void AppCore::removeLeftoverStagedFiles() {
+    const Log log("app");
+    const auto sweep = StagedFileSweep::inDataFolder(paths_, appCoreClock().wallNow());
+    for (const auto& file : sweep.removed) log.info("removed leftover staged file " + file.string());
+    for (const auto& failure : sweep.failed)
+        log.error("leftover staged file " + failure.path.string() +
+                  " not removed: " + std::strerror(failure.errorNumber));
 }
 
 void AppCore::quit() {

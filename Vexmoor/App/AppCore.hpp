@@ -35,10 +35,12 @@ public:
     AppCore& operator=(const AppCore&) = delete;
 
     // create() makes the engine, the router and the server (the windows
-    // link to the engine in between); start() makes the data folder, serves
-    // the control socket and starts the engine. A control socket that cannot
-    // start is logged with its path and the reason ("Vexmoor: the CLI socket
-    // at … is not available: …") and the app runs on without it.
+    // link to the engine in between); start() makes the data folder,
+    // removes the staged copies that writers killed mid-write left there
+    // (logging each), serves the control socket and starts the engine. A
+    // control socket that cannot start is logged with its path and the
+    // reason ("Vexmoor: the CLI socket at … is not available: …") and the
+    // app runs on without it.
     // create() installs the engine's terminate hook; whoever adds the
     // window hooks later sets them together with it.
     // `screens` and `fromWindowList` give the engine the monitors' frames
@@ -61,6 +63,8 @@ public:
     const std::optional<std::string>& socketProblem() const { return socketProblem_; }
 
 private:
+    void removeLeftoverStagedFiles();
+
     Executor& main_;
     AppVariant variant_;
     AppPaths paths_;

@@ -230,19 +230,12 @@ Task<void> OnboardingModel::runMenuMap(JobRun run, std::shared_ptr<PaletteEngine
 
 void OnboardingModel::setHotkey(const KeyCombo& combo) {
     assign(hotkeyError_, std::optional<std::string>());
-    const KeyCombo saved = engine_->settings().hotkey;
     try {
         engine_->updateSettings([&combo](Settings& settings) { settings.hotkey = combo; });
     } catch (...) {
         assign(hotkeyError_, std::optional<std::string>(errorText(std::current_exception())));
-        // The engine keeps a failed edit in memory, where it would be
-        // registered and shown though the file still holds the old key.
-        try {
-            engine_->updateSettings([&saved](Settings& settings) { settings.hotkey = saved; });
-        } catch (...) {
-            // The same save failing again: memory is back to the file's key.
-        }
     }
+    // A refused save leaves the engine with the key the file holds.
     assign(settings_, engine_->settings());
 }
 

@@ -167,30 +167,35 @@ std::vector<std::string> CommandsBrowserModel::aliases(const ItemRef& ref) const
     return found == all.end() ? std::vector<std::string>() : found->second;
 }
 
-void CommandsBrowserModel::editLibrary(const std::function<void(Library&)>& edit) {
+bool CommandsBrowserModel::editLibrary(const std::function<void(Library&)>& edit) {
     PaletteEngineAPI& engine = root_.engine();
+    bool saved = true;
     try {
         engine.updateLibrary(edit);
     } catch (...) {
         root_.report(std::current_exception());
+        saved = false;
     }
-    // The engine keeps the edit in memory even when saving failed.
+    // Also after a refused save: the engine then holds what library.json holds.
     root_.setLibrary(engine.library());
+    return saved;
 }
 
 void CommandsBrowserModel::hide(const CommandKey& key) {
     const auto entry = Library::HiddenEntry::item(ItemRef::command(key));
-    editLibrary([&](Library& library) {
+    const bool saved = editLibrary([&](Library& library) {
         if (std::ranges::find(library.hidden, entry) == library.hidden.end()) library.hidden.push_back(entry);
     });
-    if (selection_ == key) setSelection(std::nullopt);
+    // A command whose hiding was refused stays listed, and selected.
+    if (saved && selection_ == key) setSelection(std::nullopt);
 }
 
 void CommandsBrowserModel::hideCategory(const std::string& name) {
     const auto entry = Library::HiddenEntry::category(name);
-    editLibrary([&](Library& library) {
+    const bool saved = editLibrary([&](Library& library) {
         if (std::ranges::find(library.hidden, entry) == library.hidden.end()) library.hidden.push_back(entry);
     });
+    if (!saved) return;
     if (category_ == name) setCategory(std::nullopt);
     if (selection_ && selection_->category == name) setSelection(std::nullopt);
 }

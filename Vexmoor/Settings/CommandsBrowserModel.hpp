@@ -38,7 +38,8 @@ public:
 // again, give items aliases. The lists are worked out afresh on every read
 // from the engine's current index and the host's mirror; library edits go
 // through the engine, whose library then becomes the mirror, also after a
-// failed save. Main thread only; not thread safe.
+// refused save, which the engine does not keep. Main thread only; not
+// thread safe.
 class CommandsBrowserModel {
 public:
     // The command list shows at most this many index entries.
@@ -112,7 +113,8 @@ public:
     static std::string_view trimmedQuery(std::string_view query);
 
 private:
-    void editLibrary(const std::function<void(Library&)>& edit);
+    // False when the engine refused to save the edit (shown on the banner).
+    bool editLibrary(const std::function<void(Library&)>& edit);
     Reference itemReference(const ItemRef& ref) const;
     void changed(Field field) const {
         if (didChange) didChange(field);

@@ -264,19 +264,24 @@ TEST_F(PreviewEngineTest, LaunchAtLoginIsStoredInTheStatusAndNotified) {
     EXPECT_EQ(log.changes, (std::vector{EngineChange::status().rawValue, EngineChange::status().rawValue}));
 }
 
-TEST_F(PreviewEngineTest, AFailingSaveKeepsAndNotifiesTheEditThenThrows) {
+// As the engine: a refused save leaves the documents as they were and
+// notifies nothing; a finished recording still ends.
+TEST_F(PreviewEngineTest, AFailingSaveChangesAndNotifiesNothingThenThrows) {
     engine.setSaveError(std::make_exception_ptr(std::runtime_error("disk full")));
     log.watch(engine);
     const ItemRef undo = ItemRef::command("Edit", "Undo");
     EXPECT_THROW(engine.updateLibrary([&](Library& l) { l.favorites.push_back(undo); }), std::runtime_error);
-    EXPECT_EQ(engine.library().favorites, std::vector{undo});
+    EXPECT_EQ(engine.library().favorites, std::vector<ItemRef>{});
+    EXPECT_THROW(engine.updateSettings([](Settings& s) { s.palette.rows = 5; }), std::runtime_error);
+    EXPECT_EQ(engine.settings(), Settings());
+    EXPECT_THROW(engine.saveChain(PluginChain{.id = UUID::random(), .name = "c"}), std::runtime_error);
+    EXPECT_TRUE(engine.chains().empty());
 
     engine.setRecordingSteps(std::vector{MacroStep::wait(5)});
     EXPECT_THROW(engine.finishMacroRecording("Macro"), std::runtime_error);
-    EXPECT_EQ(engine.macros().size(), 1u);
+    EXPECT_TRUE(engine.macros().empty());
     EXPECT_EQ(engine.recordingSteps(), std::nullopt);
-    EXPECT_EQ(log.changes, (std::vector{EngineChange::library().rawValue, EngineChange::content().rawValue,
-                                        EngineChange::recording().rawValue}));
+    EXPECT_EQ(log.changes, (std::vector{EngineChange::recording().rawValue}));
 
     // Nothing recorded, nothing saved: no save to fail.
     EXPECT_EQ(engine.finishMacroRecording("Empty"), std::nullopt);

@@ -457,15 +457,46 @@ TEST_F(PaletteSessionOperationsTest, HidingRemovesTheItemFromEverySectionAndDrop
     EXPECT_EQ(inspect().selectedRowID(), "cmd:Edit/Redo");
 }
 
-TEST_F(PaletteSessionOperationsTest, ALibrarySaveFailureShowsAToastAndKeepsThePaletteOpen) {
-    failSaves();
-    openWith("undo");
-    click("cmd:Edit/Undo");
-    key(PaletteKey::Kind::toggleFavorite);
-    EXPECT_TRUE(session->isOpen());
-    EXPECT_THAT(presenter->toasts, ElementsAre(Toast{.id = "session.library",
-                                                     .kind = Toast::Kind::error,
-                                                     .text = "Could not save the library"}));
+// A library the engine cannot save: each edit of the palette toasts, keeps
+// the palette open and leaves the rows and the library as they were; a
+// refused hide leaves its row in the list.
+TEST_F(PaletteSessionOperationsTest, ALibrarySaveFailureShowsAToastAndChangesNoRow) {
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+    } cases[] = {
+        {"favorite key",
+         [&] {
+             click("cmd:Edit/Redo");
+             key(PaletteKey::Kind::toggleFavorite);
+         }},
+        {"favorite entry", [&] { panel("cmd:Edit/Redo", "favorite"); }},
+        {"hide entry", [&] { panel("cmd:Edit/Redo", "hide"); }},
+        {"alias",
+         [&] {
+             panel("cmd:Edit/Redo", "addAlias");
+             type("again");
+             key(PaletteKey::enter());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->setSaveError(nullptr);
+        openWith("e");
+        const std::vector<std::string> shown = rowIDs();
+        ASSERT_NE(row("cmd:Edit/Redo"), nullptr);
+        presenter->toasts.clear();
+        failSaves();
+        c.edit();
+        EXPECT_TRUE(session->isOpen());
+        EXPECT_THAT(presenter->toasts,
+                    ElementsAre(Toast{
+                        .id = "session.library", .kind = Toast::Kind::error, .text = "Could not save the library"}));
+        EXPECT_EQ(engine->library(), Library());
+        EXPECT_EQ(inspect().mode(), SessionMode::search(QueryFlavor::plain()));
+        EXPECT_EQ(rowIDs(), shown);
+        request(PaletteRequest::close());
+    }
 }
 
 TEST_F(PaletteSessionOperationsTest, CopyTextDependsOnTheRow) {

@@ -81,9 +81,84 @@ TEST(PaletteEngineDocumentsTest, SettingsAndLibraryReactOnlyToRealChanges) {
     EXPECT_EQ(rig.notices(EngineChange::library()), 1);
 }
 
-// A store of a newer schema is read-only: the edit holds in memory, the
-// engine follows it, and the file stays byte for byte.
-TEST(PaletteEngineDocumentsTest, AReadOnlyStoreKeepsTheEditInMemoryReactsThenThrows) {
+// A save the disk refuses (a read-only folder, a full disk): the engine
+// keeps what the files hold, notifies nothing, re-registers no hot key and
+// throws the save's error; the next write that can be saved goes through.
+TEST(PaletteEngineDocumentsTest, ARefusedSaveLeavesTheEngineAsItsFilesHoldIt) {
+    struct Case {
+        const char* name;
+        std::function<void(PaletteEngine&, const UserMacro&, const PluginChain&)> write;
+    };
+    const Case cases[] = {
+        {"settings",
+         [](PaletteEngine& e, auto&, auto&) {
+             e.updateSettings([](Settings& s) { s.hotkey = KeyCombo{35, KeyModifiers::command()}; });
+         }},
+        {"library",
+         [](PaletteEngine& e, auto&, auto&) {
+             e.updateLibrary([](Library& l) { l.hidden.push_back(Library::HiddenEntry::category("Edit")); });
+         }},
+        {"new macro", [](PaletteEngine& e, auto&, auto&) { e.saveMacro(macroNamed("new")); }},
+        {"changed macro",
+         [](PaletteEngine& e, const UserMacro& m, auto&) {
+             UserMacro changed = m;
+             changed.name = "renamed";
+             e.saveMacro(changed);
+         }},
+        {"deleted macro", [](PaletteEngine& e, const UserMacro& m, auto&) { e.deleteMacro(m.id); }},
+        {"new chain", [](PaletteEngine& e, auto&, auto&) { e.saveChain(chainNamed("new")); }},
+        {"deleted chain", [](PaletteEngine& e, auto&, const PluginChain& c) { e.deleteChain(c.id); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentsRig rig;
+        const UserMacro macro = macroNamed("kept");
+        const PluginChain chain = chainNamed("kept");
+        rig.engine.saveMacro(macro);
+        rig.engine.saveChain(chain);
+        rig.engine.updateLibrary([](Library& l) { l.favorites.push_back(ItemRef::command("Edit", "Undo")); });
+        rig.settle();
+        const AppPaths paths = rig.services.home.paths();
+        const std::vector<fs::path> files = {paths.settings(), paths.library(), paths.macros(), paths.chains()};
+        std::vector<std::string> stored;
+        for (const auto& file : files) stored.push_back(contents(file));
+        const Settings settings = rig.engine.settings();
+        const Library library = rig.engine.library();
+        const auto macros = rig.engine.macros();
+        const auto chains = rig.engine.chains();
+        rig.changes.clear();
+        rig.services.events->clear();
+        rig.services.writer.refuse(paths.root, ENOSPC);
+
+        try {
+            c.write(rig.engine, macro, chain);
+            ADD_FAILURE() << "no error";
+        } catch (const PersistenceError& error) {
+            ASSERT_NE(error.as<PersistenceError::IO>(), nullptr);
+            EXPECT_EQ(error.as<PersistenceError::IO>()->errorNumber, ENOSPC);
+        }
+        rig.settle();
+        EXPECT_EQ(rig.engine.settings(), settings);
+        EXPECT_EQ(rig.engine.library(), library);
+        EXPECT_EQ(rig.engine.macros(), macros);
+        EXPECT_EQ(rig.engine.chains(), chains);
+        for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(contents(files[i]), stored[i]) << files[i];
+        EXPECT_TRUE(rig.changes.empty());
+        EXPECT_EQ(rig.services.events->events(), std::vector<std::string>{}) << "no hot key registered again";
+
+        rig.services.writer.allowAll();
+        c.write(rig.engine, macro, chain);
+        EXPECT_FALSE(rig.changes.empty());
+        EXPECT_EQ(DocumentStore<Settings>(paths.settings()).document(), rig.engine.settings());
+        EXPECT_EQ(DocumentStore<Library>(paths.library()).document(), rig.engine.library());
+        EXPECT_EQ(DocumentStore<MacrosDocument>(paths.macros()).document().macros, rig.engine.macros());
+        EXPECT_EQ(DocumentStore<ChainsDocument>(paths.chains()).document().chains, rig.engine.chains());
+    }
+}
+
+// A store of a newer schema is read-only: the edit is refused as a failed
+// save is, and the file stays byte for byte.
+TEST(PaletteEngineDocumentsTest, AReadOnlyStoreRefusesTheEdit) {
     EngineRig rig;
     const auto settingsFile = rig.services.home.paths().settings();
     const std::string newer = "{\"schema\": 99, \"palette\": {\"rows\": 5}}\n";
@@ -92,8 +167,8 @@ TEST(PaletteEngineDocumentsTest, AReadOnlyStoreKeepsTheEditInMemoryReactsThenThr
     rig.changes.clear();
 
     EXPECT_THROW(engine.updateSettings([](Settings& s) { s.palette.rows = 11; }), PersistenceError);
-    EXPECT_EQ(engine.settings().palette.rows, 11);
-    EXPECT_EQ(rig.notices(EngineChange::settings()), 1);
+    EXPECT_EQ(engine.settings().palette.rows, 5);
+    EXPECT_EQ(rig.notices(EngineChange::settings()), 0);
     EXPECT_EQ(contents(settingsFile), newer);
 }
 

@@ -3,6 +3,7 @@
 #include "PaletteCore/CLI/CLIProtocol.hpp"
 #include "PaletteCore/CLI/CLIStatusRecords.hpp"
 #include "PaletteCore/Model/AppBuild.hpp"
+#include "PaletteCore/Support/UUID.hpp"
 #include "PaletteServices/Engine/PaletteEngine.hpp"
 #include "PaletteServices/IPC/CLIClient.hpp"
 #include "PaletteServices/IPC/CLIServer.hpp"
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <future>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vexmoor {
@@ -126,6 +128,34 @@ TEST(AppCoreTest, RunsOnWithoutASocketAndSaysWhy) {
         core.shutdown();
         live.reset();
     }
+}
+
+// A staged copy that a writer killed mid-write left in the data folder goes
+// at start, and the log says which; one written right now stays.
+TEST(AppCoreTest, StartRemovesLeftoverStagedFilesAndLogsThem) {
+    test::TempHome home;
+    RunLoop loop;
+    const AppPaths paths = AppPaths::standard(AppVariant::development);
+    paths.createRoot();
+    const auto leftover = paths.root / (".settings.json." + UUID::random().string() + ".tmp");
+    const auto inProgress = paths.root / (".library.json." + UUID::random().string() + ".tmp");
+    std::ofstream(leftover) << "{\"palette\": ";
+    std::ofstream(inProgress) << "{\"favorites\": ";
+    const timespec dayAgo[2] = {{::time(nullptr) - 86400, 0}, {::time(nullptr) - 86400, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, leftover.c_str(), dayAgo, 0), 0);
+
+    test::LogCapture log;
+    AppCore core(loop, AppVariant::development, paths, [] {});
+    core.create(X11Connection::open(loop, std::string(":987654")));
+    core.start();
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_TRUE(std::filesystem::exists(inProgress));
+    const auto logged = log.entries();
+    EXPECT_TRUE(std::ranges::any_of(logged, [&](const LogEntry& entry) {
+        return entry.category == "app" && entry.level == LogLevel::info &&
+               entry.message == "removed leftover staged file " + leftover.string();
+    }));
+    core.shutdown();
 }
 
 // The demo's road: a demo home made by the script, the app core serving,

@@ -240,21 +240,50 @@ TEST(CommandsBrowserModelTest, AliasOwnersInNaturalOrder) {
     EXPECT_EQ(titles(), (Titles{"Step 2", "Step 10"}));
 }
 
-TEST(CommandsBrowserModelTest, UnsavedLibraryEditsStillShow) {
+// A library that cannot be saved: every edit shows its banner and the tab
+// keeps showing what is stored; a refused hide keeps the command listed and
+// selected, and a refused category hide keeps the filter.
+TEST(CommandsBrowserModelTest, ARefusedEditShowsTheStoredLibrary) {
     BrowserFixture f;
-    f.host.preview.setSaveError(std::make_exception_ptr(std::runtime_error("library.json is read-only")));
     const CommandKey undo{"Edit", "Undo"};
+    const ItemRef undoRef = ItemRef::command(undo);
+    Library stored;
+    stored.hidden = {Library::HiddenEntry::item(ItemRef::command("File", "Save"))};
+    stored.aliases[undoRef] = {"back"};
+    f.host.preview.setLibrary(stored);
+    f.host.sync();
+    f.host.preview.setSaveError(std::make_exception_ptr(std::runtime_error("library.json is read-only")));
+    f.model.setCategory("Edit");
     f.model.setSelection(undo);
-    f.model.hide(undo);
-    EXPECT_EQ(f.host.banners, std::vector<std::string>{"library.json is read-only"});
-    EXPECT_EQ(f.host.mirror.hidden, std::vector{Library::HiddenEntry::item(ItemRef::command(undo))});
-    EXPECT_EQ(f.model.selection(), std::nullopt) << "the follow-up runs all the same";
-    EXPECT_EQ(f.model.hiddenEntries().size(), 1u);
+
+    const struct {
+        const char* name;
+        std::function<void(CommandsBrowserModel&)> edit;
+    } cases[] = {
+        {"hide", [&](CommandsBrowserModel& m) { m.hide(undo); }},
+        {"hide the category", [](CommandsBrowserModel& m) { m.hideCategory("Edit"); }},
+        {"show again", [](CommandsBrowserModel& m) { m.unhide("cmd:File/Save"); }},
+        {"add an alias", [&](CommandsBrowserModel& m) { m.addAlias("oops", undoRef); }},
+        {"remove an alias", [&](CommandsBrowserModel& m) { m.removeAlias("back", undoRef); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t banners = f.host.banners.size();
+        c.edit(f.model);
+        EXPECT_EQ(f.host.banners.size(), banners + 1);
+        EXPECT_EQ(f.host.banners.back(), "library.json is read-only");
+        EXPECT_EQ(f.host.mirror, stored);
+        EXPECT_EQ(f.model.selection(), undo);
+        EXPECT_EQ(f.model.category(), "Edit");
+        EXPECT_EQ(f.model.hiddenEntries().size(), 1u);
+        EXPECT_EQ(f.model.aliases(undoRef), std::vector<std::string>{"back"});
+    }
 
     // Guarded edits never reach the engine, so show no banner.
-    f.model.addAlias("   ", ItemRef::command(undo));
+    const std::size_t banners = f.host.banners.size();
+    f.model.addAlias("   ", undoRef);
     f.model.unhide("nonsense");
-    EXPECT_EQ(f.host.banners.size(), 1u);
+    EXPECT_EQ(f.host.banners.size(), banners);
 }
 
 TEST(CommandsBrowserModelTest, FieldsAnnounceRealChangesOnly) {

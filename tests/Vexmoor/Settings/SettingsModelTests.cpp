@@ -165,8 +165,8 @@ TEST(SettingsModelTest, AStatusChangeWithTheSameSlotCountAnnouncesOnlyTheStatus)
 TEST(SettingsModelTest, SettingWritesThroughTheEngineAndReadsBackAfterAFailure) {
     struct Case {
         const char* name;
-        std::exception_ptr refused;  // thrown before the engine applies the edit
-        std::exception_ptr saveError;  // thrown after the engine applied it
+        std::exception_ptr refused;  // thrown before the call reaches the engine
+        std::exception_ptr saveError;  // the engine's save fails
         std::int64_t shown;
         std::optional<std::string> banner;
     } cases[] = {
@@ -174,8 +174,8 @@ TEST(SettingsModelTest, SettingWritesThroughTheEngineAndReadsBackAfterAFailure) 
         {"refused: the control springs back",
          std::make_exception_ptr(PersistenceError::readOnly("settings.json")), nullptr, 7,
          "Vexmoor cannot change the settings: its file comes from a newer version of Vexmoor or cannot be read."},
-        {"applied but not saved: the engine's copy is shown", nullptr,
-         std::make_exception_ptr(PaletteError(PaletteErrorCode::documentsDenied)), 20,
+        {"not saved: the stored value is shown", nullptr,
+         std::make_exception_ptr(PaletteError(PaletteErrorCode::documentsDenied)), 7,
          SettingsText::error(PaletteErrorCode::documentsDenied)},
     };
     for (const Case& c : cases) {
