@@ -2,8 +2,11 @@
 
 #include "PaletteCore/CLI/CLICommandRecords.hpp"
 #include "PaletteCore/Support/Localization.hpp"
+#include "PaletteServices/Engine/ErrorText.hpp"
 #include "PaletteServices/IPC/CLIClient.hpp"
+#include "PaletteServices/System/Log.hpp"
 #include "VexmoorCLI/OfflineFind.hpp"
+#include "VexmoorCLI/SystemLibraryFailure.hpp"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -51,22 +54,17 @@ bool isFileLockHeld(const std::filesystem::path& lockFile) {
 
 std::pair<std::string, std::string> PaletteCLI::describe(const CLIClientError& error) {
     switch (error.kind()) {
-        case CLIClientError::Kind::invalidMessage:
-            return {"invalidMessage", L("Vexmoor sent something this vexmoor does not understand: %@",
-                                        error.as<CLIClientError::InvalidMessage>()->reason)};
-        case CLIClientError::Kind::socket:
-            return {"socket", L("Could not reach Vexmoor: %@", error.as<CLIClientError::Socket>()->error.description())};
-        case CLIClientError::Kind::appNotRunning:
-            return {"appNotRunning", L("Vexmoor is not running: open it and try again.")};
-        case CLIClientError::Kind::timeout:
-            return {"timeout", L("Vexmoor did not answer in time.")};
-        case CLIClientError::Kind::disconnected:
-            return {"disconnected", L("Vexmoor closed the connection before answering.")};
+        case CLIClientError::Kind::invalidMessage: return {"invalidMessage", ErrorText::describe(error)};
+        case CLIClientError::Kind::socket: return {"socket", ErrorText::describe(error)};
+        case CLIClientError::Kind::appNotRunning: return {"appNotRunning", ErrorText::describe(error)};
+        case CLIClientError::Kind::timeout: return {"timeout", ErrorText::describe(error)};
+        case CLIClientError::Kind::disconnected: return {"disconnected", ErrorText::describe(error)};
     }
-    return {"internal", error.description()};
+    return {"internal", ErrorText::describe(error)};
 }
 
 CLIExitCode PaletteCLI::run(std::span<const std::string> words) const {
+    const SystemLibraryFailure::Route route(*console);
     try {
         const Invocation invocation = CommandLineParser::parse(words);
         if (const auto* help = std::get_if<Invocation::Help>(&invocation.value)) {
@@ -89,6 +87,7 @@ CLIExitCode PaletteCLI::fail(OutputRenderer& output, const CLIError& error) cons
 
 CLIExitCode PaletteCLI::perform(const ParsedCommand& parsed) const {
     OutputRenderer output(parsed, console, keyCharacter);
+    const SystemLibraryFailure::Route route(output);
     const std::string socketPath = paths.socket().string();
 
     std::optional<CLIClient> client;
@@ -187,10 +186,10 @@ CLIExitCode PaletteCLI::generateOffline(const ParsedCommand& parsed, OutputRende
     CLIGenerateResult result;
     try {
         result = generator.generate(args->install.value_or(false), now());
-    } catch (const CLIError& error) {
-        return fail(output, error);
     } catch (const std::exception& error) {
-        return fail(output, CLIError(CLIErrorCode::internalError, error.what()));
+        if (!dynamic_cast<const CLIError*>(&error))
+            Log("cli").error(std::string("offline generate failed: ") + error.what());
+        return fail(output, ErrorText::cliError(error));
     }
     const JSONValue value = JSONValue::encoding(result);
     if (!parsed.json) {

@@ -69,6 +69,40 @@ TEST_F(ToolProcessTest, OpensTheSystemLibrariesOnlyWhenACommandNeedsThem) {
     EXPECT_NE(librariesMapped({"find", "Bässe"}).find("file=libicuuc"), std::string::npos);
 }
 
+// A system library found damaged when a command first needs it ends the
+// run with the tool's own error: in words, as JSON with --json, and with a
+// status the help lists.
+TEST_F(ToolProcessTest, AnUnloadableSystemLibraryIsTheToolsOwnError) {
+    test::fillDataFolder(home.path());
+    const fs::path libraries = home.path() / "lib";
+    fs::create_directories(libraries);
+    test::writeFile(libraries / VEXMOOR_SONAME_ICUUC, "not a library");
+    const std::string damaged = "LD_LIBRARY_PATH=" + libraries.string();
+    const std::string english = "vexmoor cannot go on: the system library “" VEXMOOR_SONAME_ICUUC
+                                "” cannot be loaded. Reinstall the package that provides it.";
+
+    // Text beyond ASCII needs ICU.
+    const test::ToolRun text = test::runTool({"find", "Bässe"}, home.path(), {.environment = {damaged}});
+    EXPECT_EQ(text.err, english + "\n");
+    EXPECT_EQ(text.out, "");
+    EXPECT_EQ(text.status, 1);
+
+    const test::ToolRun json = test::runTool({"find", "Bässe", "--json"}, home.path(), {.environment = {damaged}});
+    EXPECT_EQ(json.out, "{\n  \"error\": {\n    \"code\": \"systemLibrary\",\n    \"message\": \"" + english +
+                            "\"\n  }\n}\n");
+    EXPECT_EQ(json.err, "");
+    EXPECT_EQ(json.status, 1);
+
+    const test::ToolRun spanish =
+        test::runTool({"find", "Bässe"}, home.path(), {.locale = {"LANG=es_ES.UTF-8"}, .environment = {damaged}});
+    EXPECT_EQ(spanish.err, "vexmoor no puede continuar: no se puede cargar la biblioteca del sistema “" VEXMOOR_SONAME_ICUUC
+                           "”. Reinstala el paquete que la proporciona.\n");
+    EXPECT_EQ(spanish.status, 1);
+
+    const test::ToolRun help = test::runTool({"--help"}, home.path());
+    EXPECT_NE(help.out.find("Exit status: 0 done, 1 "), std::string::npos) << help.out;
+}
+
 TEST_F(ToolProcessTest, AReaderThatGoesAwayDoesNotKillTheTool) {
     test::fillDataFolder(home.path());
     const test::ToolRun run = test::runTool({"find", "e", "--limit", "500"}, home.path(), {.closedOut = true});
@@ -99,7 +133,7 @@ TEST_F(ToolProcessTest, AServerOfAnotherUserIsRefused) {
     ASSERT_TRUE(ready.wait());
     const test::ToolRun run = test::runTool({"find", "x"}, home.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.err.starts_with("Could not reach Vexmoor: foreignPeer(uid: ")) << run.err;
+    EXPECT_EQ(run.err, "Could not reach Vexmoor: the program answering on its socket belongs to another user\n");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(listener.wait(), 0) << "the request reached the foreign server";
 }
