@@ -102,11 +102,9 @@ void CLICommandRouter::throwMapped(std::exception_ptr failure) {
         std::rethrow_exception(failure);
     } catch (const CLIError&) {
         throw;
-    } catch (const TaskCancelled&) {
-        throw;
     } catch (const std::exception& error) {
         // The tool shows the sentence; the log keeps the error's own form.
-        if (!dynamic_cast<const PaletteError*>(&error))
+        if (!dynamic_cast<const PaletteError*>(&error) && !dynamic_cast<const TaskCancelled*>(&error))
             Log("socket").error(std::string("request failed: ") + error.what());
         throw ErrorText::cliError(error);
     }

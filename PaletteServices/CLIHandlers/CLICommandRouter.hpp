@@ -109,7 +109,7 @@ private:
                      Executor& main, Executor& finder, const Clock& clock, AppIdentity identity);
 
     // Rethrows `failure` as the CLIError that words it (ErrorText); a
-    // CLIError or a cancellation unchanged.
+    // CLIError unchanged.
     [[noreturn]] static void throwMapped(std::exception_ptr failure);
     // The command's work; throws at once what it refuses before starting.
     Task<JSONValue> dispatch(CLICommand command, const CLIRequest& request, CLIEventSink sink);

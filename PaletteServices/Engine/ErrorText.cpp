@@ -135,7 +135,7 @@ std::string describe(const std::exception& error) {
     if (const auto* e = dynamic_cast<const ScriptGenerator::Failure*>(&error)) return generationText(*e);
     if (const auto* e = dynamic_cast<const DecodingError*>(&error)) return decodingText(*e);
     if (dynamic_cast<const EncodingError*>(&error))
-        return L("Vexmoor could not save this: it holds a number that cannot be written down.");
+        return L("Vexmoor could not write this: it holds a number that has no written form.");
     if (dynamic_cast<const LoginItemError*>(&error))
         return L("Vexmoor cannot open at login: the path of its program holds a character a login entry cannot "
                  "carry. Install Vexmoor in a folder with a plain name.");

@@ -137,8 +137,8 @@ const ErrorCase errorCases[] = {
      "The profile is damaged: Vexmoor cannot read the macros in it.",
      "El perfil está dañado: Vexmoor no puede leer las macros en él."},
     {"a value with no form in a file", [] { throw EncodingError("nan"); },
-     "Vexmoor could not save this: it holds a number that cannot be written down.",
-     "Vexmoor no pudo guardar esto: contiene un número que no se puede escribir."},
+     "Vexmoor could not write this: it holds a number that has no written form.",
+     "Vexmoor no pudo escribir esto: contiene un número que no tiene forma escrita."},
     {"a login item from a path with a control character",
      [] { throw LoginItemError::unsafePath("/opt/Vex\nmoor/bin/Vexmoor"); },
      "Vexmoor cannot open at login: the path of its program holds a character a login entry cannot carry. Install "

@@ -8,16 +8,16 @@
 
 #include "PaletteCore/Async/ManualExecutor.hpp"
 #include "PaletteCore/Async/Spawn.hpp"
+#include "PaletteCore/Engine/EngineError.hpp"
 #include "PaletteCore/Model/PaletteErrorCode.hpp"
+#include "PaletteCore/Persistence/PersistenceError.hpp"
 #include "PaletteCore/Support/ISODate.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteServices/System/LoginItem.hpp"
 #include "Vexmoor/Controls/HotkeyOwnership.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
 #include "Vexmoor/Support/AppUpdater.hpp"
 #include "support/LearningTestSupport.hpp"
-#include "PaletteCore/Engine/EngineError.hpp"
-#include "PaletteCore/Persistence/PersistenceError.hpp"
-#include "PaletteCore/Support/JSONCoding.hpp"
-#include "PaletteServices/System/LoginItem.hpp"
 
 #include <QDateTime>
 #include <QLocale>

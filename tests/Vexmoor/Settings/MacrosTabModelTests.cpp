@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <cerrno>
+#include <stdexcept>
 
 namespace vexmoor {
 namespace {

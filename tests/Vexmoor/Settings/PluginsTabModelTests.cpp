@@ -5,8 +5,8 @@
 #include "PaletteCore/Catalog/Catalog.hpp"
 #include "PaletteCore/Engine/PreviewEngine.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
-#include "PaletteCore/Persistence/PersistenceError.hpp"
 #include "PaletteCore/Engine/EngineError.hpp"
+#include "PaletteCore/Persistence/PersistenceError.hpp"
 
 #include <gtest/gtest.h>
 

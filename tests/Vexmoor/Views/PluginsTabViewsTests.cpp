@@ -17,12 +17,12 @@
 #include "PaletteCore/Async/ManualExecutor.hpp"
 #include "PaletteCore/Catalog/Catalog.hpp"
 #include "PaletteCore/Engine/EngineError.hpp"
+#include "PaletteCore/Persistence/PersistenceError.hpp"
 #include "Vexmoor/Controls/widgets/BusyIndicator.hpp"
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
 #include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
 #include "Vexmoor/Settings/widgets/SettingNote.hpp"
-#include "PaletteCore/Persistence/PersistenceError.hpp"
 
 #include <stdexcept>
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <cerrno>
-#include <system_error>
+#include <string_view>
 
 namespace vexmoor {
 namespace {
@@ -378,7 +378,6 @@ struct PluginsViewSavingSheet {
 };
 
 TEST(PluginsTabViewTest, ARefusedSaveShowsTheFailureInsideTheSheetUntilItGoes) {
-    const std::string refused = "Vexmoor could not create the folder “Vexmoor”: the disk is full.";
     const PluginsViewSavingSheet sheets[] = {
         {
             "chain editor",
@@ -433,9 +432,15 @@ TEST(PluginsTabViewTest, ARefusedSaveShowsTheFailureInsideTheSheetUntilItGoes) {
         EXPECT_EQ(c.failureNote(rig, quick.get()).note(), nullptr);
         EXPECT_FALSE(c.failureNote(rig, quick.get()).isVisible());
 
-        // The data folder is made on the way to any document.
-        rig.engine->failures[c.engineCall] = std::make_exception_ptr(std::filesystem::filesystem_error(
-            "cannot create folder", "/home/u/.local/share/Vexmoor", std::error_code(ENOSPC, std::generic_category())));
+        // The document the sheet saves, staged on a full disk.
+        const bool chains = std::string_view(c.engineCall) == "saveChain";
+        rig.engine->failures[c.engineCall] = std::make_exception_ptr(PersistenceError::io(
+            "write",
+            std::string("/home/u/.local/share/Vexmoor/.") + (chains ? "chains" : "settings") +
+                ".json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp",
+            ENOSPC));
+        const std::string refused = std::string("Vexmoor could not save ") +
+                                    (chains ? "the plug-in chains" : "the settings") + ": the disk is full.";
         c.saveButton(rig, quick.get()).click();
         pluginsViewTurn();
         ASSERT_NE(c.sheet(rig, quick.get()), nullptr);
