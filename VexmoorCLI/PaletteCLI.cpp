@@ -53,14 +53,17 @@ bool isFileLockHeld(const std::filesystem::path& lockFile) {
 }
 
 std::pair<std::string, std::string> PaletteCLI::describe(const CLIClientError& error) {
-    switch (error.kind()) {
-        case CLIClientError::Kind::invalidMessage: return {"invalidMessage", ErrorText::describe(error)};
-        case CLIClientError::Kind::socket: return {"socket", ErrorText::describe(error)};
-        case CLIClientError::Kind::appNotRunning: return {"appNotRunning", ErrorText::describe(error)};
-        case CLIClientError::Kind::timeout: return {"timeout", ErrorText::describe(error)};
-        case CLIClientError::Kind::disconnected: return {"disconnected", ErrorText::describe(error)};
-    }
-    return {"internal", ErrorText::describe(error)};
+    const auto code = [&]() -> std::string {
+        switch (error.kind()) {
+            case CLIClientError::Kind::invalidMessage: return "invalidMessage";
+            case CLIClientError::Kind::socket: return "socket";
+            case CLIClientError::Kind::appNotRunning: return "appNotRunning";
+            case CLIClientError::Kind::timeout: return "timeout";
+            case CLIClientError::Kind::disconnected: return "disconnected";
+        }
+        return "internal";
+    };
+    return {code(), ErrorText::describe(error)};
 }
 
 CLIExitCode PaletteCLI::run(std::span<const std::string> words) const {

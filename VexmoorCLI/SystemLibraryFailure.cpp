@@ -45,7 +45,7 @@ void fail(std::string_view library, std::string_view reason) noexcept {
     // tool at once, with the plainest words it has.
     if (failing) {
         constexpr std::string_view plain = "vexmoor: a system library cannot be loaded\n";
-        if (::write(STDERR_FILENO, plain.data(), plain.size()) < 0) status = rawValue(CLIExitCode::usage);
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, plain.data(), plain.size());
         std::_Exit(status);
     }
     failing = true;

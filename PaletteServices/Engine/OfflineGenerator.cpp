@@ -183,6 +183,8 @@ CLIError OfflineGenerator::cliError(const std::exception_ptr& error) {
     } catch (const ScriptGenerator::Failure& failure) {
         CatalogPipeline::logger().error("script not generated: " + failure.description());
         return scriptGenerationError(ErrorText::describe(failure));
+    } catch (const CLIError&) {
+        // Worded already.
     } catch (const std::exception& other) {
         CatalogPipeline::logger().error(std::string("script not written: ") + other.what());
     } catch (...) {
