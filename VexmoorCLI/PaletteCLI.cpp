@@ -80,6 +80,11 @@ CLIExitCode PaletteCLI::run(std::span<const std::string> words) const {
         console->clearProgressLine();
         console->writeErr(error.message() + "\n" + error.hint() + "\n");
         return CLIExitCode::usage;
+    } catch (const std::exception& error) {
+        Log("cli").error(std::string("words not parsed: ") + error.what());
+        console->clearProgressLine();
+        console->writeErr(ErrorText::describe(error) + "\n");
+        return CLIExitCode::usage;
     }
 }
 
@@ -91,6 +96,16 @@ CLIExitCode PaletteCLI::fail(OutputRenderer& output, const CLIError& error) cons
 CLIExitCode PaletteCLI::perform(const ParsedCommand& parsed) const {
     OutputRenderer output(parsed, console, keyCharacter);
     const SystemLibraryFailure::Route route(output);
+    try {
+        return exchange(parsed, output);
+    } catch (const std::exception& error) {
+        // Whatever escaped is still the tool's failure, in words.
+        if (!dynamic_cast<const CLIError*>(&error)) Log("cli").error(std::string("command failed: ") + error.what());
+        return fail(output, ErrorText::cliError(error));
+    }
+}
+
+CLIExitCode PaletteCLI::exchange(const ParsedCommand& parsed, OutputRenderer& output) const {
     const std::string socketPath = paths.socket().string();
 
     std::optional<CLIClient> client;

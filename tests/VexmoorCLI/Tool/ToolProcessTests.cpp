@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -159,6 +160,36 @@ TEST_F(ToolProcessTest, AnAppThatIsStartingIsWaitedForInsteadOfGoingOffline) {
     EXPECT_EQ(status, CLIExitCode::ok) << err;
     EXPECT_TRUE(out.starts_with("   30  Transport/Tempo Track\n")) << out;
     EXPECT_EQ(err, "");
+}
+
+// Whatever escapes the work of a command is still the tool's error: in
+// words, as JSON with --json, never an abort with the error's own text.
+TEST_F(ToolProcessTest, AFailureOfNoKnownKindIsStillTheToolsError) {
+    const std::string sentence = "Vexmoor ran into an unexpected problem. The details are in the system log.";
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "json" : "text");
+        std::string out;
+        std::string err;
+        const PaletteCLI cli{
+            .console = std::make_shared<Console>(
+                false, [&](std::string_view text) { out += text; }, [&](std::string_view text) { err += text; }),
+            .paths = AppPaths{data},
+            .build = std::string(builtBuildNumber()),
+            .isAppStarting = [] { return false; },
+            .now = []() -> Date { throw std::runtime_error("clock_gettime failed"); },
+        };
+        std::vector<std::string> words{"find", "tempo"};
+        if (json) words.push_back("--json");
+        EXPECT_EQ(cli.run(words), CLIExitCode::usage);
+        if (json) {
+            EXPECT_EQ(out, "{\n  \"error\": {\n    \"code\": \"internal\",\n    \"message\": \"" + sentence +
+                               "\"\n  }\n}\n");
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(err, sentence + "\n");
+            EXPECT_EQ(out, "");
+        }
+    }
 }
 
 // The shipped Spanish translation, the app's stored choice and the locale
