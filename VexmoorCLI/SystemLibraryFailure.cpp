@@ -19,9 +19,10 @@ bool failing = false;
 }  // namespace
 
 CLIError error(std::string_view library) {
-    return CLIError("systemLibrary", L("vexmoor cannot go on: the system library “%@” cannot be loaded. Reinstall the "
-                                       "package that provides it.",
-                                       library));
+    return CLIError("systemLibrary",
+                    L("vexmoor cannot go on: the system library “%@” cannot be loaded. Reinstall the package that "
+                      "provides it.",
+                      library));
 }
 
 Route::Route(Console& console) : console_(&console), previous_(current) { current = this; }

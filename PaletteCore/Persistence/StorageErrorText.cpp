@@ -38,7 +38,8 @@ std::optional<std::vector<std::string>> nameParts(std::string_view name, std::st
 
 // "cubase" as the product calls itself.
 std::string productName(std::string lowered) {
-    if (lowered.front() >= 'a' && lowered.front() <= 'z') lowered.front() = static_cast<char>(lowered.front() - 'a' + 'A');
+    char& first = lowered.front();
+    if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
     return lowered;
 }
 

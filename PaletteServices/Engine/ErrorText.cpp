@@ -57,8 +57,10 @@ std::string generationText(const ScriptGenerator::Failure& failure) {
         case Kind::catalogTooLarge: return L("Cubase has more commands than one script can hold.");
         case Kind::negativeCommandID:
         case Kind::duplicateCommandID:
-        case Kind::invalidCatalogHash: return L("The command catalog is inconsistent, so no script can be made from it.");
-        case Kind::templateMismatch: return L("The script template does not fit this version of Vexmoor: reinstall Vexmoor.");
+        case Kind::invalidCatalogHash:
+            return L("The command catalog is inconsistent, so no script can be made from it.");
+        case Kind::templateMismatch:
+            return L("The script template does not fit this version of Vexmoor: reinstall Vexmoor.");
     }
     return unexpected();
 }
@@ -89,8 +91,10 @@ std::string decodingText(const DecodingError& error) {
 
 std::string hotKeyText(const HotKeyError& error) {
     switch (error.status()) {
-        case HotKeyError::combinationTakenStatus: return L("Another app already uses this shortcut, so it does not work.");
-        case HotKeyError::invalidHotKeyStatus: return L("This keyboard has no key for this shortcut, so it does not work.");
+        case HotKeyError::combinationTakenStatus:
+            return L("Another app already uses this shortcut, so it does not work.");
+        case HotKeyError::invalidHotKeyStatus:
+            return L("This keyboard has no key for this shortcut, so it does not work.");
         case HotKeyError::noDisplayStatus: return L("Shortcuts do not work without a connection to the display.");
         default: return L("macOS refused this shortcut (error %ld).", static_cast<std::int64_t>(error.status()));
     }
@@ -207,7 +211,9 @@ std::string reason(const CLISocketError& error) {
             [](const CLISocketError::Posix& c) { return StorageErrorText::reason(c.errorNumber); },
             [](const CLISocketError::AlreadyRunning&) { return L("another Vexmoor already answers on its socket"); },
             [](const CLISocketError::InvalidPath&) { return L("the path of its socket is not valid"); },
-            [](const CLISocketError::ForeignPeer&) { return L("the program answering on its socket belongs to another user"); },
+            [](const CLISocketError::ForeignPeer&) {
+                return L("the program answering on its socket belongs to another user");
+            },
         },
         error.value());
 }

@@ -287,8 +287,9 @@ TEST_F(CatalogPipelineTest, ADataFolderThatCannotBeMadeFailsTheBuild) {
     writeFile(home.home() / "plain", "a file");
     const AppPaths blocked{home.home() / "plain" / "data"};
     const auto build = CatalogPipeline::load(target, blocked, listing, std::nullopt, false, std::nullopt, now);
-    EXPECT_EQ(build.state, CatalogStatus::State::failed(
-                               "Vexmoor could not create the folder “data”: a file stands where a folder belongs."));
+    EXPECT_EQ(build.state,
+              CatalogStatus::State::failed("Vexmoor could not create the folder “data”: a file stands where a folder "
+                                           "belongs."));
     EXPECT_EQ(build.catalog, Catalog::empty());
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_TRUE(errors()[0].starts_with("registry: ")) << errors()[0];

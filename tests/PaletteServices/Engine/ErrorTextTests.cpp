@@ -68,7 +68,10 @@ struct ErrorCase {
 // window or the tool's output.
 const ErrorCase errorCases[] = {
     {"a registry staged on a full disk",
-     [] { throw PersistenceError::io("write", dataFolder + ".registry-cubase.json.C7BF2A10-5E4D-4B8A-9C3F-1D2E3F4A5B6C.tmp", ENOSPC); },
+     [] {
+         throw PersistenceError::io(
+             "write", dataFolder + ".registry-cubase.json.C7BF2A10-5E4D-4B8A-9C3F-1D2E3F4A5B6C.tmp", ENOSPC);
+     },
      "Vexmoor could not save the list of Cubase commands: the disk is full.",
      "Vexmoor no pudo guardar la lista de comandos de Cubase: el disco está lleno."},
     {"a catalog cache on a disk that fails",
@@ -127,8 +130,8 @@ const ErrorCase errorCases[] = {
      "The file is not a Vexmoor profile.", "El archivo no es un perfil de Vexmoor."},
     {"a profile with damaged settings",
      [] {
-         throw DecodingError(DecodingError::Kind::typeMismatch, "Expected to decode Dictionary but found number instead.",
-                             "settings");
+         throw DecodingError(DecodingError::Kind::typeMismatch,
+                             "Expected to decode Dictionary but found number instead.", "settings");
      },
      "The profile is damaged: Vexmoor cannot read the settings in it.",
      "El perfil está dañado: Vexmoor no puede leer los ajustes en él."},
@@ -178,7 +181,8 @@ const ErrorCase errorCases[] = {
      "Cubase's menu bar could not be read: Cubase may be busy.",
      "No se pudo leer la barra de menús de Cubase: puede que Cubase esté ocupado."},
     {"a system call of the app", [] { throw std::system_error(EMFILE, std::generic_category(), "pipe2"); },
-     "Vexmoor could not do this: too many files are open.", "Vexmoor no pudo hacerlo: hay demasiados archivos abiertos."},
+     "Vexmoor could not do this: too many files are open.",
+     "Vexmoor no pudo hacerlo: hay demasiados archivos abiertos."},
     {"an error of no known kind", [] { throw std::runtime_error("ICU normalizer unavailable"); },
      "Vexmoor ran into an unexpected problem. The details are in the system log.",
      "Vexmoor se encontró con un problema inesperado. Los detalles están en el registro del sistema."},

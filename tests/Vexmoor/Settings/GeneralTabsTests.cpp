@@ -565,7 +565,8 @@ TEST(CubaseTabJobsTest, MenuMapBannerComesAfterTheTabShowsTheNewMap) {
                                                        "banner Menu paths for 0 of 0 commands (0%)."}));
 
     rig.announced.clear();
-    rig.preview->setFailure(PreviewEngine::Call::buildMenuMap, std::make_exception_ptr(EngineError::transportRunning()));
+    rig.preview->setFailure(PreviewEngine::Call::buildMenuMap,
+                            std::make_exception_ptr(EngineError::transportRunning()));
     rig.run(CubaseTabJobs::buildMenuMap(rig.model));
     EXPECT_EQ(rig.announced, (std::vector<std::string>{"runningJobs",
                                                        "banner Stop the transport in Cubase to build the menu map.",
@@ -689,7 +690,8 @@ TEST(AdvancedTabTest, ClearLearningEmptiesTheListOrShowsTheFailure) {
     state.setConfirmingClear(true);
     state.clearLearning();
     EXPECT_FALSE(state.isConfirmingClear());
-    EXPECT_EQ(rig.bannerText(), "Vexmoor cannot change what the palette learned: its file comes from a newer version of Vexmoor or cannot be read.");
+    EXPECT_EQ(rig.bannerText(), "Vexmoor cannot change what the palette learned: its file comes from a newer version "
+                                "of Vexmoor or cannot be read.");
     EXPECT_EQ(state.mostUsed().size(), 1u);
 
     rig.engine->failures.clear();

@@ -172,8 +172,8 @@ TEST(MacrosTabModelTest, DuplicateStoresACopyNamedAfterTheOriginal) {
     EXPECT_EQ(tab.editor()->name(), "Bass 2 copy");
 
     // A refused copy leaves the editor as it was.
-    rig.engine->failures["saveMacro"] =
-        std::make_exception_ptr(PersistenceError::io("write", "/home/u/.local/share/Vexmoor/.macros.json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp", ENOSPC));
+    rig.engine->failures["saveMacro"] = std::make_exception_ptr(PersistenceError::io(
+        "write", "/home/u/.local/share/Vexmoor/.macros.json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp", ENOSPC));
     tab.duplicate(rig.drums);
     EXPECT_EQ(tab.editor()->name(), "Bass 2 copy");
     EXPECT_EQ(rig.bannerText(), "Vexmoor could not save the macros: the disk is full.");
@@ -193,10 +193,12 @@ TEST(MacrosTabModelTest, DeleteAndRevertCloseOnlyTheirEditor) {
     EXPECT_EQ(rig.model->macros().size(), 1u);
 
     // A failed deletion is reported and treated as done for the editor.
-    rig.engine->failures["deleteMacro"] = std::make_exception_ptr(PersistenceError::readOnly("/home/u/.local/share/Vexmoor/macros.json"));
+    rig.engine->failures["deleteMacro"] =
+        std::make_exception_ptr(PersistenceError::readOnly("/home/u/.local/share/Vexmoor/macros.json"));
     tab.remove(rig.drums);
     EXPECT_FALSE(tab.editor());
-    EXPECT_EQ(rig.bannerText(), "Vexmoor cannot change the macros: its file comes from a newer version of Vexmoor or cannot be read.");
+    EXPECT_EQ(rig.bannerText(),
+              "Vexmoor cannot change the macros: its file comes from a newer version of Vexmoor or cannot be read.");
 
     MacrosRig other;
     MacrosTabModel& second = other.tab();

@@ -148,7 +148,8 @@ TEST(PluginsTabModelTest, FailedLibraryEditShowsTheEngineLibrary) {
     tab.hide("A");
     ASSERT_TRUE(rig.model->banner());
     EXPECT_EQ(rig.model->banner()->kind, PluginsBannerKind::failure);
-    EXPECT_EQ(rig.bannerText(), "Vexmoor cannot change the favorites, hidden items and aliases: its file comes from a newer version of Vexmoor or cannot be read.");
+    EXPECT_EQ(rig.bannerText(), "Vexmoor cannot change the favorites, hidden items and aliases: its file comes from a "
+                                "newer version of Vexmoor or cannot be read.");
     EXPECT_EQ(rig.model->library(), rig.preview->library());
 }
 
@@ -183,7 +184,8 @@ TEST(PluginsTabModelTest, SaveEditor) {
     tab.setEditor(std::make_shared<ChainEditorModel>(rig.stored));
     tab.editor()->setName("  Lead Vocals\t");
     tab.editor()->add("A");
-    rig.engine->failures["saveChain"] = std::make_exception_ptr(PersistenceError::readOnly("/home/u/.local/share/Vexmoor/chains.json"));
+    rig.engine->failures["saveChain"] =
+        std::make_exception_ptr(PersistenceError::readOnly("/home/u/.local/share/Vexmoor/chains.json"));
     EXPECT_FALSE(tab.saveEditor());
     ASSERT_TRUE(tab.editor());  // the user's edits stay
     EXPECT_EQ(tab.editor()->name(), "  Lead Vocals\t");

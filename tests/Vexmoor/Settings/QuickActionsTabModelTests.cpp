@@ -309,7 +309,8 @@ TEST(QuickActionsTabModelTest, FailedSaveKeepsTheEditor) {
     EXPECT_EQ(rig.tab().editor(), editor.get());
     ASSERT_TRUE(rig.model->banner());
     EXPECT_EQ(rig.model->banner()->kind, SettingsModel::Banner::Kind::failure);
-    EXPECT_EQ(rig.model->banner()->text, "Vexmoor cannot change the settings: its file comes from a newer version of Vexmoor or cannot be read.");
+    EXPECT_EQ(rig.model->banner()->text,
+              "Vexmoor cannot change the settings: its file comes from a newer version of Vexmoor or cannot be read.");
     EXPECT_EQ(rig.model->settings().quickActions.size(), 2u);
 }
 

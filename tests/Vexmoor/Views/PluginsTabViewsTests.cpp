@@ -352,13 +352,15 @@ TEST(PluginsTabViewTest, EditingAChainKeepsItsIdAndDismissingDropsTheEdits) {
 TEST(PluginsTabViewTest, ASaveTheEngineRefusesKeepsTheSheetAndItsEdits) {
     PluginsViewRig rig;
     PluginsTab& tab = rig.show();
-    rig.engine->failures["saveChain"] = std::make_exception_ptr(PersistenceError::readOnly("/home/u/.local/share/Vexmoor/chains.json"));
+    rig.engine->failures["saveChain"] =
+        std::make_exception_ptr(PersistenceError::readOnly("/home/u/.local/share/Vexmoor/chains.json"));
     tab.chainRows()[0].edit->click();
     pluginsViewTurn();
     QTest::keyClicks(&rig.editorView().nameField(), "!");
     rig.editorView().saveButton().click();
     pluginsViewTurn();
-    EXPECT_EQ(rig.model->banner()->text, "Vexmoor cannot change the plug-in chains: its file comes from a newer version of Vexmoor or cannot be read.");
+    EXPECT_EQ(rig.model->banner()->text, "Vexmoor cannot change the plug-in chains: its file comes from a newer "
+                                         "version of Vexmoor or cannot be read.");
     EXPECT_EQ(rig.editorView().nameField().text(), "Vocals!");
 }
 

@@ -367,7 +367,9 @@ TEST(QuickActionsTabViewTest, ARefusedSaveSaysWhyAndKeepsTheEditorWithItsEdits) 
     {
         QuickViewRig rig;
         rig.engine->failures["updateSettings"] =
-            std::make_exception_ptr(PersistenceError::io("write", "/home/u/.local/share/Vexmoor/.settings.json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp", ENOSPC));
+            std::make_exception_ptr(PersistenceError::io(
+                "write", "/home/u/.local/share/Vexmoor/.settings.json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp",
+                ENOSPC));
         rig.tab->newButton()->click();
         quickViewTurn();
         rig.record(96);

@@ -96,8 +96,9 @@ TEST_F(ToolProcessTest, AnUnloadableSystemLibraryIsTheToolsOwnError) {
 
     const test::ToolRun spanish =
         test::runTool({"find", "Bässe"}, home.path(), {.locale = {"LANG=es_ES.UTF-8"}, .environment = {damaged}});
-    EXPECT_EQ(spanish.err, "vexmoor no puede continuar: no se puede cargar la biblioteca del sistema “" VEXMOOR_SONAME_ICUUC
-                           "”. Reinstala el paquete que la proporciona.\n");
+    EXPECT_EQ(spanish.err,
+              "vexmoor no puede continuar: no se puede cargar la biblioteca del sistema “" VEXMOOR_SONAME_ICUUC
+              "”. Reinstala el paquete que la proporciona.\n");
     EXPECT_EQ(spanish.status, 1);
 
     const test::ToolRun help = test::runTool({"--help"}, home.path());
