@@ -2,8 +2,11 @@
 
 #include "PaletteCore/CLI/CLICommandRecords.hpp"
 #include "PaletteCore/Support/Localization.hpp"
+#include "PaletteServices/Engine/ErrorText.hpp"
 #include "PaletteServices/IPC/CLIClient.hpp"
+#include "PaletteServices/System/Log.hpp"
 #include "VexmoorCLI/OfflineFind.hpp"
+#include "VexmoorCLI/SystemLibraryFailure.hpp"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -50,29 +53,22 @@ bool isFileLockHeld(const std::filesystem::path& lockFile) {
 }
 
 std::pair<std::string, std::string> PaletteCLI::describe(const CLIClientError& error) {
-    switch (error.kind()) {
-        case CLIClientError::Kind::invalidMessage:
-            return {"invalidMessage", L("Vexmoor sent something this vexmoor does not understand: %@",
-                                        error.as<CLIClientError::InvalidMessage>()->reason)};
-        case CLIClientError::Kind::socket:
-            return {"socket", L("Could not reach Vexmoor: %@", error.as<CLIClientError::Socket>()->error.description())};
-        case CLIClientError::Kind::appNotRunning:
-            return {"appNotRunning", L("Vexmoor is not running: open it and try again.")};
-        case CLIClientError::Kind::timeout:
-            return {"timeout", L("Vexmoor did not answer in time.")};
-        case CLIClientError::Kind::disconnected:
-            return {"disconnected", L("Vexmoor closed the connection before answering.")};
-        case CLIClientError::Kind::refused: {
-            const CLIError& refusal = error.as<CLIClientError::Refused>()->error;
-            if (refusal.code() == CLIErrorCode::tooManyConnections)
-                return {refusal.code().rawValue, L("Vexmoor is serving too many connections: try again in a moment.")};
-            return {refusal.code().rawValue, refusal.message()};
+    const auto code = [&]() -> std::string {
+        switch (error.kind()) {
+            case CLIClientError::Kind::invalidMessage: return "invalidMessage";
+            case CLIClientError::Kind::socket: return "socket";
+            case CLIClientError::Kind::appNotRunning: return "appNotRunning";
+            case CLIClientError::Kind::timeout: return "timeout";
+            case CLIClientError::Kind::disconnected: return "disconnected";
+            case CLIClientError::Kind::refused: return error.as<CLIClientError::Refused>()->error.code().rawValue;
         }
-    }
-    return {"internal", error.description()};
+        return "internal";
+    };
+    return {code(), ErrorText::describe(error)};
 }
 
 CLIExitCode PaletteCLI::run(std::span<const std::string> words) const {
+    const SystemLibraryFailure::Route route(*console);
     try {
         const Invocation invocation = CommandLineParser::parse(words);
         if (const auto* help = std::get_if<Invocation::Help>(&invocation.value)) {
@@ -85,6 +81,11 @@ CLIExitCode PaletteCLI::run(std::span<const std::string> words) const {
         console->clearProgressLine();
         console->writeErr(error.message() + "\n" + error.hint() + "\n");
         return CLIExitCode::usage;
+    } catch (const std::exception& error) {
+        Log("cli").error(std::string("words not parsed: ") + error.what());
+        console->clearProgressLine();
+        console->writeErr(ErrorText::describe(error) + "\n");
+        return CLIExitCode::usage;
     }
 }
 
@@ -95,6 +96,17 @@ CLIExitCode PaletteCLI::fail(OutputRenderer& output, const CLIError& error) cons
 
 CLIExitCode PaletteCLI::perform(const ParsedCommand& parsed) const {
     OutputRenderer output(parsed, console, keyCharacter);
+    const SystemLibraryFailure::Route route(output);
+    try {
+        return exchange(parsed, output);
+    } catch (const std::exception& error) {
+        // Whatever escaped is still the tool's failure, in words.
+        if (!dynamic_cast<const CLIError*>(&error)) Log("cli").error(std::string("command failed: ") + error.what());
+        return fail(output, ErrorText::cliError(error));
+    }
+}
+
+CLIExitCode PaletteCLI::exchange(const ParsedCommand& parsed, OutputRenderer& output) const {
     const std::string socketPath = paths.socket().string();
 
     std::optional<CLIClient> client;
@@ -193,10 +205,10 @@ CLIExitCode PaletteCLI::generateOffline(const ParsedCommand& parsed, OutputRende
     CLIGenerateResult result;
     try {
         result = generator.generate(args->install.value_or(false), now());
-    } catch (const CLIError& error) {
-        return fail(output, error);
     } catch (const std::exception& error) {
-        return fail(output, CLIError(CLIErrorCode::internalError, error.what()));
+        if (!dynamic_cast<const CLIError*>(&error))
+            Log("cli").error(std::string("offline generate failed: ") + error.what());
+        return fail(output, ErrorText::cliError(error));
     }
     const JSONValue value = JSONValue::encoding(result);
     if (!parsed.json) {

@@ -45,6 +45,8 @@ struct PaletteCLI {
 
 private:
     CLIExitCode perform(const ParsedCommand& parsed) const;
+    // The exchange with the app, or the work done here without it.
+    CLIExitCode exchange(const ParsedCommand& parsed, OutputRenderer& output) const;
     CLIExitCode findOffline(const ParsedCommand& parsed, OutputRenderer& output) const;
     CLIExitCode generateOffline(const ParsedCommand& parsed, OutputRenderer& output) const;
     CLIExitCode fail(OutputRenderer& output, const CLIError& error) const;

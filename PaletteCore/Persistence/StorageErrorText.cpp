@@ -1,11 +1,13 @@
 #include "PaletteCore/Persistence/StorageErrorText.hpp"
 
+#include "PaletteCore/Model/AppVariant.hpp"
 #include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "PaletteCore/Support/Overloaded.hpp"
 
 #include <cerrno>
 #include <string_view>
+#include <vector>
 
 namespace vexmoor::StorageErrorText {
 namespace {
@@ -18,14 +20,36 @@ std::string stagedFor(const std::string& name) {
     return name;
 }
 
-std::string cannotSave(const std::string& document, int errorNumber) {
+// The dash-separated parts of a data-folder name such as
+// "catalog-cache-cubase-14.json" after its `prefix`, when it has `count`.
+std::optional<std::vector<std::string>> nameParts(std::string_view name, std::string_view prefix, std::size_t count) {
+    if (!name.starts_with(prefix) || !name.ends_with(".json")) return std::nullopt;
+    name.remove_prefix(prefix.size());
+    name.remove_suffix(std::string_view(".json").size());
+    std::vector<std::string> parts;
+    for (std::size_t dash; (dash = name.find('-')) != std::string_view::npos; name.remove_prefix(dash + 1))
+        parts.emplace_back(name.substr(0, dash));
+    parts.emplace_back(name);
+    for (const auto& part : parts)
+        if (part.empty()) return std::nullopt;
+    if (parts.size() != count) return std::nullopt;
+    return parts;
+}
+
+// "cubase" as the product calls itself.
+std::string productName(std::string lowered) {
+    char& first = lowered.front();
+    if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
+    return lowered;
+}
+
+// Why a write was refused: one permission problem whatever the call.
+std::string writingReason(int errorNumber) {
     switch (errorNumber) {
-        case ENOSPC:
-        case EDQUOT: return L("Vexmoor could not save %@: the disk is full.", document);
         case EACCES:
         case EPERM:
-        case EROFS: return L("Vexmoor could not save %@: the system does not allow writing there.", document);
-        default: return L("Vexmoor could not save %@ (error %ld).", document, errorNumber);
+        case EROFS: return L("the system does not allow writing there");
+        default: return reason(errorNumber);
     }
 }
 
@@ -39,8 +63,37 @@ std::string document(const std::filesystem::path& file) {
     if (name == "chains.json") return L("the plug-in chains");
     if (name == "usage-events.jsonl" || name == "usage.json") return L("what the palette learned");
     if (name == "defaults.json") return L("the app's preferences");
-    if (file.parent_path().filename() == "autostart") return L("the entry that opens Vexmoor at login");
+    if (name == "engine-state.json") return L("the record of the installed script");
+    if (name == scriptFileName(AppVariant::release) || name == scriptFileName(AppVariant::development))
+        return L("the MIDI Remote script");
+    if (auto parts = nameParts(name, "registry-", 1)) return L("the list of %@ commands", productName((*parts)[0]));
+    if (auto parts = nameParts(name, "catalog-cache-", 2))
+        return L("the catalog cache of %@ %@", productName((*parts)[0]), (*parts)[1]);
+    if (auto parts = nameParts(name, "menumap-", 3))
+        return L("the menu map of %@ %@", productName((*parts)[0]), (*parts)[1]);
+    const std::string folder = file.parent_path().filename().string();
+    if (folder == "manifests") return L("the record of a generated script");
+    if (folder == "autostart") return L("the entry that opens Vexmoor at login");
     return L("the file “%@”", name);
+}
+
+std::string reason(int errorNumber) {
+    switch (errorNumber) {
+        case ENOSPC:
+        case EDQUOT: return L("the disk is full");
+        case EACCES:
+        case EPERM: return L("the system does not allow it");
+        case EROFS: return L("the disk is read-only");
+        case EIO: return L("the disk reported an error");
+        case ENOENT: return L("a folder on the way does not exist");
+        case ENOTDIR:
+        case EEXIST: return L("a file stands where a folder belongs");
+        case ENAMETOOLONG: return L("a name on the way is too long");
+        case EMFILE:
+        case ENFILE: return L("too many files are open");
+        case ENOMEM: return L("the system is out of memory");
+        default: return L("the system reported an unexpected error");
+    }
 }
 
 std::string describe(const PersistenceError& error) {
@@ -56,7 +109,7 @@ std::string describe(const PersistenceError& error) {
             [](const PersistenceError::IO& c) {
                 if (c.operation == "read" || c.operation == "fstat")
                     return L("Vexmoor could not read %@.", document(c.path));
-                return cannotSave(document(c.path), c.errorNumber);
+                return L("Vexmoor could not save %@: %@.", document(c.path), writingReason(c.errorNumber));
             },
             [](const PersistenceError::InvalidName& c) {
                 return L("Vexmoor cannot use “%@” in a file name.", c.value);
@@ -71,15 +124,7 @@ std::string describe(const std::filesystem::filesystem_error& error) {
     const std::filesystem::path folder = error.path1().lexically_normal();
     std::string name = folder.filename().string();
     if (name.empty()) name = folder.parent_path().filename().string();
-    switch (error.code().value()) {
-        case ENOSPC:
-        case EDQUOT: return L("Vexmoor could not create the folder “%@”: the disk is full.", name);
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return L("Vexmoor could not create the folder “%@”: the system does not allow writing there.", name);
-        default: return L("Vexmoor could not create the folder “%@” (error %ld).", name, error.code().value());
-    }
+    return L("Vexmoor could not create the folder “%@”: %@.", name, writingReason(error.code().value()));
 }
 
 std::optional<std::string> describe(const std::exception& error) {

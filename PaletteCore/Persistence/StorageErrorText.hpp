@@ -11,15 +11,19 @@ namespace vexmoor {
 
 // What a user reads about a failure of storage: one sentence through `L`
 // that names the document in words ("the settings", "the macros") rather
-// than by its path, and says why where the system told us (a full disk, a
-// folder Vexmoor may not write to).
+// than by its path, and says why in words ("the disk is full"), never by
+// its errno. The storage part of the app's error texts.
 namespace StorageErrorText {
 
 // The words for the document kept in `file`: a file of the data folder, the
-// app's preferences or its login entry by what it holds, any other file by
-// its name. A
-// staged copy (".settings.json.<UUID>.tmp") names the file it stands for.
+// app's preferences, its login entry or its script by what it holds, any
+// other file by its name. A staged copy (".settings.json.<UUID>.tmp")
+// names the file it stands for.
 std::string document(const std::filesystem::path& file);
+
+// Why a system call failed, as words that follow a colon ("the disk is
+// full"); an errno without words of its own reads as an unexpected error.
+std::string reason(int errorNumber);
 
 std::string describe(const PersistenceError& error);
 // A file that could not be read, or the folder that could not be made on

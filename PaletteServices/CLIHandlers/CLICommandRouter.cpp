@@ -1,13 +1,15 @@
 #include "PaletteServices/CLIHandlers/CLICommandRouter.hpp"
 
 #include "PaletteCore/Async/Spawn.hpp"
+#include "PaletteCore/Async/TaskCancelled.hpp"
 #include "PaletteCore/Learning/ColdStart.hpp"
 #include "PaletteCore/Ranking/ContextRules.hpp"
 #include "PaletteCore/Search/RankingContext.hpp"
 #include "PaletteCore/Support/EnumNames.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "PaletteServices/CLIHandlers/CLIFinder.hpp"
-#include "PaletteServices/Diagnostics/CLIErrorText.hpp"
+#include "PaletteServices/Engine/ErrorText.hpp"
+#include "PaletteServices/System/Log.hpp"
 #include "PaletteServices/System/RunOn.hpp"
 
 namespace vexmoor {
@@ -98,14 +100,13 @@ Task<JSONValue> CLICommandRouter::handle(CLIRequest request, CLIEventSink sink) 
 void CLICommandRouter::throwMapped(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
-    } catch (const PaletteError& error) {
-        throw CLIError(CLIErrorCode(error.code()), CLIErrorText::message(error.code()));
-    } catch (const DiagnosticError& error) {
-        throw CLIErrorText::error(error);
-    } catch (const EngineError& error) {
-        throw CLIErrorText::error(error);
-    } catch (const AXReaderError& error) {
-        throw CLIErrorText::error(error);
+    } catch (const CLIError&) {
+        throw;
+    } catch (const std::exception& error) {
+        // The tool shows the sentence; the log keeps the error's own form.
+        if (!dynamic_cast<const PaletteError*>(&error) && !dynamic_cast<const TaskCancelled*>(&error))
+            Log("socket").error(std::string("request failed: ") + error.what());
+        throw ErrorText::cliError(error);
     }
 }
 

@@ -108,8 +108,8 @@ private:
     CLICommandRouter(std::shared_ptr<PaletteEngineAPI> engine, AppPaths paths, CLIDiagnosticsBackend diagnostics,
                      Executor& main, Executor& finder, const Clock& clock, AppIdentity identity);
 
-    // Rethrows `failure`, a palette, engine, diagnostic or reader error as
-    // the CLIError that words it, anything else unchanged.
+    // Rethrows `failure` as the CLIError that words it (ErrorText); a
+    // CLIError unchanged.
     [[noreturn]] static void throwMapped(std::exception_ptr failure);
     // The command's work; throws at once what it refuses before starting.
     Task<JSONValue> dispatch(CLICommand command, const CLIRequest& request, CLIEventSink sink);

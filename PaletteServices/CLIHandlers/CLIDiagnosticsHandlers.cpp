@@ -11,6 +11,8 @@
 #include "PaletteCore/Support/UnicodeCategories.hpp"
 #include "PaletteServices/Diagnostics/CLIErrorText.hpp"
 #include "PaletteServices/Diagnostics/DiagnosticError.hpp"
+#include "PaletteServices/Engine/ErrorText.hpp"
+#include "PaletteServices/System/Log.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -273,7 +275,7 @@ Task<CLIAXResult> CLIDiagnosticsHandlers::accessibilityReport() {
     } catch (const DiagnosticError& error) {
         result.windowsError = CLIErrorText::error(error).message();
     } catch (const std::exception& error) {
-        result.windowsError = error.what();
+        result.windowsError = ErrorText::logged(error, Log("diagnostics"));
     }
     co_return result;
 }

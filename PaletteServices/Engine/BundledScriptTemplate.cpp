@@ -16,8 +16,9 @@ std::string load(const std::optional<std::filesystem::path>& directory) {
     auto contents = fileio::readWholeFile(path);
     if (contents.errorNumber == ENOENT || contents.errorNumber == ENOTDIR) throw EngineError::templateMissing();
     if (contents.errorNumber != 0) fileio::throwReadError(path, contents.errorNumber);
+    // A read failure like any other: the file is there but not readable as text.
     if (unicode::validUTF8(contents.data) != contents.data)
-        throw std::filesystem::filesystem_error("not UTF-8 text", path, std::make_error_code(std::errc::illegal_byte_sequence));
+        throw fileio::ReadError("not UTF-8 text", path, std::make_error_code(std::errc::illegal_byte_sequence));
     return std::move(contents.data);
 }
 

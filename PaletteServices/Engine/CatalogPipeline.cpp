@@ -13,6 +13,7 @@
 #include "PaletteCore/Persistence/FileIdentity.hpp"
 #include "PaletteCore/Persistence/FileLock.hpp"
 #include "PaletteCore/Persistence/SchemaJSON.hpp"
+#include "PaletteServices/Engine/ErrorText.hpp"
 #include "PaletteServices/Engine/GeneratedScript.hpp"
 #include "PaletteServices/System/Log.hpp"
 
@@ -37,11 +38,12 @@ std::string lowerName(CubaseProduct product) {
 
 std::string description(const std::exception& error) { return error.what(); }
 
-std::string readErrorDescription(const fs::path& url, int errorNumber) {
+// A read that failed with `errorNumber`, as the readers throw it.
+std::exception_ptr readError(const fs::path& url, int errorNumber) {
     try {
         fileio::throwReadError(url, errorNumber);
-    } catch (const std::exception& e) {
-        return e.what();
+    } catch (...) {
+        return std::current_exception();
     }
     return {};
 }
@@ -239,19 +241,24 @@ CatalogBuild parse(const CatalogTarget& target, const CubasePreferenceFiles& fil
         };
     }
     std::optional<KeyCommandsDocument> document;
-    std::string failure;
+    std::exception_ptr failure;
     if (keyCommandsFile.errorNumber != 0) {
-        failure = readErrorDescription(files.keyCommands, keyCommandsFile.errorNumber);
+        failure = readError(files.keyCommands, keyCommandsFile.errorNumber);
     } else {
         try {
             document = KeyCommandsParser::parse(keyCommandsFile.data);
-        } catch (const std::exception& e) {
-            failure = description(e);
+        } catch (...) {
+            failure = std::current_exception();
         }
     }
     if (!document) {
-        logger().error("Key Commands.xml unreadable: " + failure);
-        return failedBuild(fallback, failure, hasPluginCaches, files, now);
+        // The status carries the user's words; the log keeps the error's own.
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            logger().error("Key Commands.xml unreadable: " + description(e));
+        }
+        return failedBuild(fallback, ErrorText::describe(failure), hasPluginCaches, files, now);
     }
     logSkipped("Key Commands.xml", document->skippedEntries);
 
@@ -268,7 +275,7 @@ CatalogBuild parse(const CatalogTarget& target, const CubasePreferenceFiles& fil
         });
     } catch (const std::exception& e) {
         logger().error("registry: " + description(e));
-        return failedBuild(fallback, description(e), hasPluginCaches, files, now);
+        return failedBuild(fallback, ErrorText::describe(e), hasPluginCaches, files, now);
     }
 
     Catalog catalog = CatalogBuilder::build(*document, plugins, *registry);

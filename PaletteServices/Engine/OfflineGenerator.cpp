@@ -8,9 +8,9 @@
 #include "PaletteServices/Cubase/AppAnnouncement.hpp"
 #include "PaletteServices/Cubase/SystemWorkspace.hpp"
 #include "PaletteServices/Engine/BundledScriptTemplate.hpp"
-#include "PaletteServices/Diagnostics/CLIErrorText.hpp"
 #include "PaletteServices/Engine/CatalogPipeline.hpp"
 #include "PaletteServices/Engine/EngineStateDocument.hpp"
+#include "PaletteServices/Engine/ErrorText.hpp"
 #include "PaletteServices/Engine/GeneratedScript.hpp"
 #include "PaletteServices/Engine/PermissionDenied.hpp"
 #include "PaletteServices/Engine/UsageStore.hpp"
@@ -181,16 +181,15 @@ CLIError OfflineGenerator::cliError(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const ScriptGenerator::Failure& failure) {
-        return scriptGenerationError(failure.what());
-    } catch (const EngineError& engineError) {
-        return CLIErrorText::error(engineError);
-    } catch (const CLIError& cliError) {
-        return cliError;
+        CatalogPipeline::logger().error("script not generated: " + failure.description());
+        return scriptGenerationError(ErrorText::describe(failure));
+    } catch (const CLIError&) {
+        // Worded already.
     } catch (const std::exception& other) {
-        return CLIError(CLIErrorCode::internalError, other.what());
+        CatalogPipeline::logger().error(std::string("script not written: ") + other.what());
     } catch (...) {
-        return CLIError(CLIErrorCode::internalError, "unknown error");
     }
+    return ErrorText::cliError(error);
 }
 
 }  // namespace vexmoor

@@ -2,8 +2,9 @@
 
 #include "PaletteCore/Engine/EngineError.hpp"
 #include "PaletteCore/Persistence/AtomicFile.hpp"
-#include "PaletteCore/Persistence/StorageErrorText.hpp"
 #include "PaletteCore/Search/Synonyms.hpp"
+#include "PaletteServices/Engine/ErrorText.hpp"
+#include "PaletteServices/System/Log.hpp"
 
 #include <stdexcept>
 
@@ -108,8 +109,7 @@ EngineMessage PaletteEngine::message(const std::exception& error) {
         return EngineMessage{.text = failure->text(), .fix = failure->fix()};
     if (const auto* engineError = dynamic_cast<const EngineError*>(&error))
         return EngineMessage{.text = engineError->errorDescription(), .fix = engineError->fix()};
-    if (auto storage = StorageErrorText::describe(error)) return EngineMessage{.text = std::move(*storage)};
-    return EngineMessage{.text = error.what(), .fix = std::nullopt};
+    return EngineMessage{.text = ErrorText::logged(error, Log("engine")), .fix = std::nullopt};
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "PaletteCore/Protocol/ScriptProtocol.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 #include "PaletteServices/Accessibility/CubaseUITable.hpp"
+#include "PaletteServices/Engine/ErrorText.hpp"
 #include "PaletteServices/Engine/GeneratedScript.hpp"
 #include "PaletteServices/MIDI/MIDITransportError.hpp"
 
@@ -78,7 +79,7 @@ void PaletteEngine::openPorts() {
     } catch (const MIDITransportError& error) {
         storedStatus_.ports = error.kind() == MIDITransportError::Kind::portsBusy
                                   ? PortsStatus::busy()
-                                  : PortsStatus::failed(error.description());
+                                  : PortsStatus::failed(ErrorText::reason(error));
         logger_.error("MIDI ports not created: " + error.description());
         updateStatus();
         return;

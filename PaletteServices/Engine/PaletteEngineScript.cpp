@@ -3,6 +3,7 @@
 #include "PaletteCore/Engine/EngineError.hpp"
 #include "PaletteCore/Script/ScriptGenerator.hpp"
 #include "PaletteServices/Engine/CatalogPipeline.hpp"
+#include "PaletteServices/Engine/ErrorText.hpp"
 #include "PaletteServices/Engine/GeneratedScript.hpp"
 #include "PaletteServices/Engine/PermissionDenied.hpp"
 #include "PaletteServices/System/RunOn.hpp"
@@ -183,7 +184,8 @@ Task<void> PaletteEngine::writeScriptHolding(std::weak_ptr<PaletteEngine> weak, 
         try {
             std::rethrow_exception(failure);
         } catch (const ScriptGenerator::Failure& generation) {
-            throw EngineError::scriptGeneration(generation.description());
+            self->logger_.error("script not generated: " + generation.description());
+            throw EngineError::scriptGeneration(ErrorText::describe(generation));
         }
     }
 

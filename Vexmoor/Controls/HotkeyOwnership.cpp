@@ -2,6 +2,8 @@
 
 #include "PaletteCore/Persistence/Settings.hpp"
 #include "PaletteCore/Support/Localization.hpp"
+#include "PaletteServices/Engine/ErrorText.hpp"
+#include "PaletteServices/HotKeys/HotKeyError.hpp"
 #include "Vexmoor/Support/PaletteKeyTranslator.hpp"
 
 namespace vexmoor::HotkeyOwnership {
@@ -12,9 +14,7 @@ std::optional<std::string> registrationProblem(const HotkeyStatus::Purpose& purp
     for (const auto& entry : status.hotkeys) {
         if (!(entry.purpose == purpose)) continue;
         if (entry.isRegistered || !entry.errorStatus) return std::nullopt;
-        if (*entry.errorStatus == takenByAnotherAppStatus)
-            return L("Another app already uses this shortcut, so it does not work.");
-        return L("macOS refused this shortcut (error %ld).", static_cast<std::int64_t>(*entry.errorStatus));
+        return ErrorText::describe(HotKeyError(*entry.errorStatus));
     }
     return std::nullopt;
 }

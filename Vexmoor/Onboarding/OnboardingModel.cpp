@@ -1,6 +1,8 @@
 #include "Vexmoor/Onboarding/OnboardingModel.hpp"
 
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
+#include "PaletteServices/Engine/ErrorText.hpp"
+#include "PaletteServices/System/Log.hpp"
 #include "Vexmoor/Controls/HotkeyOwnership.hpp"
 #include "Vexmoor/Onboarding/AccessibilityWatching.hpp"
 #include "Vexmoor/Settings/SettingsText.hpp"
@@ -243,9 +245,11 @@ std::string OnboardingModel::errorText(std::exception_ptr error) {
     try {
         std::rethrow_exception(std::move(error));
     } catch (const std::exception& failure) {
+        // The page's sentence leaves out what the log keeps.
+        Log("onboarding").error(std::string("failure shown: ") + failure.what());
         return SettingsText::failure(failure);
     } catch (...) {
-        return "unknown error";
+        return ErrorText::describe(std::current_exception());
     }
 }
 

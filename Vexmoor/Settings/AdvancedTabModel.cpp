@@ -4,6 +4,7 @@
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
 #include "PaletteCore/Learning/UsageEvent.hpp"
 #include "PaletteCore/Support/Localization.hpp"
+#include "PaletteServices/Engine/ErrorText.hpp"
 
 #include <algorithm>
 
@@ -66,7 +67,7 @@ void AdvancedTabModel::importProfile(const std::filesystem::path& file) {
     try {
         root().engine().importProfile(file);
     } catch (const std::exception& error) {
-        root().report(error);
+        root().report(error, ErrorText::profileImport(error, file));
         return;
     }
     root().engineDidChange(EngineChange::all());

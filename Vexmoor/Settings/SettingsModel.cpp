@@ -1,6 +1,7 @@
 #include "Vexmoor/Settings/SettingsModel.hpp"
 
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
+#include "PaletteServices/System/Log.hpp"
 #include "Vexmoor/Settings/MacrosTabModel.hpp"
 #include "Vexmoor/Settings/MenuMapCoverage.hpp"
 #include "Vexmoor/Settings/PluginsTabModel.hpp"
@@ -109,8 +110,12 @@ void SettingsModel::writeSettings(const std::function<void(Settings&)>& edit) {
     assign(Field::settings, settings_, engine_->settings());
 }
 
-void SettingsModel::report(const std::exception& error) {
-    setBanner(Banner::make(Banner::Kind::failure, SettingsText::failure(error)));
+void SettingsModel::report(const std::exception& error) { report(error, SettingsText::failure(error)); }
+
+void SettingsModel::report(const std::exception& error, std::string text) {
+    // The banner's sentence leaves out what the log keeps.
+    Log("settings").error(std::string("failure shown: ") + error.what());
+    setBanner(Banner::make(Banner::Kind::failure, std::move(text)));
 }
 
 void SettingsModel::report(std::exception_ptr error) {

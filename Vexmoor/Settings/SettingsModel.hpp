@@ -148,9 +148,12 @@ public:
     void writeSettings(const std::function<void(Settings&)>& edit);
 
     // Shows the error as a failure banner: the settings text of an engine
-    // error code, otherwise the error's own description.
+    // error code, otherwise the app's sentence for it (ErrorText); the log
+    // gets the error's own form.
     void report(const std::exception& error);
     void report(std::exception_ptr error) override;
+    // The same with the sentence the caller chose.
+    void report(const std::exception& error, std::string text);
 
     // Runs `body` as `job`, unless that job already runs (then the body is
     // not called and nothing is shown). On success shows `success` when

@@ -1,8 +1,7 @@
 #include "Vexmoor/Settings/SettingsText.hpp"
 
-#include "PaletteCore/Engine/EngineError.hpp"
-#include "PaletteCore/Persistence/StorageErrorText.hpp"
 #include "PaletteCore/Support/Localization.hpp"
+#include "PaletteServices/Engine/ErrorText.hpp"
 
 #include <string_view>
 
@@ -90,10 +89,7 @@ std::string noMenuMap() {
 
 std::string failure(const std::exception& error) {
     if (const auto* code = dynamic_cast<const PaletteError*>(&error)) return SettingsText::error(code->code());
-    // what() names the case, for logs.
-    if (const auto* engine = dynamic_cast<const EngineError*>(&error)) return engine->errorDescription();
-    if (auto storage = StorageErrorText::describe(error)) return std::move(*storage);
-    return error.what();
+    return ErrorText::describe(error);
 }
 
 }  // namespace vexmoor::SettingsText

@@ -22,9 +22,8 @@ std::string catalog(const CatalogStatus::State& state);
 // buttons.
 std::string noAccessibility();
 std::string noMenuMap();
-// What the banner says for a failed operation: the text of an engine error
-// code, an engine error's description, a storage failure in words, or else
-// the error's own description.
+// What the banner says for a failed operation: the settings' text of an
+// engine error code, else the app's sentence for the error (ErrorText).
 std::string failure(const std::exception& error);
 
 }  // namespace SettingsText

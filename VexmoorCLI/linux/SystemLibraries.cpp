@@ -10,6 +10,9 @@
 // it against the real one, and forwards to the library's own function,
 // looked up once. The program links this file instead of the libraries.
 
+// Before the X11 headers, whose macros would rename its words.
+#include "VexmoorCLI/SystemLibraryFailure.hpp"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
@@ -31,10 +34,6 @@
 #endif
 
 #include <dlfcn.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -48,19 +47,14 @@ public:
         void* found = handle_ ? ::dlsym(handle_, name) : nullptr;
         // Like a library the loader could not find at start-up: nothing
         // this process can do without it.
-        if (!found) fail();
+        if (!found) {
+            const char* reason = ::dlerror();
+            vexmoor::SystemLibraryFailure::fail(soname_, reason ? reason : "unknown error");
+        }
         return found;
     }
 
 private:
-    [[noreturn]] void fail() const {
-        const char* reason = ::dlerror();
-        const char* parts[] = {"vexmoor: cannot load ", soname_, ": ", reason ? reason : "unknown error", "\n"};
-        for (const char* part : parts)
-            if (::write(STDERR_FILENO, part, std::strlen(part)) < 0) break;
-        std::_Exit(127);
-    }
-
     const char* soname_;
     void* handle_ = nullptr;
 };

@@ -8,14 +8,17 @@
 #include "PaletteServices/System/SerialQueue.hpp"
 #include "kit/BridgedEngine.hpp"
 #include "kit/EngineRig.hpp"
+#include "kit/LogLines.hpp"
 #include "kit/ObserverTrackingEngine.hpp"
 #include "support/HostSimulator.hpp"
 #include "support/ServicesTestSupport.hpp"
+#include "support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <set>
 #include <thread>
 
@@ -365,6 +368,30 @@ TEST(CLICommandRouterTest, GenerateRegeneratesAndSaysWhetherItInstalled) {
     EXPECT_EQ(rig.line("generate", {{"install", true}}),
               R"({"id":1,"ok":true,"result":{"commands":7,"fingerprint":")" + fingerprint +
                   R"(","installed":true,"needsReload":true,"plugins":0},"v":1})");
+}
+
+// What fails in the engine reaches the tool as a sentence: a damaged Cubase
+// file by its name and line, a full disk by what it held, never a staged
+// file or an error's own form; the log keeps those.
+TEST(CLICommandRouterTest, EngineFailuresReachTheToolInWords) {
+    LogCapture log;
+    RouterRig rig;
+    rig.ready();
+    rig.complete(rig.engine->installScript());
+
+    rig.services.writer.refuse(rig.services.home.scriptDirectory(), ENOSPC);
+    EXPECT_EQ(rig.line("generate", {{"install", true}}),
+              failure("internal", "Vexmoor could not save the MIDI Remote script: the disk is full."));
+    const auto logged = logLines(log, "socket");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(logged[0].starts_with("request failed: ")) << logged[0];
+    rig.services.writer.allowAll();
+
+    test::writeFile(rig.services.home.home() / "Library/Preferences/Cubase 14/Key Commands.xml",
+                    "<KeyCommands>\n<list>\n<item name=\"x\" <\n");
+    EXPECT_EQ(rig.line("generate"),
+              failure("scriptGeneration",
+                      "The script could not be generated: Cubase's file “Key Commands.xml” is damaged at line 3."));
 }
 
 // The stop hot key ends a macro the tool started: the tool hears it was

@@ -211,8 +211,8 @@ TEST(CLIDiagnosticsHandlersTest, AccessibilityReportNeverFails) {
         {"menu bar unreadable", 1, "us", true,
          []() -> AXD::WindowsReport { throw DiagnosticError::menuBarUnavailable(); },
          "Cubase's menu bar could not be read: Cubase may be busy.", std::nullopt},
-        {"another error", 1, "us", true, []() -> AXD::WindowsReport { throw std::runtime_error("lost"); }, "lost",
-         std::nullopt},
+        {"another error", 1, "us", true, []() -> AXD::WindowsReport { throw std::runtime_error("lost"); },
+         "Vexmoor ran into an unexpected problem. The details are in the system log.", std::nullopt},
         {"English", 1, "us", true, project, std::nullopt, "project"},
         {"no table: read with English, no kind", 1, "de", true, project, std::nullopt, std::nullopt},
     };

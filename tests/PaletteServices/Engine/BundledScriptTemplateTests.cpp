@@ -1,6 +1,7 @@
 #include "PaletteServices/Engine/BundledScriptTemplate.hpp"
 
 #include "PaletteCore/Engine/EngineError.hpp"
+#include "PaletteServices/Engine/ErrorText.hpp"
 #include "support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,13 @@ TEST(BundledScriptTemplateTest, TheTemplateIsReadWholeAsUTF8) {
     EXPECT_EQ(BundledScriptTemplate::load(folder.path()), "// Bässe\nvar CONFIG = null\n");
 
     test::writeFile(folder / "Tesk_Vexmoor.template.js", "var x = '\xff'\n");
-    EXPECT_THROW(BundledScriptTemplate::load(folder.path()), fs::filesystem_error);
+    try {
+        BundledScriptTemplate::load(folder.path());
+        ADD_FAILURE() << "bytes that are no UTF-8 were taken";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_EQ(ErrorText::describe(error), "Vexmoor could not read the file “Tesk_Vexmoor.template.js”.")
+            << "a file that cannot be read, not a folder that cannot be made";
+    }
 }
 
 TEST(BundledScriptTemplateTest, ProgramsOfTheBuildFindTheCopyOfTheSourceTemplate) {

@@ -148,10 +148,11 @@ TEST_F(CatalogPipelineTest, MalformedKeyCommandsFailWithTheFallback) {
     writeFile(preferences / "Key Commands.xml", "<KeyCommands><list>");
     Catalog fallback{.commands = {Command::make(5, undo, "Undo", {})}, .fingerprint = "0000abcd"};
     const auto build = load(false, fallback);
-    ASSERT_EQ(build.state.kind, CatalogStatus::State::Kind::failed);
-    EXPECT_NE(build.state.failureMessage.find("malformedXML"), std::string::npos) << build.state.failureMessage;
+    // The status carries the user's words, the log the parser's.
+    EXPECT_EQ(build.state, CatalogStatus::State::failed("Cubase's file “Key Commands.xml” is damaged at line 1."));
     EXPECT_EQ(build.catalog, fallback);
-    EXPECT_EQ(errors(), (std::vector<std::string>{"Key Commands.xml unreadable: " + build.state.failureMessage}));
+    EXPECT_EQ(errors(), (std::vector<std::string>{"Key Commands.xml unreadable: malformedXML(source: \"Key "
+                                                  "Commands.xml\", line: 1, reason: \"no element found\")"}));
     EXPECT_FALSE(fs::exists(cache()));
     EXPECT_FALSE(fs::exists(registry()));
 }
@@ -219,9 +220,10 @@ TEST_F(CatalogPipelineTest, ASourceThatIsNoSmallRegularFileIsUnreadable) {
         fs::remove(preferences / "Key Commands.xml");
         c.make(preferences / "Key Commands.xml");
         const auto keyCommands = load(true, fallback);
-        ASSERT_EQ(keyCommands.state.kind, CatalogStatus::State::Kind::failed);
-        EXPECT_NE(keyCommands.state.failureMessage.find(c.message), std::string::npos)
-            << keyCommands.state.failureMessage;
+        EXPECT_EQ(keyCommands.state,
+                  CatalogStatus::State::failed("Vexmoor could not read the file “Key Commands.xml”."));
+        ASSERT_FALSE(errors().empty());
+        EXPECT_NE(errors().back().find(c.message), std::string::npos) << "the log keeps why: " << errors().back();
         EXPECT_EQ(keyCommands.catalog, fallback);
     }
     fs::remove(preferences / "Key Commands.xml");
@@ -285,9 +287,13 @@ TEST_F(CatalogPipelineTest, ADataFolderThatCannotBeMadeFailsTheBuild) {
     writeFile(home.home() / "plain", "a file");
     const AppPaths blocked{home.home() / "plain" / "data"};
     const auto build = CatalogPipeline::load(target, blocked, listing, std::nullopt, false, std::nullopt, now);
-    ASSERT_EQ(build.state.kind, CatalogStatus::State::Kind::failed);
+    EXPECT_EQ(build.state,
+              CatalogStatus::State::failed("Vexmoor could not create the folder “data”: a file stands where a folder "
+                                           "belongs."));
     EXPECT_EQ(build.catalog, Catalog::empty());
-    EXPECT_EQ(errors(), (std::vector<std::string>{"registry: " + build.state.failureMessage}));
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_TRUE(errors()[0].starts_with("registry: ")) << errors()[0];
+    EXPECT_NE(errors()[0].find("plain/data"), std::string::npos) << "the log names the path: " << errors()[0];
 }
 
 TEST_F(CatalogPipelineTest, ReconcilesAfterAnotherProcessReleasesTheRegistryLock) {

@@ -143,18 +143,21 @@ TEST_F(OfflineGeneratorTest, FailuresInTheToolsWords) {
         loadTemplate = test::textTemplateLoader("var PROTO = 2\n");
         const auto error = generateFailing(true);
         EXPECT_EQ(error.code().rawValue, "scriptGeneration");
-        EXPECT_TRUE(error.message().starts_with("The script could not be generated: templateMismatch(")) << error.message();
+        EXPECT_EQ(error.message(), "The script could not be generated: The script template does not fit this version "
+                                   "of Vexmoor: reinstall Vexmoor.");
     }
     {
         loadTemplate = [] () -> std::string { throw std::runtime_error("template unreadable"); };
-        EXPECT_EQ(generateFailing(true), CLIError("internal", "template unreadable"));
+        EXPECT_EQ(generateFailing(true),
+                  CLIError("internal", "Vexmoor ran into an unexpected problem. The details are in the system log."));
     }
     loadTemplate = test::sourceTemplateLoader();
     {
         writeFile(folder / "Key Commands.xml", "<KeyCommands>");
         const auto error = generateFailing(false);
         EXPECT_EQ(error.code().rawValue, "scriptGeneration");
-        EXPECT_TRUE(error.message().starts_with("The script could not be generated: malformedXML(")) << error.message();
+        EXPECT_EQ(error.message(),
+                  "The script could not be generated: Cubase's file “Key Commands.xml” is damaged at line 1.");
     }
     fs::remove(folder / "Key Commands.xml");
     EXPECT_EQ(generateFailing(false), CLIError("catalogMissing", noTarget));

@@ -275,9 +275,10 @@ TEST(PaletteEngineConnectionTest, PortsThatCannotBeMadeAreShownLoggedAndTriedAga
     EngineRig rig;
     rig.services.transport->openError = MIDITransportError::coreMIDI("create source", -10830);
     auto& engine = rig.start();
-    EXPECT_EQ(engine.status().ports.kind, PortsStatus::Kind::failed);
-    EXPECT_EQ(logLines(log, "engine"),
-              (std::vector<std::string>{"MIDI ports not created: " + engine.status().ports.failureMessage}));
+    // Words for the user, the error's own form for the log.
+    EXPECT_EQ(engine.status().ports, PortsStatus::failed("the system's MIDI service refused them"));
+    EXPECT_EQ(logLines(log, "engine"), (std::vector<std::string>{"MIDI ports not created: coreMIDI(operation: "
+                                                                 "\"create source\", status: -10830)"}));
 
     rig.services.monitor->launch(cubaseApplication(42), true);
     rig.settle();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace vexmoor {
 namespace {
 
@@ -22,8 +24,13 @@ TEST(PaletteEngineResultsTest, TheMessageOfAFailureDependsOnItsKind) {
         {"engine error", std::make_exception_ptr(EngineError::scriptNotInstalledYet()),
          EngineMessage{.text = EngineError::scriptNotInstalledYet().errorDescription(),
                        .fix = EngineFix::installScript()}},
-        {"anything else", std::make_exception_ptr(std::runtime_error("disk full")),
-         EngineMessage{.text = "disk full", .fix = std::nullopt}},
+        {"storage",
+         std::make_exception_ptr(PersistenceError::io(
+             "write", "/home/u/.local/share/Vexmoor/.macros.json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp", ENOSPC)),
+         EngineMessage{.text = "Vexmoor could not save the macros: the disk is full.", .fix = std::nullopt}},
+        {"anything else", std::make_exception_ptr(std::runtime_error("vector::_M_range_check")),
+         EngineMessage{.text = "Vexmoor ran into an unexpected problem. The details are in the system log.",
+                       .fix = std::nullopt}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

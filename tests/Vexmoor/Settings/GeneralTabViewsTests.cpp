@@ -22,6 +22,7 @@
 #include "PaletteCore/Shortcuts/EvdevKeyCodes.hpp"
 #include "support/LearningTestSupport.hpp"
 #include "support/TestSupport.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <gtest/gtest.h>
 
@@ -372,13 +373,14 @@ TEST(AdvancedTabViewTest, ExportAndImportThroughThePanels) {
     EXPECT_EQ(answerProfilePanel(rig, "/home/u/backups/backup.json"), 1);
     EXPECT_EQ(rig.bannerText(), "The profile backup.json was imported.");
 
-    rig.engine->failures["importProfile"] = std::make_exception_ptr(std::runtime_error("not a profile"));
+    rig.engine->failures["importProfile"] =
+        std::make_exception_ptr(DecodingError(DecodingError::Kind::dataCorrupted, "Not a profile"));
     tabViewControl<QPushButton>(tab, "Import Profile…")->click();
     tabViewsTurn();
     pressConfirmation(tab, "Choose Profile…");
     EXPECT_EQ(answerProfilePanel(rig, "/home/u/notes.json"), 1);
     EXPECT_EQ(rig.model().banner()->kind, SettingsModel::Banner::Kind::failure);
-    EXPECT_EQ(rig.bannerText(), "not a profile");
+    EXPECT_EQ(rig.bannerText(), "“notes.json” is not a Vexmoor profile.");
 
     // Cancelling the confirmation opens no panel.
     tabViewControl<QPushButton>(tab, "Import Profile…")->click();

@@ -8,8 +8,12 @@
 
 #include "PaletteCore/Async/ManualExecutor.hpp"
 #include "PaletteCore/Async/Spawn.hpp"
+#include "PaletteCore/Engine/EngineError.hpp"
 #include "PaletteCore/Model/PaletteErrorCode.hpp"
+#include "PaletteCore/Persistence/PersistenceError.hpp"
 #include "PaletteCore/Support/ISODate.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteServices/System/LoginItem.hpp"
 #include "Vexmoor/Controls/HotkeyOwnership.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
 #include "Vexmoor/Support/AppUpdater.hpp"
@@ -207,12 +211,14 @@ TEST(GeneralTabTest, LaunchAtLoginFollowsTheSystemAlsoAfterAFailure) {
     GeneralTabActions::setLaunchAtLogin(*rig.model, true);
     EXPECT_TRUE(rig.model->isLaunchAtLoginOn());
 
-    rig.engine->failures["setLaunchAtLogin"] = std::make_exception_ptr(std::runtime_error("refused"));
+    rig.engine->failures["setLaunchAtLogin"] =
+        std::make_exception_ptr(LoginItemError::unsafePath("/opt/Vex\nmoor/bin/Vexmoor"));
     EngineStatus changed = rig.preview->status();
     changed.launchAtLogin = LaunchAtLoginStatus::requiresApproval;
     rig.preview->setStatus(changed);  // what the system reports meanwhile
     GeneralTabActions::setLaunchAtLogin(*rig.model, false);
-    EXPECT_EQ(rig.bannerText(), "refused");
+    EXPECT_EQ(rig.bannerText(), "Vexmoor cannot open at login: the path of its program holds a character a login "
+                                "entry cannot carry. Install Vexmoor in a folder with a plain name.");
     EXPECT_EQ(rig.model->status().launchAtLogin, LaunchAtLoginStatus::requiresApproval);
 }
 
@@ -537,10 +543,11 @@ TEST(CubaseTabJobsTest, AFailedOptimizeShowsTheFailureAndStillRefreshes) {
     GeneralTabsRig rig;
     rig.preview->setStatus(installedScriptStatus());
     rig.make();
-    rig.engine->failures["optimizeHotCommands"] = std::make_exception_ptr(std::runtime_error("no hello"));
+    rig.engine->failures["optimizeHotCommands"] = std::make_exception_ptr(PaletteError(PaletteErrorCode::timeout));
     rig.preview->setStatus(installedScriptStatus(ConnectionState::notResponding));
     rig.run(CubaseTabJobs::optimizeHotCommands(rig.model));
-    EXPECT_EQ(rig.announced, (std::vector<std::string>{"runningJobs", "banner no hello", "runningJobs", "status"}));
+    EXPECT_EQ(rig.announced, (std::vector<std::string>{"runningJobs", "banner Cubase did not answer in time.",
+                                                       "runningJobs", "status"}));
     EXPECT_EQ(rig.model->banner()->kind, BannerKind::failure);
 }
 
@@ -558,9 +565,12 @@ TEST(CubaseTabJobsTest, MenuMapBannerComesAfterTheTabShowsTheNewMap) {
                                                        "banner Menu paths for 0 of 0 commands (0%)."}));
 
     rig.announced.clear();
-    rig.preview->setFailure(PreviewEngine::Call::buildMenuMap, std::make_exception_ptr(std::runtime_error("busy")));
+    rig.preview->setFailure(PreviewEngine::Call::buildMenuMap,
+                            std::make_exception_ptr(EngineError::transportRunning()));
     rig.run(CubaseTabJobs::buildMenuMap(rig.model));
-    EXPECT_EQ(rig.announced, (std::vector<std::string>{"runningJobs", "banner busy", "runningJobs"}));
+    EXPECT_EQ(rig.announced, (std::vector<std::string>{"runningJobs",
+                                                       "banner Stop the transport in Cubase to build the menu map.",
+                                                       "runningJobs"}));
 }
 
 TEST(CubaseTabJobsTest, OpeningTheManagerChangesNothingInTheWindow) {
@@ -675,11 +685,13 @@ TEST(AdvancedTabTest, ClearLearningEmptiesTheListOrShowsTheFailure) {
     rig.model->start();
     auto& state = AdvancedTabModel::of(*rig.model);
 
-    rig.engine->failures["clearLearning"] = std::make_exception_ptr(std::runtime_error("read-only"));
+    rig.engine->failures["clearLearning"] =
+        std::make_exception_ptr(PersistenceError::readOnly("/home/u/.local/share/Vexmoor/usage-events.jsonl"));
     state.setConfirmingClear(true);
     state.clearLearning();
     EXPECT_FALSE(state.isConfirmingClear());
-    EXPECT_EQ(rig.bannerText(), "read-only");
+    EXPECT_EQ(rig.bannerText(), "Vexmoor cannot change what the palette learned: its file comes from a newer version "
+                                "of Vexmoor or cannot be read.");
     EXPECT_EQ(state.mostUsed().size(), 1u);
 
     rig.engine->failures.clear();
@@ -717,12 +729,13 @@ TEST(AdvancedTabTest, ExportAndImportBannersNameOnlyTheFile) {
     EXPECT_EQ(rig.bannerText(), "The profile backup.json was imported.");
     EXPECT_EQ(rig.model->settings().palette.rows, 12);  // every mirror read again
 
-    rig.engine->failures["importProfile"] = std::make_exception_ptr(std::runtime_error("not a profile"));
+    rig.engine->failures["importProfile"] =
+        std::make_exception_ptr(DecodingError(DecodingError::Kind::dataCorrupted, "Not a profile"));
     imported.palette.rows = 5;
     rig.preview->setSettings(imported);
     state.importProfile("notes.txt");
     EXPECT_EQ(rig.model->banner()->kind, BannerKind::failure);
-    EXPECT_EQ(rig.bannerText(), "not a profile");
+    EXPECT_EQ(rig.bannerText(), "“notes.txt” is not a Vexmoor profile.");
     EXPECT_EQ(rig.model->settings().palette.rows, 12);  // nothing refreshed
 
     // A cancelled panel is no failure and shows nothing new.

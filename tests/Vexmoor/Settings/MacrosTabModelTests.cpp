@@ -9,9 +9,11 @@
 #include "Vexmoor/Settings/MacroValidation.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
 #include "Vexmoor/Settings/SettingsText.hpp"
+#include "PaletteCore/Persistence/PersistenceError.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace vexmoor {
@@ -170,10 +172,11 @@ TEST(MacrosTabModelTest, DuplicateStoresACopyNamedAfterTheOriginal) {
     EXPECT_EQ(tab.editor()->name(), "Bass 2 copy");
 
     // A refused copy leaves the editor as it was.
-    rig.engine->failures["saveMacro"] = std::make_exception_ptr(std::runtime_error("disk full"));
+    rig.engine->failures["saveMacro"] = std::make_exception_ptr(PersistenceError::io(
+        "write", "/home/u/.local/share/Vexmoor/.macros.json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp", ENOSPC));
     tab.duplicate(rig.drums);
     EXPECT_EQ(tab.editor()->name(), "Bass 2 copy");
-    EXPECT_EQ(rig.bannerText(), "disk full");
+    EXPECT_EQ(rig.bannerText(), "Vexmoor could not save the macros: the disk is full.");
     // A macro that is gone gives no copy.
     tab.duplicate(UserMacro{.id = UUID::random(), .name = "Gone"});
     EXPECT_EQ(tab.editor()->name(), "Bass 2 copy");
@@ -190,10 +193,12 @@ TEST(MacrosTabModelTest, DeleteAndRevertCloseOnlyTheirEditor) {
     EXPECT_EQ(rig.model->macros().size(), 1u);
 
     // A failed deletion is reported and treated as done for the editor.
-    rig.engine->failures["deleteMacro"] = std::make_exception_ptr(std::runtime_error("locked"));
+    rig.engine->failures["deleteMacro"] =
+        std::make_exception_ptr(PersistenceError::readOnly("/home/u/.local/share/Vexmoor/macros.json"));
     tab.remove(rig.drums);
     EXPECT_FALSE(tab.editor());
-    EXPECT_EQ(rig.bannerText(), "locked");
+    EXPECT_EQ(rig.bannerText(),
+              "Vexmoor cannot change the macros: its file comes from a newer version of Vexmoor or cannot be read.");
 
     MacrosRig other;
     MacrosTabModel& second = other.tab();

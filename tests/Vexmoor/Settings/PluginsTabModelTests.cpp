@@ -5,6 +5,8 @@
 #include "PaletteCore/Catalog/Catalog.hpp"
 #include "PaletteCore/Engine/PreviewEngine.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
+#include "PaletteCore/Engine/EngineError.hpp"
+#include "PaletteCore/Persistence/PersistenceError.hpp"
 
 #include <gtest/gtest.h>
 
@@ -141,11 +143,13 @@ TEST(PluginsTabModelTest, FailedLibraryEditShowsTheEngineLibrary) {
     PluginsTabModel& tab = rig.tab();
     // The engine changed meanwhile; the refused write leaves it as it is.
     rig.preview->setLibrary(Library{.favorites = {pluginsB}});
-    rig.engine->failures["updateLibrary"] = std::make_exception_ptr(std::runtime_error("library.json is read-only"));
+    rig.engine->failures["updateLibrary"] =
+        std::make_exception_ptr(PersistenceError::readOnly("/home/u/.local/share/Vexmoor/library.json"));
     tab.hide("A");
     ASSERT_TRUE(rig.model->banner());
     EXPECT_EQ(rig.model->banner()->kind, PluginsBannerKind::failure);
-    EXPECT_EQ(rig.bannerText(), "library.json is read-only");
+    EXPECT_EQ(rig.bannerText(), "Vexmoor cannot change the favorites, hidden items and aliases: its file comes from a "
+                                "newer version of Vexmoor or cannot be read.");
     EXPECT_EQ(rig.model->library(), rig.preview->library());
 }
 
@@ -180,7 +184,8 @@ TEST(PluginsTabModelTest, SaveEditor) {
     tab.setEditor(std::make_shared<ChainEditorModel>(rig.stored));
     tab.editor()->setName("  Lead Vocals\t");
     tab.editor()->add("A");
-    rig.engine->failures["saveChain"] = std::make_exception_ptr(std::runtime_error("chains.json is read-only"));
+    rig.engine->failures["saveChain"] =
+        std::make_exception_ptr(PersistenceError::readOnly("/home/u/.local/share/Vexmoor/chains.json"));
     EXPECT_FALSE(tab.saveEditor());
     ASSERT_TRUE(tab.editor());  // the user's edits stay
     EXPECT_EQ(tab.editor()->name(), "  Lead Vocals\t");
@@ -307,7 +312,7 @@ TEST(PluginsTabModelTest, SaveInsertsFailureKeepsTheEditor) {
     tab.setEditor(std::make_shared<ChainEditorModel>(rig.stored));
     const ChainEditorModel* open = tab.editor();
     rig.engine->failures["saveInsertsAsChain"] =
-        std::make_exception_ptr(std::runtime_error("The selected track has no plug-ins in its insert slots."));
+        std::make_exception_ptr(EngineError::noInserts());
     tab.setInsertsName("Strip");
     rig.run(tab.saveInsertsAsChain());
     EXPECT_EQ(rig.model->banner()->kind, PluginsBannerKind::failure);

@@ -3,6 +3,7 @@
 #include "PaletteCore/Catalog/Catalog.hpp"
 #include "PaletteCore/Engine/PreviewEngine.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
+#include "PaletteCore/Persistence/PersistenceError.hpp"
 
 #include <gtest/gtest.h>
 
@@ -302,12 +303,14 @@ TEST(QuickActionsTabModelTest, FailedSaveKeepsTheEditor) {
     QuickActionsRig rig;
     auto editor = rig.open();
     editor->setHotkey(KeyCombo{98, quickCtrl});
-    rig.engine->failures["updateSettings"] = std::make_exception_ptr(std::runtime_error("settings.json is read-only"));
+    rig.engine->failures["updateSettings"] =
+        std::make_exception_ptr(PersistenceError::readOnly("/home/u/.local/share/Vexmoor/settings.json"));
     EXPECT_FALSE(rig.tab().saveEditor());
     EXPECT_EQ(rig.tab().editor(), editor.get());
     ASSERT_TRUE(rig.model->banner());
     EXPECT_EQ(rig.model->banner()->kind, SettingsModel::Banner::Kind::failure);
-    EXPECT_EQ(rig.model->banner()->text, "settings.json is read-only");
+    EXPECT_EQ(rig.model->banner()->text,
+              "Vexmoor cannot change the settings: its file comes from a newer version of Vexmoor or cannot be read.");
     EXPECT_EQ(rig.model->settings().quickActions.size(), 2u);
 }
 

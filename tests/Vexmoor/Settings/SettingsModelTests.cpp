@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -210,9 +211,12 @@ TEST(SettingsModelTest, ReportWordsEngineCodesAndReplacesTheBannerEvenWithTheSam
     const UUID first = rig.model->banner()->id;
     rig.model->report(PaletteError(PaletteErrorCode::unknownId));
     EXPECT_NE(rig.model->banner()->id, first);
-    rig.model->report(std::runtime_error("disk full"));
-    EXPECT_EQ(rig.model->banner()->text, "disk full");
-    EXPECT_EQ(std::count(rig.announced.begin(), rig.announced.end(), "banner"), 3);
+    rig.model->report(PersistenceError::io("write", "/home/u/.local/share/Vexmoor/settings.json", ENOSPC));
+    EXPECT_EQ(rig.model->banner()->text, "Vexmoor could not save the settings: the disk is full.");
+    // An error of no known kind never shows its own text.
+    rig.model->report(std::runtime_error("basic_string::_M_create"));
+    EXPECT_EQ(rig.model->banner()->text, "Vexmoor ran into an unexpected problem. The details are in the system log.");
+    EXPECT_EQ(std::count(rig.announced.begin(), rig.announced.end(), "banner"), 4);
 }
 
 TEST(SettingsModelTest, AJobRunsAtMostOnceAtATimeAndShowsOneBanner) {

@@ -389,7 +389,8 @@ TEST(SettingsWindowTest, TheBannerShowsUnderTheTabWrapsAndDismisses) {
     ASSERT_FALSE(banner->isHidden());
     EXPECT_EQ(banner->text(), "Saved.");
     const int oneLine = banner->height();
-    rig.model().report(std::runtime_error(std::string(600, 'x').replace(100, 1, " ").replace(300, 1, " ")));
+    rig.model().setBanner(
+        SettingsModel::Banner::make(Kind::failure, std::string(600, 'x').replace(100, 1, " ").replace(300, 1, " ")));
     settingsTurn();
     EXPECT_GT(banner->height(), oneLine);
     banner->dismissButton()->click();

@@ -17,6 +17,7 @@
 #include "PaletteCore/Async/ManualExecutor.hpp"
 #include "PaletteCore/Catalog/Catalog.hpp"
 #include "PaletteCore/Engine/EngineError.hpp"
+#include "PaletteCore/Persistence/PersistenceError.hpp"
 #include "Vexmoor/Controls/widgets/BusyIndicator.hpp"
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
 #include "Vexmoor/Settings/SettingsReviewImages.hpp"
@@ -37,6 +38,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <cerrno>
+#include <string_view>
 
 namespace vexmoor {
 namespace {
@@ -349,13 +352,15 @@ TEST(PluginsTabViewTest, EditingAChainKeepsItsIdAndDismissingDropsTheEdits) {
 TEST(PluginsTabViewTest, ASaveTheEngineRefusesKeepsTheSheetAndItsEdits) {
     PluginsViewRig rig;
     PluginsTab& tab = rig.show();
-    rig.engine->failures["saveChain"] = std::make_exception_ptr(std::runtime_error("chains.json is read-only"));
+    rig.engine->failures["saveChain"] =
+        std::make_exception_ptr(PersistenceError::readOnly("/home/u/.local/share/Vexmoor/chains.json"));
     tab.chainRows()[0].edit->click();
     pluginsViewTurn();
     QTest::keyClicks(&rig.editorView().nameField(), "!");
     rig.editorView().saveButton().click();
     pluginsViewTurn();
-    EXPECT_EQ(rig.model->banner()->text, "chains.json is read-only");
+    EXPECT_EQ(rig.model->banner()->text, "Vexmoor cannot change the plug-in chains: its file comes from a newer "
+                                         "version of Vexmoor or cannot be read.");
     EXPECT_EQ(rig.editorView().nameField().text(), "Vocals!");
 }
 
@@ -423,25 +428,33 @@ TEST(PluginsTabViewTest, ARefusedSaveShowsTheFailureInsideTheSheetUntilItGoes) {
         std::unique_ptr<QuickActionsTab> quick;
         // A failure already in the banner belongs to the window, not to
         // the sheet opened after it.
-        rig.model->report(std::runtime_error("Could not install the script."));
+        rig.model->report(PaletteError(PaletteErrorCode::documentsDenied));
         c.openAndEdit(rig, quick);
         ASSERT_NE(c.sheet(rig, quick.get()), nullptr);
         EXPECT_EQ(c.failureNote(rig, quick.get()).note(), nullptr);
         EXPECT_FALSE(c.failureNote(rig, quick.get()).isVisible());
 
-        rig.engine->failures[c.engineCall] = std::make_exception_ptr(std::runtime_error("The disk is full."));
+        // The document the sheet saves, staged on a full disk.
+        const bool chains = std::string_view(c.engineCall) == "saveChain";
+        rig.engine->failures[c.engineCall] = std::make_exception_ptr(PersistenceError::io(
+            "write",
+            std::string("/home/u/.local/share/Vexmoor/.") + (chains ? "chains" : "settings") +
+                ".json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp",
+            ENOSPC));
+        const std::string refused = std::string("Vexmoor could not save ") +
+                                    (chains ? "the plug-in chains" : "the settings") + ": the disk is full.";
         c.saveButton(rig, quick.get()).click();
         pluginsViewTurn();
         ASSERT_NE(c.sheet(rig, quick.get()), nullptr);
         EXPECT_TRUE(c.sheet(rig, quick.get())->isVisible());
         EXPECT_EQ(c.editedField(rig, quick.get()).text(), c.edited);
         ASSERT_TRUE(rig.model->banner());
-        EXPECT_EQ(rig.model->banner()->text, "The disk is full.");
+        EXPECT_EQ(rig.model->banner()->text, refused);
         SettingNote* note = c.failureNote(rig, quick.get()).note();
         ASSERT_NE(note, nullptr);
         EXPECT_TRUE(note->isVisible());
         EXPECT_EQ(note->style(), SettingNote::Style::warning);
-        EXPECT_EQ(note->text(), "The disk is full.");
+        EXPECT_EQ(note->text(), QString::fromStdString(refused));
         if (c.reviewImage) test::saveReviewImage(*c.sheet(rig, quick.get()), c.reviewImage);
 
         // Dismissed from the banner, it goes from the sheet too.

@@ -21,6 +21,7 @@
 #include "Vexmoor/Settings/widgets/SettingNote.hpp"
 #include "Vexmoor/Settings/widgets/SettingsRootView.hpp"
 #include "Vexmoor/Settings/widgets/SettingsTabViews.hpp"
+#include "PaletteCore/Persistence/PersistenceError.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <cerrno>
 
 namespace vexmoor {
 namespace {
@@ -365,7 +367,9 @@ TEST(QuickActionsTabViewTest, ARefusedSaveSaysWhyAndKeepsTheEditorWithItsEdits) 
     {
         QuickViewRig rig;
         rig.engine->failures["updateSettings"] =
-            std::make_exception_ptr(std::runtime_error("The disk is full."));
+            std::make_exception_ptr(PersistenceError::io(
+                "write", "/home/u/.local/share/Vexmoor/.settings.json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp",
+                ENOSPC));
         rig.tab->newButton()->click();
         quickViewTurn();
         rig.record(96);
@@ -377,7 +381,7 @@ TEST(QuickActionsTabViewTest, ARefusedSaveSaysWhyAndKeepsTheEditorWithItsEdits) 
         EXPECT_EQ(rig.engine->calls["updateSettings"], 1);
         ASSERT_TRUE(rig.model->banner());
         EXPECT_EQ(rig.model->banner()->kind, SettingsModel::Banner::Kind::failure);
-        EXPECT_EQ(rig.model->banner()->text, "The disk is full.");
+        EXPECT_EQ(rig.model->banner()->text, "Vexmoor could not save the settings: the disk is full.");
         ASSERT_NE(rig.tab->sheet(), nullptr);
         EXPECT_TRUE(rig.tab->sheet()->isVisible());
         EXPECT_EQ(rig.editor().textField().text(), "/p reverb");

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -69,6 +70,41 @@ TEST_F(ToolProcessTest, OpensTheSystemLibrariesOnlyWhenACommandNeedsThem) {
     EXPECT_NE(librariesMapped({"find", "Bässe"}).find("file=libicuuc"), std::string::npos);
 }
 
+// A system library found damaged when a command first needs it ends the
+// run with the tool's own error: in words, as JSON with --json, and with a
+// status the help lists.
+TEST_F(ToolProcessTest, AnUnloadableSystemLibraryIsTheToolsOwnError) {
+    test::fillDataFolder(home.path());
+    const fs::path libraries = home.path() / "lib";
+    fs::create_directories(libraries);
+    test::writeFile(libraries / VEXMOOR_SONAME_ICUUC, "not a library");
+    const std::string damaged = "LD_LIBRARY_PATH=" + libraries.string();
+    const std::string english = "vexmoor cannot go on: the system library “" VEXMOOR_SONAME_ICUUC
+                                "” cannot be loaded. Reinstall the package that provides it.";
+
+    // Text beyond ASCII needs ICU.
+    const test::ToolRun text = test::runTool({"find", "Bässe"}, home.path(), {.environment = {damaged}});
+    EXPECT_EQ(text.err, english + "\n");
+    EXPECT_EQ(text.out, "");
+    EXPECT_EQ(text.status, 1);
+
+    const test::ToolRun json = test::runTool({"find", "Bässe", "--json"}, home.path(), {.environment = {damaged}});
+    EXPECT_EQ(json.out, "{\n  \"error\": {\n    \"code\": \"systemLibrary\",\n    \"message\": \"" + english +
+                            "\"\n  }\n}\n");
+    EXPECT_EQ(json.err, "");
+    EXPECT_EQ(json.status, 1);
+
+    const test::ToolRun spanish =
+        test::runTool({"find", "Bässe"}, home.path(), {.locale = {"LANG=es_ES.UTF-8"}, .environment = {damaged}});
+    EXPECT_EQ(spanish.err,
+              "vexmoor no puede continuar: no se puede cargar la biblioteca del sistema “" VEXMOOR_SONAME_ICUUC
+              "”. Reinstala el paquete que la proporciona.\n");
+    EXPECT_EQ(spanish.status, 1);
+
+    const test::ToolRun help = test::runTool({"--help"}, home.path());
+    EXPECT_NE(help.out.find("Exit status: 0 done, 1 "), std::string::npos) << help.out;
+}
+
 TEST_F(ToolProcessTest, AReaderThatGoesAwayDoesNotKillTheTool) {
     test::fillDataFolder(home.path());
     const test::ToolRun run = test::runTool({"find", "e", "--limit", "500"}, home.path(), {.closedOut = true});
@@ -99,7 +135,7 @@ TEST_F(ToolProcessTest, AServerOfAnotherUserIsRefused) {
     ASSERT_TRUE(ready.wait());
     const test::ToolRun run = test::runTool({"find", "x"}, home.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.err.starts_with("Could not reach Vexmoor: foreignPeer(uid: ")) << run.err;
+    EXPECT_EQ(run.err, "Could not reach Vexmoor: the program answering on its socket belongs to another user\n");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(listener.wait(), 0) << "the request reached the foreign server";
 }
@@ -125,6 +161,36 @@ TEST_F(ToolProcessTest, AnAppThatIsStartingIsWaitedForInsteadOfGoingOffline) {
     EXPECT_EQ(status, CLIExitCode::ok) << err;
     EXPECT_TRUE(out.starts_with("   30  Transport/Tempo Track\n")) << out;
     EXPECT_EQ(err, "");
+}
+
+// Whatever escapes the work of a command is still the tool's error: in
+// words, as JSON with --json, never an abort with the error's own text.
+TEST_F(ToolProcessTest, AFailureOfNoKnownKindIsStillTheToolsError) {
+    const std::string sentence = "Vexmoor ran into an unexpected problem. The details are in the system log.";
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "json" : "text");
+        std::string out;
+        std::string err;
+        const PaletteCLI cli{
+            .console = std::make_shared<Console>(
+                false, [&](std::string_view text) { out += text; }, [&](std::string_view text) { err += text; }),
+            .paths = AppPaths{data},
+            .build = std::string(builtBuildNumber()),
+            .isAppStarting = [] { return false; },
+            .now = []() -> Date { throw std::runtime_error("clock_gettime failed"); },
+        };
+        std::vector<std::string> words{"find", "tempo"};
+        if (json) words.push_back("--json");
+        EXPECT_EQ(cli.run(words), CLIExitCode::usage);
+        if (json) {
+            EXPECT_EQ(out, "{\n  \"error\": {\n    \"code\": \"internal\",\n    \"message\": \"" + sentence +
+                               "\"\n  }\n}\n");
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(err, sentence + "\n");
+            EXPECT_EQ(out, "");
+        }
+    }
 }
 
 // The shipped Spanish translation, the app's stored choice and the locale
