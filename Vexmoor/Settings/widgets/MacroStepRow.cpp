@@ -20,8 +20,8 @@ namespace {
 QString stepRowText(const std::string& text) { return QString::fromStdString(text); }
 
 // A step's controls stand in two columns, a picker and a value, so that the
-// controls of every kind of step line up. A picker gives up some width
-// before the window's narrowest, cutting its longest choices.
+// controls of every kind of step line up. At the window's narrowest a
+// picker gives up some width, cutting its longest choices.
 constexpr int pickerColumnWidth = 200;
 constexpr int pickerMinimumWidth = 150;
 constexpr int numberWidth = 22;
@@ -40,6 +40,8 @@ QWidget* stepColumn(QWidget* content, int width, QWidget* parent) {
     return box;
 }
 
+// Added with a stretch, ahead of a spacer without one: the column's width
+// where there is room, down to the minimum where there is not.
 void setPickerWidth(QComboBox& picker) {
     picker.setMinimumWidth(pickerMinimumWidth);
     picker.setMaximumWidth(pickerColumnWidth);
@@ -122,7 +124,7 @@ PlacementPicker::PlacementPicker(PluginPlacement placement, std::int64_t slotCou
             [placement, onChange](std::int64_t slot) { onChange(PlacementChoices::withSlot(placement, slot)); }, this);
     }
     layout->addWidget(stepColumn(stepper_, valueColumnWidth, this));
-    layout->addStretch(1);
+    layout->addStretch();
 }
 
 MacroStepRow::MacroStepRow(const SettingsModel& model, MacroEditorModel& editor, std::int64_t number,
@@ -190,7 +192,7 @@ MacroStepRow::MacroStepRow(const SettingsModel& model, MacroEditorModel& editor,
         } else {
             controls->addWidget(actionPicker_, 1);
             controls->addWidget(stepColumn(stepper_, valueColumnWidth, this));
-            controls->addStretch(1);
+            controls->addStretch();
         }
         lines->addLayout(controls);
     } else {

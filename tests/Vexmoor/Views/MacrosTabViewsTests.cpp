@@ -504,6 +504,12 @@ TEST(MacrosTabViewTest, StepRowsFitTheEditorAtTheWindowsWidths) {
                     continue;
                 controls.emplace_back(control, QRect(control->mapTo(&row, QPoint(0, 0)), control->size()));
             }
+            // At the window's first width a picker shows its choices whole.
+            if (width == 669) {
+                for (auto* picker : row.findChildren<QComboBox*>())
+                    EXPECT_GE(picker->width(), std::min(picker->sizeHint().width(), 200))
+                        << picker->currentText().toStdString();
+            }
             for (std::size_t i = 0; i < controls.size(); ++i) {
                 const auto& [control, place] = controls[i];
                 EXPECT_TRUE(row.rect().contains(place)) << control->metaObject()->className();
