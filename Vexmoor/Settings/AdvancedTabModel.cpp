@@ -5,6 +5,7 @@
 #include "PaletteCore/Learning/UsageEvent.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "PaletteServices/Engine/ErrorText.hpp"
+#include "Vexmoor/Settings/SettingsText.hpp"
 
 #include <algorithm>
 
@@ -30,10 +31,12 @@ std::vector<AdvancedTabModel::TimingRow> AdvancedTabModel::timings() const {
                          .p95 = percentile(samples, 0.95),
                          .budget = L("< %ld ms", budget)};
     };
+    TimingRow snapshot = row("Accessibility snapshot", stats.contextSnapshot, 15);
+    if (root().status().accessibility == AccessibilityStatus::unsupported)
+        snapshot.unavailable = SettingsText::noAccessibilitySnapshot();
     return {row("Shortcut to keyboard in the palette", stats.hotkeyToKeyWindow, 10),
             row("Shortcut to results", stats.hotkeyToResults, 50),
-            row("Key to results", stats.keystrokeToResults, 8),
-            row("Accessibility snapshot", stats.contextSnapshot, 15)};
+            row("Key to results", stats.keystrokeToResults, 8), std::move(snapshot)};
 }
 
 void AdvancedTabModel::succeeded(std::string text) {

@@ -32,6 +32,8 @@ public:
         std::optional<double> median;
         std::optional<double> p95;
         std::string budget;  // localized
+        // Why this desktop has nothing to time here, in place of the figures.
+        std::optional<std::string> unavailable;
         friend bool operator==(const TimingRow&, const TimingRow&) = default;
     };
 
@@ -57,7 +59,8 @@ public:
 
     // The strongest learned items, in the learning model's order.
     std::vector<UsageRow> mostUsed() const;
-    // Always four rows, in a fixed order.
+    // Always four rows, in a fixed order. Without Accessibility (Linux) the
+    // snapshot row says so instead of showing figures.
     std::vector<TimingRow> timings() const;
 
     void clearLearning();

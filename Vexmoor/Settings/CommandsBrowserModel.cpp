@@ -109,6 +109,13 @@ std::optional<Command> CommandsBrowserModel::selectedCommand() const {
     return *command;
 }
 
+bool CommandsBrowserModel::showsNoMatches() const { return !showsCategories() && results().empty(); }
+
+std::optional<Command> CommandsBrowserModel::shownCommand() const {
+    if (!selection_ || showsNoMatches()) return std::nullopt;
+    return selectedCommand();
+}
+
 std::optional<std::vector<std::string>> CommandsBrowserModel::menuPath(const CommandKey& key) const {
     const auto& paths = root_.engine().menuPaths();
     const auto found = paths.find(key);

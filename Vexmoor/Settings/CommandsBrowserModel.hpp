@@ -94,6 +94,13 @@ public:
     // Whether the list pane shows the categories: no query, no filter.
     bool showsCategories() const;
     std::optional<Command> selectedCommand() const;
+    // Whether the list pane says "No matches": a query or filter is given
+    // and nothing is listed.
+    bool showsNoMatches() const;
+    // The command the detail pane shows: the selected one, but none while
+    // the list says "No matches", where a command kept from an earlier
+    // list would read as a match. The selection itself stays.
+    std::optional<Command> shownCommand() const;
     std::optional<std::vector<std::string>> menuPath(const CommandKey& key) const;
     // Hidden plug-ins are left out; vanished items too while `hidesMissing`.
     std::vector<Reference> hiddenEntries() const;

@@ -34,6 +34,10 @@ void setPrefix(SettingsModel& model, const std::string& prefix, bool on) {
     });
 }
 
+bool offersMenuPaths(const SettingsModel& model) {
+    return model.status().accessibility != AccessibilityStatus::unsupported;
+}
+
 bool showsForgetPositions(const SettingsModel& model) { return !model.settings().palette.positions.empty(); }
 
 void forgetSavedPositions(SettingsModel& model) {

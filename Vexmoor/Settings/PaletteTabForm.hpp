@@ -32,6 +32,11 @@ bool hasPrefix(const SettingsModel& model, const std::string& prefix);
 // Applies the rule to the engine's copy of the list.
 void setPrefix(SettingsModel& model, const std::string& prefix, bool on);
 
+// "Show menu paths" is a toggle only where Cubase's menus can be read;
+// without Accessibility (Linux) its row says so instead, and the stored
+// value stays as it is.
+bool offersMenuPaths(const SettingsModel& model);
+
 // "Forget Saved Positions" exists while a position is saved.
 bool showsForgetPositions(const SettingsModel& model);
 // Forgets the positions of every screen; remembering stays as it is.

@@ -87,6 +87,12 @@ std::string noMenuMap() {
              "still runs.");
 }
 
+std::string noMenuPaths() {
+    return L("Rows show no menu paths: Linux offers no Accessibility access to Cubase's menus.");
+}
+
+std::string noAccessibilitySnapshot() { return L("Linux offers no Accessibility access to Cubase."); }
+
 std::string failure(const std::exception& error) {
     if (const auto* code = dynamic_cast<const PaletteError*>(&error)) return SettingsText::error(code->code());
     return ErrorText::describe(error);

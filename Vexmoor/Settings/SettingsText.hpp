@@ -22,6 +22,10 @@ std::string catalog(const CatalogStatus::State& state);
 // buttons.
 std::string noAccessibility();
 std::string noMenuMap();
+// The same for the Palette tab's menu-path row and the Advanced tab's
+// snapshot timing.
+std::string noMenuPaths();
+std::string noAccessibilitySnapshot();
 // What the banner says for a failed operation: the settings' text of an
 // engine error code, else the app's sentence for the error (ErrorText).
 std::string failure(const std::exception& error);

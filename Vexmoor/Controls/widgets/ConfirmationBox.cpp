@@ -1,5 +1,7 @@
 #include "Vexmoor/Controls/widgets/ConfirmationBox.hpp"
 
+#include "Vexmoor/Controls/widgets/DialogEdge.hpp"
+
 #include <QGridLayout>
 #include <QSpacerItem>
 #include <QMessageBox>
@@ -18,6 +20,7 @@ QMessageBox* make(const std::string& question, QWidget* parent) {
     box->setTextFormat(Qt::PlainText);
     box->setText(QString::fromStdString(question));
     box->setWindowModality(Qt::WindowModal);
+    DialogEdge::add(*box);
     return box;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Vexmoor/Controls/widgets/ControlStyle.hpp"
 #include "Vexmoor/Controls/widgets/ElidedLabel.hpp"
+#include "Vexmoor/Controls/widgets/SymbolButton.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -97,6 +98,9 @@ void ItemRowLabel::showSelection(QListWidget& list) {
                                                  [plain](ItemRowLabel* label) { return label->isAncestorOf(plain); });
             if (!inItemLabel) showLabelSelected(*plain, selected, highlighted);
         }
+        // The row's symbol buttons would fade into the selection's colour.
+        for (QWidget* child : row->findChildren<QWidget*>())
+            if (auto* button = dynamic_cast<SymbolButton*>(child)) button->setOnSelection(selected);
     }
 }
 

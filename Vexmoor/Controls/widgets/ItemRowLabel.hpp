@@ -26,9 +26,9 @@ public:
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
 
-    // Keeps the rows of `list` (its item widgets and every item row label
-    // and plain label inside them) in the text colour of their selection
-    // state, now and whenever the selection changes.
+    // Keeps the rows of `list` (its item widgets and every item row label,
+    // plain label and symbol button inside them) in the text colour of
+    // their selection state, now and whenever the selection changes.
     static void followSelection(QListWidget& list);
     // Applies the selection state once; for a list refilled without a
     // change of selection.

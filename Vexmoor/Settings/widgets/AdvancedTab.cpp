@@ -166,6 +166,12 @@ void AdvancedTab::build(SettingsFormBuilder& form) {
     int line = 1;
     for (const auto& timing : state_.timings()) {
         table->addWidget(advancedCell(timing.title, FontWeight::regular, false, grid), line, 0, Qt::AlignLeft);
+        if (timing.unavailable) {
+            auto* reason = advancedCell(*timing.unavailable, FontWeight::regular, false, grid);
+            ControlStyle::setTextColor(*reason, secondary);
+            table->addWidget(reason, line++, 1, 1, 4, Qt::AlignLeft);
+            continue;
+        }
         table->addWidget(advancedCell(AdvancedTabModel::milliseconds(timing.median), FontWeight::regular, true, grid),
                          line, 1, Qt::AlignLeft);
         table->addWidget(advancedCell(AdvancedTabModel::milliseconds(timing.p95), FontWeight::regular, true, grid),

@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vexmoor {
 namespace {
 
@@ -61,6 +63,13 @@ void BannerView::setBanner(const SettingsModel::Banner& banner) {
 }
 
 QString BannerView::text() const { return label_->text(); }
+
+int BannerView::oneLineHeight() const {
+    const QMargins margins = layout()->contentsMargins();
+    const int tallest = std::max({symbol_->minimumHeight(), label_->fontMetrics().height(),
+                                  dismiss_->sizeHint().height()});
+    return margins.top() + tallest + margins.bottom();
+}
 
 void BannerView::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -26,6 +26,8 @@ public:
     void setBanner(const SettingsModel::Banner& banner);
     QString text() const;
     QToolButton* dismissButton() const { return dismiss_; }
+    // The height of a banner whose text fits on one line.
+    int oneLineHeight() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

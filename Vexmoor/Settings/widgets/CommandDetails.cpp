@@ -153,7 +153,8 @@ void CommandDetails::refresh() {
     sections_->setContentsMargins(20, 16, 20, 16);
     sections_->setSpacing(10);
 
-    if (const auto command = browser_.selectedCommand()) {
+    const auto command = browser_.shownCommand();
+    if (command) {
         const DetailsSection section(*sections_, content_, command->title);
         section.addRow(L("Category"), command->key.category, content_);
         section.addRow(L("Name in Cubase"), command->key.name, content_);
@@ -220,10 +221,12 @@ void CommandDetails::refresh() {
         hidden.rows->addLayout(row);
     }
 
-    const DetailsSection aliases(*sections_, content_, L("Aliases"));
+    // "Aliases" heads the selected command's own editor above.
+    const DetailsSection aliases(*sections_, content_, L("All Aliases"));
     const auto owners = browser_.aliasOwners();
     if (owners.empty())
-        aliases.rows->addWidget(secondaryLabel(L("No aliases yet. Select a command to add one."), content_));
+        aliases.rows->addWidget(secondaryLabel(
+            command ? L("No aliases yet. Add one above.") : L("No aliases yet. Select a command to add one."), content_));
     for (const auto& owner : owners) {
         const auto& reference = owner.reference;
         aliases.rows->addWidget(

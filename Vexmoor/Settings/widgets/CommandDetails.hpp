@@ -44,10 +44,10 @@ private:
 };
 
 // The right-hand pane of the Commands tab: the selected command with its
-// alias editor and hide buttons, then everything hidden, then every item
-// with aliases. It owns nothing but the text typed into the alias field,
-// which stays while the selection moves from command to command and goes
-// when nothing is selected.
+// alias editor and hide buttons (not while the list finds nothing), then
+// everything hidden, then every item with aliases. It owns nothing but the
+// text typed into the alias field, which stays while the selection moves
+// from command to command and goes when no command is shown.
 class CommandDetails final : public QWidget {
 public:
     explicit CommandDetails(CommandsBrowserModel& browser, QWidget* parent = nullptr);

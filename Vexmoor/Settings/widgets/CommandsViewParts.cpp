@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Support/Localization.hpp"
 #include "Vexmoor/Controls/widgets/ConfirmationBox.hpp"
+#include "Vexmoor/Controls/widgets/SymbolButton.hpp"
 #include "Vexmoor/Support/widgets/SymbolImages.hpp"
 
 #include <QHBoxLayout>
@@ -39,13 +40,7 @@ QLabel* secondaryLabel(const std::string& text, QWidget* parent) {
 }
 
 QToolButton* symbolButton(std::string_view symbol, const std::string& help, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setIcon(symbolIcon(symbol, 13, color(AppColor::secondaryLabel, parent ? *parent : *button)));
-    button->setIconSize(QSize(13, 13));
-    button->setToolTip(QString::fromStdString(help));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
+    return new SymbolButton(symbol, help, parent);
 }
 
 QMessageBox* deletionConfirmation(const std::string& question, std::function<void(bool)> answer, QWidget* parent) {

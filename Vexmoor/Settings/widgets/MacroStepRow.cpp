@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -18,10 +19,14 @@ namespace {
 
 QString stepRowText(const std::string& text) { return QString::fromStdString(text); }
 
-// A step's controls stand in two columns of fixed width at the row's end, a
-// picker and a value, so that the controls of every kind of step line up.
+// A step's controls stand in two columns, a picker and a value, so that the
+// controls of every kind of step line up. At the window's narrowest a
+// picker gives up some width, cutting its longest choices.
 constexpr int pickerColumnWidth = 200;
-constexpr int valueColumnWidth = 110;
+constexpr int pickerMinimumWidth = 150;
+constexpr int numberWidth = 22;
+// Room for "Instrument" and "10000 ms" beside the stepper's buttons.
+constexpr int valueColumnWidth = 120;
 constexpr int columnSpacing = 8;
 
 // `content` (or nothing) at the right of a box of the column's width.
@@ -33,6 +38,13 @@ QWidget* stepColumn(QWidget* content, int width, QWidget* parent) {
     layout->addStretch(1);
     if (content) layout->addWidget(content, 0, Qt::AlignVCenter);
     return box;
+}
+
+// Added with a stretch, ahead of a spacer without one: the column's width
+// where there is room, down to the minimum where there is not.
+void setPickerWidth(QComboBox& picker) {
+    picker.setMinimumWidth(pickerMinimumWidth);
+    picker.setMaximumWidth(pickerColumnWidth);
 }
 
 QToolButton* stepperButton(const char* text, QWidget* parent) {
@@ -57,7 +69,7 @@ ValueStepper::ValueStepper(std::int64_t value, std::int64_t minimum, std::int64_
       onChange_(std::move(onChange)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
+    layout->setSpacing(0);
     label_ = new QLabel(stepRowText(label(value_)), this);
     label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Wide enough for the widest value, so the row does not shift.
@@ -68,7 +80,9 @@ ValueStepper::ValueStepper(std::int64_t value, std::int64_t minimum, std::int64_
     down_->setEnabled(value_ > minimum_);
     up_->setEnabled(value_ < maximum_);
     layout->addWidget(label_);
+    layout->addSpacing(labelGap);
     layout->addWidget(down_);
+    layout->addSpacing(buttonGap);
     layout->addWidget(up_);
     connect(down_, &QToolButton::clicked, this, [this] { stepBy(-1); });
     connect(up_, &QToolButton::clicked, this, [this] { stepBy(1); });
@@ -89,7 +103,7 @@ PlacementPicker::PlacementPicker(PluginPlacement placement, std::int64_t slotCou
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(columnSpacing);
     choices_ = new QComboBox(this);
-    choices_->setFixedWidth(pickerColumnWidth);
+    setPickerWidth(*choices_);
     choices_->setAccessibleName(stepRowText(L("Where")));
     const auto options = PlacementChoices::options(placement, isInstrument);
     const auto selected = PlacementChoices::selected(placement, isInstrument);
@@ -97,7 +111,7 @@ PlacementPicker::PlacementPicker(PluginPlacement placement, std::int64_t slotCou
         choices_->addItem(stepRowText(option.label), static_cast<int>(option.choice));
         if (option.choice == selected) choices_->setCurrentIndex(choices_->count() - 1);
     }
-    layout->addWidget(choices_);
+    layout->addWidget(choices_, 1);
     connect(choices_, &QComboBox::activated, this, [placement, isInstrument, onChange, this](int index) {
         const auto choice = static_cast<PlacementChoices::Choice>(choices_->itemData(index).toInt());
         const PluginPlacement next = PlacementChoices::picking(choice, placement, isInstrument);
@@ -110,17 +124,21 @@ PlacementPicker::PlacementPicker(PluginPlacement placement, std::int64_t slotCou
             [placement, onChange](std::int64_t slot) { onChange(PlacementChoices::withSlot(placement, slot)); }, this);
     }
     layout->addWidget(stepColumn(stepper_, valueColumnWidth, this));
+    layout->addStretch();
 }
 
 MacroStepRow::MacroStepRow(const SettingsModel& model, MacroEditorModel& editor, std::int64_t number,
                            const EditableStep& row, QWidget* parent)
     : QWidget(parent) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 2, 4, 2);
+    auto* lines = new QVBoxLayout(this);
+    lines->setContentsMargins(4, 2, 4, 2);
+    lines->setSpacing(2);
+    auto* layout = new QHBoxLayout;
     layout->setSpacing(columnSpacing);
+    lines->addLayout(layout);
 
     QLabel* numberLabel = CommandsViewParts::secondaryLabel(std::to_string(number), this);
-    numberLabel->setFixedWidth(22);
+    numberLabel->setFixedWidth(numberWidth);
     numberLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(numberLabel);
 
@@ -151,7 +169,7 @@ MacroStepRow::MacroStepRow(const SettingsModel& model, MacroEditorModel& editor,
         connect(actionPicker_, &QComboBox::activated, this, [this, write, number = slot->slot](int index) {
             write(MacroStep::slot(static_cast<SlotAction>(actionPicker_->itemData(index).toInt()), number));
         });
-        actionPicker_->setFixedWidth(pickerColumnWidth);
+        setPickerWidth(*actionPicker_);
         stepper_ = new ValueStepper(
             slot->slot, 0, MacroStepPresentation::slotActionMaximum(model.insertSlotCount()), 1,
             MacroStepPresentation::slotLabel,
@@ -161,11 +179,23 @@ MacroStepRow::MacroStepRow(const SettingsModel& model, MacroEditorModel& editor,
             wait->milliseconds, 0, 10000, 100, MacroStepPresentation::waitLabel,
             [write](std::int64_t milliseconds) { write(MacroStep::wait(milliseconds)); }, this);
     }
-    // A step without a picker leaves its column to the label.
-    if (placementPicker_) {
-        layout->addWidget(placementPicker_);
+    // A picker and a value do not fit beside the label in the editor at the
+    // settings window's width: a step with a picker has its controls on a
+    // second line, under its label. A step without one keeps its value at
+    // the end of its only line.
+    if (placementPicker_ || actionPicker_) {
+        auto* controls = new QHBoxLayout;
+        controls->setSpacing(columnSpacing);
+        controls->addSpacing(numberWidth + columnSpacing);
+        if (placementPicker_) {
+            controls->addWidget(placementPicker_, 1);
+        } else {
+            controls->addWidget(actionPicker_, 1);
+            controls->addWidget(stepColumn(stepper_, valueColumnWidth, this));
+            controls->addStretch();
+        }
+        lines->addLayout(controls);
     } else {
-        if (actionPicker_) layout->addWidget(actionPicker_);
         layout->addWidget(stepColumn(stepper_, valueColumnWidth, this));
     }
 

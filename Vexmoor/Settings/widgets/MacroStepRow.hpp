@@ -24,6 +24,9 @@ class SettingsModel;
 class ValueStepper final : public QWidget {
 public:
     using Label = std::function<std::string(std::int64_t)>;
+    // Between the label and its buttons, and between the two buttons.
+    static constexpr int labelGap = 6;
+    static constexpr int buttonGap = 2;
     ValueStepper(std::int64_t value, std::int64_t minimum, std::int64_t maximum, std::int64_t step, Label label,
                  std::function<void(std::int64_t)> onChange, QWidget* parent = nullptr);
 
@@ -31,6 +34,7 @@ public:
     QString labelText() const;
     QToolButton& downButton() const { return *down_; }
     QToolButton& upButton() const { return *up_; }
+    QLabel& label() const { return *label_; }
 
 private:
     void stepBy(std::int64_t steps);

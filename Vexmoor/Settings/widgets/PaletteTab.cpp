@@ -3,6 +3,7 @@
 #include "PaletteCore/Support/Localization.hpp"
 #include "Vexmoor/Controls/widgets/ControlStyle.hpp"
 #include "Vexmoor/Settings/PaletteTabForm.hpp"
+#include "Vexmoor/Settings/SettingsText.hpp"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -38,7 +39,11 @@ QWidget* paletteStepper(const std::string& text, std::int64_t value, const Palet
 
 PaletteTab::PaletteTab(std::shared_ptr<SettingsModel> model, QWidget* parent)
     : SettingsFormPage(parent), model_(std::move(model)) {
-    subscription_ = model_->observe(SettingsModel::Field::settings, [this] { scheduleRebuild(); });
+    subscriptions_.push_back(model_->observe(SettingsModel::Field::settings, [this] { scheduleRebuild(); }));
+    // Of the status only whether menu paths can be shown matters here.
+    subscriptions_.push_back(model_->observe(SettingsModel::Field::status, [this] {
+        if (PaletteTabForm::offersMenuPaths(*model_) != offersMenuPaths_) scheduleRebuild();
+    }));
     rebuild();
 }
 
@@ -85,7 +90,11 @@ void PaletteTab::build(SettingsFormBuilder& form) {
               SettingNote::Style::info);
 
     form.section(L("Rows"));
-    boolSetting(L("Show menu paths"), [](auto& s) -> auto& { return s.palette.showMenuPaths; });
+    offersMenuPaths_ = PaletteTabForm::offersMenuPaths(model);
+    if (offersMenuPaths_)
+        boolSetting(L("Show menu paths"), [](auto& s) -> auto& { return s.palette.showMenuPaths; });
+    else
+        form.dimmed(SettingsText::noMenuPaths());
     boolSetting(L("Show Cubase shortcuts"), [](auto& s) -> auto& { return s.palette.showShortcuts; });
 }
 

@@ -4,6 +4,7 @@
 #include "Vexmoor/Settings/widgets/SettingsFormPage.hpp"
 
 #include <memory>
+#include <vector>
 
 namespace vexmoor {
 
@@ -17,7 +18,8 @@ protected:
 
 private:
     std::shared_ptr<SettingsModel> model_;
-    SettingsModel::Subscription subscription_;
+    std::vector<SettingsModel::Subscription> subscriptions_;
+    bool offersMenuPaths_ = true;  // as last built
 };
 
 }  // namespace vexmoor

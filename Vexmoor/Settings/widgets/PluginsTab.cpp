@@ -7,6 +7,7 @@
 #include "PaletteCore/Support/Localization.hpp"
 #include "Vexmoor/Controls/widgets/BusyIndicator.hpp"
 #include "Vexmoor/Controls/widgets/ControlStyle.hpp"
+#include "Vexmoor/Controls/widgets/DialogEdge.hpp"
 #include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
 #include "Vexmoor/Settings/widgets/ChainEditorView.hpp"
@@ -57,6 +58,7 @@ QDialog* pluginsTabSheet(QWidget* parent, QWidget*& content, const std::function
     content = make(sheet);
     layout->addWidget(content);
     sheet->setWindowModality(Qt::WindowModal);
+    DialogEdge::add(*sheet);
     return sheet;
 }
 

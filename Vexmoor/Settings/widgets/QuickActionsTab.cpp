@@ -4,6 +4,7 @@
 #include "PaletteCore/Support/Localization.hpp"
 #include "Vexmoor/Controls/HotkeyOwnership.hpp"
 #include "Vexmoor/Controls/widgets/ControlStyle.hpp"
+#include "Vexmoor/Controls/widgets/DialogEdge.hpp"
 #include "Vexmoor/Controls/widgets/HotkeyRecorderView.hpp"
 #include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
@@ -361,6 +362,7 @@ QuickActionEditorSheet::QuickActionEditorSheet(std::shared_ptr<SettingsModel> mo
     view_ = new QuickActionEditorView(std::move(model), state, std::move(editor), this);
     layout->addWidget(view_);
     setFixedSize(QuickActionEditorView::fixedSize);
+    DialogEdge::add(*this);
 }
 
 void QuickActionEditorSheet::reject() {

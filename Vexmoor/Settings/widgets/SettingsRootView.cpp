@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace vexmoor {
@@ -57,7 +58,12 @@ SettingsRootView::SettingsRootView(std::shared_ptr<SettingsModel> model, Setting
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
     banner_ = new BannerView([this] { model_->setBanner(std::nullopt); }, content);
+    banner_->setMinimumHeight(banner_->oneLineHeight());
     column_->addWidget(banner_);
+    // The banner's room stays when there is none: a banner that comes or
+    // goes moves no control of the tab, which the pointer may be on.
+    bannerRoom_ = new QSpacerItem(0, banner_->oneLineHeight(), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column_->addItem(bannerRoom_);
     row->addWidget(content, 1);
 
     fillSidebar();
@@ -132,6 +138,8 @@ void SettingsRootView::showBanner() {
     const auto& banner = model_->banner();
     if (banner) banner_->setBanner(*banner);
     banner_->setVisible(banner.has_value());
+    bannerRoom_->changeSize(0, banner ? 0 : banner_->minimumHeight(), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column_->invalidate();
     dismissal_.show(banner);
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QListWidget;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace vexmoor {
@@ -19,7 +20,9 @@ class Executor;
 
 // The settings window's whole content: the 190-wide sidebar of the nine
 // tabs, a divider, and the content column with the selected tab's view
-// over the outcome banner. Tab views are replaced on the next turn of the
+// over the outcome banner. The column keeps a one-line banner's room below
+// the tab whether a banner shows or not, so only a banner of more lines
+// takes room from the tab. Tab views are replaced on the next turn of the
 // event loop, never inside a handler of the view being replaced.
 class SettingsRootView final : public QWidget {
 public:
@@ -52,6 +55,7 @@ private:
     QWidget* tabView_ = nullptr;
     std::optional<SettingsTab> shownTab_;
     bool tabViewScheduled_ = false;
+    QSpacerItem* bannerRoom_ = nullptr;  // holds the room while no banner shows
     BannerView* banner_ = nullptr;
     BannerDismissal dismissal_;
     SettingsModel::Subscription tabSubscription_;

@@ -294,6 +294,41 @@ TEST(PaletteTabViewTest, TheOnlyPrefixSpringsBackOn) {
     EXPECT_EQ(tabViewControl<QPushButton>(tab, "Forget Saved Positions"), nullptr);
 }
 
+// Without Accessibility (Linux) the rows that need it say so in one line
+// and offer nothing; the stored choice stays as it is. The tabs follow the
+// engine's status while they are open.
+TEST(AccessibilityRowsViewTest, MenuPathsAndTheSnapshotTimingAreNotOfferedWithoutAccessibility) {
+    const std::string noMenuPaths =
+        "Rows show no menu paths: Linux offers no Accessibility access to Cubase's menus.";
+    const std::string noSnapshot = "Linux offers no Accessibility access to Cubase.";
+    TabViewsRig rig;
+    Settings settings;
+    settings.palette.showMenuPaths = true;
+    rig.preview->setSettings(settings);
+    EngineStats stats;
+    stats.contextSnapshot = {3.0};
+    rig.preview->setStats(stats);
+    for (const AccessibilityStatus access :
+         {AccessibilityStatus::unsupported, AccessibilityStatus::notGranted, AccessibilityStatus::unsupported}) {
+        const bool offered = access != AccessibilityStatus::unsupported;
+        SCOPED_TRACE(offered ? "offered" : "unsupported");
+        auto& palette = rig.open<PaletteTab>("palette");
+        rig.preview->setStatus(EngineStatus{.accessibility = access});
+        rig.preview->notify(EngineChange::status());
+        tabViewsTurn();
+        EXPECT_EQ(tabViewControl<QCheckBox>(palette, "Show menu paths") != nullptr, offered);
+        EXPECT_EQ(tabViewControl<QLabel>(palette, noMenuPaths) != nullptr, !offered);
+        EXPECT_NE(tabViewControl<QCheckBox>(palette, "Show Cubase shortcuts"), nullptr);
+
+        auto& advanced = rig.open<AdvancedTab>("advanced");
+        EXPECT_EQ(tabViewControl<QLabel>(advanced, noSnapshot) != nullptr, !offered);
+        EXPECT_NE(tabViewControl<QLabel>(advanced, "Accessibility snapshot"), nullptr) << "the row names itself";
+        EXPECT_EQ(tabViewControl<QLabel>(advanced, "3.0 ms") != nullptr, offered);
+    }
+    EXPECT_EQ(rig.engine->calls["updateSettings"], 0);
+    EXPECT_TRUE(rig.preview->settings().palette.showMenuPaths);
+}
+
 TEST(CubaseTabViewTest, ButtonsStartJobsAndFollowTheState) {
     TabViewsRig rig;
     EngineStatus status;

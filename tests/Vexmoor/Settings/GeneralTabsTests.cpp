@@ -635,6 +635,13 @@ TEST(AdvancedTabTest, TimingRowsAndMemoryTexts) {
                                 {"Shortcut to results", std::nullopt, std::nullopt, "< 50 ms"},
                                 {"Key to results", 0.04, 0.04, "< 8 ms"},
                                 {"Accessibility snapshot", 12.345, 12.345, "< 15 ms"}}));
+    // Without Accessibility the snapshot row says why instead of figures.
+    rig.preview->setStatus(EngineStatus{.accessibility = AccessibilityStatus::unsupported});
+    rig.model->engineDidChange(EngineChange::status());
+    const auto unsupported = AdvancedTabModel::of(*rig.model).timings();
+    ASSERT_EQ(unsupported.size(), 4u);
+    EXPECT_EQ(unsupported[3].unavailable, "Linux offers no Accessibility access to Cubase.");
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(unsupported[i].unavailable, std::nullopt) << unsupported[i].title;
     struct Case {
         std::optional<double> ms;
         const char* text;

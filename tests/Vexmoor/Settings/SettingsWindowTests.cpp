@@ -26,6 +26,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -33,6 +35,7 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace vexmoor {
@@ -398,6 +401,54 @@ TEST(SettingsWindowTest, TheBannerShowsUnderTheTabWrapsAndDismisses) {
     EXPECT_TRUE(banner->isHidden());
 }
 
+// Every control of the tab shown, where the window draws it.
+std::vector<std::pair<QString, QRect>> settingsControlPlaces(SettingsWindowController& controller) {
+    std::vector<std::pair<QString, QRect>> places;
+    QWidget& window = *controller.window();
+    for (QWidget* control : controller.rootView()->tabView()->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(&window)) continue;
+        if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLineEdit*>(control) &&
+            !qobject_cast<QComboBox*>(control))
+            continue;
+        QString name = control->toolTip();
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) name += button->text();
+        places.emplace_back(name, QRect(control->mapTo(&window, QPoint(0, 0)), control->size()));
+    }
+    return places;
+}
+
+// A banner that comes or goes moves no control of any tab: the user may be
+// aiming at one (a click meant for Test would hit Insert Wait). The macro
+// editor is open, with its buttons at the foot of the tab.
+TEST(SettingsWindowTest, ABannerMovesNoControlOfAnyTab) {
+    WindowRig rig;
+    const UserMacro macro{.id = UUID::random(), .name = "Vocal prep", .steps = {MacroStep::wait(100)}};
+    rig.preview->setMacros({macro});
+    rig.controller.show();
+    settingsTurn();
+    rig.model().macrosTab().requestSwitch(MacrosTabModel::PendingSwitch::macro(macro.id));
+    for (const SettingsTab tab : allSettingsTabs) {
+        const std::string id(toString(tab));
+        SCOPED_TRACE(id);
+        rig.controller.show(id);
+        settingsTurn();
+        const auto before = settingsControlPlaces(rig.controller);
+        ASSERT_FALSE(before.empty());
+        rig.model().setBanner(SettingsModel::Banner::make(Kind::success, "Saved."));
+        settingsTurn();
+        ASSERT_FALSE(rig.controller.rootView()->bannerView()->isHidden());
+        EXPECT_EQ(settingsControlPlaces(rig.controller), before) << "as the banner shows";
+        rig.model().setBanner(std::nullopt);
+        settingsTurn();
+        EXPECT_EQ(settingsControlPlaces(rig.controller), before) << "as the banner goes";
+    }
+    // The editor's own buttons were among them.
+    rig.controller.show("macros");
+    settingsTurn();
+    const auto places = settingsControlPlaces(rig.controller);
+    EXPECT_TRUE(std::ranges::any_of(places, [](const auto& place) { return place.first.endsWith("Test"); }));
+}
+
 TEST(SupportTabTest, ButtonsOpenThePageInTheInterfaceLanguage) {
     struct Case {
         std::vector<std::string> localizations;
@@ -462,6 +513,18 @@ TEST(SettingsReviewImagesTest, WindowWithEachBannerAndTheSupportTabInBothAppeara
         rig.controller.show("support");
         settingsTurn();
         test::saveReviewImage(window, "settings-support-" + suffix + ".png");
+
+        // The macro editor with a banner below it, its buttons where they were.
+        const UserMacro macro{.id = UUID::random(), .name = "Vocal prep",
+                              .steps = {MacroStep::wait(250), MacroStep::slot(SlotAction::toggleBypass, 2)}};
+        rig.preview->setMacros({macro});
+        rig.preview->notify(EngineChange::content());
+        rig.controller.show("macros");
+        settingsTurn();
+        rig.model().macrosTab().requestSwitch(MacrosTabModel::PendingSwitch::macro(macro.id));
+        rig.model().setBanner(SettingsModel::Banner::make(Kind::success, "The macro was saved."));
+        settingsTurn();
+        test::saveReviewImage(window, "settings-macros-banner-" + suffix + ".png");
     }
 }
 

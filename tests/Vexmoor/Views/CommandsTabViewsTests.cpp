@@ -288,6 +288,64 @@ TEST(CommandsTabViewTest, DetailsWithAliases) {
     EXPECT_FALSE(f.host.mirror.isHidden(ItemRef::command("Transport", "Start")));
 }
 
+// What the details pane shows beside each state of the list: the command
+// only while the list can show it, one heading "Aliases" (the command's
+// editor), and an empty aliases list that says what to do next.
+TEST(CommandsTabViewTest, TheDetailsShowNoCommandBesideNoMatchesAndOneAliasesHeading) {
+    CommandsTabFixture f;
+    const auto count = [&](const char* text) {
+        return std::ranges::count(f.labels(f.tab->details()), std::string(text));
+    };
+    const auto expectDetails = [&](bool showsCommand) {
+        EXPECT_EQ(f.tab->details().aliasEditor() != nullptr, showsCommand);
+        EXPECT_EQ(count("Save As...") > 0, showsCommand);  // heading and name
+        EXPECT_EQ(count("Aliases"), showsCommand ? 1 : 0);
+        EXPECT_EQ(count("All Aliases"), 1);
+        EXPECT_EQ(count("No aliases yet. Add one above."), showsCommand ? 1 : 0);
+        EXPECT_EQ(count("No aliases yet. Select a command to add one."), showsCommand ? 0 : 1);
+    };
+    {
+        SCOPED_TRACE("nothing selected");
+        expectDetails(false);
+    }
+    const CommandKey saveAs{"File", "Save As..."};
+    f.type("save");
+    f.browser.setSelection(saveAs);
+    f.settle();
+    struct Step {
+        const char* query;
+        Area area;
+        bool showsCommand;
+    };
+    const Step steps[] = {
+        {"save", Area::commands, true},
+        {"qqqzzz", Area::noMatches, false},
+        {"undo", Area::commands, true},  // listed elsewhere: still shown, as before
+        {"save", Area::commands, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.query);
+        f.type(step.query);
+        EXPECT_EQ(f.tab->listArea(), step.area);
+        EXPECT_EQ(f.browser.selection(), saveAs) << "the selection itself stays";
+        expectDetails(step.showsCommand);
+    }
+    f.save("commands-no-aliases.png");
+}
+
+// The fixed details beside "No matches" and beside a selection, in the dark.
+TEST(CommandsTabViewTest, DetailsReviewImagesInTheDarkAppearance) {
+    const settingskit::ReviewAppearance shown(Appearance::dark);
+    CommandsTabFixture f;
+    f.type("save");
+    f.browser.setSelection(CommandKey{"File", "Save As..."});
+    f.settle();
+    f.save("commands-no-aliases-dark.png");
+    f.type("qqqzzz");
+    ASSERT_EQ(f.tab->listArea(), Area::noMatches);
+    f.save("commands-no-matches-dark.png");
+}
+
 TEST(CommandsTabViewTest, HideButtons) {
     CommandsTabFixture f;
     // The category row's own button.

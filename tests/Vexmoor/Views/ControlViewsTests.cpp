@@ -4,10 +4,13 @@
 #include "PaletteCore/Engine/PreviewEngine.hpp"
 #include "PaletteCore/Shortcuts/EvdevKeyCodes.hpp"
 #include "Vexmoor/Controls/widgets/BusyIndicator.hpp"
+#include "Vexmoor/Controls/widgets/ConfirmationBox.hpp"
 #include "Vexmoor/Controls/widgets/ElidedLabel.hpp"
 #include "Vexmoor/Controls/widgets/HotkeyRecorderView.hpp"
 #include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
+#include "Vexmoor/Controls/widgets/SymbolButton.hpp"
+#include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "support/ReviewImages.hpp"
 
 #include <gtest/gtest.h>
@@ -18,11 +21,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace vexmoor {
@@ -314,6 +320,105 @@ TEST(ItemRowLabelTest, CutsWithAnEllipsisAndFollowsTheSelection) {
     EXPECT_EQ(label(0)->palette().color(QPalette::WindowText), red);
     EXPECT_EQ(number(0)->palette().color(QPalette::WindowText), numberColor);
     EXPECT_EQ(label(1)->palette().color(QPalette::WindowText), highlighted);
+}
+
+// The colour a symbol shows over `background`: its most opaque pixel laid
+// over it.
+QColor controlSymbolOver(const QIcon& icon, QIcon::Mode mode, const QColor& background) {
+    const QImage image = icon.pixmap(QSize(13, 13), mode).toImage();
+    QColor ink(0, 0, 0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() > ink.alpha()) ink = image.pixelColor(x, y);
+    const double a = ink.alphaF();
+    const auto mix = [a](int top, int bottom) { return static_cast<int>(std::lround(top * a + bottom * (1 - a))); };
+    return {mix(ink.red(), background.red()), mix(ink.green(), background.green()), mix(ink.blue(), background.blue())};
+}
+
+int controlContrast(const QColor& a, const QColor& b) { return std::abs(qGray(a.rgb()) - qGray(b.rgb())); }
+
+// Symbol buttons on list rows as the editors have them: a disabled symbol
+// is plainly fainter than an enabled one, and on the selected row both take
+// the selection's text colour instead of fading into its background.
+TEST(SymbolButtonTest, DisabledAndSelectedSymbolsStandOutInEitherAppearance) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        const settingskit::ReviewAppearance shown(appearance);
+        QListWidget list;
+        list.resize(200, 80);
+        for (int i = 0; i < 2; ++i) {
+            // Made before it joins the list, as the editors' rows are.
+            auto* row = new QWidget;
+            auto* layout = new QHBoxLayout(row);
+            layout->addWidget(new SymbolButton("chevron.up", "Move up", row));
+            auto* down = new SymbolButton("chevron.down", "Move down", row);
+            down->setEnabled(false);
+            layout->addWidget(down);
+            auto* item = new QListWidgetItem(&list);
+            item->setSizeHint(QSize(0, 30));
+            list.setItemWidget(item, row);
+        }
+        ItemRowLabel::followSelection(list);
+        list.show();
+        list.setCurrentRow(0);
+        controlSettle();
+        const auto buttons = [&](int row) {
+            std::vector<SymbolButton*> found;
+            for (QWidget* child : list.itemWidget(list.item(row))->findChildren<QWidget*>())
+                if (auto* button = dynamic_cast<SymbolButton*>(child)) found.push_back(button);
+            return found;
+        };
+        ASSERT_EQ(buttons(1).size(), 2u);
+        const QColor base = list.palette().color(QPalette::Base);
+        const QColor selection = list.palette().color(QPalette::Highlight);
+
+        const int enabled = controlContrast(controlSymbolOver(buttons(1)[0]->icon(), QIcon::Normal, base), base);
+        const int disabled = controlContrast(controlSymbolOver(buttons(1)[1]->icon(), QIcon::Disabled, base), base);
+        EXPECT_GE(enabled, 90);
+        EXPECT_GE(enabled - disabled, 40) << "a disabled arrow must not pass for an enabled one";
+        EXPECT_GE(disabled, 25) << "still there";
+
+        EXPECT_TRUE(buttons(0)[0]->isOnSelection());
+        EXPECT_FALSE(buttons(1)[0]->isOnSelection());
+        const int onSelection =
+            controlContrast(controlSymbolOver(buttons(0)[0]->icon(), QIcon::Normal, selection), selection);
+        const int disabledOnSelection =
+            controlContrast(controlSymbolOver(buttons(0)[1]->icon(), QIcon::Disabled, selection), selection);
+        EXPECT_GE(onSelection, 120) << "the symbol must not fade into the selection";
+        EXPECT_GE(onSelection - disabledOnSelection, 40);
+
+        list.setCurrentRow(1);
+        controlSettle();
+        EXPECT_FALSE(buttons(0)[0]->isOnSelection());
+        EXPECT_TRUE(buttons(1)[0]->isOnSelection());
+    }
+}
+
+// The question box draws its own edge: a desktop draws a dark box over a
+// dark window without a frame that shows.
+TEST(ConfirmationBoxTest, TheBoxHasAVisibleEdgeInEitherAppearance) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        const settingskit::ReviewAppearance shown(appearance);
+        QWidget window;
+        window.resize(500, 300);
+        window.show();
+        QMessageBox* box = ConfirmationBox::make("Delete the macro “Drums”?", &window);
+        QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+        box->addButton("Delete", QMessageBox::DestructiveRole);
+        ConfirmationBox::open(*box, cancel);
+        controlSettle();
+        const QImage image = box->grab().toImage();
+        const int middle = image.height() / 2;
+        for (const QPoint& edge : {QPoint(0, middle), QPoint(image.width() - 1, middle), QPoint(image.width() / 2, 0),
+                                   QPoint(image.width() / 2, image.height() - 1)}) {
+            SCOPED_TRACE(edge.x() * 10000 + edge.y());
+            const QPoint inside(std::clamp(edge.x(), 4, image.width() - 5), std::clamp(edge.y(), 4, image.height() - 5));
+            EXPECT_GE(controlContrast(image.pixelColor(edge), image.pixelColor(inside)), 30);
+        }
+        box->done(0);
+        delete box;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "PaletteCore/Catalog/Catalog.hpp"
 #include "Vexmoor/Controls/widgets/BusyIndicator.hpp"
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
+#include "Vexmoor/Controls/widgets/SymbolButton.hpp"
 #include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
 #include "Vexmoor/Settings/widgets/SettingNote.hpp"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -346,12 +348,13 @@ TEST(MacrosTabViewTest, EachStepKindHasItsRowAndControls) {
     macrosViewTurn();
     rig.save(*rig.tab, "macros-steps.png");
 
-    // The pickers of every kind stand in one column, the values in another.
+    // The pickers of every kind stand in one column under the labels, the
+    // values of the steps without a picker in another.
     const auto left = [&](QWidget& w) { return w.mapTo(rig.tab.get(), QPoint(0, 0)).x(); };
     const auto right = [&](QWidget& w) { return w.mapTo(rig.tab.get(), QPoint(w.width(), 0)).x(); };
     EXPECT_EQ(left(rig.row(1).placementPicker()->choices()), left(*rig.row(3).actionPicker()));
     EXPECT_EQ(left(rig.row(2).placementPicker()->choices()), left(*rig.row(3).actionPicker()));
-    for (int row : {3, 4, 5}) EXPECT_EQ(right(*rig.row(row).stepper()), right(*rig.row(0).stepper())) << row;
+    for (int row : {4, 5}) EXPECT_EQ(right(*rig.row(row).stepper()), right(*rig.row(0).stepper())) << row;
     for (int row = 1; row < 6; ++row)
         EXPECT_EQ(left(rig.row(row).reorderButtons()), left(rig.row(0).reorderButtons())) << row;
 
@@ -460,7 +463,105 @@ TEST(MacrosTabViewTest, StepsInTheDarkAppearance) {
         rig.tab->resize(900, 560);
         rig.editor().stepList().setCurrentRow(3);
         macrosViewTurn();
+        // The selected row's symbols take the selection's colour.
+        EXPECT_TRUE(dynamic_cast<SymbolButton&>(rig.row(3).deleteButton()).isOnSelection());
+        EXPECT_FALSE(dynamic_cast<SymbolButton&>(rig.row(2).deleteButton()).isOnSelection());
         rig.save(*rig.tab, "macros-steps-dark.png");
+
+        rig.tab->askToDeleteRow(0);
+        macrosViewTurn();
+        ASSERT_NE(rig.tab->deletionDialog(), nullptr);
+        test::saveReviewImage(*rig.tab, *rig.tab->deletionDialog(), "macros-delete-dialog-dark.png");
+        MacrosViewRig::button(*rig.tab->deletionDialog(), "Cancel")->click();
+        macrosViewTurn();
+    }
+}
+
+// Every row of every kind of step holds its controls whole and apart, in
+// the editor at the settings window's first width and at its narrowest.
+TEST(MacrosTabViewTest, StepRowsFitTheEditorAtTheWindowsWidths) {
+    UserMacro all = macrosViewMacro(
+        "Every step", {MacroStep::item(ItemRef::command(macrosViewUndo), 99),
+                       MacroStep::plugin("FX1", PluginPlacement::replace(8)),
+                       MacroStep::plugin("SYN1", PluginPlacement::afterLast()), MacroStep::slot(SlotAction::toggleEditor, 8),
+                       MacroStep::wait(10000)});
+    MacrosViewRig rig({all});
+    rig.state().requestSwitch(Switch::macro(all.id));
+    // The tab's width in a window of 860 and of 780 points (less the sidebar).
+    for (const int width : {669, 589}) {
+        SCOPED_TRACE(width);
+        rig.tab->resize(width, 560);
+        macrosViewTurn();
+        for (int index = 0; index < 5; ++index) {
+            SCOPED_TRACE(index);
+            MacroStepRow& row = rig.row(index);
+            EXPECT_LE(row.width(), rig.editor().stepList().viewport()->width()) << "cut at the list's edge";
+            std::vector<std::pair<QWidget*, QRect>> controls;
+            for (QWidget* control : row.findChildren<QWidget*>()) {
+                if (!control->isVisibleTo(&row)) continue;
+                if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QComboBox*>(control) &&
+                    !qobject_cast<QLabel*>(control))
+                    continue;
+                controls.emplace_back(control, QRect(control->mapTo(&row, QPoint(0, 0)), control->size()));
+            }
+            // At the window's first width a picker shows its choices whole.
+            if (width == 669) {
+                for (auto* picker : row.findChildren<QComboBox*>())
+                    EXPECT_GE(picker->width(), std::min(picker->sizeHint().width(), 200))
+                        << picker->currentText().toStdString();
+            }
+            for (std::size_t i = 0; i < controls.size(); ++i) {
+                const auto& [control, place] = controls[i];
+                EXPECT_TRUE(row.rect().contains(place)) << control->metaObject()->className();
+                for (std::size_t j = i + 1; j < controls.size(); ++j) {
+                    const auto& [other, otherPlace] = controls[j];
+                    if (control->isAncestorOf(other) || other->isAncestorOf(control)) continue;
+                    EXPECT_FALSE(place.intersects(otherPlace))
+                        << control->metaObject()->className() << " over " << other->metaObject()->className();
+                }
+            }
+        }
+    }
+}
+
+// A stepper's label keeps clear of its buttons at the widest value of each
+// kind of step, in the editor at the settings window's width, and so does
+// the quick action editor's "Times" stepper.
+TEST(MacrosTabViewTest, StepperLabelsKeepClearOfTheirButtons) {
+    UserMacro widest = macrosViewMacro(
+        "Widest", {MacroStep::item(ItemRef::command(macrosViewUndo), 99), MacroStep::slot(SlotAction::clear, 0),
+                   MacroStep::slot(SlotAction::toggleOn, 8), MacroStep::wait(10000),
+                   MacroStep::plugin("FX1", PluginPlacement::replace(8))});
+    MacrosViewRig rig({widest});
+    rig.state().requestSwitch(Switch::macro(widest.id));
+    macrosViewTurn();
+    ValueStepper times(
+        99, 1, 99, 1, [](std::int64_t n) { return "Times: " + std::to_string(n); }, [](std::int64_t) {});
+    times.adjustSize();
+    struct Case {
+        const char* label;
+        ValueStepper* stepper;
+    };
+    const std::vector<Case> cases = {
+        {"× 99", rig.row(0).stepper()},
+        {"Instrument", rig.row(1).stepper()},
+        {"Slot 8", rig.row(2).stepper()},
+        {"10000 ms", rig.row(3).stepper()},
+        {"Slot 8", rig.row(4).placementPicker()->slotStepper()},
+        {"Times: 99", &times},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_NE(c.stepper, nullptr);
+        const QLabel& label = c.stepper->label();
+        EXPECT_EQ(label.text(), QString::fromUtf8(c.label));
+        EXPECT_GE(label.width(), label.fontMetrics().horizontalAdvance(label.text())) << "the text is cut";
+        const int gap = c.stepper->downButton().geometry().left() - label.geometry().right() - 1;
+        EXPECT_GE(gap, ValueStepper::labelGap);
+        // Whole within the row's column, not cut at its edge.
+        if (QWidget* column = c.stepper->parentWidget(); column && c.stepper != &times) {
+            EXPECT_LE(c.stepper->geometry().right(), column->width() - 1);
+        }
     }
 }
 

@@ -443,9 +443,15 @@ TEST(PluginsTabViewTest, ARefusedSaveShowsTheFailureInsideTheSheetUntilItGoes) {
             ENOSPC));
         const std::string refused = std::string("Vexmoor could not save ") +
                                     (chains ? "the plug-in chains" : "the settings") + ": the disk is full.";
+        const auto savePlace = [&] {
+            QPushButton& save = c.saveButton(rig, quick.get());
+            return QRect(save.mapTo(c.sheet(rig, quick.get()), QPoint(0, 0)), save.size());
+        };
+        const QRect clicked = savePlace();
         c.saveButton(rig, quick.get()).click();
         pluginsViewTurn();
         ASSERT_NE(c.sheet(rig, quick.get()), nullptr);
+        EXPECT_EQ(savePlace(), clicked) << "the note moves not the button under the pointer";
         EXPECT_TRUE(c.sheet(rig, quick.get())->isVisible());
         EXPECT_EQ(c.editedField(rig, quick.get()).text(), c.edited);
         ASSERT_TRUE(rig.model->banner());
@@ -628,6 +634,9 @@ TEST(PluginsTabViewTest, ReviewImagesInTheDarkAppearance) {
         PluginsTab& tab = rig.show();
         test::saveReviewImage(tab, "settings-tab-plugins-dark.png");
         tab.chainRows()[0].edit->click();
+        pluginsViewTurn();
+        // A row selected: its arrows and button in the selection's colour.
+        tab.chainEditorView()->pluginList().setCurrentRow(2);
         pluginsViewTurn();
         test::saveReviewImage(*tab.chainEditorSheet(), "settings-tab-plugins-chain-editor-dark.png");
     }
