@@ -247,8 +247,7 @@ std::string general() {
     lines.push_back("");
     lines.push_back(
         L("Exit status: 0 done, 1 wrong usage or the tool could not run, 2 not found or ambiguous, 3 the app is not "
-          "running, 4 not connected "
-          "to Cubase, 5 timed out or too busy, 6 refused by the script."));
+          "running, 4 not connected to Cubase, 5 timed out or too busy, 6 refused by the script."));
     return joinedLines(lines);
 }
 
