@@ -73,6 +73,24 @@ void BM_Record20000Events(benchmark::State& state) {
 }
 BENCHMARK(BM_Record20000Events)->Unit(benchmark::kMillisecond);
 
+// One run learned while the palette or the control socket holds the model
+// the engine handed out: the engine records into a copy, which the main
+// thread makes once per run.
+void BM_RecordOneRunIntoACopyOf20000Events(benchmark::State& state) {
+    const auto catalog = syntheticCatalog(10000);
+    const auto history = syntheticHistory(catalog, 20000);
+    const LearningModel held(history);
+    UsageEvent run = history.back();
+    run.seq = held.seq() + 1;
+    run.t += std::chrono::seconds(20);
+    for (auto _ : state) {
+        LearningModel model(held);
+        model.record(run);
+        benchmark::DoNotOptimize(model);
+    }
+}
+BENCHMARK(BM_RecordOneRunIntoACopyOf20000Events)->Unit(benchmark::kMillisecond);
+
 // What a ranker computes per item when it is made: the three learning
 // scores with the priors, then each item's capped total.
 void BM_Score10000Items(benchmark::State& state) {

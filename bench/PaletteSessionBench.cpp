@@ -3,7 +3,8 @@
 // ranker, builds the sections and renders every row with its behaviour,
 // footer and context bar. Over the 10,000-item synthetic catalog and the
 // real Cubase 14 catalog, each with a learning model of 20,000 events.
-// "per_key" is the time of one keystroke.
+// "per_key" is the time of one keystroke. Also: what a library or content
+// change costs the palette, up to 100,000 items.
 
 #include "PaletteCore/Async/ManualExecutor.hpp"
 #include "PaletteCore/Engine/PreviewEngine.hpp"
@@ -14,9 +15,30 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace {
+
+using namespace vexmoor;
+
+}  // namespace
+
+namespace vexmoor {
+
+// The tests' view of a session, as far as the benchmarks look: whether the
+// rankers' tables were made again.
+struct PaletteSessionInspector {
+    const PaletteSession& s;
+
+    const RankerCache* rankerCache() const { return s.rankerCache_.get(); }
+};
+
+}  // namespace vexmoor
 
 namespace {
 
@@ -53,6 +75,11 @@ struct Scene {
 
 Scene* synthetic() {
     static Scene scene(bench::syntheticContent().catalog, bench::syntheticContent().macros);
+    return &scene;
+}
+
+Scene* synthetic100k() {
+    static Scene scene(bench::largeSyntheticContent().catalog, bench::largeSyntheticContent().macros);
     return &scene;
 }
 
@@ -119,5 +146,65 @@ void openPalette(benchmark::State& state, Scene* (*which)()) {
 }
 BENCHMARK_CAPTURE(openPalette, synthetic, synthetic)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(openPalette, real, real)->Unit(benchmark::kMillisecond);
+
+// A library or a content change as the engine makes it: its notice comes
+// at once, while the index is built again on the engine's worker; a catalog
+// notice follows once the new index is in place. The time is the main
+// thread's, from the first notice until both are handled, the index build
+// left out; "rebuilds" counts how often the palette made its rankers'
+// tables again per change.
+void changeThenIndex(benchmark::State& state, Scene* (*which)(), bool content) {
+    Scene* scene = which();
+    if (!scene) {
+        state.SkipWithError("the real Cubase files are absent");
+        return;
+    }
+    PreviewEngine& engine = *scene->engine;
+    scene->executor.runUntilIdle();
+    const PaletteSessionInspector inspect{*scene->session};
+    const Library library = engine.library();
+    const std::vector<UserMacro> macros = engine.macros();
+    std::int64_t rebuilds = 0;
+    std::int64_t round = 0;
+    for (auto _ : state) {
+        const RankerCache* before = inspect.rankerCache();
+        auto start = std::chrono::steady_clock::now();
+        engine.notify(content ? EngineChange::content() : EngineChange::library());
+        scene->executor.runUntilIdle();
+        auto mainTime = std::chrono::steady_clock::now() - start;
+        const RankerCache* between = inspect.rankerCache();
+        rebuilds += between != before;
+
+        // The engine's worker: the index over the changed library or macros.
+        ++round;
+        if (content) {
+            std::vector<UserMacro> changed = macros;
+            if (round % 2) changed.push_back(UserMacro{.id = UUID{}, .name = "Bounce Stems"});
+            engine.setMacros(std::move(changed));
+        } else {
+            Library changed = library;
+            if (round % 2) changed.favorites.push_back(engine.searchIndex().items()[round % 100].ref);
+            engine.setLibrary(std::move(changed));
+        }
+
+        start = std::chrono::steady_clock::now();
+        engine.notify(EngineChange::catalog());
+        scene->executor.runUntilIdle();
+        mainTime += std::chrono::steady_clock::now() - start;
+        rebuilds += inspect.rankerCache() != between;
+        state.SetIterationTime(std::chrono::duration<double>(mainTime).count());
+    }
+    state.counters["rebuilds"] =
+        static_cast<double>(rebuilds) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    state.counters["items"] = static_cast<double>(engine.searchIndex().count());
+}
+BENCHMARK_CAPTURE(changeThenIndex, library / real, real, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(changeThenIndex, content / real, real, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(changeThenIndex, library / synthetic_100k, synthetic100k, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(changeThenIndex, content / synthetic_100k, synthetic100k, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -126,6 +127,15 @@ public:
     // a menu map.
     virtual const MenuPaths& menuPaths() const = 0;
     virtual const LearningModel& learning() const = 0;
+    // The catalog, the indexes and the learning model as shared values, for
+    // work that reads them off the main thread or keeps them: the engine
+    // replaces such a value on a change and never alters one it handed out,
+    // so a holder may read it on any thread, and an unchanged pointer means
+    // an unchanged value. Each is the value its reference member gives.
+    virtual std::shared_ptr<const Catalog> sharedCatalog() const = 0;
+    virtual std::shared_ptr<const SearchIndex> sharedSearchIndex() const = 0;
+    virtual std::shared_ptr<const ShortcutIndex> sharedShortcutIndex() const = 0;
+    virtual std::shared_ptr<const LearningModel> sharedLearning() const = 0;
     virtual const Settings& settings() const = 0;
     virtual const Library& library() const = 0;
     virtual const std::vector<UserMacro>& macros() const = 0;

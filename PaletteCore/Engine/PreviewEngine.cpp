@@ -10,7 +10,7 @@ namespace vexmoor {
 PreviewEngine::PreviewEngine() : availabilityResult_(Availability::unknown()) { rebuildIndexes(); }
 
 void PreviewEngine::setCatalog(Catalog catalog) {
-    catalog_ = std::move(catalog);
+    catalog_ = std::make_shared<const Catalog>(std::move(catalog));
     rebuildIndexes();
 }
 
@@ -35,8 +35,9 @@ void PreviewEngine::setChains(std::vector<PluginChain> chains) {
 }
 
 void PreviewEngine::rebuildIndexes() {
-    searchIndex_ = SearchIndexFactory::make(catalog_, library_, macros_, chains_, menuPaths_, Synonyms::standard());
-    shortcutIndex_ = ShortcutIndex(catalog_.commands);
+    searchIndex_ = std::make_shared<const SearchIndex>(
+        SearchIndexFactory::make(*catalog_, library_, macros_, chains_, menuPaths_, Synonyms::standard()));
+    shortcutIndex_ = std::make_shared<const ShortcutIndex>(catalog_->commands);
 }
 
 void PreviewEngine::throwSaveError() const {
@@ -143,7 +144,7 @@ void PreviewEngine::cancelMacroRecording() {
 }
 
 void PreviewEngine::clearLearning() {
-    learning_ = LearningModel();
+    learning_ = std::make_shared<const LearningModel>();
     observers_.notify(EngineChange::learning());
     throwSaveError();
 }
@@ -151,7 +152,7 @@ void PreviewEngine::clearLearning() {
 // --- Hot keys and system -------------------------------------------------------
 
 HotkeyCheck PreviewEngine::checkHotkey(KeyCombo combo) {
-    return HotkeyValidator::check(combo, std::nullopt, shortcutIndex_);
+    return HotkeyValidator::check(combo, std::nullopt, *shortcutIndex_);
 }
 
 void PreviewEngine::sendRawSysEx(std::span<const std::uint8_t>, bool) {

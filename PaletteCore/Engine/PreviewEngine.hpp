@@ -9,6 +9,7 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -63,7 +64,7 @@ public:
     void setLibrary(Library library);
     void setMacros(std::vector<UserMacro> macros);
     void setChains(std::vector<PluginChain> chains);
-    void setLearning(LearningModel learning) { learning_ = std::move(learning); }
+    void setLearning(LearningModel learning) { learning_ = std::make_shared<const LearningModel>(std::move(learning)); }
     void setSettings(Settings settings) { settings_ = std::move(settings); }
     // Taken as given, not capped as a hello's count would be.
     void setInsertSlotCount(std::int64_t count) { insertSlotCount_ = count; }
@@ -131,11 +132,15 @@ public:
 
     const EngineStatus& status() override { return status_; }
     const ContextSnapshot& context() const override { return context_; }
-    const Catalog& catalog() const override { return catalog_; }
-    const SearchIndex& searchIndex() const override { return searchIndex_; }
-    const ShortcutIndex& shortcutIndex() const override { return shortcutIndex_; }
+    const Catalog& catalog() const override { return *catalog_; }
+    const SearchIndex& searchIndex() const override { return *searchIndex_; }
+    const ShortcutIndex& shortcutIndex() const override { return *shortcutIndex_; }
     const MenuPaths& menuPaths() const override { return menuPaths_; }
-    const LearningModel& learning() const override { return learning_; }
+    const LearningModel& learning() const override { return *learning_; }
+    std::shared_ptr<const Catalog> sharedCatalog() const override { return catalog_; }
+    std::shared_ptr<const SearchIndex> sharedSearchIndex() const override { return searchIndex_; }
+    std::shared_ptr<const ShortcutIndex> sharedShortcutIndex() const override { return shortcutIndex_; }
+    std::shared_ptr<const LearningModel> sharedLearning() const override { return learning_; }
     const Settings& settings() const override { return settings_; }
     const Library& library() const override { return library_; }
     const std::vector<UserMacro>& macros() const override { return macros_; }
@@ -213,11 +218,12 @@ private:
     PaletteRequestHandler paletteRequestHandler_;
     EngineStatus status_;
     ContextSnapshot context_;
-    Catalog catalog_;
-    SearchIndex searchIndex_;
-    ShortcutIndex shortcutIndex_;
+    // Replaced, never altered: holders of the shared values keep theirs.
+    std::shared_ptr<const Catalog> catalog_ = std::make_shared<const Catalog>();
+    std::shared_ptr<const SearchIndex> searchIndex_;
+    std::shared_ptr<const ShortcutIndex> shortcutIndex_;
     MenuPaths menuPaths_;
-    LearningModel learning_;
+    std::shared_ptr<const LearningModel> learning_ = std::make_shared<const LearningModel>();
     Settings settings_;
     Library library_;
     std::vector<UserMacro> macros_;

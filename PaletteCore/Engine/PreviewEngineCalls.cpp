@@ -62,7 +62,7 @@ Task<MenuMapStatus> PreviewEngine::buildMenuMap() {
     co_await waitIfHeld(Call::buildMenuMap);
     co_return MenuMapStatus{
         .mappedCommands = static_cast<std::int64_t>(menuPaths_.size()),
-        .totalCommands = static_cast<std::int64_t>(catalog_.commands.size()),
+        .totalCommands = static_cast<std::int64_t>(catalog_->commands.size()),
         .builtAt = std::chrono::time_point_cast<DateTicks>(std::chrono::system_clock::now()),
     };
 }

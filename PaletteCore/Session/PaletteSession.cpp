@@ -197,19 +197,11 @@ void PaletteSession::render() {
 }
 
 void PaletteSession::engineDidChange(EngineChange change) {
-    if (change.contains(EngineChange::catalog())) lookupCache_.reset();
-    if (!change.isDisjoint({EngineChange::catalog(), EngineChange::library(), EngineChange::content()}))
-        rankerIndexChanged_ = true;
-    // Of the settings, only switching learning changes what is ranked with.
-    if (change.contains(EngineChange::learning()) ||
-        (change.contains(EngineChange::settings()) &&
-         engine_->settings().learning.enabled != rankerLearningEnabled_))
-        rankerModelChanged_ = true;
     const EngineChange rankingInputs{EngineChange::catalog(), EngineChange::settings(), EngineChange::library(),
                                      EngineChange::content(), EngineChange::learning()};
     if (!change.isDisjoint(rankingInputs)) {
         lastRanker_.reset();
-        if (rankerIndexChanged_ || rankerModelChanged_ || !lookupCache_) prepareOpeningSoon();
+        if (!isRankerCacheCurrent() || !isLookupCurrent()) prepareOpeningSoon();
     }
     if (!isOpen_) return;
     if (change.contains(EngineChange::context())) {
@@ -376,8 +368,17 @@ void PaletteSession::didFinishPinnedRun(bool affectingSlots, std::int64_t openin
     render();
 }
 
+bool PaletteSession::isLookupCurrent() const {
+    return lookupCache_ && lookupCatalog_ == engine_->sharedCatalog();
+}
+
 const CatalogLookup& PaletteSession::lookup() {
-    if (!lookupCache_) lookupCache_.emplace(engine_->catalog());
+    // The catalog notice also comes when only the index was built again:
+    // the lookup is made again only for another catalog.
+    if (!isLookupCurrent()) {
+        lookupCatalog_ = engine_->sharedCatalog();
+        lookupCache_.emplace(*lookupCatalog_);
+    }
     return *lookupCache_;
 }
 

@@ -110,8 +110,13 @@ private:
     void didFinishPinnedRun(bool affectingSlots, std::int64_t opening);
     // Built on first use after the catalog changed.
     const CatalogLookup& lookup();
+    bool isLookupCurrent() const;
     // The cache of the rankers, brought up to date with the engine.
     RankerCache& rankerCache();
+    // The engine's model while learning is on, else an empty one.
+    std::shared_ptr<const LearningModel> rankedModel() const;
+    // Whether the cache ranks over the engine's index and model.
+    bool isRankerCacheCurrent() const;
     // Does the work of the next opening that does not wait for it, on a
     // later turn of the event loop: the rankers' cache brought up to date,
     // with the titles split and the tables of the current context made,
@@ -265,13 +270,13 @@ private:
     std::string lastSearchText_;  // kept across openings
 
     std::optional<CatalogLookup> lookupCache_;  // kept across openings
-    // The rankers' tables over their own copies of the engine's index and
-    // learning model, kept across openings until the engine announces a
-    // change to what they were made from.
+    std::shared_ptr<const Catalog> lookupCatalog_;  // what the lookup was built from
+    // The rankers' tables over the engine's shared index and learning
+    // model, kept across openings until the engine holds another of them.
     std::unique_ptr<RankerCache> rankerCache_;
-    bool rankerIndexChanged_ = false;
-    bool rankerModelChanged_ = false;
-    bool rankerLearningEnabled_ = false;  // the setting the cache's model was taken under
+    // What is ranked with while learning is off: one value, so that the
+    // cache sees no change from one ranking to the next.
+    const std::shared_ptr<const LearningModel> noLearning_ = std::make_shared<const LearningModel>();
     bool openingPreparationPosted_ = false;
     std::function<void()> removeObserver_;
     // Spawned tasks that have not finished, by id.

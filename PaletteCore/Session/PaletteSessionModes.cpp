@@ -203,23 +203,26 @@ std::optional<std::string> PaletteSession::defaultSelectedRowID() const {
     return std::nullopt;
 }
 
+std::shared_ptr<const LearningModel> PaletteSession::rankedModel() const {
+    return engine_->settings().learning.enabled ? engine_->sharedLearning() : noLearning_;
+}
+
+bool PaletteSession::isRankerCacheCurrent() const {
+    return rankerCache_ && rankerCache_->index() == engine_->sharedSearchIndex() &&
+           rankerCache_->model() == rankedModel();
+}
+
 RankerCache& PaletteSession::rankerCache() {
-    // The ranker shares what it ranks over, while the engine may replace
-    // its values on its next change: the cache gets copies of its own,
-    // made again only after the engine announced a change to them.
-    const auto model = [this] {
-        rankerLearningEnabled_ = engine_->settings().learning.enabled;
-        return rankerLearningEnabled_ ? std::make_shared<const LearningModel>(engine_->learning())
-                                      : std::make_shared<const LearningModel>();
-    };
-    if (!rankerCache_ || rankerIndexChanged_) {
-        rankerCache_ = std::make_unique<RankerCache>(std::make_shared<const SearchIndex>(engine_->searchIndex()),
-                                                     model());
-    } else if (rankerModelChanged_) {
-        rankerCache_ = std::make_unique<RankerCache>(*rankerCache_, model());
-    }
-    rankerIndexChanged_ = false;
-    rankerModelChanged_ = false;
+    // The engine replaces its index and model on a change and never alters
+    // them, so the cache shares them and is made again only when the engine
+    // holds another: a library or content change, whose index follows
+    // later, makes it once, when that index is in place.
+    auto index = engine_->sharedSearchIndex();
+    auto model = rankedModel();
+    if (!rankerCache_ || rankerCache_->index() != index)
+        rankerCache_ = std::make_unique<RankerCache>(std::move(index), std::move(model));
+    else if (rankerCache_->model() != model)
+        rankerCache_ = std::make_unique<RankerCache>(*rankerCache_, std::move(model));
     return *rankerCache_;
 }
 

@@ -47,18 +47,38 @@ void requireApp(const PaletteEngineAPI& engine) {
 
 }  // namespace
 
+// The finder's tables over the values of the finds so far: the catalog's
+// commands by key and the rankers' cache. A find over other values makes
+// again only what depends on a value that changed, and a new learning model
+// over the same index takes over what comes from the index alone, so that
+// the find after a run does not rebuild the index's tables.
+class CLICommandRouter::FinderTables {
+public:
+    void update(const FindValues& values) {
+        if (catalog_ != values.catalog) {
+            commands_ = CLIFinder::commandsByKey(*values.catalog);
+            catalog_ = values.catalog;  // kept: the map points into it
+        }
+        if (!ranking_ || ranking_->index() != values.index)
+            ranking_ = std::make_unique<RankerCache>(values.index, values.learning);
+        else if (ranking_->model() != values.learning)
+            ranking_ = std::make_unique<RankerCache>(*ranking_, values.learning);
+    }
+
+    const CLIFinder::CommandMap& commands() const { return commands_; }
+    RankerCache& ranking() { return *ranking_; }
+
+private:
+    std::shared_ptr<const Catalog> catalog_;
+    CLIFinder::CommandMap commands_;
+    std::unique_ptr<RankerCache> ranking_;
+};
+
 std::shared_ptr<CLICommandRouter> CLICommandRouter::make(std::shared_ptr<PaletteEngineAPI> engine, AppPaths paths,
                                                          CLIDiagnosticsBackend diagnostics, Executor& main,
                                                          Executor& finder, const Clock& clock, AppIdentity identity) {
-    auto router = std::shared_ptr<CLICommandRouter>(new CLICommandRouter(
+    return std::shared_ptr<CLICommandRouter>(new CLICommandRouter(
         std::move(engine), std::move(paths), std::move(diagnostics), main, finder, clock, std::move(identity)));
-    router->changeObserver_ = router->engine_->addObserver([weak = router->weak_from_this()](EngineChange change) {
-        const auto self = weak.lock();
-        if (self && !change.isDisjoint({EngineChange::catalog(), EngineChange::content(), EngineChange::library(),
-                                        EngineChange::learning()}))
-            self->findValues_.reset();
-    });
-    return router;
 }
 
 CLICommandRouter::CLICommandRouter(std::shared_ptr<PaletteEngineAPI> engine, AppPaths paths,
@@ -70,11 +90,10 @@ CLICommandRouter::CLICommandRouter(std::shared_ptr<PaletteEngineAPI> engine, App
       finder_(finder),
       clock_(clock),
       identity_(std::move(identity)),
-      diagnostics_(std::make_unique<CLIDiagnosticsHandlers>(engine_, paths_, std::move(diagnostics), main, clock)) {}
+      diagnostics_(std::make_unique<CLIDiagnosticsHandlers>(engine_, paths_, std::move(diagnostics), main, clock)),
+      finderTables_(std::make_shared<FinderTables>()) {}
 
-CLICommandRouter::~CLICommandRouter() {
-    if (changeObserver_) engine_->removeObserver(*changeObserver_);
-}
+CLICommandRouter::~CLICommandRouter() = default;
 
 CLIRequestHandler CLICommandRouter::requestHandler() {
     return [self = shared_from_this()](CLIRequest request, CLIEventSink sink) {
@@ -207,36 +226,34 @@ Task<JSONValue> CLICommandRouter::find(CLIFindArgs args) {
     const auto limit = checked(args.limit.value_or(CLIFindArgs::defaultLimit), CLIFindArgs::limitRange, "--limit");
     // A find ranks every item and encodes a line of rows: tens of
     // milliseconds that the palette and other clients must not wait for.
-    auto ranking = runOn(finder_, [values = findValues(), context = RankingContext::from(engine_->context()),
+    // The tables over values that changed since the last find (after a
+    // run, the learning model's) are made there too.
+    auto ranking = runOn(finder_, [tables = finderTables_, values = findValues(),
+                                   context = RankingContext::from(engine_->context()),
                                    now = std::chrono::time_point_cast<DateTicks>(clock_.wallNow()),
                                    text = std::move(args.text), limit] {
-        return findRows(*values, context, now, text, static_cast<std::size_t>(limit));
+        return findRows(*tables, values, context, now, text, static_cast<std::size_t>(limit));
     });
     co_return co_await ranking;
 }
 
-std::shared_ptr<const CLICommandRouter::FindValues> CLICommandRouter::findValues() {
-    if (findValues_) return findValues_;
-    auto values = std::make_shared<FindValues>(FindValues{
-        .catalog = engine_->catalog(),
-        .ranking = std::make_shared<RankerCache>(std::make_shared<const SearchIndex>(engine_->searchIndex()),
-                                                 std::make_shared<const LearningModel>(engine_->learning())),
-        .shortcuts = engine_->shortcutIndex(),
+CLICommandRouter::FindValues CLICommandRouter::findValues() const {
+    return FindValues{
+        .catalog = engine_->sharedCatalog(),
+        .index = engine_->sharedSearchIndex(),
+        .learning = engine_->sharedLearning(),
+        .shortcuts = engine_->sharedShortcutIndex(),
         .favorites = engine_->library().favorites,
-    });
-    // Mapped where the catalog stays, once it is in place.
-    values->commands = CLIFinder::commandsByKey(values->catalog);
-    findValues_ = std::move(values);
-    return findValues_;
+    };
 }
 
-JSONValue CLICommandRouter::findRows(const FindValues& values, const RankingContext& context, Date now,
-                                     const std::string& text, std::size_t limit) {
-    // Only the finder's one thread makes rankers from the cache.
-    const Ranker ranker(*values.ranking, context, values.favorites, Availability::unknown(), now,
+JSONValue CLICommandRouter::findRows(FinderTables& tables, const FindValues& values, const RankingContext& context,
+                                     Date now, const std::string& text, std::size_t limit) {
+    tables.update(values);
+    const Ranker ranker(tables.ranking(), context, values.favorites, Availability::unknown(), now,
                         ContextRules::standard(), StaticPriors::standard(), ColdStartTable::standard());
     const CLIFindResult result{
-        .items = CLIFinder::find(text, limit, ranker, values.shortcuts, values.commands),
+        .items = CLIFinder::find(text, limit, ranker, *values.shortcuts, tables.commands()),
         .offline = false,
     };
     return JSONValue::encoding(result.fittingOneLine());

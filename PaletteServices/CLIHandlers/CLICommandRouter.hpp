@@ -34,8 +34,8 @@ namespace vexmoor {
 // The app's one handler of the control socket: turns each request into
 // engine work and the command's result record, or into a CLIError with a
 // code and the user's sentence. It reaches the engine only through its
-// interface and keeps nothing between requests: each reads the engine
-// afresh.
+// interface and keeps nothing between requests but the finder's tables
+// over the values it last ranked: each request reads the engine afresh.
 //
 // Main thread only. Made once with make(), after the engine and before the
 // server; requests in progress keep it alive.
@@ -92,18 +92,19 @@ public:
     CLIDiagnosticsHandlers& diagnostics() { return *diagnostics_; }
 
 private:
-    // What `find` ranks over: copies of the engine's values, made on the
-    // main thread by the first find that needs them and shared by the finds
-    // that follow until the engine reports a change to one of them, so that
-    // a stream of finds copies once. The finder only reads them, but for
-    // the ranker's tables, which it keeps on its one thread.
+    // What one find ranks over: the engine's shared values, read afresh
+    // on the main thread for every find. Taking them copies no catalog,
+    // index or model: the engine never alters a value it handed out.
     struct FindValues {
-        Catalog catalog;
-        CLIFinder::CommandMap commands;        // into `catalog`, mapped once for every find
-        std::shared_ptr<RankerCache> ranking;  // over copies of the index and the learning model
-        ShortcutIndex shortcuts;
+        std::shared_ptr<const Catalog> catalog;
+        std::shared_ptr<const SearchIndex> index;
+        std::shared_ptr<const LearningModel> learning;
+        std::shared_ptr<const ShortcutIndex> shortcuts;
         std::vector<ItemRef> favorites;
     };
+    // The tables made from those values on the finder, kept there between
+    // finds; defined with the finder's work.
+    class FinderTables;
 
     CLICommandRouter(std::shared_ptr<PaletteEngineAPI> engine, AppPaths paths, CLIDiagnosticsBackend diagnostics,
                      Executor& main, Executor& finder, const Clock& clock, AppIdentity identity);
@@ -120,10 +121,10 @@ private:
     CLIItemResolver resolver() const;
 
     Task<JSONValue> find(CLIFindArgs args);
-    std::shared_ptr<const FindValues> findValues();
+    FindValues findValues() const;
     // The rows of one find, fitted to a line and encoded: the finder's work.
-    static JSONValue findRows(const FindValues& values, const RankingContext& context, Date now,
-                              const std::string& text, std::size_t limit);
+    static JSONValue findRows(FinderTables& tables, const FindValues& values, const RankingContext& context,
+                              Date now, const std::string& text, std::size_t limit);
     Task<ContextSnapshot> context(CLIContextArgs args);
     CLIStatusReport status();
     Task<CLIGenerateResult> generate(CLIGenerateArgs args);
@@ -158,8 +159,8 @@ private:
     const AppIdentity identity_;
     std::unique_ptr<CLIDiagnosticsHandlers> diagnostics_;
     std::function<void()> quitFlush_;
-    std::shared_ptr<const FindValues> findValues_;
-    std::optional<ObserverToken> changeObserver_;
+    // Touched only on the finder's one thread, by the finds in turn.
+    const std::shared_ptr<FinderTables> finderTables_;
 };
 
 }  // namespace vexmoor

@@ -65,8 +65,8 @@ PaletteEngine::PaletteEngine(MakeKey, EngineDependencies dependencies)
       accumulator_(ContextSnapshot::empty()) {
     // The macros and chains join the index with the first rebuild, once the
     // catalog is on its way.
-    searchIndex_ = SearchIndexFactory::make(Catalog::empty(), libraryStore_.document(), {}, {}, {},
-                                            Synonyms::standard(), menuMapOffer());
+    searchIndex_ = std::make_shared<const SearchIndex>(SearchIndexFactory::make(
+        Catalog::empty(), libraryStore_.document(), {}, {}, {}, Synonyms::standard(), menuMapOffer()));
 }
 
 PaletteEngine::~PaletteEngine() = default;
@@ -170,8 +170,28 @@ Task<void> PaletteEngine::loadLearningHolding(std::weak_ptr<PaletteEngine> weak,
     auto self = weak.lock();
     // A superseded load is dropped.
     if (!self || self->learningGeneration_ != generation) co_return;
-    self->learning_ = std::move(model);
+    self->replaceLearning(std::move(model));
     self->notify(EngineChange::learning());
+}
+
+std::shared_ptr<const LearningModel> PaletteEngine::sharedLearning() const {
+    isLearningShared_ = true;
+    return learning_;
+}
+
+LearningModel& PaletteEngine::learningToRecord() {
+    // A run copies the model only when someone may hold it: the palette and
+    // the control socket share it rather than copy it after every run.
+    if (isLearningShared_) {
+        learning_ = std::make_shared<LearningModel>(*learning_);
+        isLearningShared_ = false;
+    }
+    return *learning_;
+}
+
+void PaletteEngine::replaceLearning(LearningModel model) {
+    learning_ = std::make_shared<LearningModel>(std::move(model));
+    isLearningShared_ = false;
 }
 
 void PaletteEngine::loadLearning() {
@@ -185,7 +205,7 @@ void PaletteEngine::scheduleSnapshotSave() {
         auto self = weak.lock();
         if (!self) return;
         self->snapshotTimer_.reset();
-        self->usageStore_->saveSnapshot(self->learning_);
+        self->usageStore_->saveSnapshot(*self->learning_);
     });
 }
 

@@ -154,11 +154,15 @@ public:
     // old; a change shows at once and is announced on a later turn.
     const EngineStatus& status() override;
     const ContextSnapshot& context() const override { return context_; }
-    const Catalog& catalog() const override { return catalog_; }
-    const SearchIndex& searchIndex() const override { return searchIndex_; }
-    const ShortcutIndex& shortcutIndex() const override { return shortcutIndex_; }
+    const Catalog& catalog() const override { return *catalog_; }
+    const SearchIndex& searchIndex() const override { return *searchIndex_; }
+    const ShortcutIndex& shortcutIndex() const override { return *shortcutIndex_; }
     const MenuPaths& menuPaths() const override { return menuPaths_; }
-    const LearningModel& learning() const override { return learning_; }
+    const LearningModel& learning() const override { return *learning_; }
+    std::shared_ptr<const Catalog> sharedCatalog() const override { return catalog_; }
+    std::shared_ptr<const SearchIndex> sharedSearchIndex() const override { return searchIndex_; }
+    std::shared_ptr<const ShortcutIndex> sharedShortcutIndex() const override { return shortcutIndex_; }
+    std::shared_ptr<const LearningModel> sharedLearning() const override;
     const Settings& settings() const override { return settingsStore_.document(); }
     const Library& library() const override { return libraryStore_.document(); }
     const std::vector<UserMacro>& macros() const override { return macroStore_.document().macros; }
@@ -453,6 +457,10 @@ private:
                                             SharedTask<std::shared_ptr<BuiltIndexes>> building);
     Executor& worker() { return worker_ ? *worker_ : executor_; }
     void apply(const CatalogBuild& build, const CatalogTarget& target, bool checkedInstalledScript);
+    // The model a run is recorded into: a copy of the current one once that
+    // was handed out, whose holders must not see it change.
+    LearningModel& learningToRecord();
+    void replaceLearning(LearningModel model);
     static Task<Availability> availabilityHolding(std::weak_ptr<PaletteEngine> weak, std::vector<CommandKey> keys);
     const CubaseUITable* uiTable(const CubaseInstance& instance);
     void contentChanged();
@@ -501,11 +509,16 @@ private:
 
     // The state the palette reads.
     ContextSnapshot context_ = ContextSnapshot::empty();
-    Catalog catalog_ = Catalog::empty();
-    SearchIndex searchIndex_;
-    ShortcutIndex shortcutIndex_;
+    // Replaced on a change, never altered: holders of the shared values
+    // keep reading theirs on any thread.
+    std::shared_ptr<const Catalog> catalog_ = std::make_shared<const Catalog>(Catalog::empty());
+    std::shared_ptr<const SearchIndex> searchIndex_;
+    std::shared_ptr<const ShortcutIndex> shortcutIndex_ = std::make_shared<const ShortcutIndex>();
     MenuPaths menuPaths_;
-    LearningModel learning_;
+    // Altered in place by a run only until it is handed out (see
+    // learningToRecord()); replaced by every other change.
+    std::shared_ptr<LearningModel> learning_ = std::make_shared<LearningModel>();
+    mutable bool isLearningShared_ = false;
     std::int64_t insertSlotCount_;
 
     // The services, as built.

@@ -49,7 +49,7 @@ Task<std::optional<CatalogBuild>> PaletteEngine::loadCatalogHolding(std::weak_pt
         self->reloadMenuMapIfNeeded();
         generation = ++self->catalogGeneration_;
         std::optional<Catalog> fallback;
-        if (!self->catalog_.commands.empty()) fallback = self->catalog_;
+        if (!self->catalog_->commands.empty()) fallback = *self->catalog_;
         std::optional<std::filesystem::path> script;
         if (self->engineState_.document().scriptInstalled)
             script = scriptDirectory(target.product, self->home_, self->variant_) / scriptFileName(self->variant_);
@@ -74,22 +74,24 @@ Task<std::optional<CatalogBuild>> PaletteEngine::loadCatalogHolding(std::weak_pt
 }
 
 void PaletteEngine::apply(const CatalogBuild& build, const CatalogTarget& target, bool checkedInstalledScript) {
-    const bool changed = build.catalog != catalog_;
-    catalog_ = build.catalog;
+    // An equal catalog stays the value in place: its holders see no change.
+    const bool changed = build.catalog != *catalog_;
     if (changed) {
+        catalog_ = std::make_shared<const Catalog>(build.catalog);
         commandsByKey_.clear();
-        for (const auto& command : catalog_.commands) commandsByKey_.try_emplace(command.key, command);
+        for (const auto& command : catalog_->commands) commandsByKey_.try_emplace(command.key, command);
         pluginsByUID_.clear();
-        for (const auto& plugin : catalog_.plugins) pluginsByUID_.try_emplace(unicode::uppercased(plugin.uid), plugin);
+        for (const auto& plugin : catalog_->plugins)
+            pluginsByUID_.try_emplace(unicode::uppercased(plugin.uid), plugin);
     }
     hasPluginCaches_ = build.hasPluginCaches;
     if (checkedInstalledScript) installedScript_ = build.installedScript;
 
     auto& status = storedStatus_.catalog;
     status.state = build.state;
-    status.commandCount = static_cast<std::int64_t>(catalog_.commands.size());
-    status.pluginCount = static_cast<std::int64_t>(catalog_.plugins.size());
-    status.fingerprint = catalog_.commands.empty() ? std::nullopt : std::optional(catalog_.fingerprint);
+    status.commandCount = static_cast<std::int64_t>(catalog_->commands.size());
+    status.pluginCount = static_cast<std::int64_t>(catalog_->plugins.size());
+    status.fingerprint = catalog_->commands.empty() ? std::nullopt : std::optional(catalog_->fingerprint);
     status.builtAt = build.builtAt;
 
     // A hello that came before its catalog finds its manifest now.
@@ -124,8 +126,8 @@ void PaletteEngine::rebuildIndexes() {
         // Shared, so that handing the result over copies no index: its one
         // reader moves it out.
         return std::make_shared<BuiltIndexes>(
-            SearchIndexFactory::make(catalog, library, macros, chains, menuPaths, Synonyms::standard(), menuMap),
-            ShortcutIndex(catalog.commands));
+            SearchIndexFactory::make(*catalog, library, macros, chains, menuPaths, Synonyms::standard(), menuMap),
+            ShortcutIndex(catalog->commands));
     });
     track(rebuildIndexesHolding(weak_from_this(), generation, std::move(building)));
 }
@@ -143,8 +145,8 @@ Task<void> PaletteEngine::rebuildIndexesHolding(std::weak_ptr<PaletteEngine> wea
     auto self = weak.lock();
     // A superseded build is dropped silently.
     if (!self || self->indexGeneration_ != generation) co_return;
-    self->searchIndex_ = std::move(built->first);
-    self->shortcutIndex_ = std::move(built->second);
+    self->searchIndex_ = std::make_shared<const SearchIndex>(std::move(built->first));
+    self->shortcutIndex_ = std::make_shared<const ShortcutIndex>(std::move(built->second));
     self->notify(EngineChange::catalog());
 }
 

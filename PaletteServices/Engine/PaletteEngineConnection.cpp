@@ -45,10 +45,10 @@ Task<void> resetReader(std::shared_ptr<AccessibilityReading> reader) { co_await 
 // --- Manifests -------------------------------------------------------------------
 
 std::optional<CommandManifest> PaletteEngine::ownManifest() const {
-    if (catalog_.commands.empty() || !catalogTarget_) return std::nullopt;
-    const auto hidden = GeneratedScript::hiddenCommandIDs(catalog_, library());
+    if (catalog_->commands.empty() || !catalogTarget_) return std::nullopt;
+    const auto hidden = GeneratedScript::hiddenCommandIDs(*catalog_, library());
     CommandIdMap commands;
-    for (const auto& command : catalog_.commands)
+    for (const auto& command : catalog_->commands)
         if (!hidden.contains(command.id)) commands.insert_or_assign(command.id, command.key);
     const auto& target = *catalogTarget_;
     return CommandManifest::make(std::move(commands), ScriptProtocol::proto, ScriptProtocol::scriptRev,

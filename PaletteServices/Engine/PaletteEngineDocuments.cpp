@@ -109,7 +109,7 @@ void PaletteEngine::deleteChain(UUID id) {
 
 const Plugin* PaletteEngine::pluginNamed(std::string_view name) const {
     const Plugin* first = nullptr;
-    for (const auto& candidate : catalog_.plugins) {
+    for (const auto& candidate : catalog_->plugins) {
         if (!unicode::equalIgnoringCase(candidate.name, name)) continue;
         if (candidate.format == PluginFormat::vst3) return &candidate;
         if (!first) first = &candidate;

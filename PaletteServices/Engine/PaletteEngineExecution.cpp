@@ -177,7 +177,7 @@ std::string PaletteEngine::title(const ItemRef& ref) const {
 }
 
 std::string PaletteEngine::mixConsoleUndoHint() const {
-    for (const auto& command : catalog_.commands) {
+    for (const auto& command : catalog_->commands) {
         if (command.key.category != "MixConsole History" || command.key.name != "Undo MixConsole Step") continue;
         if (command.keys.empty()) return L("%@ undoes it", command.title);
         return L("%@ undoes it (%@)", ShortcutFormatter::displayCubaseNotation(command.keys.front()), command.title);
@@ -320,19 +320,20 @@ Task<void> PaletteEngine::recordLearning(std::weak_ptr<PaletteEngine> weak, Exec
 
     const Date now = self->wallNow();
     std::optional<ItemRef> previous;
-    const auto& last = self->learning_.lastEvent();
+    LearningModel& learning = self->learningToRecord();
+    const auto& last = learning.lastEvent();
     if (linksPredecessor && last) {
         const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(now - last->date());
         if (age.count() <= static_cast<std::int64_t>(LearningModel::Limits::sequenceWindow * 1000))
             previous = ItemRef::fromStorageKey(last->item);
     }
-    const UsageEvent event{.seq = self->learning_.seq() + 1,
+    const UsageEvent event{.seq = learning.seq() + 1,
                            .t = now,
                            .item = request.ref,
                            .ctx = context,
                            .prev = previous,
                            .query = query};
-    self->learning_.record(event);
+    learning.record(event);
     self->usageStore_->append({event});
     self->scheduleSnapshotSave();
     self->notify(EngineChange::learning());

@@ -161,7 +161,7 @@ void PaletteEngine::setHotkeysSuspended(bool suspended) {
 HotkeyCheck PaletteEngine::checkHotkey(KeyCombo combo) {
     const auto character = system_->keyCharacter(combo.keyCode, KeyModifiers{});
     return HotkeyValidator::check(combo, character ? std::optional<std::string_view>(*character) : std::nullopt,
-                                  shortcutIndex_);
+                                  *shortcutIndex_);
 }
 
 void PaletteEngine::quickActionFired(std::int64_t index) {

@@ -61,7 +61,7 @@ void PaletteEngine::stop() {
     if (snapshotTimer_) {
         snapshotTimer_->cancel();
         snapshotTimer_.reset();
-        usageStore_->saveSnapshot(learning_);
+        usageStore_->saveSnapshot(*learning_);
     }
     endActivityIfIdle();
     // Usage appended before and the snapshot above are on disk on return.

@@ -89,7 +89,7 @@ Task<MenuMapStatus> PaletteEngine::buildMenuMapHolding(std::weak_ptr<PaletteEngi
         const auto code = self->cubaseLanguageCode(instance);
         const CubaseUITable* table = code ? CubaseUITable::forLanguage(*code) : nullptr;
         if (!table) throw EngineError::languageNotSupported(code);
-        if (self->catalog_.commands.empty()) throw EngineError::noCatalog();
+        if (self->catalog_->commands.empty()) throw EngineError::noCatalog();
         const auto url = self->menuMapURL(code);
         if (!url) throw EngineError::noCatalog();
         location = *url;
@@ -106,7 +106,7 @@ Task<MenuMapStatus> PaletteEngine::buildMenuMapHolding(std::weak_ptr<PaletteEngi
         auto self = weak.lock();
         if (!self) throw TaskCancelled();
         // A catalog applied during the walk is the one matched.
-        commands = self->catalog_.commands;
+        commands = self->catalog_->commands;
         builtAt = self->wallNow();
         writing = runOn(self->worker(), [commands, entries, hints = std::move(hints), builtAt, location] {
             std::vector<MenuPath> paths;

@@ -117,7 +117,7 @@ std::optional<CommandKey> PaletteEngine::processPluginKey(std::string_view uid) 
     const std::string upper = unicode::uppercased(uid);
     const CommandKey direct{.category = "Process Plug-in", .name = upper};
     if (commandsByKey_.contains(direct)) return direct;
-    for (const auto& command : catalog_.commands)
+    for (const auto& command : catalog_->commands)
         if (command.key.category == "Process Plug-in" && unicode::uppercased(command.key.name) == upper)
             return command.key;
     return std::nullopt;
@@ -125,7 +125,7 @@ std::optional<CommandKey> PaletteEngine::processPluginKey(std::string_view uid) 
 
 std::string PaletteEngine::pluginStepName(const std::string& uid, std::int64_t number) const {
     if (const Plugin* known = plugin(uid)) return known->name;
-    if (catalog_.plugins.empty()) return uid;
+    if (catalog_->plugins.empty()) return uid;
     throw PlanFailure(PaletteErrorCode::unknownId, L("Step %d: %@ no longer exists", number, uid), macrosTab());
 }
 

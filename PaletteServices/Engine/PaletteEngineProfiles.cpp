@@ -62,7 +62,7 @@ void PaletteEngine::clearLearning() {
         snapshotTimer_->cancel();
         snapshotTimer_.reset();
     }
-    learning_ = LearningModel();
+    replaceLearning(LearningModel());
     notify(EngineChange::learning());
     usageStore_->clear();
 }

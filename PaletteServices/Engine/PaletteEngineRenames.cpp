@@ -33,7 +33,7 @@ void PaletteEngine::moveUsage(const std::vector<MacroRename>& renames) {
         std::optional<LearningModel> moved = co_await moving;
         auto self = weak.lock();
         if (!moved || !self || self->learningGeneration_ != generation) co_return;
-        self->learning_ = std::move(*moved);
+        self->replaceLearning(std::move(*moved));
         self->notify(EngineChange::learning());
     };
     learningLoad_ = track(follow(weak_from_this(), learningLoad_, std::move(moving), generation));

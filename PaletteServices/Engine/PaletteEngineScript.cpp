@@ -80,7 +80,7 @@ void PaletteEngine::releaseScriptWrite() {
 // --- Outdated --------------------------------------------------------------------
 
 CommandIdMap PaletteEngine::visibleCommands() const {
-    return GeneratedScript::visibleCommands(catalog_, GeneratedScript::hiddenCommandIDs(catalog_, library()));
+    return GeneratedScript::visibleCommands(*catalog_, GeneratedScript::hiddenCommandIDs(*catalog_, library()));
 }
 
 bool PaletteEngine::isScriptOutdated() const {
@@ -122,7 +122,7 @@ Task<void> PaletteEngine::writeScriptHolding(std::weak_ptr<PaletteEngine> weak, 
         if (!self) co_return;
         if (!userInitiated && !self->engineState_.document().scriptInstalled)
             throw EngineError::scriptNotInstalledYet();
-        if (!self->catalogTarget_ || self->catalog_.commands.empty()) {
+        if (!self->catalogTarget_ || self->catalog_->commands.empty()) {
             if (self->storedStatus_.catalog.state.kind == CatalogStatus::State::Kind::missing)
                 throw PaletteError(PaletteErrorCode::catalogMissing);
             throw EngineError::noCatalog();
@@ -138,9 +138,9 @@ Task<void> PaletteEngine::writeScriptHolding(std::weak_ptr<PaletteEngine> weak, 
             continue;
         }
         const CatalogTarget& target = *self->catalogTarget_;
-        job.catalog = self->catalog_;
+        job.catalog = *self->catalog_;
         job.hidden = GeneratedScript::hiddenCommandIDs(job.catalog, self->library());
-        job.hot = GeneratedScript::hotCommandIDs(self->learning_, self->commandsByKey_);
+        job.hot = GeneratedScript::hotCommandIDs(*self->learning_, self->commandsByKey_);
         job.slotViewers = self->settings().script.slotViewers;
         job.variant = self->variant_;
         job.manifest = GeneratedScript::manifest(GeneratedScript::visibleCommands(job.catalog, job.hidden), target,
@@ -268,7 +268,7 @@ Task<void> PaletteEngine::regenerate(bool install) {
 
 void PaletteEngine::regenerateInBackgroundIfNeeded() {
     if (!isStarted_ || !engineState_.document().scriptInstalled ||
-        storedStatus_.catalog.state.kind != CatalogStatus::State::Kind::ok || catalog_.commands.empty() ||
+        storedStatus_.catalog.state.kind != CatalogStatus::State::Kind::ok || catalog_->commands.empty() ||
         !isScriptOutdated())
         return;
     auto rewrite = [](std::weak_ptr<PaletteEngine> weak) -> Task<void> {

@@ -31,6 +31,12 @@ public:
     const ShortcutIndex& shortcutIndex() const override { return inner_->shortcutIndex(); }
     const MenuPaths& menuPaths() const override { return inner_->menuPaths(); }
     const LearningModel& learning() const override { return inner_->learning(); }
+    std::shared_ptr<const Catalog> sharedCatalog() const override { return inner_->sharedCatalog(); }
+    std::shared_ptr<const SearchIndex> sharedSearchIndex() const override { return inner_->sharedSearchIndex(); }
+    std::shared_ptr<const ShortcutIndex> sharedShortcutIndex() const override {
+        return inner_->sharedShortcutIndex();
+    }
+    std::shared_ptr<const LearningModel> sharedLearning() const override { return inner_->sharedLearning(); }
     const Settings& settings() const override { return inner_->settings(); }
     const Library& library() const override { return inner_->library(); }
     const std::vector<UserMacro>& macros() const override { return inner_->macros(); }

@@ -117,6 +117,54 @@ TEST_F(SessionTest, KeptRankingShowsWhatAFirstOpeningShows) {
     }
 }
 
+// The engine announces a library or content change at once and builds the
+// index over it on its worker, announcing that index as a catalog change.
+// The palette makes its tables once per change, when the new index is in
+// place, and shows what a palette opened for the first time shows.
+TEST_F(SessionTest, AChangeWhoseIndexFollowsRemakesTheTablesOnce) {
+    struct Case {
+        const char* name;
+        EngineChange notice;
+        std::function<void()> buildIndex;  // the engine's worker
+    };
+    const Case cases[] = {
+        {"library", EngineChange::library(),
+         [&] {
+             Library library;
+             library.favorites = {cmd("Mixer", "Set Level 3")};
+             engine->setLibrary(library);
+         }},
+        {"content", EngineChange::content(),
+         [&] { engine->setMacros({UserMacro{.id = UUID::random(), .name = "Quantize Twice"}}); }},
+    };
+    settle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shown = shownFor(*session, executor);
+        const RankerCache* before = inspect().rankerCache();
+        ASSERT_NE(before, nullptr);
+
+        engine->notify(c.notice);
+        settle();
+        EXPECT_EQ(inspect().rankerCache(), before) << "not made again over the index in place";
+
+        c.buildIndex();
+        engine->notify(EngineChange::catalog());
+        settle();
+        const RankerCache* made = inspect().rankerCache();
+        EXPECT_NE(made, before) << "made again over the new index";
+        EXPECT_EQ(made->index(), engine->sharedSearchIndex());
+
+        const auto kept = shownFor(*session, executor);
+        EXPECT_EQ(inspect().rankerCache(), made) << "the openings use what was made";
+        EXPECT_NE(kept, shown);
+        auto other = std::make_shared<test::RecordingPresenter>();
+        const auto fresh = PaletteSession::make(engine, other, [this] { return now; }, executor);
+        EXPECT_EQ(kept, shownFor(*fresh, executor));
+        fresh->stop();
+    }
+}
+
 // The first opening after start-up finds the tables made: the catalog's
 // arrival made them on a later turn of the event loop.
 TEST_F(SessionTest, TablesAreMadeBeforeTheFirstOpening) {

@@ -423,9 +423,9 @@ TEST(CLICommandRouterTest, DiagRawTakesBackItsObserverOnEveryWayOut) {
     rig.trackObservers = true;
     rig.ready();
     auto& tracked = *rig.tracked;
-    // The router's own, for the changes that renew what `find` ranks over.
+    // Between requests the router observes nothing.
     const auto own = tracked.liveObservers();
-    ASSERT_EQ(own.size(), 1u);
+    ASSERT_TRUE(own.empty());
     const auto ping = bytes({0xF0, 0x7D, 0x03, 0xF7});
 
     struct Case {
@@ -743,6 +743,52 @@ TEST(CLICommandRouterTest, FindRanksWhatTheEngineHoldsAfterEachChange) {
     rig.complete(rig.engine->reloadCatalog(true));
     rig.settle();
     EXPECT_EQ(undoKeys(), std::vector<std::string>{"Command+Y"}) << "Undo bound anew";
+}
+
+// A run learned and a favorite added reach the very next find: the item
+// climbs to the top of the rows. The favorite is found while the engine
+// still builds the index over the new library.
+TEST(CLICommandRouterTest, FindSeesTheRunLearnedAndTheFavoriteAddedJustBefore) {
+    const ItemRef selectNone = ItemRef::command("Edit", "Select None");
+    struct Case {
+        const char* name;
+        std::function<void(RouterRig&)> change;
+    };
+    const Case cases[] = {
+        {"a run from the palette learned",
+         [&](RouterRig& rig) {
+             const auto outcome = rig.complete(rig.engine->run(
+                 {.ref = selectNone, .origin = ExecutionRequest::Origin::palette(std::nullopt, {})}));
+             ASSERT_EQ(outcome, ExecutionOutcome::done());
+             rig.settle();
+         }},
+        {"a favorite added",
+         [&](RouterRig& rig) {
+             rig.services.worker->hold();
+             rig.engine->updateLibrary([&](Library& library) { library.favorites.push_back(selectNone); });
+             ASSERT_EQ(rig.services.worker->heldCount(), 1u) << "the index over the new library is on its way";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RouterRig rig;
+        rig.ready();
+        const auto rows = [&rig] {
+            const auto exchange = rig.call(request("find", {{"text", "select"}}));
+            EXPECT_TRUE(exchange.response.isOK()) << exchange.line();
+            std::vector<std::string> keys;
+            for (const auto& item : exchange.result().decode<CLIFindResult>().items) keys.push_back(item.ref);
+            return keys;
+        };
+        const auto before = rows();
+        ASSERT_FALSE(before.empty());
+        ASSERT_NE(before.front(), selectNone.storageKey());
+        c.change(rig);
+        const auto after = rows();
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after.front(), selectNone.storageKey());
+        rig.services.worker->release();
+    }
 }
 
 TEST(CLICommandRouterTest, AccessibilityDiagnosticsRunThroughTheRouter) {

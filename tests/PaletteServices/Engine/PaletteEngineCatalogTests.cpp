@@ -67,6 +67,7 @@ TEST(PaletteEngineCatalogTest, TheCacheServesAnUnchangedTargetUnlessAReparseIsFo
     auto& engine = rig.start();
     rig.changes.clear();
     const auto posts = rig.services.worker->postCount();
+    const auto handedOut = engine.sharedCatalog();
 
     const auto cached = rig.complete(engine.loadCatalog(false));
     ASSERT_TRUE(cached.has_value());
@@ -78,7 +79,28 @@ TEST(PaletteEngineCatalogTest, TheCacheServesAnUnchangedTargetUnlessAReparseIsFo
 
     EXPECT_EQ(rig.services.worker->postCount(), posts + 2) << "two pipelines and no index build";
     EXPECT_EQ(rig.notices(EngineChange::catalog()), 0) << "the same catalog is no news";
+    EXPECT_EQ(engine.sharedCatalog(), handedOut) << "nor a new value for those who hold it";
     EXPECT_EQ(engine.status().catalog.builtAt, parsed->builtAt) << "the status still follows the load";
+}
+
+// The palette and the control socket keep the index the engine handed out
+// and read it on other threads: a library change builds another and leaves
+// the one held as it was.
+TEST(PaletteEngineCatalogTest, ALibraryChangeLeavesTheIndexHandedOutAsItWas) {
+    EngineRig rig;
+    rig.services.home.installPreferences();
+    rig.cubaseRunning();
+    auto& engine = rig.start();
+    const ItemRef undo = ItemRef::command("Edit", "Undo");
+    const auto index = engine.sharedSearchIndex();
+    const auto catalog = engine.sharedCatalog();
+    ASSERT_NE(index->item(undo), nullptr);
+
+    engine.updateLibrary([&](Library& library) { library.hidden.push_back(Library::HiddenEntry::item(undo)); });
+    rig.settle();
+    EXPECT_EQ(engine.searchIndex().item(undo), nullptr) << "hidden in the new index";
+    EXPECT_NE(index->item(undo), nullptr) << "still in the one held";
+    EXPECT_EQ(engine.sharedCatalog(), catalog) << "the catalog is the same value";
 }
 
 // Two loads started back to back: only the second is taken over, whichever

@@ -534,6 +534,26 @@ TEST(PaletteEngineExecutionTest, LearningLinksARunToOneAtMost300SecondsBefore) {
     }
 }
 
+// The palette and the control socket keep the learning model the engine
+// handed out and read it on other threads: a run learns into a model of its
+// own and leaves every model handed out as it was.
+TEST(PaletteEngineExecutionTest, ARunLeavesTheLearningModelsHandedOutAsTheyWere) {
+    RunRig rig;
+    PaletteEngineAPI& api = *rig.engine;
+    std::vector<std::pair<std::shared_ptr<const LearningModel>, LearningModel>> handedOut;
+    for (const CommandKey& key : {undo, redo, undo}) {
+        const auto held = api.sharedLearning();
+        handedOut.emplace_back(held, *held);
+        rig.run(request(ItemRef::command(key)));
+        // Not handed out: the next run may learn into it.
+        rig.run(request(ItemRef::command(key)));
+    }
+    for (const auto& [held, asHandedOut] : handedOut) EXPECT_EQ(*held, asHandedOut);
+    EXPECT_EQ(handedOut.back().first->seq(), 4);
+    EXPECT_EQ(api.learning().seq(), 6);
+    EXPECT_EQ(api.sharedLearning()->seq(), 6);
+}
+
 TEST(PaletteEngineExecutionTest, TheSnapshotIsSavedFiveSecondsAfterTheLastRun) {
     RunRig rig;
     const auto snapshot = rig.services.home.paths().usageSnapshot();

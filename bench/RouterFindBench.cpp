@@ -1,0 +1,112 @@
+// The main thread's part of a control-socket `find` right after a command
+// run changed the learning model: the router reads the engine's values,
+// hands the ranking to its finder, and hands the rows on once they are
+// back. The finder's own work runs on another thread in the app and is
+// reported apart ("finder_ms"); the run itself is left out. Over the real
+// Cubase 14 catalog and synthetic ones of 10,000 and 100,000 items, each
+// with a learning model of 20,000 events.
+
+#include "BenchSupport.hpp"
+#include "PaletteCore/Async/ManualExecutor.hpp"
+#include "PaletteCore/Async/Spawn.hpp"
+#include "PaletteCore/Async/Task.hpp"
+#include "PaletteServices/CLIHandlers/CLICommandRouter.hpp"
+#include "RealCatalog.hpp"
+#include "SyntheticContent.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vexmoor;
+using Stopwatch = std::chrono::steady_clock;
+
+// The main thread and the finder, each turned by the benchmark, so that
+// each side's time is taken apart.
+struct Scene {
+    ManualExecutor main;
+    ManualExecutor finder;
+    SystemClock clock;
+    bench::ScratchFolder folder{"vexmoor-router-bench"};
+    std::shared_ptr<PreviewEngine> engine = std::make_shared<PreviewEngine>();
+    std::shared_ptr<CLICommandRouter> router;
+    LearningModel learning;
+
+    Scene(const Catalog& catalog, const std::vector<UserMacro>& macros) {
+        bench::preparePaletteEngine(*engine, catalog, macros);
+        learning = engine->learning();
+        router = CLICommandRouter::make(engine, AppPaths{.root = folder.path()}, CLIDiagnosticsBackend{}, main, finder,
+                                        clock);
+    }
+};
+
+Scene* real() {
+    static const std::unique_ptr<Scene> scene = []() -> std::unique_ptr<Scene> {
+        auto catalog = bench::realCubase14Catalog();
+        if (!catalog) return nullptr;
+        return std::make_unique<Scene>(*catalog, std::vector<UserMacro>{});
+    }();
+    return scene.get();
+}
+
+Scene* synthetic10k() {
+    static Scene scene(bench::syntheticContent().catalog, bench::syntheticContent().macros);
+    return &scene;
+}
+
+Scene* synthetic100k() {
+    static Scene scene(bench::largeSyntheticContent().catalog, bench::largeSyntheticContent().macros);
+    return &scene;
+}
+
+Task<void> answer(Task<JSONValue> handling, std::optional<JSONValue>& result) {
+    result = co_await std::move(handling);
+}
+
+void findAfterRun(benchmark::State& state, Scene* (*which)()) {
+    Scene* scene = which();
+    if (!scene) {
+        state.SkipWithError("the real Cubase files are absent");
+        return;
+    }
+    const CLIRequest request{.id = 1, .cmd = "find", .args = {{"text", JSONValue(std::string("quantize"))}}};
+    double finderSeconds = 0;
+    for (auto _ : state) {
+        // The run's learning, as the engine hands it over: a model it has
+        // not handed out before, and its notice.
+        scene->engine->setLearning(scene->learning);
+        scene->engine->notify(EngineChange::learning());
+
+        std::optional<JSONValue> rows;
+        auto start = Stopwatch::now();
+        spawn(scene->main, answer(scene->router->handle(request, CLIEventSink(1, {})), rows));
+        scene->main.runUntilIdle();
+        Stopwatch::duration mainTime = Stopwatch::now() - start;
+
+        start = Stopwatch::now();
+        scene->finder.runUntilIdle();
+        finderSeconds += std::chrono::duration<double>(Stopwatch::now() - start).count();
+
+        start = Stopwatch::now();
+        scene->main.runUntilIdle();
+        mainTime += Stopwatch::now() - start;
+        if (!rows) {
+            state.SkipWithError("the find did not answer");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(mainTime).count());
+    }
+    state.counters["finder_ms"] = 1000 * finderSeconds / static_cast<double>(state.iterations());
+    state.counters["items"] = static_cast<double>(scene->engine->searchIndex().count());
+}
+BENCHMARK_CAPTURE(findAfterRun, real, real)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(findAfterRun, synthetic_10k, synthetic10k)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(findAfterRun, synthetic_100k, synthetic100k)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
