@@ -113,10 +113,12 @@ std::optional<CLIFindResult> find(const CLIFindArgs& args, const AppPaths& paths
     const std::optional<fs::path> snapshotFile = paths.searchSnapshot();
     bool snapshotIsCurrent = false;
     if (snapshotFile)
-        if (const auto snapshot = SearchSnapshot::open(*snapshotFile); snapshot && snapshot->origin() == origin) {
-            snapshotIsCurrent = true;
-            if (auto rows = snapshotRows(*snapshot, args.text, limit))
-                return CLIFindResult{.items = std::move(*rows), .offline = true};
+        if (const auto snapshot = SearchSnapshot::open(*snapshotFile, origin)) {
+            auto rows = snapshotRows(*snapshot, args.text, limit);
+            // Cut short by another program meanwhile: the rows may come
+            // from zeros, and the file is to be written again.
+            snapshotIsCurrent = snapshot->intact();
+            if (rows && snapshotIsCurrent) return CLIFindResult{.items = std::move(*rows), .offline = true};
         }
 
     std::optional<CatalogCache> cache;
@@ -125,6 +127,8 @@ std::optional<CLIFindResult> find(const CLIFindArgs& args, const AppPaths& paths
     } catch (const DecodingError&) {
         return std::nullopt;
     }
+    // A cache cut short while read is as unusable as a damaged one.
+    if (!mapped->intact()) return std::nullopt;
     std::optional<Ranker> ranker;
     try {
         ranker.emplace(OfflineSearch::ranker(cache->catalog, OfflineSearch::Documents::load(paths), now));

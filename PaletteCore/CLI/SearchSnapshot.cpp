@@ -8,6 +8,7 @@
 #include "PaletteCore/Support/Checksum.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 #include <unordered_map>
@@ -318,13 +319,30 @@ SearchSnapshot::SearchSnapshot(SearchSnapshot&&) noexcept = default;
 SearchSnapshot& SearchSnapshot::operator=(SearchSnapshot&&) noexcept = default;
 SearchSnapshot::~SearchSnapshot() = default;
 
-std::optional<SearchSnapshot> SearchSnapshot::open(const fs::path& file) {
-    auto mapped = MappedFile::open(file);
+std::optional<SearchSnapshot> SearchSnapshot::open(const fs::path& file, const Origin& origin) {
+    const std::uint64_t largest = largestFile(origin);
+    auto mapped = MappedFile::open(file, {.headSize = snapshotfile::snapshotHeaderSize,
+                                          .accepts = [&](std::uint64_t size, std::string_view header) {
+                                              return size <= largest && snapshotfile::headerFits(header, size);
+                                          }});
     if (!mapped) return std::nullopt;
     auto layout = std::make_unique<snapshotfile::Layout>();
     layout->mapped = std::move(mapped);
     layout->bytes = layout->mapped->bytes();
-    return read(std::move(layout));
+    auto snapshot = read(std::move(layout));
+    if (!snapshot || snapshot->origin() != origin) return std::nullopt;
+    return snapshot;
+}
+
+std::uint64_t SearchSnapshot::largestFile(const Origin& origin) {
+    constexpr std::uint64_t allowance = 1 << 20, perInputByte = 32;
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t inputs = origin.build.size();
+    const auto add = [&](std::uint64_t size) { inputs = size > most - inputs ? most : inputs + size; };
+    for (const Source* source : {&origin.catalogCache, &origin.library, &origin.macros, &origin.chains})
+        add(source->size);
+    for (const std::string& title : origin.appTitles) add(title.size());
+    return inputs > (most - allowance) / perInputByte ? most : allowance + inputs * perInputByte;
 }
 
 std::optional<SearchSnapshot> SearchSnapshot::fromBytes(std::string bytes) {
@@ -346,5 +364,6 @@ std::optional<SearchSnapshot> SearchSnapshot::read(std::unique_ptr<snapshotfile:
 
 const SearchSnapshot::Origin& SearchSnapshot::origin() const { return layout_->origin; }
 std::int32_t SearchSnapshot::itemCount() const { return layout_->items; }
+bool SearchSnapshot::intact() const { return !layout_->mapped || layout_->mapped->intact(); }
 
 }  // namespace vexmoor

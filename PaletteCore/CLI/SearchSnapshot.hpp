@@ -86,11 +86,20 @@ public:
     static void write(const std::filesystem::path& file, const AppPaths& paths, const Origin& origin,
                       const Ranker& ranker, const Catalog& catalog);
 
-    // A snapshot file of this format whose size and checksum hold; none
-    // for a missing, short, foreign or damaged one.
-    static std::optional<SearchSnapshot> open(const std::filesystem::path& file);
-    // The same over bytes in memory.
+    // The snapshot of `origin` in `file`, of this format, its size and
+    // checksum holding; none for a missing, short, foreign, damaged or
+    // stale one. The size and the header are checked first: a file larger
+    // than any snapshot of those inputs can be is not read.
+    static std::optional<SearchSnapshot> open(const std::filesystem::path& file, const Origin& origin);
+    // Any snapshot over bytes in memory whose size and checksum hold.
     static std::optional<SearchSnapshot> fromBytes(std::string bytes);
+    // The largest file a snapshot of `origin` can be, so that others are
+    // refused unread: a fixed allowance (the synonyms, the app's actions)
+    // and 32 bytes for each byte of the files it was made from. Catalogs of
+    // any shape stay well below it; only plug-in collections with names of
+    // thousands of characters could pass it, and the index is then built on
+    // every run as without a snapshot.
+    static std::uint64_t largestFile(const Origin& origin);
 
     SearchSnapshot(SearchSnapshot&&) noexcept;
     SearchSnapshot& operator=(SearchSnapshot&&) noexcept;
@@ -98,6 +107,10 @@ public:
 
     const Origin& origin() const;
     std::int32_t itemCount() const;
+    // Whether the file's bytes are still those it was opened with. One that
+    // another program cut short meanwhile reads as zeros from the cut on:
+    // what the snapshot answered since is not to be used.
+    bool intact() const;
 
     // The rows the whole index's ranker gives for `text` in `scope` (not
     // an `items` scope), at most `limit`. None when the snapshot cannot

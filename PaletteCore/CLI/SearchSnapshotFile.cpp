@@ -157,12 +157,16 @@ void putTexts(SectionWriter& w, const std::vector<std::string>& texts) {
     w.text(blob);
 }
 
-bool holdsTogether(std::string_view bytes) {
-    if (bytes.size() < snapshotHeaderSize || std::memcmp(bytes.data(), snapshotMagic, sizeof snapshotMagic) != 0)
+bool headerFits(std::string_view header, std::uint64_t size) {
+    if (header.size() < snapshotHeaderSize || std::memcmp(header.data(), snapshotMagic, sizeof snapshotMagic) != 0)
         return false;
-    if (loadValue<std::uint32_t>(bytes.data() + 8) != snapshotFormat) return false;
-    if (loadValue<std::uint64_t>(bytes.data() + 16) != bytes.size()) return false;
-    return loadValue<std::uint64_t>(bytes.data() + 24) == checksum64(bytes.substr(snapshotHeaderSize));
+    return loadValue<std::uint32_t>(header.data() + 8) == snapshotFormat &&
+           loadValue<std::uint64_t>(header.data() + 16) == size;
+}
+
+bool holdsTogether(std::string_view bytes) {
+    return headerFits(bytes, bytes.size()) &&
+           loadValue<std::uint64_t>(bytes.data() + 24) == checksum64(bytes.substr(snapshotHeaderSize));
 }
 
 void Layout::read() {

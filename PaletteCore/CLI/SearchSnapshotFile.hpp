@@ -239,8 +239,10 @@ struct ListColumns {
 void putLists(SectionWriter& w, const ListColumns& lists);
 void putTexts(SectionWriter& w, const std::vector<std::string>& texts);
 
-// The header holds: the magic, this format, the file's size and the
-// checksum of everything after the header.
+// A header of this format for a file of `size` bytes: the magic, this
+// format and that size.
+bool headerFits(std::string_view header, std::uint64_t size);
+// The header fits and holds the checksum of everything after it.
 bool holdsTogether(std::string_view bytes);
 
 // The parts of the file a query reads.

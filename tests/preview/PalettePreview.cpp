@@ -2,8 +2,8 @@
 // trying it by hand and for the tests that drive it on a private X server.
 // Commands come one a line on standard input ("open", "theme dark",
 // "toast error result Script not installed", "shot file.png", "screens",
-// "windowList X Y W H", "quit"); what changed is written one a line on
-// standard output.
+// "windowList X Y W H", "sync", "quit"); what changed is written one a line
+// on standard output.
 
 #include "Vexmoor/App/PaletteBridge.hpp"
 #include "Vexmoor/Palette/widgets/PaletteContentView.hpp"
@@ -143,13 +143,12 @@ int previewMain(int argc, char** argv) {
     auto session = PaletteSession::make(engine, bridge, [] { return Date{}; }, executor);
     bridge->setSession(session);
 
-    // Reports what changed, a few times a second.
+    // Reports what changed, a few times a second and on "sync".
     struct Seen {
         std::string visible, focus, query, selected, frame, toasts;
         std::size_t runs = 0;
     } seen;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
+    const auto reportChanges = [&] {
         auto report = [](std::string& last, const std::string& now, const char* name) {
             if (last == now) return;
             last = now;
@@ -177,7 +176,9 @@ int previewMain(int argc, char** argv) {
         for (; seen.runs < engine->runs().size(); ++seen.runs)
             PreviewBridgeEngine::say("run " + engine->runs()[seen.runs].ref.storageKey() + " x" +
                                      std::to_string(engine->runs()[seen.runs].times));
-    });
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, reportChanges);
     poll.start(20);
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -226,6 +227,11 @@ int previewMain(int argc, char** argv) {
                 Rect bounds;
                 line >> bounds.x >> bounds.y >> bounds.width >> bounds.height;
                 PreviewBridgeEngine::say("desktop " + previewFrame(QtScreens::fromWindowList(bounds)));
+            } else if (command == "sync") {
+                // What changed up to now, then a mark: the lines before it
+                // are the current state.
+                reportChanges();
+                PreviewBridgeEngine::say("synced");
             } else if (command == "quit") {
                 application.quit();
             }

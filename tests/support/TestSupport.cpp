@@ -1,6 +1,9 @@
 #include "support/TestSupport.hpp"
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
@@ -9,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace vexmoor::test {
 
@@ -51,6 +55,32 @@ void writeFile(const std::filesystem::path& path, std::string_view contents) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
     if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+void writeSparseFile(const std::filesystem::path& path, std::string_view head, std::uint64_t size) {
+    writeFile(path, head);
+    if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0) throw std::runtime_error("truncate failed");
+}
+
+std::uint64_t cachedBytes(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + path.string());
+    struct stat info {};
+    ::fstat(fd, &info);
+    const auto size = static_cast<std::size_t>(info.st_size);
+    std::uint64_t cached = 0;
+    if (size > 0) {
+        // Mapped without reading: mincore only looks at the page cache.
+        void* data = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+        if (data == MAP_FAILED) throw std::runtime_error("cannot map " + path.string());
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        std::vector<unsigned char> resident((size + page - 1) / page);
+        ::mincore(data, size, resident.data());
+        for (const unsigned char flags : resident) cached += (flags & 1) ? page : 0;
+        ::munmap(data, size);
+    }
+    ::close(fd);
+    return cached;
 }
 
 ChildProcess::ChildProcess(const std::function<int()>& body) {

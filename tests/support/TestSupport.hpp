@@ -1,10 +1,12 @@
 #pragma once
 
 #include <sys/types.h>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vexmoor::test {
 
@@ -37,6 +39,11 @@ std::filesystem::path sourcePath(const std::string& relative);
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view contents);
+// A sparse file of `size` bytes that begins with `head`: no disk used.
+void writeSparseFile(const std::filesystem::path& path, std::string_view head, std::uint64_t size);
+// How many bytes of a file the page cache holds: about what was read of it
+// since it was written.
+std::uint64_t cachedBytes(const std::filesystem::path& path);
 
 // A forked child running `body`; its result is the exit status. The child
 // leaves with _exit, so nothing of the test program runs after it; an

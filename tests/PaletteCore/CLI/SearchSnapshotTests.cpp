@@ -7,6 +7,7 @@
 #include "PaletteCore/CLI/OfflineSearch.hpp"
 #include "PaletteCore/CLI/SearchSnapshot.hpp"
 #include "PaletteCore/CLI/SearchSnapshotFile.hpp"
+#include "PaletteCore/Catalog/CatalogCache.hpp"
 #include "PaletteCore/Model/AppBuild.hpp"
 #include "PaletteCore/Shortcuts/ShortcutQuery.hpp"
 #include "PaletteCore/Support/Checksum.hpp"
@@ -18,9 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -286,9 +290,158 @@ TEST(SearchSnapshot, NoFileIsWrittenWhenADocumentChangedMeanwhile) {
 
     fs::remove(paths.macros());
     SearchSnapshot::write(*paths.searchSnapshot(), paths, origin, ranker, catalogOf(items));
-    const auto written = SearchSnapshot::open(*paths.searchSnapshot());
-    ASSERT_TRUE(written);
-    EXPECT_EQ(written->origin(), origin);
+    EXPECT_TRUE(SearchSnapshot::open(*paths.searchSnapshot(), origin));
+}
+
+// The bound that lets a file be refused unread must never refuse a real
+// snapshot: catalogs shaped to make the file large, each within it.
+TEST(SearchSnapshot, CatalogsOfEveryShapeStayWithinTheLargestFile) {
+    const auto command = [](std::int64_t id, std::string category, std::string title,
+                            std::vector<std::string> keys = {}) {
+        return Command::make(id, {std::move(category), "Name " + std::to_string(id)}, std::move(title),
+                             std::move(keys));
+    };
+    // Two-byte letters, a word each, so that every pair of initials is new.
+    const auto letter = [](std::size_t n) {
+        const auto code = static_cast<char32_t>(0x100 + n % 0x500);
+        return std::string{static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
+    };
+    const struct {
+        const char* name;
+        std::function<Catalog()> make;
+    } shapes[] = {
+        {"many commands with short titles",
+         [&] {
+             Catalog catalog;
+             for (std::int64_t i = 0; i < 20000; ++i) catalog.commands.push_back(command(i, "C", std::to_string(i)));
+             return catalog;
+         }},
+        {"titles of one-letter words",
+         [&] {
+             Catalog catalog;
+             for (std::int64_t i = 0; i < 3000; ++i) {
+                 std::string title;
+                 for (std::int64_t w = 0; w < 26; ++w)
+                     title += std::string(title.empty() ? "" : " ") + char('a' + (i + w * 7) % 26);
+                 catalog.commands.push_back(command(i, std::string(1, char('a' + i % 26)), title));
+             }
+             return catalog;
+         }},
+        {"a letter of its own for every word",
+         [&] {
+             Catalog catalog;
+             for (std::size_t i = 0; i < 3000; ++i) {
+                 std::string title;
+                 for (std::size_t w = 0; w < 12; ++w) title += (w ? " " : "") + letter(i * 13 + w * 101);
+                 catalog.commands.push_back(command(static_cast<std::int64_t>(i), letter(i), title));
+             }
+             return catalog;
+         }},
+        {"many key bindings",
+         [&] {
+             Catalog catalog;
+             for (std::int64_t i = 0; i < 5000; ++i) {
+                 std::vector<std::string> keys;
+                 for (char k = 'A'; k < 'I'; ++k) keys.push_back(std::string("Ctrl+") + k);
+                 catalog.commands.push_back(command(i, "K", "K " + std::to_string(i), keys));
+             }
+             return catalog;
+         }},
+        {"plug-ins in collections",
+         [&] {
+             Catalog catalog;
+             std::vector<std::string> uids;
+             for (int i = 0; i < 3000; ++i) {
+                 const std::string uid = "U" + std::to_string(i);
+                 uids.push_back(uid);
+                 catalog.plugins.push_back(Plugin::make(uid, "Plug " + std::to_string(i), "V" + std::to_string(i % 40),
+                                                        {"Fx", "EQ", "Dynamics", "Filter", "Mastering"},
+                                                        PluginFormat::vst3, std::nullopt,
+                                                        {"Favourites", "Mixing", "Mastering Chain"}));
+             }
+             for (const char* name : {"Favourites", "Mixing", "Mastering Chain"})
+                 catalog.collections.push_back(PluginCollection::make(name, "", uids));
+             return catalog;
+         }},
+    };
+    test::TempDir dir;
+    const AppPaths paths{.root = dir / "data", .cacheRoot = dir / "cache"};
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const Catalog catalog = shape.make();
+        const std::string cache = CatalogCache::make(catalog, {}).encoded();
+        const auto origin =
+            SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-cubase-14.json", cache));
+        const Ranker ranker = OfflineSearch::ranker(catalog, OfflineSearch::Documents::load(paths),
+                                                    *dateFromSecondsSince1970(1718000000));
+        const std::size_t size = SearchSnapshot::encode(origin, ranker, catalog).size();
+        EXPECT_LE(size, SearchSnapshot::largestFile(origin)) << size << " bytes from a cache of " << cache.size();
+    }
+}
+
+// A file is opened only when it holds the snapshot of the inputs asked
+// for; one larger than such a snapshot can be is refused from its size
+// and header, not read.
+TEST(SearchSnapshot, OpensTheSnapshotOfItsInputsAndReadsNoFileTooLargeForOne) {
+    const std::vector<SearchItem> items = {test::commandItem("Edit", "Undo"), test::pluginItem("P1", "Reverb")};
+    const std::string bytes =
+        SearchSnapshot::encode(anOrigin, test::RankerSetup().make(test::indexOf(items)), catalogOf(items));
+    constexpr std::uint64_t large = 2ull << 30;
+    std::string claimingLarge = bytes.substr(0, snapshotfile::snapshotHeaderSize);
+    std::memcpy(claimingLarge.data() + 16, &large, sizeof large);
+    SearchSnapshot::Origin otherLibrary = anOrigin;
+    otherLibrary.library = SearchSnapshot::Source::of("library.json", "{}");
+
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> write;
+        SearchSnapshot::Origin origin;
+        bool opens;
+    } cases[] = {
+        {"the snapshot of these inputs", [&](const fs::path& file) { test::writeFile(file, bytes); }, anOrigin, true},
+        {"made from other inputs", [&](const fs::path& file) { test::writeFile(file, bytes); }, otherLibrary, false},
+        {"2 GB of zeros", [&](const fs::path& file) { test::writeSparseFile(file, "", large); }, anOrigin, false},
+        {"a header claiming 2 GB", [&](const fs::path& file) { test::writeSparseFile(file, claimingLarge, large); },
+         anOrigin, false},
+        {"a snapshot with 2 GB after it", [&](const fs::path& file) { test::writeSparseFile(file, bytes, large); },
+         anOrigin, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const fs::path file = dir / "offline-search.snapshot";
+        c.write(file);
+        const auto snapshot = SearchSnapshot::open(file, c.origin);
+        EXPECT_EQ(snapshot.has_value(), c.opens);
+        EXPECT_LT(test::cachedBytes(file), 16u << 20);
+    }
+}
+
+// Another program cuts the snapshot short after it was opened: the
+// queries go on within the bytes, and the snapshot no longer vouches for
+// what they answer.
+TEST(SearchSnapshot, ASnapshotCutShortWhileOpenIsNoLongerIntact) {
+    const std::vector<SearchItem> items = {test::commandItem("Edit", "Undo"), test::commandItem("Edit", "Redo"),
+                                           test::pluginItem("P1", "Reverb")};
+    const std::string bytes =
+        SearchSnapshot::encode(anOrigin, test::RankerSetup().make(test::indexOf(items)), catalogOf(items));
+    for (const std::size_t cut : {std::size_t{0}, bytes.size() / 2, bytes.size() - 1}) {
+        SCOPED_TRACE(cut);
+        test::TempDir dir;
+        const fs::path file = dir / "offline-search.snapshot";
+        test::writeFile(file, bytes);
+        const auto snapshot = SearchSnapshot::open(file, anOrigin);
+        ASSERT_TRUE(snapshot);
+        const auto before = snapshot->rank("undo", SearchScope::all(), 3);
+        ASSERT_TRUE(before);
+        ASSERT_FALSE(before->empty());
+        EXPECT_TRUE(snapshot->intact());
+
+        ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(cut)), 0);
+        (void)snapshot->rank("undo", SearchScope::all(), 3);
+        (void)snapshot->keyBinding(*ShortcutQuery::parseStroke("cmd+1"), 3);
+        EXPECT_FALSE(snapshot->intact());
+    }
 }
 
 }  // namespace

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vexmoor {
 namespace {
@@ -53,6 +58,110 @@ TEST(MappedFileTest, KeepsItsBytesWhenANewFileIsRenamedOverIt) {
     mapped = MappedFile::open(path);
     ASSERT_TRUE(mapped);
     EXPECT_EQ(mapped->bytes(), "second, longer");
+}
+
+// The size and the first bytes decide before anything is mapped: a file
+// of 2 GB refused from its head is not read beyond it.
+TEST(MappedFileTest, AFileRefusedFromItsHeadIsReadNoFurther) {
+    TempDir dir;
+    const fs::path path = dir / "large";
+    constexpr std::uint64_t size = 2ull << 30;
+    writeSparseFile(path, "HEAD and more", size);
+    std::uint64_t seenSize = 0;
+    std::string seenHead;
+    const auto refused =
+        MappedFile::open(path, {.headSize = 4, .accepts = [&](std::uint64_t size, std::string_view head) {
+                                    seenSize = size;
+                                    seenHead = head;
+                                    return false;
+                                }});
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(seenSize, size);
+    EXPECT_EQ(seenHead, "HEAD");
+    EXPECT_LT(cachedBytes(path), 16u << 20);
+
+    // A file shorter than the head is seen whole; one accepted is mapped.
+    writeFile(path, "HE");
+    const auto accepted = MappedFile::open(path, {.headSize = 4, .accepts = [&](std::uint64_t, std::string_view head) {
+                                                      seenHead = head;
+                                                      return true;
+                                                  }});
+    EXPECT_EQ(seenHead, "HE");
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->bytes(), "HE");
+}
+
+// Another program cuts the file short while it is mapped: the bytes before
+// the cut stay, those after it read as zeros, and the value says it is no
+// longer the file's; the process goes on.
+TEST(MappedFileTest, AFileCutShortUnderTheMappingReadsAsZerosFromTheCut) {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::string original(3 * page + 100, '\0');
+    for (std::size_t i = 0; i < original.size(); ++i) original[i] = static_cast<char>('a' + i % 26);
+    const struct {
+        const char* name;
+        std::size_t cut;
+        bool writtenBack;  // the whole file written again after a read while it was short
+    } cases[] = {
+        {"to nothing", 0, false},
+        {"within a page", page + 10, false},
+        {"at a page boundary", 2 * page, false},
+        {"and written back", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path path = dir / "cache.json";
+        writeFile(path, original);
+        auto mapped = MappedFile::open(path);
+        ASSERT_TRUE(mapped);
+        EXPECT_TRUE(mapped->intact());
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.cut)), 0);
+
+        const std::string read(mapped->bytes());
+        ASSERT_EQ(read.size(), original.size());
+        EXPECT_EQ(read.substr(0, c.cut), original.substr(0, c.cut));
+        EXPECT_EQ(read.substr(c.cut), std::string(original.size() - c.cut, '\0'));
+        if (c.writtenBack) {
+            writeFile(path, original);
+            EXPECT_EQ(mapped->bytes(), read) << "what was cut away stays zeros";
+        }
+        EXPECT_FALSE(mapped->intact());
+    }
+}
+
+// Files beyond those it can watch at once are read into memory instead,
+// with the same bytes.
+TEST(MappedFileTest, ManyFilesOpenAtOnceKeepTheirBytes) {
+    TempDir dir;
+    std::vector<MappedFile> files;
+    for (int i = 0; i < 80; ++i) {
+        const fs::path path = dir / std::to_string(i);
+        writeFile(path, "file " + std::to_string(i));
+        auto file = MappedFile::open(path);
+        ASSERT_TRUE(file) << i;
+        files.push_back(std::move(*file));
+    }
+    for (int i = 0; i < 80; ++i) {
+        EXPECT_EQ(files[static_cast<std::size_t>(i)].bytes(), "file " + std::to_string(i));
+        EXPECT_TRUE(files[static_cast<std::size_t>(i)].intact());
+    }
+}
+
+// A bus error in memory that is not a mapped file of ours still ends the
+// process, as it would without them.
+TEST(MappedFileTest, OtherBusErrorsStillEndTheProcess) {
+    TempDir dir;
+    writeFile(dir / "ours", "ours");
+    writeFile(dir / "theirs", std::string(8192, 'x'));
+    ChildProcess child([&] {
+        const auto ours = MappedFile::open(dir / "ours");
+        const int fd = ::open((dir / "theirs").c_str(), O_RDONLY);
+        void* theirs = ::mmap(nullptr, 8192, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (!ours || theirs == MAP_FAILED || ::truncate((dir / "theirs").c_str(), 0) != 0) return 1;
+        return static_cast<int>(static_cast<const volatile char*>(theirs)[4096]);
+    });
+    EXPECT_EQ(child.wait(), 128 + SIGBUS);
 }
 
 }  // namespace

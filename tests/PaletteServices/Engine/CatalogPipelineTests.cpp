@@ -85,9 +85,9 @@ TEST_F(CatalogPipelineTest, ParsesOnceThenTrustsTheCacheWhileTheSourcesStayTheSa
 TEST_F(CatalogPipelineTest, AParseLeavesASearchSnapshotOfTheCacheItWrote) {
     load();
     const fs::path file = *paths().searchSnapshot();
-    const auto snapshot = SearchSnapshot::open(file);
+    const auto snapshot =
+        SearchSnapshot::open(file, SearchSnapshot::Origin::current(paths(), SearchSnapshot::Source::read(cache())));
     ASSERT_TRUE(snapshot);
-    EXPECT_EQ(snapshot->origin(), SearchSnapshot::Origin::current(paths(), SearchSnapshot::Source::read(cache())));
     const auto rows = snapshot->rank("undo", SearchScope::all(), 3);
     ASSERT_TRUE(rows);
     ASSERT_FALSE(rows->empty());

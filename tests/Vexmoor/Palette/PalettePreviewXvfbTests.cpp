@@ -17,6 +17,8 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -35,6 +37,10 @@ namespace vexmoor {
 namespace {
 
 using namespace std::chrono_literals;
+
+// How long a state may take to come about on a loaded machine; a test that
+// passes never waits for it.
+constexpr std::chrono::milliseconds patience = 20s;
 
 // The preview program on the test's server, with its standard input and
 // output as pipes.
@@ -77,7 +83,7 @@ public:
     }
     // The next line starting with `prefix`, skipping others; none after the
     // time-out.
-    std::optional<std::string> next(const std::string& prefix, std::chrono::milliseconds timeout = 10s) {
+    std::optional<std::string> next(const std::string& prefix, std::chrono::milliseconds timeout = patience) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
             while (true) {
@@ -100,7 +106,7 @@ public:
         }
     }
     // Waits for exactly this line.
-    bool saw(const std::string& line, std::chrono::milliseconds timeout = 10s) {
+    bool saw(const std::string& line, std::chrono::milliseconds timeout = patience) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             const auto left =
@@ -112,12 +118,32 @@ public:
         return false;
     }
 
-    // A line already read, counting back to the last "visible 1".
-    bool said(const std::string& line) {
-        next("\x01", 200ms);  // reads what is there
-        for (auto it = lines.rbegin(); it != lines.rend() && *it != "visible 1"; ++it)
-            if (*it == line) return true;
-        return false;
+    // Has the preview report what changed up to now: the latest lines read
+    // are then its state.
+    bool sync() {
+        send("sync");
+        return next("synced").has_value();
+    }
+
+    // Waits until the preview's state is `line`, whose first word names the
+    // value ("selected cmd:MIDI/Quantize"): whether it got there before the
+    // call or after, and however many reports came on the way.
+    bool reaches(const std::string& line) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        const std::string value = line.substr(0, line.find(' ') + 1);
+        if (!sync()) return false;
+        while (latest(value) != line) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left <= 0ms || !next(value, left)) return false;
+        }
+        return true;
+    }
+
+    // The value's state now ("frame ").
+    std::optional<std::string> current(const std::string& value) {
+        if (!sync()) return std::nullopt;
+        return latest(value);
     }
 
     // The last line read that starts with `prefix`.
@@ -182,6 +208,42 @@ protected:
         ASSERT_TRUE(preview->saw("visible 1"));
         ASSERT_TRUE(preview->saw("focus 1")) << "the palette takes the keyboard";
     }
+    // The palette's window on the server: where the keyboard is.
+    std::optional<Rect> paletteOnServer() {
+        Display* display = user->get();
+        const Window focused = focusedWindow();
+        XWindowAttributes attributes{};
+        if (focused == 0 || focused == PointerRoot || !XGetWindowAttributes(display, focused, &attributes))
+            return std::nullopt;
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, focused, user->root(), 0, 0, &rootX, &rootY, &child);
+        return Rect{static_cast<double>(rootX), static_cast<double>(rootY), static_cast<double>(attributes.width),
+                    static_cast<double>(attributes.height)};
+    }
+    static std::optional<Rect> frameOf(const std::optional<std::string>& line) {
+        Rect r;
+        if (!line || std::sscanf(line->c_str(), "frame %lf %lf %lf %lf", &r.x, &r.y, &r.width, &r.height) != 4)
+            return std::nullopt;
+        return r;
+    }
+    // The frame the palette reports once the server has its window there
+    // (y flipped at `flipHeight`); none when that never comes about. The
+    // server places the window some time after the palette reports it.
+    std::optional<Rect> placedFrame(double flipHeight) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        for (;;) {
+            const auto reported = frameOf(preview->current("frame "));
+            const auto onServer = paletteOnServer();
+            if (reported && onServer &&
+                *onServer == Rect{reported->x, flipHeight - reported->maxY(), reported->width, reported->height})
+                return reported;
+            if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+            // Nothing tells when the server moves the window: look again
+            // after a new frame or a moment.
+            preview->next("frame ", 50ms);
+        }
+    }
     // Left button pressed at `from` and released at `to`, in X's pixels.
     void drag(int fromX, int fromY, int toX, int toY) {
         Display* display = user->get();
@@ -206,19 +268,20 @@ protected:
 };
 
 TEST_F(PalettePreviewXvfbTest, TypingSelectingAndRunningFromTheKeyboard) {
+    // The selection may reach the best row while the query is still
+    // being typed, so the test waits for states, not for reports.
+    const std::string first = "selected cmd:MIDI/Quantize";
+    const std::string second = "selected cmd:MIDI/Quantize Ends";
     open();
     type("quant");
-    ASSERT_TRUE(preview->saw("query [quant]"));
-    const auto first = preview->next("selected ");
-    ASSERT_TRUE(first);
+    ASSERT_TRUE(preview->reaches("query [quant]"));
+    ASSERT_TRUE(preview->reaches(first)) << "the best row is selected";
     tap(XK_Down);
-    const auto second = preview->next("selected ");
-    ASSERT_TRUE(second);
-    EXPECT_NE(*second, *first);
+    ASSERT_TRUE(preview->reaches(second)) << "down goes to the next row";
     tap(XK_Up);
-    EXPECT_TRUE(preview->saw(*first)) << "up goes back";
+    EXPECT_TRUE(preview->reaches(first)) << "up goes back";
     tap(XK_n, {XK_Super_L});
-    EXPECT_TRUE(preview->saw(*second)) << "Super+N is the next row";
+    EXPECT_TRUE(preview->reaches(second)) << "Super+N is the next row";
     tap(XK_Tab);
     tap(XK_Escape, {XK_Shift_L});
 
@@ -226,16 +289,16 @@ TEST_F(PalettePreviewXvfbTest, TypingSelectingAndRunningFromTheKeyboard) {
     const auto ranSecond = preview->next("run ");
     ASSERT_TRUE(ranSecond) << "Ctrl+2 runs the second row";
     EXPECT_EQ(*ranSecond, "run cmd:MIDI/Quantize Ends x1");
-    EXPECT_TRUE(preview->said("visible 0"));
+    EXPECT_TRUE(preview->reaches("visible 0")) << "running closes the palette";
 
     open();
     type("quant");
-    ASSERT_TRUE(preview->saw("query [quant]"));
+    ASSERT_TRUE(preview->reaches("query [quant]"));
     tap(XK_Return);
     const auto ranFirst = preview->next("run ");
     ASSERT_TRUE(ranFirst) << "Return runs the selected row";
     EXPECT_EQ(*ranFirst, "run cmd:MIDI/Quantize x1");
-    EXPECT_TRUE(preview->said("visible 0"));
+    EXPECT_TRUE(preview->reaches("visible 0")) << "running closes the palette";
 
     open();
     tap(XK_Escape);
@@ -244,14 +307,12 @@ TEST_F(PalettePreviewXvfbTest, TypingSelectingAndRunningFromTheKeyboard) {
 
 TEST_F(PalettePreviewXvfbTest, ADraggedPaletteReopensWhereItWasLeft) {
     open();
-    auto frame = preview->latest("frame ");
-    if (!frame) frame = preview->next("frame ");
-    ASSERT_TRUE(frame);
-    double x = 0, y = 0, w = 0, h = 0;
-    ASSERT_EQ(std::sscanf(frame->c_str(), "frame %lf %lf %lf %lf", &x, &y, &w, &h), 4);
     // X's y grows downwards from the top of the screen; the top strip of
     // the palette is its background.
     const int screenHeight = DisplayHeight(user->get(), 0);
+    const auto frame = placedFrame(screenHeight);
+    ASSERT_TRUE(frame) << "the server never had the palette where it reported it";
+    const double x = frame->x, y = frame->y, w = frame->width, h = frame->height;
     const int grabX = static_cast<int>(x) + 80;
     const int grabY = screenHeight - static_cast<int>(y + h) + 4;
     drag(grabX, grabY, grabX - 200, grabY + 100);
@@ -266,11 +327,15 @@ TEST_F(PalettePreviewXvfbTest, ADraggedPaletteReopensWhereItWasLeft) {
     open();
     std::ostringstream wanted;
     wanted << "frame " << x - 200 << ' ' << y - 100 << ' ' << w << ' ' << h;
-    EXPECT_TRUE(preview->latest("frame ") == wanted.str() || preview->saw(wanted.str()))
-        << "reopened where it was left";
+    EXPECT_TRUE(preview->reaches(wanted.str())) << "reopened where it was left";
+    const std::size_t reopened = preview->lines.size();
     tap(XK_Escape);
     ASSERT_TRUE(preview->saw("visible 0"));
-    EXPECT_FALSE(preview->next("saved ", 300ms)) << "no move, nothing saved";
+    // A position is saved while the palette closes, before it reports
+    // itself hidden.
+    EXPECT_TRUE(std::none_of(preview->lines.begin() + static_cast<std::ptrdiff_t>(reopened), preview->lines.end(),
+                             [](const std::string& line) { return line.starts_with("saved "); }))
+        << "no move, nothing saved";
 }
 
 TEST_F(PalettePreviewXvfbTest, EscapeInAnotherWindowDismissesErrorToastsAndStillReachesIt) {
@@ -442,27 +507,6 @@ protected:
             ASSERT_TRUE(server->xrandr(arguments)) << monitor;
         }
     }
-
-    // The palette's window on the server: where the keyboard is.
-    std::optional<Rect> paletteOnServer() {
-        Display* display = user->get();
-        const Window focused = focusedWindow();
-        XWindowAttributes attributes{};
-        if (focused == 0 || focused == PointerRoot || !XGetWindowAttributes(display, focused, &attributes))
-            return std::nullopt;
-        int rootX = 0, rootY = 0;
-        Window child = 0;
-        XTranslateCoordinates(display, focused, user->root(), 0, 0, &rootX, &rootY, &child);
-        return Rect{static_cast<double>(rootX), static_cast<double>(rootY), static_cast<double>(attributes.width),
-                    static_cast<double>(attributes.height)};
-    }
-
-    static std::optional<Rect> frameOf(const std::optional<std::string>& line) {
-        Rect r;
-        if (!line || std::sscanf(line->c_str(), "frame %lf %lf %lf %lf", &r.x, &r.y, &r.width, &r.height) != 4)
-            return std::nullopt;
-        return r;
-    }
 };
 
 TEST_F(PaletteScreensXvfbTest, FramesPointerAndPlacementMatchWhatTheServerWasTold) {
@@ -547,18 +591,9 @@ TEST_F(PaletteScreensXvfbTest, FramesPointerAndPlacementMatchWhatTheServerWasTol
             *std::find_if(c.expected.begin(), c.expected.end(), [&](const auto& m) { return m.name == c.mouseScreen; });
         // The frame the palette reports, flipped back, is where the server
         // has its window: centred on the monitor, a fifth of it down.
-        std::optional<Rect> reported, onServer;
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            reported = frameOf(preview->latest("frame "));
-            onServer = paletteOnServer();
-            if (reported && onServer &&
-                *onServer == Rect{reported->x, primaryHeight - reported->maxY(), reported->width, reported->height})
-                break;
-            preview->next("frame ", 100ms);
-        }
-        ASSERT_TRUE(reported && onServer);
-        EXPECT_EQ(screensCaseText(*onServer),
-                  screensCaseText({reported->x, primaryHeight - reported->maxY(), reported->width, reported->height}));
+        const auto reported = placedFrame(primaryHeight);
+        const auto onServer = paletteOnServer();
+        ASSERT_TRUE(reported && onServer) << "the server never had the palette where it reported it";
         EXPECT_NEAR(onServer->x + onServer->width / 2, monitor.told.x + monitor.told.width / 2, 1);
         EXPECT_NEAR(onServer->y, monitor.told.y + 0.2 * monitor.told.height, 1);
         EXPECT_LE(onServer->maxY(), monitor.told.maxY());

@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -119,7 +122,7 @@ TEST(SearchSnapshotTool, ADamagedOrStaleSnapshotGivesTheAnswerOfAHomeWithoutOne)
         else
             EXPECT_EQ(printed(run), printed(first));
         // The run left a snapshot of what it searched.
-        EXPECT_TRUE(SearchSnapshot::open(test::searchSnapshotFile(home.path())));
+        EXPECT_TRUE(SearchSnapshot::fromBytes(test::readFile(test::searchSnapshotFile(home.path()))));
     }
 }
 
@@ -143,6 +146,84 @@ TEST(SearchSnapshotTool, TheNextRunReadsTheSnapshotAndPrintsTheSame) {
         ASSERT_EQ(::stat(test::searchSnapshotFile(home.path()).c_str(), &read), 0);
         EXPECT_EQ(read.st_ino, written.st_ino);
         EXPECT_EQ(read.st_mtim.tv_nsec, written.st_mtim.tv_nsec);
+    }
+}
+
+// A file of 2 GB at the snapshot's path is refused from its size and
+// header: the answer comes the old way, and the tool never holds the file.
+TEST(SearchSnapshotTool, AFileOf2GBAtTheSnapshotsPathIsNotRead) {
+    constexpr std::uint64_t large = 2ull << 30;
+    const struct {
+        const char* name;
+        std::function<std::string(const std::string& snapshot)> head;
+    } cases[] = {
+        {"zeros", [](const std::string&) { return std::string(); }},
+        {"a snapshot's header claiming that size",
+         [&](const std::string& snapshot) {
+             std::string header = snapshot.substr(0, 32);
+             std::memcpy(header.data() + 16, &large, sizeof large);
+             return header;
+         }},
+        {"a snapshot with the rest after it", [](const std::string& snapshot) { return snapshot; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ShortTempDir home;
+        test::fillDataFolder(home.path());
+        const std::vector<std::string> words = {"find", "undo"};
+        const test::ToolRun first = test::runTool(words, home.path());
+        const fs::path file = test::searchSnapshotFile(home.path());
+        test::writeSparseFile(file, c.head(test::readFile(file)), large);
+
+        const test::ToolRun run = test::runTool(words, home.path());
+        EXPECT_EQ(printed(run), printed(first));
+        EXPECT_LT(run.maxResidentKilobytes, 256 * 1024);
+        EXPECT_TRUE(SearchSnapshot::fromBytes(test::readFile(file))) << "a snapshot written in its place";
+    }
+}
+
+// Another program keeps cutting a file the tool reads short and writing it
+// back: every run prints the answer, or finds no usable catalog cache;
+// none is ended by a signal.
+TEST(SearchSnapshotTool, FilesCutShortWhileTheToolRunsGiveTheAnswerOrARefusal) {
+    const auto refusal = [](const test::ToolRun& run) {
+        return run.status == 3 && run.err.find("there is no catalog cache to search") != std::string::npos;
+    };
+    const struct {
+        const char* name;
+        std::function<fs::path(const fs::path& home)> file;
+        bool mayRefuse;  // without the file as it was, there is nothing to search
+    } cases[] = {
+        {"the snapshot", [](const fs::path& home) { return test::searchSnapshotFile(home); }, false},
+        {"the catalog cache",
+         [](const fs::path& home) { return test::dataFolder(home) / "catalog-cache-cubase-14.json"; }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ShortTempDir home;
+        test::fillDataFolder(home.path());
+        const std::vector<std::string> words = {"find", "undo"};
+        const test::ToolRun first = test::runTool(words, home.path());
+        ASSERT_EQ(first.status, 0);
+        const std::string path = c.file(home.path()).string();
+        const std::string bytes = test::readFile(path);
+
+        // The same file by name each time: the tool may rename a new
+        // snapshot over it.
+        test::ChildProcess cutter([&] {
+            for (;;) {
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+                if (fd < 0) continue;
+                if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, bytes.data(), bytes.size(), 0) < 0) return 1;
+                ::close(fd);
+            }
+        });
+        for (int i = 0; i < 60; ++i) {
+            const test::ToolRun run = test::runTool(words, home.path());
+            ASSERT_NE(run.status, -1) << "ended by a signal, run " << i;
+            if (c.mayRefuse && refusal(run)) continue;
+            EXPECT_EQ(printed(run), printed(first)) << "run " << i;
+        }
     }
 }
 

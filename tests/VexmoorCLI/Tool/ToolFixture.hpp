@@ -15,6 +15,7 @@ struct ToolRun {
     std::string out;
     std::string err;
     int status = -1;  // the exit status; -1 when a signal ended it
+    long maxResidentKilobytes = 0;
 };
 
 // Runs the built tool with `args` in a clean environment: HOME `home`, the
