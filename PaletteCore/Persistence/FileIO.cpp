@@ -92,11 +92,16 @@ void writeAll(int fd, std::string_view data, const std::string& path) {
 }
 
 FileContents readWholeFile(const std::filesystem::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking on open, and a file only: a FIFO or a device put in a
+    // file's place would otherwise hold the reader forever.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) return {.errorNumber = errno};
     FileContents result;
     struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) result.data.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd.get(), &st) != 0) return {.errorNumber = errno};
+    if (S_ISDIR(st.st_mode)) return {.errorNumber = EISDIR};
+    if (!S_ISREG(st.st_mode)) return {.errorNumber = EINVAL};
+    if (st.st_size > 0) result.data.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[64 * 1024];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/stat.h>
 #include <chrono>
 #include <memory>
 #include <unordered_set>
@@ -118,6 +119,10 @@ TEST(SchemaJSONTest, MissingAndUnreadableFiles) {
     fs::create_directory(dir / "folder.json");
     EXPECT_EQ(SchemaJSON::load<TestDocument>(dir / "folder.json", true), Result{Result::Unreadable{EISDIR}});
     EXPECT_TRUE(fs::is_directory(dir / "folder.json"));
+    // Nor a FIFO, which nothing writes to: read, it would never end.
+    ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    EXPECT_EQ(SchemaJSON::load<TestDocument>(dir / "fifo.json", true), Result{Result::Unreadable{EINVAL}});
+    EXPECT_EQ(fs::status(dir / "fifo.json").type(), fs::file_type::fifo);
 }
 
 TEST(SchemaJSONTest, MovingAsideNeverReplacesAnExistingName) {
