@@ -2,9 +2,9 @@
 #include "PaletteCore/Model/AppVariant.hpp"
 #include "PaletteCore/Persistence/FileLock.hpp"
 #include "PaletteServices/System/UnixSocket.hpp"
-#include "VexmoorCLI/PaletteCLI.hpp"
 #include "ScriptedApp.hpp"
 #include "ToolFixture.hpp"
+#include "VexmoorCLI/PaletteCLI.hpp"
 #include "support/ServicesTestSupport.hpp"
 #include "support/TestSupport.hpp"
 
@@ -29,6 +29,20 @@ protected:
     test::ShortTempDir home;
     fs::path data = test::dataFolder(home.path());
     fs::path socketPath = data / "palette.sock";
+    std::string out;
+    std::string err;
+
+    // The driver in this process, writing into `out` and `err`.
+    PaletteCLI driver(std::function<bool()> isAppStarting, std::function<Date()> now) {
+        return PaletteCLI{
+            .console = std::make_shared<Console>(
+                false, [this](std::string_view text) { out += text; }, [this](std::string_view text) { err += text; }),
+            .paths = AppPaths{data},
+            .build = std::string(builtBuildNumber()),
+            .isAppStarting = std::move(isAppStarting),
+            .now = std::move(now),
+        };
+    }
 };
 
 TEST_F(ToolProcessTest, TheProgressLineIsRewrittenOnATerminalOnly) {
@@ -89,8 +103,8 @@ TEST_F(ToolProcessTest, AnUnloadableSystemLibraryIsTheToolsOwnError) {
     EXPECT_EQ(text.status, 1);
 
     const test::ToolRun json = test::runTool({"find", "Bässe", "--json"}, home.path(), {.environment = {damaged}});
-    EXPECT_EQ(json.out, "{\n  \"error\": {\n    \"code\": \"systemLibrary\",\n    \"message\": \"" + english +
-                            "\"\n  }\n}\n");
+    EXPECT_EQ(json.out,
+              "{\n  \"error\": {\n    \"code\": \"systemLibrary\",\n    \"message\": \"" + english + "\"\n  }\n}\n");
     EXPECT_EQ(json.err, "");
     EXPECT_EQ(json.status, 1);
 
@@ -146,16 +160,7 @@ TEST_F(ToolProcessTest, AnAppThatIsStartingIsWaitedForInsteadOfGoingOffline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         app = test::startScenario("app", socketPath);
     });
-    std::string out;
-    std::string err;
-    const PaletteCLI cli{
-        .console = std::make_shared<Console>(
-            false, [&](std::string_view text) { out += text; }, [&](std::string_view text) { err += text; }),
-        .paths = AppPaths{data},
-        .build = std::string(builtBuildNumber()),
-        .isAppStarting = [] { return true; },
-        .now = [] { return Date{}; },
-    };
+    const PaletteCLI cli = driver([] { return true; }, [] { return Date{}; });
     const auto status = cli.run(std::vector<std::string>{"find", "tempo"});
     starter.join();
     EXPECT_EQ(status, CLIExitCode::ok) << err;
@@ -169,22 +174,16 @@ TEST_F(ToolProcessTest, AFailureOfNoKnownKindIsStillTheToolsError) {
     const std::string sentence = "Vexmoor ran into an unexpected problem. The details are in the system log.";
     for (const bool json : {false, true}) {
         SCOPED_TRACE(json ? "json" : "text");
-        std::string out;
-        std::string err;
-        const PaletteCLI cli{
-            .console = std::make_shared<Console>(
-                false, [&](std::string_view text) { out += text; }, [&](std::string_view text) { err += text; }),
-            .paths = AppPaths{data},
-            .build = std::string(builtBuildNumber()),
-            .isAppStarting = [] { return false; },
-            .now = []() -> Date { throw std::runtime_error("clock_gettime failed"); },
-        };
+        out.clear();
+        err.clear();
+        const PaletteCLI cli =
+            driver([] { return false; }, []() -> Date { throw std::runtime_error("clock_gettime failed"); });
         std::vector<std::string> words{"find", "tempo"};
         if (json) words.push_back("--json");
         EXPECT_EQ(cli.run(words), CLIExitCode::usage);
         if (json) {
-            EXPECT_EQ(out, "{\n  \"error\": {\n    \"code\": \"internal\",\n    \"message\": \"" + sentence +
-                               "\"\n  }\n}\n");
+            EXPECT_EQ(
+                out, "{\n  \"error\": {\n    \"code\": \"internal\",\n    \"message\": \"" + sentence + "\"\n  }\n}\n");
             EXPECT_EQ(err, "");
         } else {
             EXPECT_EQ(err, sentence + "\n");
@@ -197,8 +196,7 @@ TEST_F(ToolProcessTest, AFailureOfNoKnownKindIsStillTheToolsError) {
 // variables, as the installed tool meets them.
 TEST_F(ToolProcessTest, SpeaksTheStoredChoiceElseTheLocaleLanguage) {
     const std::string english = "Vexmoor is not running and there is no catalog cache to search: open Vexmoor.\n";
-    const std::string spanish =
-        "Vexmoor no está abierto y no hay caché del catálogo en la que buscar: abre Vexmoor.\n";
+    const std::string spanish = "Vexmoor no está abierto y no hay caché del catálogo en la que buscar: abre Vexmoor.\n";
     const fs::path defaultsFile =
         home.path() / ".config" / std::string(dataDirectoryName(currentAppVariant())) / "defaults.json";
     struct Case {
