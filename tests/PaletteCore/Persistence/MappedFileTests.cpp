@@ -161,7 +161,9 @@ TEST(MappedFileTest, OtherBusErrorsStillEndTheProcess) {
         if (!ours || theirs == MAP_FAILED || ::truncate((dir / "theirs").c_str(), 0) != 0) return 1;
         return static_cast<int>(static_cast<const volatile char*>(theirs)[4096]);
     });
-    EXPECT_EQ(child.wait(), 128 + SIGBUS);
+    // The bus error itself, or the abort of a sanitizer that reported it.
+    const int status = child.wait();
+    EXPECT_TRUE(status == 128 + SIGBUS || status == 128 + SIGABRT) << status;
 }
 
 }  // namespace
