@@ -18,9 +18,7 @@ CommandSpec::Option valued(std::string name, std::string value, std::string help
     return {std::move(name), std::move(value), std::move(help)};
 }
 
-CommandSpec::Option flag(std::string name, std::string help) {
-    return {std::move(name), std::nullopt, std::move(help)};
-}
+CommandSpec::Option flag(std::string name, std::string help) { return {std::move(name), std::nullopt, std::move(help)}; }
 
 std::string runBestHelp() { return L("Run the best match when nothing matches exactly."); }
 
@@ -52,9 +50,9 @@ CommandSpec CommandSpec::of(CLICommand command) {
         case CLICommand::find: {
             const auto limits = CLIFindArgs::limitRange;
             spec.synopsis = L("vexmoor find <text> [--limit n]");
-            spec.summary =
-                L("Lists what the palette shows for the text. The text may also start with /c, /p, /i, /ch or /m, or "
-                  "be /kb and a key combination. Without the app it ranks the catalog cache by text only.");
+            spec.summary = L(
+                "Lists what the palette shows for the text. The text may also start with /c, /p, /i, /ch or /m, or "
+                "be /kb and a key combination. Without the app it ranks the catalog cache by text only.");
             spec.options = {valued("limit", "n",
                                    L("Show at most n results (%ld–%ld, %ld by default).", limits.lower, limits.upper,
                                      CLIFindArgs::defaultLimit))};
@@ -62,9 +60,9 @@ CommandSpec CommandSpec::of(CLICommand command) {
         }
         case CLICommand::run:
             spec.synopsis = L("vexmoor run <Category/Name | id | text> [--times n] [--best]");
-            spec.summary =
-                L("Runs a command, plug-in, macro or chain. Only an exact match runs (Category/Name, title or alias); "
-                  "otherwise it lists 5 candidates and exits with 2.");
+            spec.summary = L(
+                "Runs a command, plug-in, macro or chain. Only an exact match runs (Category/Name, title or alias); "
+                "otherwise it lists 5 candidates and exits with 2.");
             spec.options = {
                 valued("times", "n",
                        L("Run it n times in a row (%ld–%ld).", CLIRunArgs::timesRange.lower,
@@ -126,10 +124,10 @@ CommandSpec CommandSpec::of(CLICommand command) {
             spec.summary =
                 L("Times how fast Cubase's interface answers while you change tracks, and counts the stalls.");
             spec.options = {
-                valued(
-                    "seconds", "n",
-                    L("Measure for n seconds (%ld–%ld, %ld by default).", static_cast<std::int64_t>(seconds.lower),
-                      static_cast<std::int64_t>(seconds.upper), static_cast<std::int64_t>(CLILagArgs::defaultSeconds))),
+                valued("seconds", "n",
+                       L("Measure for n seconds (%ld–%ld, %ld by default).", static_cast<std::int64_t>(seconds.lower),
+                         static_cast<std::int64_t>(seconds.upper),
+                         static_cast<std::int64_t>(CLILagArgs::defaultSeconds))),
                 valued("threshold", "ms",
                        L("Count reads of ms milliseconds or more as stalls (%ld by default).", lagThresholdDefault)),
             };
@@ -150,9 +148,9 @@ CommandSpec CommandSpec::of(CLICommand command) {
             break;
         case CLICommand::diagAX:
             spec.synopsis = L("vexmoor diag ax");
-            spec.summary =
-                L("Shows whether Vexmoor has the Accessibility permission, the signature the permission is tied to, "
-                  "and Cubase's windows.");
+            spec.summary = L(
+                "Shows whether Vexmoor has the Accessibility permission, the signature the permission is tied to, "
+                "and Cubase's windows.");
             break;
         case CLICommand::diagRaw:
             spec.synopsis = L("vexmoor diag raw <hex bytes> [--force] [--wait ms]");
@@ -171,10 +169,10 @@ CommandSpec CommandSpec::of(CLICommand command) {
                 valued("count", "n",
                        L("Run it n times (%ld–%ld, %ld by default).", CLIBurstArgs::countRange.lower,
                          CLIBurstArgs::countRange.upper, CLIBurstArgs::defaultCount)),
-                valued(
-                    "interval", "ms",
-                    L("Wait ms milliseconds between runs (%ld–%ld, %ld by default).", CLIBurstArgs::intervalRange.lower,
-                      CLIBurstArgs::intervalRange.upper, CLIBurstArgs::defaultIntervalMs)),
+                valued("interval", "ms",
+                       L("Wait ms milliseconds between runs (%ld–%ld, %ld by default).",
+                         CLIBurstArgs::intervalRange.lower, CLIBurstArgs::intervalRange.upper,
+                         CLIBurstArgs::defaultIntervalMs)),
                 flag("best", runBestHelp()),
             };
             break;

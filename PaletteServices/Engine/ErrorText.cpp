@@ -132,7 +132,6 @@ std::string clientText(const CLIClientError& error) {
         error.value());
 }
 
-
 }  // namespace
 
 std::string describe(const std::exception& error) {
