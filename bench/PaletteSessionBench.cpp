@@ -10,8 +10,7 @@
 #include "PaletteCore/Engine/PreviewEngine.hpp"
 #include "PaletteCore/Session/PaletteSession.hpp"
 #include "BenchSupport.hpp"
-#include "RealCatalog.hpp"
-#include "SyntheticContent.hpp"
+#include "Scenes.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -73,24 +72,11 @@ struct Scene {
     }
 };
 
-Scene* synthetic() {
-    static Scene scene(bench::syntheticContent().catalog, bench::syntheticContent().macros);
-    return &scene;
-}
+Scene* synthetic() { return bench::syntheticScene<Scene>(); }
 
-Scene* synthetic100k() {
-    static Scene scene(bench::largeSyntheticContent().catalog, bench::largeSyntheticContent().macros);
-    return &scene;
-}
+Scene* synthetic100k() { return bench::largeSyntheticScene<Scene>(); }
 
-Scene* real() {
-    static const std::unique_ptr<Scene> scene = []() -> std::unique_ptr<Scene> {
-        auto catalog = bench::realCubase14Catalog();
-        if (!catalog) return nullptr;
-        return std::make_unique<Scene>(*catalog, std::vector<UserMacro>{});
-    }();
-    return scene.get();
-}
+Scene* real() { return bench::realScene<Scene>(); }
 
 void typeQuery(benchmark::State& state, Scene* (*which)(), const std::string& query) {
     Scene* scene = which();

@@ -11,8 +11,7 @@
 #include "PaletteCore/Async/Spawn.hpp"
 #include "PaletteCore/Async/Task.hpp"
 #include "PaletteServices/CLIHandlers/CLICommandRouter.hpp"
-#include "RealCatalog.hpp"
-#include "SyntheticContent.hpp"
+#include "Scenes.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -46,24 +45,11 @@ struct Scene {
     }
 };
 
-Scene* real() {
-    static const std::unique_ptr<Scene> scene = []() -> std::unique_ptr<Scene> {
-        auto catalog = bench::realCubase14Catalog();
-        if (!catalog) return nullptr;
-        return std::make_unique<Scene>(*catalog, std::vector<UserMacro>{});
-    }();
-    return scene.get();
-}
+Scene* real() { return bench::realScene<Scene>(); }
 
-Scene* synthetic10k() {
-    static Scene scene(bench::syntheticContent().catalog, bench::syntheticContent().macros);
-    return &scene;
-}
+Scene* synthetic10k() { return bench::syntheticScene<Scene>(); }
 
-Scene* synthetic100k() {
-    static Scene scene(bench::largeSyntheticContent().catalog, bench::largeSyntheticContent().macros);
-    return &scene;
-}
+Scene* synthetic100k() { return bench::largeSyntheticScene<Scene>(); }
 
 Task<void> answer(Task<JSONValue> handling, std::optional<JSONValue>& result) {
     result = co_await std::move(handling);
