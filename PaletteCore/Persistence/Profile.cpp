@@ -37,8 +37,19 @@ Profile Profile::load(const AppPaths& paths, bool includeUsage, std::int64_t max
 
 std::string Profile::encoded() const { return SchemaJSON::encoded(*this, true); }
 
+namespace {
+constexpr std::string_view notAProfileText = "Not a profile";
+}  // namespace
+
+bool Profile::isNotAProfile(const DecodingError& error) {
+    return error.kind() == DecodingError::Kind::dataCorrupted && error.codingPath().empty() &&
+           error.description() == notAProfileText;
+}
+
 Profile Profile::decode(std::string_view data) {
-    const auto notAProfile = [] { return DecodingError(DecodingError::Kind::dataCorrupted, "Not a profile"); };
+    const auto notAProfile = [] {
+        return DecodingError(DecodingError::Kind::dataCorrupted, std::string(notAProfileText));
+    };
     Json json;
     try {
         json = parseJSONText(data);

@@ -8,6 +8,7 @@
 #include "PaletteCore/Persistence/PersistenceError.hpp"
 #include "PaletteCore/Persistence/Settings.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -41,6 +42,8 @@ struct Profile {
     // newerSchema for schema 2 or more, and with the decoder's error for a
     // missing or wrong member.
     static Profile decode(std::string_view data);
+    // Whether `error` is decode()'s "Not a profile".
+    static bool isNotAProfile(const DecodingError& error);
 
     // Replaces the folder's documents (and, when the profile carries usage,
     // its usage log, removing the learning snapshot) all or nothing. A

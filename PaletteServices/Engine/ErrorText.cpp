@@ -4,6 +4,7 @@
 #include "PaletteCore/Catalog/CatalogError.hpp"
 #include "PaletteCore/Engine/EngineError.hpp"
 #include "PaletteCore/Model/PaletteErrorCode.hpp"
+#include "PaletteCore/Persistence/Profile.hpp"
 #include "PaletteCore/Persistence/StorageErrorText.hpp"
 #include "PaletteCore/Script/ScriptGenerator.hpp"
 #include "PaletteCore/Search/SearchIndexError.hpp"
@@ -78,13 +79,8 @@ std::optional<std::string> profilePart(const DecodingError& error) {
     return std::nullopt;
 }
 
-bool isNotAProfile(const DecodingError& error) {
-    return error.kind() == DecodingError::Kind::dataCorrupted && error.codingPath().empty() &&
-           error.description() == "Not a profile";
-}
-
 std::string decodingText(const DecodingError& error) {
-    if (isNotAProfile(error)) return L("The file is not a Vexmoor profile.");
+    if (Profile::isNotAProfile(error)) return L("The file is not a Vexmoor profile.");
     if (const auto part = profilePart(error)) return L("The profile is damaged: Vexmoor cannot read %@ in it.", *part);
     return L("Vexmoor cannot read the file: its contents are damaged.");
 }
@@ -185,7 +181,7 @@ std::string profileImport(const std::exception& error, const std::filesystem::pa
     const auto* decoding = dynamic_cast<const DecodingError*>(&error);
     if (!decoding) return describe(error);
     const std::string name = file.filename().string();
-    if (const auto part = profilePart(*decoding); part && !isNotAProfile(*decoding))
+    if (const auto part = profilePart(*decoding); part && !Profile::isNotAProfile(*decoding))
         return L("The profile “%@” is damaged: Vexmoor cannot read %@ in it.", name, *part);
     return L("“%@” is not a Vexmoor profile.", name);
 }
