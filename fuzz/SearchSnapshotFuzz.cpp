@@ -28,10 +28,8 @@ namespace {
 constexpr std::size_t limit = 3;
 
 std::string baseSnapshot() {
-    const std::vector<SearchItem> items = {test::commandItem("Edit", "Undo"),
-                                           test::commandItem("Edit", "Set Marker 1"),
-                                           test::commandItem("Process Plug-in", "R1"),
-                                           test::pluginItem("R1", "Reverb"),
+    const std::vector<SearchItem> items = {test::commandItem("Edit", "Undo"), test::commandItem("Edit", "Set Marker 1"),
+                                           test::commandItem("Process Plug-in", "R1"), test::pluginItem("R1", "Reverb"),
                                            test::macroItem(1, "Tidy Up")};
     Catalog catalog;
     std::int64_t id = 0;
@@ -74,10 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto snapshot = SearchSnapshot::fromBytes(std::move(file));
     if (!snapshot) return 0;
     const std::pair<const char*, SearchScope> queries[] = {{"undo", SearchScope::all()},
-                                                            {"set 1", SearchScope::all()},
-                                                            {"rev", SearchScope::fxPlugins()},
-                                                            {"tidy", SearchScope::macros()},
-                                                            {"", SearchScope::categories({"Edit"})}};
+                                                           {"set 1", SearchScope::all()},
+                                                           {"rev", SearchScope::fxPlugins()},
+                                                           {"tidy", SearchScope::macros()},
+                                                           {"", SearchScope::categories({"Edit"})}};
     for (const auto& [text, scope] : queries) requireWithinLimit(snapshot->rank(text, scope, limit), limit);
     if (const auto stroke = ShortcutQuery::parseStroke("cmd+1"))
         requireWithinLimit(snapshot->keyBinding(*stroke, 2), 2);
