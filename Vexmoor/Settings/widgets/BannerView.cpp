@@ -18,6 +18,9 @@ namespace vexmoor {
 namespace {
 
 constexpr double bannerTextSize = 13;
+// Around one line the bar breathes; two lines take most of that room.
+constexpr int oneLineMargin = 8;
+constexpr int twoLineMargin = 3;
 
 QIcon tintedIcon(const char* name, double size, const QColor& color) {
     const auto mask = SymbolImages::image(name, size, FontWeight::regular);
@@ -36,7 +39,7 @@ QColor barColor(Appearance appearance) {
 
 BannerView::BannerView(std::function<void()> onDismiss, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 8, 8);
+    row->setContentsMargins(12, twoLineMargin, 8, twoLineMargin);
     row->setSpacing(8);
     symbol_ = new SymbolImageView(this);
     symbol_->setFixedSize(18, 18);
@@ -64,11 +67,16 @@ void BannerView::setBanner(const SettingsModel::Banner& banner) {
 
 QString BannerView::text() const { return label_->text(); }
 
-int BannerView::oneLineHeight() const {
-    const QMargins margins = layout()->contentsMargins();
-    const int tallest = std::max({symbol_->minimumHeight(), label_->fontMetrics().height(),
-                                  dismiss_->sizeHint().height()});
-    return margins.top() + tallest + margins.bottom();
+int BannerView::roomHeight() const {
+    // What the label itself takes for one and for two lines.
+    QLabel sample;
+    sample.setFont(label_->font());
+    sample.setText(QStringLiteral("X"));
+    const int oneLine = sample.sizeHint().height();
+    sample.setText(QStringLiteral("X\nX"));
+    const int twoLines = sample.sizeHint().height();
+    const int tallest = std::max({symbol_->minimumHeight(), oneLine, dismiss_->sizeHint().height()});
+    return std::max(2 * oneLineMargin + tallest, 2 * twoLineMargin + twoLines);
 }
 
 void BannerView::paintEvent(QPaintEvent*) {

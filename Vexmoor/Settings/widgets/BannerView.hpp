@@ -18,7 +18,8 @@ class SymbolImageView;
 
 // The outcome row along the bottom of the content column: the kind's
 // symbol, the text wrapped onto as many lines as it needs, and a dismiss
-// button, on a bar with a hairline along its top.
+// button, on a bar with a hairline along its top. It is never lower than
+// `roomHeight()`, which holds two lines of text.
 class BannerView final : public QWidget {
 public:
     BannerView(std::function<void()> onDismiss, QWidget* parent = nullptr);
@@ -26,8 +27,9 @@ public:
     void setBanner(const SettingsModel::Banner& banner);
     QString text() const;
     QToolButton* dismissButton() const { return dismiss_; }
-    // The height of a banner whose text fits on one line.
-    int oneLineHeight() const;
+    // The height of a banner whose text takes one or two lines: the room
+    // the window keeps for it, so that such a banner moves nothing.
+    int roomHeight() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

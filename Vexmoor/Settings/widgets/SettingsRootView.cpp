@@ -58,11 +58,12 @@ SettingsRootView::SettingsRootView(std::shared_ptr<SettingsModel> model, Setting
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
     banner_ = new BannerView([this] { model_->setBanner(std::nullopt); }, content);
-    banner_->setMinimumHeight(banner_->oneLineHeight());
+    banner_->setMinimumHeight(banner_->roomHeight());
     column_->addWidget(banner_);
     // The banner's room stays when there is none: a banner that comes or
-    // goes moves no control of the tab, which the pointer may be on.
-    bannerRoom_ = new QSpacerItem(0, banner_->oneLineHeight(), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    // goes moves no control of the tab, which the pointer may be on. Only
+    // a text of three lines or more takes more.
+    bannerRoom_ = new QSpacerItem(0, banner_->roomHeight(), QSizePolicy::Minimum, QSizePolicy::Fixed);
     column_->addItem(bannerRoom_);
     row->addWidget(content, 1);
 

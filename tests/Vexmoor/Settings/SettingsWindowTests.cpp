@@ -27,6 +27,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -417,9 +419,20 @@ std::vector<std::pair<QString, QRect>> settingsControlPlaces(SettingsWindowContr
     return places;
 }
 
+// A text that the banner wraps onto two lines: half as wide again as the
+// whole bar, which leaves its text less room than that.
+std::string twoLineBannerText(const BannerView& banner, int barWidth) {
+    const QFontMetrics metrics(banner.findChild<QLabel*>()->font());
+    std::string text = "Vexmoor could not save the macro.";
+    while (metrics.horizontalAdvance(QString::fromStdString(text)) < barWidth * 3 / 2)
+        text += " Vexmoor could not save the macro.";
+    return text;
+}
+
 // A banner that comes or goes moves no control of any tab: the user may be
 // aiming at one (a click meant for Test would hit Insert Wait). The macro
-// editor is open, with its buttons at the foot of the tab.
+// editor is open, with its buttons at the foot of the tab. Error sentences
+// that name a document often take two lines: those move nothing either.
 TEST(SettingsWindowTest, ABannerMovesNoControlOfAnyTab) {
     WindowRig rig;
     const UserMacro macro{.id = UUID::random(), .name = "Vocal prep", .steps = {MacroStep::wait(100)}};
@@ -427,6 +440,7 @@ TEST(SettingsWindowTest, ABannerMovesNoControlOfAnyTab) {
     rig.controller.show();
     settingsTurn();
     rig.model().macrosTab().requestSwitch(MacrosTabModel::PendingSwitch::macro(macro.id));
+    BannerView& banner = *rig.controller.rootView()->bannerView();
     for (const SettingsTab tab : allSettingsTabs) {
         const std::string id(toString(tab));
         SCOPED_TRACE(id);
@@ -434,10 +448,15 @@ TEST(SettingsWindowTest, ABannerMovesNoControlOfAnyTab) {
         settingsTurn();
         const auto before = settingsControlPlaces(rig.controller);
         ASSERT_FALSE(before.empty());
-        rig.model().setBanner(SettingsModel::Banner::make(Kind::success, "Saved."));
-        settingsTurn();
-        ASSERT_FALSE(rig.controller.rootView()->bannerView()->isHidden());
-        EXPECT_EQ(settingsControlPlaces(rig.controller), before) << "as the banner shows";
+        for (const auto& [kind, text] : {std::pair{Kind::success, std::string("Saved.")},
+                                         std::pair{Kind::failure, twoLineBannerText(banner, rig.controller.rootView()->tabView()->width())}}) {
+            rig.model().setBanner(SettingsModel::Banner::make(kind, text));
+            settingsTurn();
+            ASSERT_FALSE(banner.isHidden());
+            EXPECT_EQ(settingsControlPlaces(rig.controller), before) << "as the banner shows: " << text;
+        }
+        const int lineHeight = banner.findChild<QLabel*>()->fontMetrics().lineSpacing();
+        EXPECT_GE(banner.findChild<QLabel*>()->height(), 2 * lineHeight) << "the text took two lines";
         rig.model().setBanner(std::nullopt);
         settingsTurn();
         EXPECT_EQ(settingsControlPlaces(rig.controller), before) << "as the banner goes";
@@ -525,6 +544,12 @@ TEST(SettingsReviewImagesTest, WindowWithEachBannerAndTheSupportTabInBothAppeara
         rig.model().setBanner(SettingsModel::Banner::make(Kind::success, "The macro was saved."));
         settingsTurn();
         test::saveReviewImage(window, "settings-macros-banner-" + suffix + ".png");
+        // A failure of two lines takes the same room.
+        rig.model().setBanner(SettingsModel::Banner::make(
+            Kind::failure, "Vexmoor cannot change the favorites, hidden items and aliases: its file comes from a "
+                           "newer version of Vexmoor or cannot be read."));
+        settingsTurn();
+        test::saveReviewImage(window, "settings-macros-banner-two-lines-" + suffix + ".png");
     }
 }
 
