@@ -102,7 +102,10 @@ std::optional<fs::path> newestCatalogCache(const AppPaths& paths) {
 std::optional<CLIFindResult> find(const CLIFindArgs& args, const AppPaths& paths, Date now) {
     const auto url = newestCatalogCache(paths);
     if (!url) return std::nullopt;
-    const std::optional<MappedFile> mapped = MappedFile::open(*url);
+    const std::optional<MappedFile> mapped =
+        MappedFile::open(*url, {.accepts = [](std::uint64_t size, std::string_view) {
+                                    return size <= CatalogCache::maxFileBytes;
+                                }});
     if (!mapped) return std::nullopt;
     const std::string_view contents = mapped->bytes();
     const auto limit =

@@ -4,6 +4,7 @@
 #include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/JSONCodec.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ namespace vexmoor {
 // instead of reading Cubase's files again.
 struct CatalogCache {
     static constexpr std::int64_t currentSchema = 1;
+    // Far more than the catalog of Cubase's largest files encodes to: a
+    // larger file under the cache's name is not one, and is not read.
+    static constexpr std::size_t maxFileBytes = std::size_t{256} << 20;
 
     // One source file as it was when the catalog was built.
     struct Source {

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -89,8 +90,14 @@ PluginSources parsePlugins(const CubasePreferenceFiles& files) {
 }
 
 std::optional<CatalogCache> loadCache(const fs::path& url) {
-    const auto contents = fileio::readWholeFile(url);
-    if (contents.errorNumber != 0) return std::nullopt;
+    const auto contents = fileio::readBoundedFile(url, CatalogCache::maxFileBytes);
+    // No cache yet, or no data folder: the build that follows says why.
+    if (contents.errorNumber == ENOENT || contents.errorNumber == ENOTDIR) return std::nullopt;
+    if (contents.errorNumber != 0) {
+        logger().error("catalog cache unreadable, rebuilding: " + url.filename().string() + ": " +
+                       std::strerror(contents.errorNumber));
+        return std::nullopt;
+    }
     try {
         auto cache = CatalogCache::decode(contents.data);
         if (cache.schema <= CatalogCache::currentSchema) return cache;

@@ -248,6 +248,32 @@ TEST_F(CatalogPipelineTest, ACacheOfANewerSchemaIsRebuilt) {
     EXPECT_EQ(CatalogCache::decode(readFile(cache())).schema, 1);
 }
 
+// Something else under the cache's name is not read into memory, nor waited
+// on: the catalog is built again from Cubase's files and written over it.
+TEST_F(CatalogPipelineTest, ACacheThatIsNoSmallRegularFileIsRebuilt) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+    } cases[] = {
+        {"FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "Invalid argument"},
+        {"past the bound", [](const fs::path& f) { fs::resize_file(f, CatalogCache::maxFileBytes + 1); },
+         "File too large"},
+    };
+    load();
+    const std::string written = readFile(cache());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "FIFO") fs::remove(cache());
+        c.make(cache());
+        EXPECT_FALSE(load().fromCache);
+        ASSERT_FALSE(errors().empty());
+        EXPECT_EQ(errors().back(),
+                  "catalog cache unreadable, rebuilding: catalog-cache-cubase-14.json: " + std::string(c.reason));
+        EXPECT_EQ(readFile(cache()), written);
+    }
+}
+
 TEST_F(CatalogPipelineTest, AForeignRegistryIsRecoveredFromTheInstalledScriptAndManifests) {
     writeFile(registry(), CommandRegistry(CubaseProduct::nuendo).encoded());
     const auto script = home.scriptDirectory() / "Tesk_VexmoorDev.js";

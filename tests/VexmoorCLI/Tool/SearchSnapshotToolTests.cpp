@@ -182,6 +182,22 @@ TEST(SearchSnapshotTool, AFileOf2GBAtTheSnapshotsPathIsNotRead) {
     }
 }
 
+// A catalog cache of 2 GB is no cache of Cubase's commands: refused from its
+// size, never read, even with a snapshot that names it.
+TEST(SearchSnapshotTool, ACatalogCacheOf2GBIsNotRead) {
+    test::ShortTempDir home;
+    test::fillDataFolder(home.path());
+    const std::vector<std::string> words = {"find", "undo"};
+    test::runTool(words, home.path());
+    const fs::path cache = test::dataFolder(home.path()) / "catalog-cache-cubase-14.json";
+    test::writeSparseFile(cache, test::readFile(cache), 2ull << 30);
+
+    const test::ToolRun run = test::runTool(words, home.path());
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find("there is no catalog cache to search"), std::string::npos) << run.err;
+    EXPECT_LT(run.maxResidentKilobytes, 256 * 1024);
+}
+
 // Another program keeps cutting a file the tool reads short and writing it
 // back: every run prints the answer, or finds no usable catalog cache;
 // none is ended by a signal.
