@@ -179,10 +179,12 @@ void PaletteSession::submitInput(const InputPurpose& purpose) {
         case InputPurpose::Kind::alias: {
             if (text.empty()) return beep();
             const ItemRef ref = purpose.item.ref;
-            updateLibrary([&](Library& library) {
+            const bool saved = updateLibrary([&](Library& library) {
                 std::vector<std::string>& aliases = library.aliases[ref];
                 if (std::find(aliases.begin(), aliases.end(), text) == aliases.end()) aliases.push_back(text);
             });
+            // A refused alias stays typed beside the error, for another try.
+            if (!saved) return;
             // Back past the actions panel to the listing it was opened on.
             popFrame();
             popFrame();

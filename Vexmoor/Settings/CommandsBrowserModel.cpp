@@ -213,12 +213,12 @@ void CommandsBrowserModel::unhide(std::string_view storageKey) {
     editLibrary([&](Library& library) { std::erase(library.hidden, *entry); });
 }
 
-void CommandsBrowserModel::addAlias(std::string_view text, const ItemRef& ref) {
+bool CommandsBrowserModel::addAlias(std::string_view text, const ItemRef& ref) {
     const std::string alias(unicode::trimmedWhitespaceAndNewlines(text));
-    if (alias.empty()) return;
+    if (alias.empty()) return true;
     for (const std::string& existing : aliases(ref))
-        if (unicode::equalIgnoringCase(existing, alias)) return;
-    editLibrary([&](Library& library) { library.aliases[ref].push_back(alias); });
+        if (unicode::equalIgnoringCase(existing, alias)) return true;
+    return editLibrary([&](Library& library) { library.aliases[ref].push_back(alias); });
 }
 
 void CommandsBrowserModel::removeAlias(std::string_view alias, const ItemRef& ref) {

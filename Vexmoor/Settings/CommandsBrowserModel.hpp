@@ -113,7 +113,8 @@ public:
     // Nothing for a text that names no hidden entry.
     void unhide(std::string_view storageKey);
     // Nothing for blank text or an alias the item has in any letter case.
-    void addAlias(std::string_view text, const ItemRef& ref);
+    // False when the library refused the write (already reported).
+    bool addAlias(std::string_view text, const ItemRef& ref);
     void removeAlias(std::string_view alias, const ItemRef& ref);
 
     // The blanks trimmed from a query: spaces and tabs, not line breaks.

@@ -90,7 +90,7 @@ AliasChips::AliasChips(const std::vector<std::string>& aliases, std::function<vo
     layout->addStretch(1);
 }
 
-AliasEditor::AliasEditor(const std::vector<std::string>& aliases, std::function<void(const std::string&)> onAdd,
+AliasEditor::AliasEditor(const std::vector<std::string>& aliases, std::function<bool(const std::string&)> onAdd,
                          std::function<void(const std::string&)> onRemove, QWidget* parent)
     : QWidget(parent), onAdd_(std::move(onAdd)) {
     auto* layout = new QVBoxLayout(this);
@@ -122,8 +122,7 @@ AliasEditor::AliasEditor(const std::vector<std::string>& aliases, std::function<
 void AliasEditor::submit() {
     // The pane redraws later, never inside this handler, so the field is
     // still here to empty after the model had its say.
-    onAdd_(field_->text().toStdString());
-    field_->clear();
+    if (onAdd_(field_->text().toStdString())) field_->clear();
 }
 
 void AliasEditor::updateAddButton() {
@@ -168,8 +167,9 @@ void CommandDetails::refresh() {
         const ItemRef ref = ItemRef::command(command->key);
         aliasEditor_ = new AliasEditor(
             browser_.aliases(ref), [this, ref](const std::string& text) {
-                browser_.addAlias(text, ref);
+                const bool done = browser_.addAlias(text, ref);
                 acted();
+                return done;
             },
             [this, ref](const std::string& alias) {
                 browser_.removeAlias(alias, ref);

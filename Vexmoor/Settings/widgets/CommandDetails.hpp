@@ -22,11 +22,12 @@ public:
 };
 
 // The aliases of one item, with a field to add more. `onAdd` gets the text
-// exactly as typed (the model trims it and decides); the field is emptied
-// after every submission. Return submits even while Add is disabled.
+// exactly as typed (the model trims it and decides) and says whether it is
+// done with it: the field is emptied then, and keeps a text whose save was
+// refused. Return submits even while Add is disabled.
 class AliasEditor final : public QWidget {
 public:
-    AliasEditor(const std::vector<std::string>& aliases, std::function<void(const std::string&)> onAdd,
+    AliasEditor(const std::vector<std::string>& aliases, std::function<bool(const std::string&)> onAdd,
                 std::function<void(const std::string&)> onRemove, QWidget* parent = nullptr);
 
     QLineEdit& field() const { return *field_; }
@@ -38,7 +39,7 @@ private:
     void submit();
     void updateAddButton();
 
-    std::function<void(const std::string&)> onAdd_;
+    std::function<bool(const std::string&)> onAdd_;
     QLineEdit* field_;
     QPushButton* add_;
 };

@@ -459,11 +459,12 @@ TEST_F(PaletteSessionOperationsTest, HidingRemovesTheItemFromEverySectionAndDrop
 
 // A library the engine cannot save: each edit of the palette toasts, keeps
 // the palette open and leaves the rows and the library as they were; a
-// refused hide leaves its row in the list.
+// refused hide leaves its row in the list, a refused alias stays typed.
 TEST_F(PaletteSessionOperationsTest, ALibrarySaveFailureShowsAToastAndChangesNoRow) {
     const struct {
         const char* name;
         std::function<void()> edit;
+        const char* stillTyped = nullptr;
     } cases[] = {
         {"favorite key",
          [&] {
@@ -477,7 +478,8 @@ TEST_F(PaletteSessionOperationsTest, ALibrarySaveFailureShowsAToastAndChangesNoR
              panel("cmd:Edit/Redo", "addAlias");
              type("again");
              key(PaletteKey::enter());
-         }},
+         },
+         "again"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -493,8 +495,13 @@ TEST_F(PaletteSessionOperationsTest, ALibrarySaveFailureShowsAToastAndChangesNoR
                     ElementsAre(Toast{
                         .id = "session.library", .kind = Toast::Kind::error, .text = "Could not save the library"}));
         EXPECT_EQ(engine->library(), Library());
-        EXPECT_EQ(inspect().mode(), SessionMode::search(QueryFlavor::plain()));
-        EXPECT_EQ(rowIDs(), shown);
+        if (c.stillTyped) {
+            EXPECT_EQ(inspect().mode().kind(), SessionMode::Kind::input);
+            EXPECT_EQ(view().query, c.stillTyped);
+        } else {
+            EXPECT_EQ(inspect().mode(), SessionMode::search(QueryFlavor::plain()));
+            EXPECT_EQ(rowIDs(), shown);
+        }
         request(PaletteRequest::close());
     }
 }

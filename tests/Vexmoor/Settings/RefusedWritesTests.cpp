@@ -259,6 +259,9 @@ TEST(RefusedWriteTest, NoControlShowsAValueThatIsNotOnDisk) {
          [](RefusedRig& rig, const StoredDocuments&) {
              EXPECT_EQ(refusedControl<QLabel>(rig.tab<CommandsTab>(), "oops"), nullptr);
              EXPECT_NE(refusedControl<QLabel>(rig.tab<CommandsTab>(), "back"), nullptr);
+             AliasEditor* aliases = rig.tab<CommandsTab>().details().aliasEditor();
+             ASSERT_NE(aliases, nullptr);
+             EXPECT_EQ(aliases->field().text(), "oops") << "still typed, for another try";
          }},
         {"Macros: editor", "macros", [](const AppPaths& p) { return p.macros(); },
          [](RefusedRig& rig) {
