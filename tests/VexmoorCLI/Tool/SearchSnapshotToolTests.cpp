@@ -150,21 +150,31 @@ TEST(SearchSnapshotTool, TheNextRunReadsTheSnapshotAndPrintsTheSame) {
 }
 
 // A file of 2 GB at the snapshot's path is refused from its size and
-// header: the answer comes the old way, and the tool never holds the file.
-TEST(SearchSnapshotTool, AFileOf2GBAtTheSnapshotsPathIsNotRead) {
+// header: the answer comes the old way. One at the catalog cache's path is
+// no cache of Cubase's commands: refused from its size. The tool never
+// holds either file.
+TEST(SearchSnapshotTool, AFileOf2GBIsNotRead) {
     constexpr std::uint64_t large = 2ull << 30;
+    const auto snapshotFile = [](const fs::path& home) { return test::searchSnapshotFile(home); };
     const struct {
         const char* name;
-        std::function<std::string(const std::string& snapshot)> head;
+        std::function<fs::path(const fs::path& home)> file;
+        std::function<std::string(const std::string& bytes)> head;
+        bool refused;  // nothing is left to search
     } cases[] = {
-        {"zeros", [](const std::string&) { return std::string(); }},
-        {"a snapshot's header claiming that size",
+        {"snapshot: zeros", snapshotFile, [](const std::string&) { return std::string(); }, false},
+        {"snapshot: a header claiming that size", snapshotFile,
          [&](const std::string& snapshot) {
              std::string header = snapshot.substr(0, 32);
              std::memcpy(header.data() + 16, &large, sizeof large);
              return header;
-         }},
-        {"a snapshot with the rest after it", [](const std::string& snapshot) { return snapshot; }},
+         },
+         false},
+        {"snapshot: a snapshot with the rest after it", snapshotFile,
+         [](const std::string& snapshot) { return snapshot; }, false},
+        {"catalog cache: the cache with the rest after it",
+         [](const fs::path& home) { return test::dataFolder(home) / "catalog-cache-cubase-14.json"; },
+         [](const std::string& cache) { return cache; }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,30 +182,19 @@ TEST(SearchSnapshotTool, AFileOf2GBAtTheSnapshotsPathIsNotRead) {
         test::fillDataFolder(home.path());
         const std::vector<std::string> words = {"find", "undo"};
         const test::ToolRun first = test::runTool(words, home.path());
-        const fs::path file = test::searchSnapshotFile(home.path());
+        const fs::path file = c.file(home.path());
         test::writeSparseFile(file, c.head(test::readFile(file)), large);
 
         const test::ToolRun run = test::runTool(words, home.path());
-        EXPECT_EQ(printed(run), printed(first));
         EXPECT_LT(run.maxResidentKilobytes, 256 * 1024);
+        if (c.refused) {
+            EXPECT_EQ(run.status, 3);
+            EXPECT_NE(run.err.find("there is no catalog cache to search"), std::string::npos) << run.err;
+            continue;
+        }
+        EXPECT_EQ(printed(run), printed(first));
         EXPECT_TRUE(SearchSnapshot::fromBytes(test::readFile(file))) << "a snapshot written in its place";
     }
-}
-
-// A catalog cache of 2 GB is no cache of Cubase's commands: refused from its
-// size, never read, even with a snapshot that names it.
-TEST(SearchSnapshotTool, ACatalogCacheOf2GBIsNotRead) {
-    test::ShortTempDir home;
-    test::fillDataFolder(home.path());
-    const std::vector<std::string> words = {"find", "undo"};
-    test::runTool(words, home.path());
-    const fs::path cache = test::dataFolder(home.path()) / "catalog-cache-cubase-14.json";
-    test::writeSparseFile(cache, test::readFile(cache), 2ull << 30);
-
-    const test::ToolRun run = test::runTool(words, home.path());
-    EXPECT_EQ(run.status, 3);
-    EXPECT_NE(run.err.find("there is no catalog cache to search"), std::string::npos) << run.err;
-    EXPECT_LT(run.maxResidentKilobytes, 256 * 1024);
 }
 
 // Another program keeps cutting a file the tool reads short and writing it
