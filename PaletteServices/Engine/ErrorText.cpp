@@ -172,8 +172,12 @@ std::string describe(const std::exception_ptr& error) {
     }
 }
 
-std::string logged(const std::exception& error, const Log& log) {
+void logShown(const std::exception& error, const Log& log) {
     log.error(std::string("failure shown: ") + error.what());
+}
+
+std::string logged(const std::exception& error, const Log& log) {
+    logShown(error, log);
     return describe(error);
 }
 

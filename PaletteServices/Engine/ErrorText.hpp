@@ -26,8 +26,10 @@ namespace ErrorText {
 std::string describe(const std::exception& error);
 std::string describe(const std::exception_ptr& error);
 
-// describe(), after writing the error's own form to `log`: for the places
-// that show a failure, so the log keeps what the sentence leaves out.
+// Writes the error's own form to `log`: for the places that show a
+// failure, so the log keeps what the sentence leaves out.
+void logShown(const std::exception& error, const Log& log);
+// describe(), after logShown().
 std::string logged(const std::exception& error, const Log& log);
 
 // A profile that could not be imported from `file`: content that is no

@@ -245,8 +245,7 @@ std::string OnboardingModel::errorText(std::exception_ptr error) {
     try {
         std::rethrow_exception(std::move(error));
     } catch (const std::exception& failure) {
-        // The page's sentence leaves out what the log keeps.
-        Log("onboarding").error(std::string("failure shown: ") + failure.what());
+        ErrorText::logShown(failure, Log("onboarding"));
         return SettingsText::failure(failure);
     } catch (...) {
         return ErrorText::describe(std::current_exception());

@@ -1,6 +1,7 @@
 #include "Vexmoor/Settings/SettingsModel.hpp"
 
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
+#include "PaletteServices/Engine/ErrorText.hpp"
 #include "PaletteServices/System/Log.hpp"
 #include "Vexmoor/Settings/MacrosTabModel.hpp"
 #include "Vexmoor/Settings/MenuMapCoverage.hpp"
@@ -113,8 +114,7 @@ void SettingsModel::writeSettings(const std::function<void(Settings&)>& edit) {
 void SettingsModel::report(const std::exception& error) { report(error, SettingsText::failure(error)); }
 
 void SettingsModel::report(const std::exception& error, std::string text) {
-    // The banner's sentence leaves out what the log keeps.
-    Log("settings").error(std::string("failure shown: ") + error.what());
+    ErrorText::logShown(error, Log("settings"));
     setBanner(Banner::make(Banner::Kind::failure, std::move(text)));
 }
 
