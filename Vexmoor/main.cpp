@@ -10,6 +10,7 @@
 #include "PaletteServices/Engine/PaletteEngine.hpp"
 #include "PaletteServices/HotKeys/KeyboardLayout.hpp"
 #include "PaletteServices/System/Log.hpp"
+#include "PaletteServices/System/SerialQueue.hpp"
 #include "PaletteServices/X11/DesktopKeyboard.hpp"
 #include "PaletteServices/X11/X11Connection.hpp"
 #include "PaletteServices/Engine/BundledScriptTemplate.hpp"
@@ -105,9 +106,12 @@ int appMain(int argc, char** argv) {
     panel->prepareWindow();
     SystemClock clock;
     auto bridge = std::make_shared<PaletteBridge>(std::make_shared<LivePaletteBridgeEngine>(engine), panel, clock);
+    // The palette's tables are made again there after a change, away from
+    // the windows and the hot key.
+    SerialQueue paletteTables("ad.tesk.Vexmoor.palette-tables");
     auto session = PaletteSession::make(
         engine, bridge,
-        [&clock] { return std::chrono::time_point_cast<DateTicks>(clock.wallNow()); }, executor);
+        [&clock] { return std::chrono::time_point_cast<DateTicks>(clock.wallNow()); }, executor, &paletteTables);
     bridge->setSession(session);
     // A child of the palette's window: it goes with it.
     new KeyWindowObserver(panel->panel(), bridge);

@@ -4,7 +4,7 @@
 // footer and context bar. Over the 10,000-item synthetic catalog and the
 // real Cubase 14 catalog, each with a learning model of 20,000 events.
 // "per_key" is the time of one keystroke. Also: what a library or content
-// change costs the palette, up to 100,000 items.
+// change or a learned run costs the palette, up to 100,000 items.
 
 #include "PaletteCore/Async/ManualExecutor.hpp"
 #include "PaletteCore/Engine/PreviewEngine.hpp"
@@ -59,8 +59,11 @@ public:
 
 // An engine over one catalog, with Cubase in front on a settled audio
 // track whose 16 insert slots are known (half of them occupied).
+// The palette's tables are made again on a worker, as in the app: the
+// benchmarks run it outside the main thread's time.
 struct Scene {
     ManualExecutor executor;
+    ManualExecutor worker;
     std::shared_ptr<PreviewEngine> engine = std::make_shared<PreviewEngine>();
     std::shared_ptr<CountingPresenter> presenter = std::make_shared<CountingPresenter>();
     std::shared_ptr<PaletteSession> session;
@@ -68,7 +71,28 @@ struct Scene {
 
     Scene(const Catalog& catalog, const std::vector<UserMacro>& macros) {
         now = bench::preparePaletteEngine(*engine, catalog, macros);
-        session = PaletteSession::make(engine, presenter, [this] { return now; }, executor);
+        session = PaletteSession::make(engine, presenter, [this] { return now; }, executor, &worker);
+        settle();
+    }
+
+    // The main thread's work, the worker's, then the main thread's again.
+    void settle() {
+        executor.runUntilIdle();
+        worker.runUntilIdle();
+        executor.runUntilIdle();
+    }
+
+    // settle(), adding the time each side took.
+    using Seconds = std::chrono::duration<double>;
+    void settle(Seconds& mainTime, Seconds& workerTime) {
+        const auto timed = [](ManualExecutor& side, Seconds& time) {
+            const auto start = std::chrono::steady_clock::now();
+            side.runUntilIdle();
+            time += std::chrono::steady_clock::now() - start;
+        };
+        timed(executor, mainTime);
+        timed(worker, workerTime);
+        timed(executor, mainTime);
     }
 };
 
@@ -137,8 +161,9 @@ BENCHMARK_CAPTURE(openPalette, real, real)->Unit(benchmark::kMillisecond);
 // at once, while the index is built again on the engine's worker; a catalog
 // notice follows once the new index is in place. The time is the main
 // thread's, from the first notice until both are handled, the index build
-// left out; "rebuilds" counts how often the palette made its rankers'
-// tables again per change.
+// and the palette's worker left out ("worker_ms" is the latter's time);
+// "rebuilds" counts how often the palette made its rankers' tables again
+// per change.
 void changeThenIndex(benchmark::State& state, Scene* (*which)(), bool content) {
     Scene* scene = which();
     if (!scene) {
@@ -146,18 +171,18 @@ void changeThenIndex(benchmark::State& state, Scene* (*which)(), bool content) {
         return;
     }
     PreviewEngine& engine = *scene->engine;
-    scene->executor.runUntilIdle();
+    scene->settle();
     const PaletteSessionInspector inspect{*scene->session};
     const Library library = engine.library();
     const std::vector<UserMacro> macros = engine.macros();
     std::int64_t rebuilds = 0;
     std::int64_t round = 0;
+    Scene::Seconds workerTotal{};
     for (auto _ : state) {
         const RankerCache* before = inspect.rankerCache();
-        auto start = std::chrono::steady_clock::now();
+        Scene::Seconds mainTime{};
         engine.notify(content ? EngineChange::content() : EngineChange::library());
-        scene->executor.runUntilIdle();
-        auto mainTime = std::chrono::steady_clock::now() - start;
+        scene->settle(mainTime, workerTotal);
         const RankerCache* between = inspect.rankerCache();
         rebuilds += between != before;
 
@@ -173,24 +198,74 @@ void changeThenIndex(benchmark::State& state, Scene* (*which)(), bool content) {
             engine.setLibrary(std::move(changed));
         }
 
-        start = std::chrono::steady_clock::now();
         engine.notify(EngineChange::catalog());
-        scene->executor.runUntilIdle();
-        mainTime += std::chrono::steady_clock::now() - start;
+        scene->settle(mainTime, workerTotal);
         rebuilds += inspect.rankerCache() != between;
-        state.SetIterationTime(std::chrono::duration<double>(mainTime).count());
+        state.SetIterationTime(mainTime.count());
     }
-    state.counters["rebuilds"] =
-        static_cast<double>(rebuilds) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    const auto iterations = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    state.counters["rebuilds"] = static_cast<double>(rebuilds) / iterations;
+    state.counters["worker_ms"] = workerTotal.count() * 1000 / iterations;
     state.counters["items"] = static_cast<double>(engine.searchIndex().count());
 }
-BENCHMARK_CAPTURE(changeThenIndex, library / real, real, false)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(changeThenIndex, content / real, real, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A command run as the engine reports it: the learning model with the run
+// recorded (made by the engine, left out of the time), then its notice.
+// The time is the main thread's until the notice is handled and the tables
+// made on the palette's worker are taken ("worker_ms": the worker's).
+void learnedRun(benchmark::State& state, Scene* (*which)()) {
+    Scene* scene = which();
+    if (!scene) {
+        state.SkipWithError("the real Cubase files are absent");
+        return;
+    }
+    PreviewEngine& engine = *scene->engine;
+    scene->settle();
+    const PaletteSessionInspector inspect{*scene->session};
+    const std::vector<UsageEvent> history = bench::usageHistory(engine.searchIndex());
+    LearningModel learned(history);
+    UsageEvent run = history.back();
+    std::int64_t rebuilds = 0;
+    Scene::Seconds workerTotal{};
+    for (auto _ : state) {
+        run.seq = learned.seq() + 1;
+        run.t += std::chrono::seconds(20);
+        learned.record(run);
+        engine.setLearning(learned);
+        const RankerCache* before = inspect.rankerCache();
+        Scene::Seconds mainTime{};
+        engine.notify(EngineChange::learning());
+        scene->settle(mainTime, workerTotal);
+        state.SetIterationTime(mainTime.count());
+        rebuilds += inspect.rankerCache() != before;
+    }
+    const auto iterations = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    state.counters["rebuilds"] = static_cast<double>(rebuilds) / iterations;
+    state.counters["worker_ms"] = workerTotal.count() * 1000 / iterations;
+    state.counters["items"] = static_cast<double>(engine.searchIndex().count());
+}
+// Fixed counts: the main thread's part is so short that the benchmark's
+// own choice would repeat the untimed rest for minutes.
+BENCHMARK_CAPTURE(learnedRun, real, real)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(learnedRun, synthetic_100k, synthetic100k)
+    ->UseManualTime()
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(changeThenIndex, library / real, real, false)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(changeThenIndex, content / real, real, true)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(changeThenIndex, library / synthetic_100k, synthetic100k, false)
     ->UseManualTime()
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(changeThenIndex, content / synthetic_100k, synthetic100k, true)
     ->UseManualTime()
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

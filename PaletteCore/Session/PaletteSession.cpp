@@ -56,9 +56,9 @@ bool affectsSlots(const ExecutionRequest& request) {
 
 std::shared_ptr<PaletteSession> PaletteSession::make(std::shared_ptr<PaletteEngineAPI> engine,
                                                      std::weak_ptr<PalettePresenting> presenter, Clock now,
-                                                     Executor& executor) {
+                                                     Executor& executor, Executor* preparer) {
     std::shared_ptr<PaletteSession> session(
-        new PaletteSession(std::move(engine), std::move(presenter), std::move(now), executor));
+        new PaletteSession(std::move(engine), std::move(presenter), std::move(now), executor, preparer));
     std::weak_ptr<PaletteSession> weak = session;
     const ObserverToken token = session->engine_->addObserver([weak](EngineChange change) {
         if (auto alive = weak.lock()) alive->engineDidChange(change);
@@ -70,8 +70,12 @@ std::shared_ptr<PaletteSession> PaletteSession::make(std::shared_ptr<PaletteEngi
 }
 
 PaletteSession::PaletteSession(std::shared_ptr<PaletteEngineAPI> engine, std::weak_ptr<PalettePresenting> presenter,
-                               Clock now, Executor& executor)
-    : engine_(std::move(engine)), presenter_(std::move(presenter)), now_(std::move(now)), executor_(executor) {}
+                               Clock now, Executor& executor, Executor* preparer)
+    : engine_(std::move(engine)),
+      presenter_(std::move(presenter)),
+      now_(std::move(now)),
+      executor_(executor),
+      preparer_(preparer) {}
 
 PaletteSession::~PaletteSession() {
     if (!removeObserver_) return;

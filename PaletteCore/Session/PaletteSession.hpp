@@ -46,10 +46,13 @@ public:
     using Clock = std::function<Date()>;
 
     // Registers the session's engine observer. `executor` runs the main
-    // thread and must outlive the session and the work it starts.
+    // thread and must outlive the session and the work it starts. With a
+    // `preparer` (a worker), the rankers' tables that a change makes stale
+    // are made again there while the palette is closed; `preparer` must
+    // not outlive `executor`.
     static std::shared_ptr<PaletteSession> make(std::shared_ptr<PaletteEngineAPI> engine,
                                                 std::weak_ptr<PalettePresenting> presenter, Clock now,
-                                                Executor& executor);
+                                                Executor& executor, Executor* preparer = nullptr);
     // Removes the engine observer when stop() has not: at once on the main
     // thread, otherwise through a task posted to it.
     ~PaletteSession() override;
@@ -84,7 +87,7 @@ private:
     friend struct PaletteSessionInspector;  // the tests' view of the internals
 
     PaletteSession(std::shared_ptr<PaletteEngineAPI> engine, std::weak_ptr<PalettePresenting> presenter, Clock now,
-                   Executor& executor);
+                   Executor& executor, Executor* preparer);
 
     // --- Core --------------------------------------------------------------
 
@@ -123,6 +126,11 @@ private:
     // and the catalog lookup built.
     void prepareOpeningSoon();
     void prepareOpening();
+    // The stale cache's successor, made on the preparer and handed back.
+    void prepareRankerCacheAside();
+    // Takes a cache made aside unless the engine has replaced what it was
+    // made from, or the main thread made a current one meanwhile.
+    void adoptRankerCache(std::shared_ptr<RankerCache> cache);
 
     // --- Row behaviours ----------------------------------------------------
 
@@ -242,6 +250,7 @@ private:
     const std::weak_ptr<PalettePresenting> presenter_;
     const Clock now_;
     Executor& executor_;
+    Executor* const preparer_;
 
     PaletteViewState state_;
     bool isOpen_ = false;
@@ -273,7 +282,7 @@ private:
     std::shared_ptr<const Catalog> lookupCatalog_;  // what the lookup was built from
     // The rankers' tables over the engine's shared index and learning
     // model, kept across openings until the engine holds another of them.
-    std::unique_ptr<RankerCache> rankerCache_;
+    std::shared_ptr<RankerCache> rankerCache_;
     // What is ranked with while learning is off: one value, so that the
     // cache sees no change from one ranking to the next.
     const std::shared_ptr<const LearningModel> noLearning_ = std::make_shared<const LearningModel>();

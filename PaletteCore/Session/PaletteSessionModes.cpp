@@ -220,9 +220,9 @@ RankerCache& PaletteSession::rankerCache() {
     auto index = engine_->sharedSearchIndex();
     auto model = rankedModel();
     if (!rankerCache_ || rankerCache_->index() != index)
-        rankerCache_ = std::make_unique<RankerCache>(std::move(index), std::move(model));
+        rankerCache_ = std::make_shared<RankerCache>(std::move(index), std::move(model));
     else if (rankerCache_->model() != model)
-        rankerCache_ = std::make_unique<RankerCache>(*rankerCache_, std::move(model));
+        rankerCache_ = std::make_shared<RankerCache>(*rankerCache_, std::move(model));
     return *rankerCache_;
 }
 
@@ -237,11 +237,47 @@ void PaletteSession::prepareOpeningSoon() {
 void PaletteSession::prepareOpening() {
     openingPreparationPosted_ = false;
     if (isStopped_) return;
-    RankerCache& cache = rankerCache();
-    cache.prepareHighlights();
-    cache.prepareContext(RankingContext::from(engine_->context()), ContextRules::standard(),
-                         StaticPriors::standard(), ColdStartTable::standard());
+    if (preparer_ && !isOpen_ && !isRankerCacheCurrent()) {
+        prepareRankerCacheAside();
+    } else {
+        RankerCache& cache = rankerCache();
+        cache.prepareHighlights();
+        cache.prepareContext(RankingContext::from(engine_->context()), ContextRules::standard(),
+                             StaticPriors::standard(), ColdStartTable::standard());
+    }
     lookup();
+}
+
+void PaletteSession::prepareRankerCacheAside() {
+    auto index = engine_->sharedSearchIndex();
+    auto model = rankedModel();
+    // What comes from the index alone is taken over from a cache over the
+    // same index whose titles are split: the main thread only reads those
+    // parts of it meanwhile.
+    std::shared_ptr<const RankerCache> previous;
+    if (rankerCache_ && rankerCache_->index() == index && rankerCache_->hasHighlights()) previous = rankerCache_;
+    preparer_->post([weak = weak_from_this(), &main = executor_, previous = std::move(previous),
+                     index = std::move(index), model = std::move(model),
+                     context = RankingContext::from(engine_->context())]() mutable {
+        auto cache = previous ? std::make_shared<RankerCache>(*previous, std::move(model))
+                              : std::make_shared<RankerCache>(std::move(index), std::move(model));
+        previous.reset();
+        cache->prepareHighlights();
+        cache->prepareContext(context, ContextRules::standard(), StaticPriors::standard(),
+                              ColdStartTable::standard());
+        main.post([weak = std::move(weak), cache = std::move(cache)]() mutable {
+            if (auto session = weak.lock()) session->adoptRankerCache(std::move(cache));
+        });
+    });
+}
+
+void PaletteSession::adoptRankerCache(std::shared_ptr<RankerCache> cache) {
+    if (isStopped_ || isRankerCacheCurrent()) return;
+    if (cache->index() != engine_->sharedSearchIndex() || cache->model() != rankedModel()) return;
+    lastRanker_.reset();
+    // The tables it replaces go on the worker too: freeing them takes about
+    // as long as making them.
+    preparer_->post([stale = std::exchange(rankerCache_, std::move(cache))] {});
 }
 
 Ranker& PaletteSession::currentRanker() {

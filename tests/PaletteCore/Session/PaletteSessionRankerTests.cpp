@@ -180,5 +180,85 @@ TEST_F(SessionTest, TablesAreMadeBeforeTheFirstOpening) {
     EXPECT_FALSE(view().rows().empty());
 }
 
+// With a worker, the tables a change makes stale are made there while the
+// palette is closed, and taken on the main thread only while the engine
+// still holds what they were made from; an opening that comes first makes
+// its own, and the late ones are dropped.
+TEST_F(SessionTest, TablesMadeOnTheWorkerAreTakenOnlyWhileCurrent) {
+    ManualExecutor worker;
+    session->stop();
+    session = PaletteSession::make(engine, presenter, [this] { return now; }, executor, &worker);
+    settle();
+    EXPECT_EQ(inspect().rankerCache(), nullptr) << "the first tables too are made on the worker";
+    worker.runUntilIdle();
+    settle();
+    const RankerCache* first = inspect().rankerCache();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->hasHighlights());
+    const auto shown = shownFor(*session, executor);
+    EXPECT_EQ(inspect().rankerCache(), first) << "the openings use what the worker made";
+
+    const auto changeLearning = [&](int runs) {
+        engine->setLearning(ranRedo(runs, UsageContext::from(RankingContext::from(engine->context()))));
+        engine->notify(EngineChange::learning());
+        settle();
+    };
+    const auto fresh = [&] {
+        auto other = std::make_shared<test::RecordingPresenter>();
+        const auto made = PaletteSession::make(engine, other, [this] { return now; }, executor);
+        auto rows = shownFor(*made, executor);
+        made->stop();
+        return rows;
+    };
+
+    // A learned run: nothing made on the main thread, then the worker's.
+    changeLearning(6);
+    EXPECT_EQ(inspect().rankerCache(), first);
+    worker.runUntilIdle();
+    settle();
+    const RankerCache* learned = inspect().rankerCache();
+    EXPECT_NE(learned, first);
+    EXPECT_EQ(learned->index(), first->index());
+    EXPECT_EQ(learned->model(), engine->sharedLearning());
+    const auto afterLearning = shownFor(*session, executor);
+    EXPECT_NE(afterLearning, shown);
+    EXPECT_EQ(afterLearning, fresh());
+
+    // A new index: made on the worker from scratch. Tables that come back
+    // made over a model the engine has replaced meanwhile are dropped.
+    Library library;
+    library.favorites = {cmd("Mixer", "Set Level 3")};
+    engine->setLibrary(library);
+    engine->notify(EngineChange::catalog());
+    settle();
+    EXPECT_EQ(inspect().rankerCache(), learned);
+    changeLearning(9);
+    worker.runUntilIdle();
+    engine->setLearning(ranRedo(10, UsageContext::from(RankingContext::from(engine->context()))));
+    settle();
+    EXPECT_EQ(inspect().rankerCache(), learned) << "made over what the engine no longer holds";
+    engine->notify(EngineChange::learning());
+    settle();
+    worker.runUntilIdle();
+    settle();
+    const RankerCache* latest = inspect().rankerCache();
+    EXPECT_EQ(latest->index(), engine->sharedSearchIndex());
+    EXPECT_EQ(latest->model(), engine->sharedLearning());
+    EXPECT_EQ(shownFor(*session, executor), fresh());
+
+    // An opening before the worker ran makes its own tables; the worker's
+    // come too late and are dropped.
+    changeLearning(12);
+    openWith("re");
+    const RankerCache* opened = inspect().rankerCache();
+    EXPECT_NE(opened, latest);
+    EXPECT_EQ(opened->model(), engine->sharedLearning());
+    request(PaletteRequest::close());
+    worker.runUntilIdle();
+    settle();
+    EXPECT_EQ(inspect().rankerCache(), opened);
+    EXPECT_EQ(shownFor(*session, executor), fresh());
+}
+
 }  // namespace
 }  // namespace vexmoor
