@@ -157,6 +157,13 @@ void openPalette(benchmark::State& state, Scene* (*which)()) {
 BENCHMARK_CAPTURE(openPalette, synthetic, synthetic)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(openPalette, real, real)->Unit(benchmark::kMillisecond);
 
+// The main thread's time alone, over a fixed count of rounds: its part is
+// so short that the benchmark's own count would repeat the untimed rest for
+// minutes.
+void mainThreadTime(benchmark::internal::Benchmark* benchmark) {
+    benchmark->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 // A library or a content change as the engine makes it: its notice comes
 // at once, while the index is built again on the engine's worker; a catalog
 // notice follows once the new index is in place. The time is the main
@@ -208,6 +215,15 @@ void changeThenIndex(benchmark::State& state, Scene* (*which)(), bool content) {
     state.counters["worker_ms"] = workerTotal.count() * 1000 / iterations;
     state.counters["items"] = static_cast<double>(engine.searchIndex().count());
 }
+BENCHMARK_CAPTURE(changeThenIndex, library / real, real, false)->Apply(mainThreadTime)->Iterations(200);
+BENCHMARK_CAPTURE(changeThenIndex, content / real, real, true)->Apply(mainThreadTime)->Iterations(200);
+BENCHMARK_CAPTURE(changeThenIndex, library / synthetic_100k, synthetic100k, false)
+    ->Apply(mainThreadTime)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(changeThenIndex, content / synthetic_100k, synthetic100k, true)
+    ->Apply(mainThreadTime)
+    ->Iterations(10);
+
 // A command run as the engine reports it: the learning model with the run
 // recorded (made by the engine, left out of the time), then its notice.
 // The time is the main thread's until the notice is handled and the tables
@@ -243,29 +259,7 @@ void learnedRun(benchmark::State& state, Scene* (*which)()) {
     state.counters["worker_ms"] = workerTotal.count() * 1000 / iterations;
     state.counters["items"] = static_cast<double>(engine.searchIndex().count());
 }
-// Fixed counts: the main thread's part is so short that the benchmark's
-// own choice would repeat the untimed rest for minutes.
-BENCHMARK_CAPTURE(learnedRun, real, real)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(learnedRun, synthetic_100k, synthetic100k)
-    ->UseManualTime()
-    ->Iterations(50)
-    ->Unit(benchmark::kMillisecond);
-
-BENCHMARK_CAPTURE(changeThenIndex, library / real, real, false)
-    ->UseManualTime()
-    ->Iterations(200)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(changeThenIndex, content / real, real, true)
-    ->UseManualTime()
-    ->Iterations(200)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(changeThenIndex, library / synthetic_100k, synthetic100k, false)
-    ->UseManualTime()
-    ->Iterations(10)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(changeThenIndex, content / synthetic_100k, synthetic100k, true)
-    ->UseManualTime()
-    ->Iterations(10)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(learnedRun, real, real)->Apply(mainThreadTime)->Iterations(200);
+BENCHMARK_CAPTURE(learnedRun, synthetic_100k, synthetic100k)->Apply(mainThreadTime)->Iterations(20);
 
 }  // namespace
