@@ -19,9 +19,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -95,7 +95,7 @@ std::optional<CatalogCache> loadCache(const fs::path& url) {
     if (contents.errorNumber == ENOENT || contents.errorNumber == ENOTDIR) return std::nullopt;
     if (contents.errorNumber != 0) {
         logger().error("catalog cache unreadable, rebuilding: " + url.filename().string() + ": " +
-                       std::strerror(contents.errorNumber));
+                       std::generic_category().message(contents.errorNumber));
         return std::nullopt;
     }
     try {
