@@ -30,7 +30,8 @@ public:
     // One read per readiness event, so one busy client cannot hold the loop.
     static constexpr std::size_t readChunkBytes = 16384;
     // A client that lets more than this wait unread is cut off; exactly
-    // this much is still kept.
+    // this much is still kept. While the output budget is spent, an event
+    // for a client holding its share or more cuts it off too.
     static constexpr std::size_t maxPendingOutputBytes = 8 * 1024 * 1024;
     // A client that pipelines without reading can start no more work than
     // this; further lines wait unread in the socket until a request ends.

@@ -215,6 +215,13 @@ void CLIConnection::send(const CLIResponse& response) {
 
 bool CLIConnection::sendEvent(std::int64_t requestID, const JSONValue& event) {
     if (!open_) return false;
+    // Requests already running go on sending after the budget is spent: a
+    // client that then lets more than its share wait unread is cut off,
+    // not held for.
+    if (budget_->isExceeded() && outputBytes_ >= budget_->shareBytes()) {
+        close();
+        return false;
+    }
     const auto line = encodedLine(CLIStreamEvent{.id = requestID, .event = event});
     if (!line) return false;
     enqueue(*line);

@@ -80,6 +80,29 @@ TEST_F(StuckPeerTest, ExactlyEightMiBWaitOneByteMoreClosesTheConnection) {
     EXPECT_FALSE(sink.send("gone")) << "the sink never kept the connection";
 }
 
+// Stream events keep coming from requests that started before the budget
+// of all connections was spent: past it, a client that holds its share
+// unread is cut off at the next event; below its share it loses nothing.
+TEST_F(StuckPeerTest, PastTheBudgetAnEventForAClientHoldingItsShareClosesIt) {
+    budget->add(budget->limitBytes() + 1);  // the other connections' output
+    CLIEventSink sink(1, connection);
+    const std::size_t line = eventLineBytes(1000);
+    const std::size_t hello = connection->pendingOutputBytes();
+    std::size_t sent = 0;
+    while (connection->pendingOutputBytes() < budget->shareBytes()) {
+        ASSERT_TRUE(sink.send(std::string(1000, 'e'))) << "below its share, after " << sent;
+        ++sent;
+    }
+    EXPECT_EQ(sent, (budget->shareBytes() - hello + line - 1) / line);
+    EXPECT_EQ(closes, 0);
+
+    EXPECT_FALSE(sink.send(std::string(1000, 'e')));
+    EXPECT_FALSE(connection->isOpen());
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(budget->pendingBytes(), budget->limitBytes() + 1) << "its output no longer counted";
+    budget->release(budget->limitBytes() + 1);
+}
+
 TEST_F(StuckPeerTest, RecordsWithoutAJSONFormAreNotSent) {
     CLIEventSink sink(1, connection);
     const auto before = connection->pendingOutputBytes();
