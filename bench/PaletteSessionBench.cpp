@@ -164,6 +164,31 @@ void mainThreadTime(benchmark::internal::Benchmark* benchmark) {
     benchmark->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
+// The scene of a change benchmark with nothing left to do, or none (the
+// benchmark skipped) where the real files are absent.
+Scene* settledScene(benchmark::State& state, Scene* (*which)()) {
+    Scene* scene = which();
+    if (!scene) {
+        state.SkipWithError("the real Cubase files are absent");
+        return nullptr;
+    }
+    scene->settle();
+    return scene;
+}
+
+// What a change benchmark counts besides the main thread's time.
+struct ChangeTally {
+    std::int64_t rebuilds = 0;
+    Scene::Seconds worker{};
+
+    void report(benchmark::State& state, const PreviewEngine& engine) const {
+        const auto iterations = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+        state.counters["rebuilds"] = static_cast<double>(rebuilds) / iterations;
+        state.counters["worker_ms"] = worker.count() * 1000 / iterations;
+        state.counters["items"] = static_cast<double>(engine.searchIndex().count());
+    }
+};
+
 // A library or a content change as the engine makes it: its notice comes
 // at once, while the index is built again on the engine's worker; a catalog
 // notice follows once the new index is in place. The time is the main
@@ -172,26 +197,21 @@ void mainThreadTime(benchmark::internal::Benchmark* benchmark) {
 // "rebuilds" counts how often the palette made its rankers' tables again
 // per change.
 void changeThenIndex(benchmark::State& state, Scene* (*which)(), bool content) {
-    Scene* scene = which();
-    if (!scene) {
-        state.SkipWithError("the real Cubase files are absent");
-        return;
-    }
+    Scene* scene = settledScene(state, which);
+    if (!scene) return;
     PreviewEngine& engine = *scene->engine;
-    scene->settle();
     const PaletteSessionInspector inspect{*scene->session};
     const Library library = engine.library();
     const std::vector<UserMacro> macros = engine.macros();
-    std::int64_t rebuilds = 0;
+    ChangeTally tally;
     std::int64_t round = 0;
-    Scene::Seconds workerTotal{};
     for (auto _ : state) {
         const RankerCache* before = inspect.rankerCache();
         Scene::Seconds mainTime{};
         engine.notify(content ? EngineChange::content() : EngineChange::library());
-        scene->settle(mainTime, workerTotal);
+        scene->settle(mainTime, tally.worker);
         const RankerCache* between = inspect.rankerCache();
-        rebuilds += between != before;
+        tally.rebuilds += between != before;
 
         // The engine's worker: the index over the changed library or macros.
         ++round;
@@ -206,14 +226,11 @@ void changeThenIndex(benchmark::State& state, Scene* (*which)(), bool content) {
         }
 
         engine.notify(EngineChange::catalog());
-        scene->settle(mainTime, workerTotal);
-        rebuilds += inspect.rankerCache() != between;
+        scene->settle(mainTime, tally.worker);
+        tally.rebuilds += inspect.rankerCache() != between;
         state.SetIterationTime(mainTime.count());
     }
-    const auto iterations = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
-    state.counters["rebuilds"] = static_cast<double>(rebuilds) / iterations;
-    state.counters["worker_ms"] = workerTotal.count() * 1000 / iterations;
-    state.counters["items"] = static_cast<double>(engine.searchIndex().count());
+    tally.report(state, engine);
 }
 BENCHMARK_CAPTURE(changeThenIndex, library / real, real, false)->Apply(mainThreadTime)->Iterations(200);
 BENCHMARK_CAPTURE(changeThenIndex, content / real, real, true)->Apply(mainThreadTime)->Iterations(200);
@@ -229,19 +246,14 @@ BENCHMARK_CAPTURE(changeThenIndex, content / synthetic_100k, synthetic100k, true
 // The time is the main thread's until the notice is handled and the tables
 // made on the palette's worker are taken ("worker_ms": the worker's).
 void learnedRun(benchmark::State& state, Scene* (*which)()) {
-    Scene* scene = which();
-    if (!scene) {
-        state.SkipWithError("the real Cubase files are absent");
-        return;
-    }
+    Scene* scene = settledScene(state, which);
+    if (!scene) return;
     PreviewEngine& engine = *scene->engine;
-    scene->settle();
     const PaletteSessionInspector inspect{*scene->session};
     const std::vector<UsageEvent> history = bench::usageHistory(engine.searchIndex());
     LearningModel learned(history);
     UsageEvent run = history.back();
-    std::int64_t rebuilds = 0;
-    Scene::Seconds workerTotal{};
+    ChangeTally tally;
     for (auto _ : state) {
         run.seq = learned.seq() + 1;
         run.t += std::chrono::seconds(20);
@@ -250,14 +262,11 @@ void learnedRun(benchmark::State& state, Scene* (*which)()) {
         const RankerCache* before = inspect.rankerCache();
         Scene::Seconds mainTime{};
         engine.notify(EngineChange::learning());
-        scene->settle(mainTime, workerTotal);
+        scene->settle(mainTime, tally.worker);
         state.SetIterationTime(mainTime.count());
-        rebuilds += inspect.rankerCache() != before;
+        tally.rebuilds += inspect.rankerCache() != before;
     }
-    const auto iterations = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
-    state.counters["rebuilds"] = static_cast<double>(rebuilds) / iterations;
-    state.counters["worker_ms"] = workerTotal.count() * 1000 / iterations;
-    state.counters["items"] = static_cast<double>(engine.searchIndex().count());
+    tally.report(state, engine);
 }
 BENCHMARK_CAPTURE(learnedRun, real, real)->Apply(mainThreadTime)->Iterations(200);
 BENCHMARK_CAPTURE(learnedRun, synthetic_100k, synthetic100k)->Apply(mainThreadTime)->Iterations(20);
