@@ -39,6 +39,12 @@ RankerCache::RankerCache(const RankerCache& previous, std::shared_ptr<const Lear
       titleWords_(previous.titleWords_),
       learning_(std::make_unique<ItemLearning>(*model_, *keys_)) {}
 
+std::shared_ptr<RankerCache> RankerCache::madeFrom(const RankerCache* kept, std::shared_ptr<const SearchIndex> index,
+                                                   std::shared_ptr<const LearningModel> model) {
+    if (kept && kept->index_ == index) return std::make_shared<RankerCache>(*kept, std::move(model));
+    return std::make_shared<RankerCache>(std::move(index), std::move(model));
+}
+
 void RankerCache::prepareHighlights() {
     if (!titleWords_) titleWords_ = std::make_shared<const TitleWords>(*index_);
 }

@@ -99,6 +99,16 @@ public:
 
     const std::shared_ptr<const SearchIndex>& index() const { return index_; }
     const std::shared_ptr<const LearningModel>& model() const { return model_; }
+    // Whether the cache ranks over these very values.
+    bool isOver(const std::shared_ptr<const SearchIndex>& index,
+                const std::shared_ptr<const LearningModel>& model) const {
+        return index_ == index && model_ == model;
+    }
+    // A cache over `index` and `model`, taking over from `kept` (none, or
+    // a cache over any values) what comes from the index alone when `kept`
+    // is over the same index. Reads only what `kept` never changes.
+    static std::shared_ptr<RankerCache> madeFrom(const RankerCache* kept, std::shared_ptr<const SearchIndex> index,
+                                                 std::shared_ptr<const LearningModel> model);
 
     // Splits every title into its words now, so that the rankers made from
     // here on highlight without splitting titles per keystroke.

@@ -208,8 +208,7 @@ std::shared_ptr<const LearningModel> PaletteSession::rankedModel() const {
 }
 
 bool PaletteSession::isRankerCacheCurrent() const {
-    return rankerCache_ && rankerCache_->index() == engine_->sharedSearchIndex() &&
-           rankerCache_->model() == rankedModel();
+    return rankerCache_ && rankerCache_->isOver(engine_->sharedSearchIndex(), rankedModel());
 }
 
 RankerCache& PaletteSession::rankerCache() {
@@ -217,12 +216,8 @@ RankerCache& PaletteSession::rankerCache() {
     // them, so the cache shares them and is made again only when the engine
     // holds another: a library or content change, whose index follows
     // later, makes it once, when that index is in place.
-    auto index = engine_->sharedSearchIndex();
-    auto model = rankedModel();
-    if (!rankerCache_ || rankerCache_->index() != index)
-        rankerCache_ = std::make_shared<RankerCache>(std::move(index), std::move(model));
-    else if (rankerCache_->model() != model)
-        rankerCache_ = std::make_shared<RankerCache>(*rankerCache_, std::move(model));
+    if (!isRankerCacheCurrent())
+        rankerCache_ = RankerCache::madeFrom(rankerCache_.get(), engine_->sharedSearchIndex(), rankedModel());
     return *rankerCache_;
 }
 
@@ -249,18 +244,15 @@ void PaletteSession::prepareOpening() {
 }
 
 void PaletteSession::prepareRankerCacheAside() {
-    auto index = engine_->sharedSearchIndex();
-    auto model = rankedModel();
-    // What comes from the index alone is taken over from a cache over the
-    // same index whose titles are split: the main thread only reads those
-    // parts of it meanwhile.
+    // What comes from the index alone is taken over only from a cache whose
+    // titles are split: the main thread then only reads those parts of it
+    // meanwhile.
     std::shared_ptr<const RankerCache> previous;
-    if (rankerCache_ && rankerCache_->index() == index && rankerCache_->hasHighlights()) previous = rankerCache_;
+    if (rankerCache_ && rankerCache_->hasHighlights()) previous = rankerCache_;
     preparer_->post([weak = weak_from_this(), &main = executor_, previous = std::move(previous),
-                     index = std::move(index), model = std::move(model),
+                     index = engine_->sharedSearchIndex(), model = rankedModel(),
                      context = RankingContext::from(engine_->context())]() mutable {
-        auto cache = previous ? std::make_shared<RankerCache>(*previous, std::move(model))
-                              : std::make_shared<RankerCache>(std::move(index), std::move(model));
+        auto cache = RankerCache::madeFrom(previous.get(), std::move(index), std::move(model));
         previous.reset();
         cache->prepareHighlights();
         cache->prepareContext(context, ContextRules::standard(), StaticPriors::standard(),
@@ -272,8 +264,7 @@ void PaletteSession::prepareRankerCacheAside() {
 }
 
 void PaletteSession::adoptRankerCache(std::shared_ptr<RankerCache> cache) {
-    if (isStopped_ || isRankerCacheCurrent()) return;
-    if (cache->index() != engine_->sharedSearchIndex() || cache->model() != rankedModel()) return;
+    if (isStopped_ || isRankerCacheCurrent() || !cache->isOver(engine_->sharedSearchIndex(), rankedModel())) return;
     lastRanker_.reset();
     // The tables it replaces go on the worker too: freeing them takes about
     // as long as making them.

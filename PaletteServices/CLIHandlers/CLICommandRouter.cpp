@@ -59,10 +59,8 @@ public:
             commands_ = CLIFinder::commandsByKey(*values.catalog);
             catalog_ = values.catalog;  // kept: the map points into it
         }
-        if (!ranking_ || ranking_->index() != values.index)
-            ranking_ = std::make_unique<RankerCache>(values.index, values.learning);
-        else if (ranking_->model() != values.learning)
-            ranking_ = std::make_unique<RankerCache>(*ranking_, values.learning);
+        if (!ranking_ || !ranking_->isOver(values.index, values.learning))
+            ranking_ = RankerCache::madeFrom(ranking_.get(), values.index, values.learning);
     }
 
     const CLIFinder::CommandMap& commands() const { return commands_; }
@@ -71,7 +69,7 @@ public:
 private:
     std::shared_ptr<const Catalog> catalog_;
     CLIFinder::CommandMap commands_;
-    std::unique_ptr<RankerCache> ranking_;
+    std::shared_ptr<RankerCache> ranking_;
 };
 
 std::shared_ptr<CLICommandRouter> CLICommandRouter::make(std::shared_ptr<PaletteEngineAPI> engine, AppPaths paths,
