@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -92,27 +93,9 @@ void writeAll(int fd, std::string_view data, const std::string& path) {
 }
 
 FileContents readWholeFile(const std::filesystem::path& path) {
-    // Not blocking on open, and a file only: a FIFO or a device put in a
+    // A file only, opened without blocking: a FIFO or a device put in a
     // file's place would otherwise hold the reader forever.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) return {.errorNumber = errno};
-    FileContents result;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return {.errorNumber = errno};
-    if (S_ISDIR(st.st_mode)) return {.errorNumber = EISDIR};
-    if (!S_ISREG(st.st_mode)) return {.errorNumber = EINVAL};
-    if (st.st_size > 0) result.data.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return {.errorNumber = errno};
-        }
-        if (n == 0) break;
-        result.data.append(buffer, static_cast<std::size_t>(n));
-    }
-    return result;
+    return readBoundedFile(path, std::numeric_limits<std::size_t>::max());
 }
 
 FileContents readBoundedFile(const std::filesystem::path& path, std::size_t limit, BoundedRead options) {
@@ -133,8 +116,8 @@ FileContents readBoundedFile(int fd, std::size_t limit) {
     char buffer[64 * 1024];
     for (;;) {
         // One byte past the limit is enough to know the file grew past it.
-        const std::size_t room = limit - std::min(limit, result.data.size()) + 1;
-        const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, room));
+        const std::size_t room = limit - std::min(limit, result.data.size());
+        const ssize_t n = ::read(fd, buffer, room < sizeof buffer ? room + 1 : sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
             return {.errorNumber = errno};
@@ -144,6 +127,20 @@ FileContents readBoundedFile(int fd, std::size_t limit) {
         if (result.data.size() > limit) return {.errorNumber = EFBIG};
     }
     return result;
+}
+
+std::optional<std::string> readUpTo(int fd, std::size_t count, off_t offset) {
+    std::string bytes(count, '\0');
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, count - got, offset + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
 }
 
 void throwReadError(const std::filesystem::path& path, int errorNumber) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -44,6 +47,10 @@ FileContents readBoundedFile(const std::filesystem::path& path, std::size_t limi
 // The same checks and read on a descriptor the caller opened (non-blocking)
 // and may have checked further.
 FileContents readBoundedFile(int fd, std::size_t limit);
+
+// Up to `count` bytes of `fd` from `offset`, fewer at the end of the file;
+// none on a read error. The descriptor's own offset stays.
+std::optional<std::string> readUpTo(int fd, std::size_t count, off_t offset = 0);
 
 // The platform's file error of a failed read, told apart from a folder that
 // could not be made, so that the user reads which of the two went wrong.

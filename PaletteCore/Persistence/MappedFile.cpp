@@ -1,5 +1,7 @@
 #include "PaletteCore/Persistence/MappedFile.hpp"
 
+#include "PaletteCore/Persistence/FileIO.hpp"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -84,22 +86,6 @@ void dropGuard(int slot) {
     guard.taken.store(false);
 }
 
-// Up to `count` bytes from `offset`, fewer at the end of the file; none
-// on a read error.
-std::optional<std::string> readAt(int fd, std::size_t count, off_t offset) {
-    std::string bytes(count, '\0');
-    std::size_t got = 0;
-    while (got < count) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, count - got, offset + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-    return bytes;
-}
-
 }  // namespace
 
 std::optional<MappedFile> MappedFile::open(const std::filesystem::path& path, const Admission& admission) {
@@ -109,7 +95,7 @@ std::optional<MappedFile> MappedFile::open(const std::filesystem::path& path, co
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return std::nullopt;
     const auto size = static_cast<std::uint64_t>(info.st_size);
     if (admission.accepts) {
-        const auto head = readAt(fd.get(), admission.headSize, 0);
+        const auto head = fileio::readUpTo(fd.get(), admission.headSize);
         if (!head || !admission.accepts(size, *head)) return std::nullopt;
     }
 
@@ -129,7 +115,7 @@ std::optional<MappedFile> MappedFile::open(const std::filesystem::path& path, co
         }
         file.release();
     }
-    auto bytes = readAt(fd.get(), static_cast<std::size_t>(size), 0);
+    auto bytes = fileio::readUpTo(fd.get(), static_cast<std::size_t>(size));
     if (!bytes || bytes->size() != size) return std::nullopt;
     file.owned_ = std::move(*bytes);
     return file;

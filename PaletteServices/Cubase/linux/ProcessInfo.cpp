@@ -1,5 +1,6 @@
 #include "PaletteServices/Cubase/ProcessInfo.hpp"
 
+#include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteCore/Support/FileDescriptor.hpp"
 
 #include <fcntl.h>
@@ -18,19 +19,9 @@ std::string procPath(std::int32_t pid, std::string_view leaf) {
 
 // At most `limit` bytes from the start of a file.
 std::optional<std::string> readPrefix(const std::string& path, std::size_t limit) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) return std::nullopt;
-    std::string data(limit, '\0');
-    std::size_t filled = 0;
-    while (filled < limit) {
-        const ssize_t n = ::read(fd.get(), data.data() + filled, limit - filled);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    data.resize(filled);
-    return data;
+    return fileio::readUpTo(fd.get(), limit);
 }
 
 }  // namespace
