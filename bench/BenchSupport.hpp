@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PaletteCore/Async/ManualExecutor.hpp"
 #include "PaletteCore/Engine/PreviewEngine.hpp"
 #include "UsageHistory.hpp"
 
@@ -14,6 +15,29 @@
 #include <vector>
 
 namespace vexmoor::bench {
+
+// The time the main thread and a worker of its each take, summed over
+// turns: the main thread's work, the worker's, then the main thread's again
+// for what the worker handed back. In the app the worker's time is not the
+// main thread's.
+struct SplitTime {
+    using Seconds = std::chrono::duration<double>;
+    Seconds main{};
+    Seconds worker{};
+
+    void turn(ManualExecutor& mainThread, ManualExecutor& workerThread) {
+        timed(mainThread, main);
+        timed(workerThread, worker);
+        timed(mainThread, main);
+    }
+
+private:
+    static void timed(ManualExecutor& executor, Seconds& total) {
+        const auto start = std::chrono::steady_clock::now();
+        executor.runUntilIdle();
+        total += std::chrono::steady_clock::now() - start;
+    }
+};
 
 // The real Cubase files, when present (VEXMOOR_FIXTURES overrides).
 inline std::optional<std::filesystem::path> realFixtures() {

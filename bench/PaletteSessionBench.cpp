@@ -75,24 +75,12 @@ struct Scene {
         settle();
     }
 
-    // The main thread's work, the worker's, then the main thread's again.
-    void settle() {
-        executor.runUntilIdle();
-        worker.runUntilIdle();
-        executor.runUntilIdle();
-    }
-
-    // settle(), adding the time each side took.
-    using Seconds = std::chrono::duration<double>;
-    void settle(Seconds& mainTime, Seconds& workerTime) {
-        const auto timed = [](ManualExecutor& side, Seconds& time) {
-            const auto start = std::chrono::steady_clock::now();
-            side.runUntilIdle();
-            time += std::chrono::steady_clock::now() - start;
-        };
-        timed(executor, mainTime);
-        timed(worker, workerTime);
-        timed(executor, mainTime);
+    // The main thread's work, the worker's, then the main thread's again;
+    // the time each took.
+    bench::SplitTime settle() {
+        bench::SplitTime time;
+        time.turn(executor, worker);
+        return time;
     }
 };
 
@@ -179,7 +167,7 @@ Scene* settledScene(benchmark::State& state, Scene* (*which)()) {
 // What a change benchmark counts besides the main thread's time.
 struct ChangeTally {
     std::int64_t rebuilds = 0;
-    Scene::Seconds worker{};
+    bench::SplitTime::Seconds worker{};
 
     void report(benchmark::State& state, const PreviewEngine& engine) const {
         const auto iterations = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
@@ -207,9 +195,8 @@ void changeThenIndex(benchmark::State& state, Scene* (*which)(), bool content) {
     std::int64_t round = 0;
     for (auto _ : state) {
         const RankerCache* before = inspect.rankerCache();
-        Scene::Seconds mainTime{};
         engine.notify(content ? EngineChange::content() : EngineChange::library());
-        scene->settle(mainTime, tally.worker);
+        const bench::SplitTime notice = scene->settle();
         const RankerCache* between = inspect.rankerCache();
         tally.rebuilds += between != before;
 
@@ -226,9 +213,10 @@ void changeThenIndex(benchmark::State& state, Scene* (*which)(), bool content) {
         }
 
         engine.notify(EngineChange::catalog());
-        scene->settle(mainTime, tally.worker);
+        const bench::SplitTime index = scene->settle();
         tally.rebuilds += inspect.rankerCache() != between;
-        state.SetIterationTime(mainTime.count());
+        tally.worker += notice.worker + index.worker;
+        state.SetIterationTime((notice.main + index.main).count());
     }
     tally.report(state, engine);
 }
@@ -260,10 +248,10 @@ void learnedRun(benchmark::State& state, Scene* (*which)()) {
         learned.record(run);
         engine.setLearning(learned);
         const RankerCache* before = inspect.rankerCache();
-        Scene::Seconds mainTime{};
         engine.notify(EngineChange::learning());
-        scene->settle(mainTime, tally.worker);
-        state.SetIterationTime(mainTime.count());
+        const bench::SplitTime time = scene->settle();
+        tally.worker += time.worker;
+        state.SetIterationTime(time.main.count());
         tally.rebuilds += inspect.rankerCache() != before;
     }
     tally.report(state, engine);

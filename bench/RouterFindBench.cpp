@@ -24,7 +24,6 @@
 namespace {
 
 using namespace vexmoor;
-using Stopwatch = std::chrono::steady_clock;
 
 // The main thread and the finder, each turned by the benchmark, so that
 // each side's time is taken apart.
@@ -62,7 +61,7 @@ void findAfterRun(benchmark::State& state, Scene* (*which)()) {
         return;
     }
     const CLIRequest request{.id = 1, .cmd = "find", .args = {{"text", JSONValue(std::string("quantize"))}}};
-    double finderSeconds = 0;
+    bench::SplitTime::Seconds finder{};
     for (auto _ : state) {
         // The run's learning, as the engine hands it over: a model it has
         // not handed out before, and its notice.
@@ -70,25 +69,17 @@ void findAfterRun(benchmark::State& state, Scene* (*which)()) {
         scene->engine->notify(EngineChange::learning());
 
         std::optional<JSONValue> rows;
-        auto start = Stopwatch::now();
         spawn(scene->main, answer(scene->router->handle(request, CLIEventSink(1, {})), rows));
-        scene->main.runUntilIdle();
-        Stopwatch::duration mainTime = Stopwatch::now() - start;
-
-        start = Stopwatch::now();
-        scene->finder.runUntilIdle();
-        finderSeconds += std::chrono::duration<double>(Stopwatch::now() - start).count();
-
-        start = Stopwatch::now();
-        scene->main.runUntilIdle();
-        mainTime += Stopwatch::now() - start;
+        bench::SplitTime time;
+        time.turn(scene->main, scene->finder);
         if (!rows) {
             state.SkipWithError("the find did not answer");
             return;
         }
-        state.SetIterationTime(std::chrono::duration<double>(mainTime).count());
+        finder += time.worker;
+        state.SetIterationTime(time.main.count());
     }
-    state.counters["finder_ms"] = 1000 * finderSeconds / static_cast<double>(state.iterations());
+    state.counters["finder_ms"] = 1000 * finder.count() / static_cast<double>(state.iterations());
     state.counters["items"] = static_cast<double>(scene->engine->searchIndex().count());
 }
 BENCHMARK_CAPTURE(findAfterRun, real, real)->UseManualTime()->Unit(benchmark::kMillisecond);
