@@ -20,9 +20,9 @@ class Executor;
 
 // The settings window's whole content: the 190-wide sidebar of the nine
 // tabs, a divider, and the content column with the selected tab's view
-// over the outcome banner. The column keeps a one-line banner's room below
-// the tab whether a banner shows or not, so only a banner of more lines
-// takes room from the tab. Tab views are replaced on the next turn of the
+// over the outcome banner. The column keeps the room of a banner of up to
+// two lines below the tab whether a banner shows or not, so only a banner
+// of more lines takes room from the tab. Tab views are replaced on the next turn of the
 // event loop, never inside a handler of the view being replaced.
 class SettingsRootView final : public QWidget {
 public:
