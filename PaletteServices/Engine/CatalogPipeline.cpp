@@ -39,6 +39,16 @@ std::string lowerName(CubaseProduct product) {
 
 std::string description(const std::exception& error) { return error.what(); }
 
+std::string description(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return description(e);
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 // A read that failed with `errorNumber`, as the readers throw it.
 std::exception_ptr readError(const fs::path& url, int errorNumber) {
     try {
@@ -260,11 +270,7 @@ CatalogBuild parse(const CatalogTarget& target, const CubasePreferenceFiles& fil
     }
     if (!document) {
         // The status carries the user's words; the log keeps the error's own.
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            logger().error("Key Commands.xml unreadable: " + description(e));
-        }
+        logger().error("Key Commands.xml unreadable: " + description(failure));
         return failedBuild(fallback, ErrorText::describe(failure), hasPluginCaches, files, now);
     }
     logSkipped("Key Commands.xml", document->skippedEntries);
