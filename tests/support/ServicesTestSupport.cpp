@@ -80,6 +80,9 @@ LogCapture::LogCapture() : sink_(std::make_shared<MemoryLogSink>()), previous_(s
 
 LogCapture::~LogCapture() { setLogSink(previous_); }
 
+namespace {
+
+// One client of NonReadingClients; gives how often it was cut off.
 int pipelineWithoutReading(const std::string& socketPath, const std::string& lines, const std::atomic<bool>& stop) {
     int cutOff = 0;
     while (!stop) {
@@ -101,6 +104,30 @@ int pipelineWithoutReading(const std::string& socketPath, const std::string& lin
         }
     }
     return cutOff;
+}
+
+}  // namespace
+
+NonReadingClients::NonReadingClients(std::string socketPath, std::string lines, int count)
+    : socketPath_(std::move(socketPath)), lines_(std::move(lines)) {
+    for (int c = 0; c < count; ++c)
+        threads_.emplace_back([this] {
+            try {
+                cutOff_ += pipelineWithoutReading(socketPath_, lines_, stop_);
+            } catch (const std::exception& error) {
+                const std::lock_guard lock(failing_);
+                failures_.emplace_back(error.what());
+            }
+        });
+}
+
+NonReadingClients::~NonReadingClients() { stop(); }
+
+int NonReadingClients::stop() {
+    stop_ = true;
+    for (auto& thread : threads_)
+        if (thread.joinable()) thread.join();
+    return cutOff_;
 }
 
 }  // namespace vexmoor::test

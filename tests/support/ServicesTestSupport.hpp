@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vexmoor::test {
@@ -61,10 +63,31 @@ bool runUntil(RunLoop& loop, const std::function<bool()>& condition,
 // Turns `loop` for `duration`, whatever happens.
 void runFor(RunLoop& loop, std::chrono::milliseconds duration);
 
-// A client that writes `lines` over and over to the control socket at
-// `socketPath` and never reads, until `stop`; it connects again whenever the
-// server cuts it off. Gives how often it was cut off.
-int pipelineWithoutReading(const std::string& socketPath, const std::string& lines, const std::atomic<bool>& stop);
+// Clients, each on a thread of its own, that write `lines` over and over to
+// the control socket at `socketPath` and never read, until stopped; each
+// connects again whenever the server cuts it off.
+class NonReadingClients {
+public:
+    NonReadingClients(std::string socketPath, std::string lines, int count);
+    // Stops them.
+    ~NonReadingClients();
+    NonReadingClients(const NonReadingClients&) = delete;
+    NonReadingClients& operator=(const NonReadingClients&) = delete;
+
+    // Stops them all and waits for them; gives how often they were cut off.
+    int stop();
+    // What stopped clients early: failures to connect, say.
+    const std::vector<std::string>& failures() const { return failures_; }
+
+private:
+    const std::string socketPath_;
+    const std::string lines_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> cutOff_{0};
+    std::mutex failing_;
+    std::vector<std::string> failures_;
+    std::vector<std::thread> threads_;
+};
 
 // Captures every log line while it lives, then puts the previous sink back.
 class LogCapture {

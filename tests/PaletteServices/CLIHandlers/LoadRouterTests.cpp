@@ -280,25 +280,11 @@ TEST_F(LoadRouterTest, NinetySixClientsThatPipelineFindsAndNeverReadStayWithinTh
 
     FootprintSampler sampler;
     Probes probes(home.paths(), *host);
-    std::atomic<bool> stop{false};
-    std::atomic<int> cutOff{0};
-    std::atomic<int> failed{0};
-    std::vector<std::thread> clients;
-    for (int c = 0; c < clientCount; ++c) {
-        clients.emplace_back([&] {
-            try {
-                cutOff += pipelineWithoutReading(home.paths().socket().string(), lines, stop);
-            } catch (const std::exception& error) {
-                ++failed;
-                ADD_FAILURE() << "flooding client: " << error.what();
-            }
-        });
-    }
+    test::NonReadingClients flood(home.paths().socket().string(), lines, clientCount);
     std::this_thread::sleep_for(floodLength);
     const auto during = processFootprintBytes();
     probes.stop();
-    stop = true;
-    for (auto& client : clients) client.join();
+    const int cutOff = flood.stop();
     const std::uint64_t peak = sampler.stop();
 
     // What the flood left behind is given back once its connections are gone.
@@ -312,7 +298,7 @@ TEST_F(LoadRouterTest, NinetySixClientsThatPipelineFindsAndNeverReadStayWithinTh
     ::testing::Test::RecordProperty("peakFootprintMegabytes", std::to_string(megabytes(peak)));
     ::testing::Test::RecordProperty("afterCloseFootprintMegabytes", std::to_string(megabytes(*after)));
 
-    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(flood.failures(), std::vector<std::string>{});
     EXPECT_LT(peak, footprintBound);
     EXPECT_LT(*after, *before + (peak - *before) / 2) << "most of what the flood took is given back";
     EXPECT_EQ(probes.status.failures, 0);

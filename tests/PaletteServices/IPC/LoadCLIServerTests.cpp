@@ -130,18 +130,9 @@ TEST(LoadCLIServerTest, NinetySixClientsThatNeverReadStayNearTheOutputBudget) {
 
     std::string lines;
     for (int n = 1; n <= 64; ++n) lines += CLILineFramer::encodeLine(request(n, "bytes", {{"count", answerBytes}}));
+    test::NonReadingClients flood(socketPath.string(), lines, floodCount);
     std::atomic<bool> stop{false};
-    std::atomic<int> cutOff{0};
     std::vector<std::thread> clients;
-    for (int c = 0; c < floodCount; ++c) {
-        clients.emplace_back([&] {
-            try {
-                cutOff += test::pipelineWithoutReading(socketPath.string(), lines, stop);
-            } catch (const std::exception& error) {
-                ADD_FAILURE() << "flooding client: " << error.what();
-            }
-        });
-    }
     std::atomic<std::int64_t> readAnswers{0};
     std::atomic<int> wrongAnswers{0};
     clients.emplace_back([&] {
@@ -190,6 +181,8 @@ TEST(LoadCLIServerTest, NinetySixClientsThatNeverReadStayNearTheOutputBudget) {
     }
     stop = true;
     for (auto& client : clients) client.join();
+    const int cutOff = flood.stop();
+    EXPECT_EQ(flood.failures(), std::vector<std::string>{});
     std::size_t open = 1;
     std::size_t left = 1;
     for (int i = 0; i < 500 && (open > 0 || left > 0); ++i) {
