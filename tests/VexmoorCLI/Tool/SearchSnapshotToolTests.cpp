@@ -51,6 +51,22 @@ std::string printed(const test::ToolRun& run) {
     return "status " + std::to_string(run.status) + "\nout:\n" + run.out + "err:\n" + run.err;
 }
 
+const std::vector<std::string> findUndo = {"find", "undo"};
+
+// Fills the data folder of `home` and runs a first `find`, which writes the
+// snapshot; gives that run.
+test::ToolRun firstFind(const fs::path& home) {
+    test::fillDataFolder(home);
+    return test::runTool(findUndo, home);
+}
+
+fs::path catalogCacheFile(const fs::path& home) { return test::dataFolder(home) / "catalog-cache-cubase-14.json"; }
+
+// The tool's answer when it has no usable catalog cache.
+bool refusedForNoCache(const test::ToolRun& run) {
+    return run.status == 3 && run.err.find("there is no catalog cache to search") != std::string::npos;
+}
+
 struct Case {
     const char* name;
     std::vector<std::string> words;
@@ -172,24 +188,20 @@ TEST(SearchSnapshotTool, AFileOf2GBIsNotRead) {
          false},
         {"snapshot: a snapshot with the rest after it", snapshotFile,
          [](const std::string& snapshot) { return snapshot; }, false},
-        {"catalog cache: the cache with the rest after it",
-         [](const fs::path& home) { return test::dataFolder(home) / "catalog-cache-cubase-14.json"; },
+        {"catalog cache: the cache with the rest after it", catalogCacheFile,
          [](const std::string& cache) { return cache; }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::ShortTempDir home;
-        test::fillDataFolder(home.path());
-        const std::vector<std::string> words = {"find", "undo"};
-        const test::ToolRun first = test::runTool(words, home.path());
+        const test::ToolRun first = firstFind(home.path());
         const fs::path file = c.file(home.path());
         test::writeSparseFile(file, c.head(test::readFile(file)), large);
 
-        const test::ToolRun run = test::runTool(words, home.path());
+        const test::ToolRun run = test::runTool(findUndo, home.path());
         EXPECT_LT(run.maxResidentKilobytes, 256 * 1024);
         if (c.refused) {
-            EXPECT_EQ(run.status, 3);
-            EXPECT_NE(run.err.find("there is no catalog cache to search"), std::string::npos) << run.err;
+            EXPECT_TRUE(refusedForNoCache(run)) << printed(run);
             continue;
         }
         EXPECT_EQ(printed(run), printed(first));
@@ -201,24 +213,18 @@ TEST(SearchSnapshotTool, AFileOf2GBIsNotRead) {
 // back: every run prints the answer, or finds no usable catalog cache;
 // none is ended by a signal.
 TEST(SearchSnapshotTool, FilesCutShortWhileTheToolRunsGiveTheAnswerOrARefusal) {
-    const auto refusal = [](const test::ToolRun& run) {
-        return run.status == 3 && run.err.find("there is no catalog cache to search") != std::string::npos;
-    };
     const struct {
         const char* name;
         std::function<fs::path(const fs::path& home)> file;
         bool mayRefuse;  // without the file as it was, there is nothing to search
     } cases[] = {
         {"the snapshot", [](const fs::path& home) { return test::searchSnapshotFile(home); }, false},
-        {"the catalog cache",
-         [](const fs::path& home) { return test::dataFolder(home) / "catalog-cache-cubase-14.json"; }, true},
+        {"the catalog cache", catalogCacheFile, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::ShortTempDir home;
-        test::fillDataFolder(home.path());
-        const std::vector<std::string> words = {"find", "undo"};
-        const test::ToolRun first = test::runTool(words, home.path());
+        const test::ToolRun first = firstFind(home.path());
         ASSERT_EQ(first.status, 0);
         const std::string path = c.file(home.path()).string();
         const std::string bytes = test::readFile(path);
@@ -234,9 +240,9 @@ TEST(SearchSnapshotTool, FilesCutShortWhileTheToolRunsGiveTheAnswerOrARefusal) {
             }
         });
         for (int i = 0; i < 60; ++i) {
-            const test::ToolRun run = test::runTool(words, home.path());
+            const test::ToolRun run = test::runTool(findUndo, home.path());
             ASSERT_NE(run.status, -1) << "ended by a signal, run " << i;
-            if (c.mayRefuse && refusal(run)) continue;
+            if (c.mayRefuse && refusedForNoCache(run)) continue;
             EXPECT_EQ(printed(run), printed(first)) << "run " << i;
         }
     }
