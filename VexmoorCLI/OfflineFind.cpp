@@ -99,14 +99,14 @@ std::optional<fs::path> newestCatalogCache(const AppPaths& paths) {
     return newest;
 }
 
-std::optional<CLIFindResult> find(const CLIFindArgs& args, const AppPaths& paths, Date now) {
+std::variant<CLIFindResult, UnusableCache> find(const CLIFindArgs& args, const AppPaths& paths, Date now) {
     const auto url = newestCatalogCache(paths);
-    if (!url) return std::nullopt;
+    if (!url) return UnusableCache::missing;
     const std::optional<MappedFile> mapped =
         MappedFile::open(*url, {.accepts = [](std::uint64_t size, std::string_view) {
                                     return size <= CatalogCache::maxFileBytes;
                                 }});
-    if (!mapped) return std::nullopt;
+    if (!mapped) return UnusableCache::damaged;
     const std::string_view contents = mapped->bytes();
     const auto limit =
         static_cast<std::size_t>(std::max<std::int64_t>(args.limit.value_or(CLIFindArgs::defaultLimit), 1));
@@ -128,16 +128,16 @@ std::optional<CLIFindResult> find(const CLIFindArgs& args, const AppPaths& paths
     try {
         cache = CatalogCache::decode(contents);
     } catch (const DecodingError&) {
-        return std::nullopt;
+        return UnusableCache::damaged;
     }
     // A cache cut short while read is as unusable as a damaged one.
-    if (!mapped->intact()) return std::nullopt;
+    if (!mapped->intact()) return UnusableCache::damaged;
     std::optional<Ranker> ranker;
     try {
         ranker.emplace(OfflineSearch::ranker(cache->catalog, OfflineSearch::Documents::load(paths), now));
     } catch (const SearchIndexError&) {
         // A cache too large to index is as unusable as a damaged one.
-        return std::nullopt;
+        return UnusableCache::damaged;
     }
     // The next run reads the snapshot instead; one that cannot be written
     // only leaves it slow.

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <variant>
 
 namespace vexmoor {
 
@@ -18,10 +19,14 @@ namespace vexmoor {
 // from them and a new snapshot written for the next run.
 namespace OfflineFind {
 
-// Nothing when there is no usable catalog cache (missing, unreadable or
-// not decodable: an older cache is not tried instead). The finder's
-// CLIError (an empty text, a bad slash command) is passed on.
-std::optional<CLIFindResult> find(const CLIFindArgs& args, const AppPaths& paths, Date now);
+// Why there are no rows: no catalog cache at all, or the newest one is
+// damaged (it cannot be read, decoded or indexed; an older cache is not
+// tried instead).
+enum class UnusableCache { missing, damaged };
+
+// The rows, or why there are none. The finder's CLIError (an empty text, a
+// bad slash command) is passed on.
+std::variant<CLIFindResult, UnusableCache> find(const CLIFindArgs& args, const AppPaths& paths, Date now);
 
 // The "catalog-cache-*.json" of the data folder modified last; of equal
 // dates the first listed. Hidden files of atomic writes never count.

@@ -2,6 +2,7 @@
 
 #include "PaletteCore/CLI/CLICommandRecords.hpp"
 #include "PaletteCore/Support/Localization.hpp"
+#include "PaletteServices/Diagnostics/CLIErrorText.hpp"
 #include "PaletteServices/Engine/ErrorText.hpp"
 #include "PaletteServices/IPC/CLIClient.hpp"
 #include "PaletteServices/System/Log.hpp"
@@ -10,6 +11,7 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -19,6 +21,30 @@ namespace vexmoor {
 namespace {
 
 constexpr std::chrono::milliseconds startupPoll{100};
+
+// The failure of a request one protocol line cannot hold, worded as the
+// user's text being too long: the longest text argument is the one to
+// shorten. Nothing when the request fits.
+std::optional<CLIError> overlongRequest(const CLIRequest& request) {
+    const auto length = [](const CLIRequest& r) {
+        return static_cast<std::int64_t>(CLILineFramer::makeEncoder().encode(r).size());
+    };
+    const std::int64_t whole = length(request);
+    if (whole <= CLILineFramer::maxLineLength) return std::nullopt;
+    const std::string* longest = nullptr;
+    std::size_t longestSize = 0;
+    for (const auto& [name, value] : request.args)
+        if (const auto text = value.stringValue(); text && (!longest || text->size() > longestSize)) {
+            longest = &name;
+            longestSize = text->size();
+        }
+    if (!longest) return CLIError::requestTooLong(CLILineFramer::maxLineLength);
+    CLIRequest without = request;
+    without.args[*longest] = JSONValue(std::string());
+    const std::int64_t rest = length(without);
+    // Both as sent: a quote or a control character counts as its escape.
+    return CLIErrorText::queryTooLong(whole - rest, std::max<std::int64_t>(CLILineFramer::maxLineLength - rest, 0));
+}
 
 template <class Args>
 std::optional<Args> decodedArgs(const ParsedCommand& parsed) {
@@ -161,6 +187,10 @@ CLIExitCode PaletteCLI::exchange(const ParsedCommand& parsed, OutputRenderer& ou
                              .id = 1,
                              .cmd = std::string(toString(parsed.command)),
                              .args = parsed.args};
+    if (const auto overlong = overlongRequest(request)) {
+        client->close();
+        return fail(output, *overlong);
+    }
     CLIResponse response;
     try {
         response = client->call(request, deadline, parsed.command == CLICommand::run,
@@ -180,17 +210,19 @@ CLIExitCode PaletteCLI::exchange(const ParsedCommand& parsed, OutputRenderer& ou
 CLIExitCode PaletteCLI::findOffline(const ParsedCommand& parsed, OutputRenderer& output) const {
     const auto args = decodedArgs<CLIFindArgs>(parsed);
     if (!args) return fail(output, CLIError(CLIErrorCode::usage, L("Invalid arguments for %@.", "find")));
-    std::optional<CLIFindResult> result;
+    std::variant<CLIFindResult, OfflineFind::UnusableCache> found;
     try {
-        result = OfflineFind::find(*args, paths, now());
+        found = OfflineFind::find(*args, paths, now());
     } catch (const CLIError& error) {
         return fail(output, error);
     }
-    if (!result) {
-        output.failure("appNotRunning", L("Vexmoor is not running and there is no catalog cache to search: open Vexmoor."));
+    if (const auto* unusable = std::get_if<OfflineFind::UnusableCache>(&found)) {
+        output.failure("appNotRunning", *unusable == OfflineFind::UnusableCache::missing
+                                            ? CLIErrorText::noCatalogCache()
+                                            : CLIErrorText::damagedCatalogCache());
         return CLIExitCode::appNotRunning;
     }
-    const JSONValue value = JSONValue::encoding(*result);
+    const JSONValue value = JSONValue::encoding(std::get<CLIFindResult>(found));
     if (!parsed.json) {
         console->clearProgressLine();
         console->writeErr(L("Vexmoor is not running: ranked by text only, from the catalog cache.") + "\n");

@@ -1,7 +1,9 @@
 #include "PaletteCore/CLI/CLIError.hpp"
 
+#include "PaletteCore/CLI/CLIProtocol.hpp"
 #include "PaletteCore/Support/Hashing.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/Localization.hpp"
 
 namespace vexmoor {
 
@@ -70,6 +72,31 @@ CLIError::CLIError(CLIErrorCode code, std::string message)
 
 CLIError::CLIError(PaletteErrorCode code, std::optional<std::string> message)
     : CLIError(CLIErrorCode(code), message ? std::move(*message) : std::string(toString(code))) {}
+
+CLIError CLIError::malformedRequest() {
+    return CLIError(CLIErrorCode::badRequest,
+                    L("The request is not valid: send one JSON object per line, with “v”, “id” and “cmd”."));
+}
+
+CLIError CLIError::unsupportedVersion(std::int64_t version) {
+    return CLIError(CLIErrorCode::badRequest,
+                    L("The request has message version %ld, but Vexmoor reads only version %ld: update the program "
+                      "that sent it.",
+                      version, CLIProtocol::messageVersion));
+}
+
+CLIError CLIError::requestTooLong(std::int64_t limit) {
+    return CLIError(
+        CLIErrorCode::tooLarge,
+        L("The request is too long: Vexmoor reads at most %ld bytes in one line. Send a shorter one.", limit));
+}
+
+CLIError CLIError::resultTooLarge(std::int64_t limit) {
+    return CLIError(CLIErrorCode::tooLarge,
+                    L("The answer is too large to send: Vexmoor sends at most %ld bytes in one line. Ask for less "
+                      "and try again.",
+                      limit));
+}
 
 Json JSONCodec<CLIErrorCode>::encode(const CLIErrorCode& code) {
     return code.rawValue;

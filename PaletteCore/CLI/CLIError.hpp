@@ -77,6 +77,14 @@ public:
     // The code's raw value stands in for a missing message.
     explicit CLIError(PaletteErrorCode code, std::optional<std::string> message = std::nullopt);
 
+    // What the control socket answers for itself, in the user's words
+    // (`L`): a line that is no request, an envelope of another version, a
+    // request line or a result longer than `limit` bytes.
+    static CLIError malformedRequest();
+    static CLIError unsupportedVersion(std::int64_t version);
+    static CLIError requestTooLong(std::int64_t limit);
+    static CLIError resultTooLarge(std::int64_t limit);
+
     const CLIErrorCode& code() const noexcept { return code_; }
     const std::string& message() const noexcept { return message_; }
 

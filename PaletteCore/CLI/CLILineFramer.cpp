@@ -37,6 +37,14 @@ std::vector<std::string> CLILineFramer::push(std::string_view bytes) {
     return lines;
 }
 
+std::optional<std::string> CLILineFramer::takeUnfinishedLine() {
+    std::string rest = std::exchange(buffer_, {});
+    scanned_ = 0;
+    if (!rest.empty() && rest.back() == '\r') rest.pop_back();
+    if (rest.empty()) return std::nullopt;
+    return rest;
+}
+
 std::string CLILineFramer::finishLine(std::string json, std::int64_t limit) {
     if (std::cmp_greater(json.size(), limit)) throw CLIFramingError::lineTooLong(limit);
     json += '\n';

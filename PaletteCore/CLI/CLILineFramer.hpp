@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -47,6 +48,9 @@ public:
     // Fails with lineTooLong as soon as a line, finished or not, is longer
     // than the limit; the stream is unusable afterwards.
     std::vector<std::string> push(std::string_view bytes);
+    // At the end of the stream: the unfinished line, without one carriage
+    // return at its very end, when anything is left of it. Empties the buffer.
+    std::optional<std::string> takeUnfinishedLine();
 
     std::int64_t lineLimit() const { return lineLimit_; }
     std::size_t bufferedByteCount() const { return buffer_.size(); }

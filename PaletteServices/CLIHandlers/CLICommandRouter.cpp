@@ -7,6 +7,7 @@
 #include "PaletteCore/Search/RankingContext.hpp"
 #include "PaletteCore/Support/EnumNames.hpp"
 #include "PaletteCore/Support/Localization.hpp"
+#include "PaletteCore/Support/Unicode.hpp"
 #include "PaletteServices/CLIHandlers/CLIFinder.hpp"
 #include "PaletteServices/Engine/ErrorText.hpp"
 #include "PaletteServices/System/Log.hpp"
@@ -43,6 +44,26 @@ Task<JSONValue> encodedResult(Task<T> work) {
 void requireApp(const PaletteEngineAPI& engine) {
     if (!engine.paletteRequestHandler())
         throw CLIError(CLIErrorCode::internalError, L("The palette is not ready yet."));
+}
+
+// The word as sent, up to its first 64 characters (at most 256 bytes, cut
+// between characters) and "…" when it goes on: a client may send any length.
+CLIError unknownCommand(std::string_view word) {
+    constexpr std::size_t maxCharacters = 64;
+    constexpr std::size_t maxBytes = 256;
+    std::size_t end = 0;
+    std::size_t count = 0;
+    unicode::GraphemeCursor cursor(word);
+    unicode::Grapheme character;
+    while (cursor.next(character)) {
+        const std::size_t next = character.byteOffset + character.text.size();
+        if (count == maxCharacters || next > maxBytes) break;
+        end = next;
+        ++count;
+    }
+    std::string quoted(word.substr(0, end));
+    if (end < word.size()) quoted += "\u2026";
+    return CLIError(CLIErrorCode::unknownCommand, L("Unknown command \u201C%@\u201D.", quoted));
 }
 
 }  // namespace
@@ -101,7 +122,7 @@ CLIRequestHandler CLICommandRouter::requestHandler() {
 
 Task<JSONValue> CLICommandRouter::handle(CLIRequest request, CLIEventSink sink) {
     const auto command = fromString<CLICommand>(request.cmd);
-    if (!command) throw CLIError(CLIErrorCode::unknownCommand, L("Unknown command \u201C%@\u201D.", request.cmd));
+    if (!command) throw unknownCommand(request.cmd);
     // Mapped outside the coroutine's catch block: g++ 12 frees an exception
     // twice when a coroutine picks it apart by type there.
     std::exception_ptr failure;
@@ -182,7 +203,7 @@ Task<JSONValue> CLICommandRouter::dispatch(CLICommand command, const CLIRequest&
         case CLICommand::diagCanPerform:
             return encodedResult(canPerform(arguments<CLICanPerformArgs>(request)));
     }
-    throw CLIError(CLIErrorCode::unknownCommand, L("Unknown command \u201C%@\u201D.", request.cmd));
+    throw unknownCommand(request.cmd);
 }
 
 template <class T>

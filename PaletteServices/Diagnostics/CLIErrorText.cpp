@@ -145,4 +145,21 @@ CLIError error(const AXReaderError& error) {
     return menuBarUnavailable();
 }
 
+CLIError queryTooLong(std::int64_t bytes, std::int64_t limit) {
+    return CLIError(CLIErrorCode::tooLarge,
+                    L("The query is too long: it has %ld bytes and Vexmoor takes at most %ld (a letter without an "
+                      "accent is one byte). Shorten it and try again.",
+                      bytes, limit));
+}
+
+std::string noCatalogCache() {
+    return L("Vexmoor is not running and there is no catalog cache to search: open Vexmoor.");
+}
+
+std::string damagedCatalogCache() {
+    return L(
+        "Vexmoor is not running and its catalog cache is damaged, so there is nothing to search: open Vexmoor, "
+        "which rebuilds it.");
+}
+
 }  // namespace vexmoor::CLIErrorText

@@ -6,6 +6,7 @@
 #include "PaletteServices/Accessibility/AXReaderError.hpp"
 #include "PaletteServices/Diagnostics/DiagnosticError.hpp"
 
+#include <cstdint>
 #include <string>
 
 // The one place that words the failures of the layers below the control
@@ -25,5 +26,14 @@ CLIError error(const EngineError& error);
 CLIError error(const DiagnosticError& error);
 // A menu bar unreadable for want of trust reports "notTrusted".
 CLIError error(const AXReaderError& error);
+
+// A request the tool does not send, as one line cannot hold it: the user's
+// text, `bytes` long as it would be sent, and the most of it that fits.
+CLIError queryTooLong(std::int64_t bytes, std::int64_t limit);
+
+// Why offline `find` has nothing to search: no catalog cache at all, or
+// the newest one cannot be read or decoded.
+std::string noCatalogCache();
+std::string damagedCatalogCache();
 
 }  // namespace vexmoor::CLIErrorText

@@ -8,6 +8,7 @@
 #include "PaletteServices/IPC/CLIOutputBudget.hpp"
 #include "PaletteServices/IPC/CLIRequestHandler.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -21,10 +22,13 @@ namespace vexmoor {
 
 // One accepted control-socket connection: reads request lines, runs each as
 // a task on the executor, and writes events and responses back as far as
-// the socket takes them. Owned by the server until it closes; its sinks and
-// request tasks hold it weakly. Its unwritten output counts against the
-// budget it shares with the server's other connections, which may hold its
-// next requests back. Main thread only, like its executor.
+// the socket takes them. A client that ends its output but still reads
+// (shutdown(SHUT_WR)) gets the answer of every request it sent before the
+// connection closes; one that closed altogether has its requests cancelled.
+// Owned by the server until it closes; its sinks and request tasks hold it
+// weakly. Its unwritten output counts against the budget it shares with the
+// server's other connections, which may hold its next requests back. Main
+// thread only, like its executor.
 class CLIConnection final : public CLIEventTarget, public std::enable_shared_from_this<CLIConnection> {
 public:
     // One read per readiness event, so one busy client cannot hold the loop.
@@ -37,6 +41,12 @@ public:
     // this; further lines wait unread in the socket until a request ends.
     // Lines already read start one per turn of the loop.
     static constexpr std::size_t maxRequestsInFlight = 64;
+    // After a failure that ends the connection (an over-long request line),
+    // what the client still sends is read and dropped, so that it can
+    // finish writing and read the failure instead of a reset: at most this
+    // much, for at most this long.
+    static constexpr std::size_t maxDiscardedBytes = 64 * 1024 * 1024;
+    static constexpr std::chrono::seconds discardTimeLimit{30};
 
     using CloseHandler = std::function<void(CLIConnection&)>;
 
@@ -60,7 +70,7 @@ public:
     bool writePending(BootClock::time_point deadline);
 
     bool sendEvent(std::int64_t requestID, const JSONValue& event) override;
-    bool isOpen() const override { return open_; }
+    bool isOpen() const override { return open_ && !failing_; }
 
     std::size_t requestsInFlight() const { return tasks_.size(); }
     std::size_t pendingOutputBytes() const { return outputBytes_; }
@@ -71,6 +81,14 @@ private:
                                  CLIEventSink sink);
 
     void readAvailable();
+    // The client's end of input: a last line without its line feed still
+    // counts, and the connection stays until everything is answered.
+    void endInput();
+    // True once the client can read nothing more: it closed its socket.
+    bool peerHasGone() const;
+    // Closes once the client's input has ended and every request read is
+    // answered and written.
+    void closeIfAnswered();
     // Schedules the next waiting line for the next turn, unless one is.
     void handleWaitingLines();
     // Starts the next waiting line now, then schedules the one after.
@@ -84,8 +102,16 @@ private:
     void enqueue(std::string line);
     void flush();
     void dropWritten(std::size_t bytes);
-    void flushThenClose();
-    // Reads while open, not draining, and no cut line waits for room.
+    // Sends `failure`, cancels the running requests, and closes once it is
+    // written, after the client's remaining input is read and dropped.
+    void failThenClose(const CLIResponse& failure);
+    // Reads and drops a few chunks of the client's input.
+    void discardInput();
+    // Output written while failing: ends the writing side, so that the
+    // client sees the end of it after the failure.
+    void endWriting();
+    // Reads while open and input has not ended: to drop it while failing,
+    // else when no cut line waits for room.
     void updateReading();
 
     Executor& executor_;
@@ -110,7 +136,12 @@ private:
     std::map<std::uint64_t, RequestTask> tasks_;
     std::uint64_t nextTaskKey_ = 0;
     bool open_ = true;
-    bool closeAfterFlush_ = false;
+    bool inputEnded_ = false;
+    // Failing: nothing more is started or answered, input is dropped.
+    bool failing_ = false;
+    bool writingEnded_ = false;
+    std::size_t discardedBytes_ = 0;
+    TimerHandle discardLimit_;
 };
 
 }  // namespace vexmoor

@@ -80,7 +80,7 @@ void CLIConnection::start(const CLIHello& hello) {
 }
 
 void CLIConnection::updateReading() {
-    const bool wanted = open_ && !closeAfterFlush_ && waitingLines_.empty();
+    const bool wanted = open_ && !inputEnded_ && (failing_ || waitingLines_.empty());
     if (wanted == readWatch_.isActive()) return;
     if (!wanted) {
         readWatch_.remove();
@@ -92,13 +92,15 @@ void CLIConnection::updateReading() {
 }
 
 void CLIConnection::readAvailable() {
-    if (!open_ || closeAfterFlush_) return;
+    if (!open_ || inputEnded_) return;
+    if (failing_) {
+        discardInput();
+        return;
+    }
     char buffer[readChunkBytes];
     const ssize_t count = ::recv(fd_.get(), buffer, sizeof buffer, 0);
     if (count == 0) {
-        // The client's end of input ends the conversation: its requests are
-        // no longer wanted.
-        close();
+        endInput();
         return;
     }
     if (count < 0) {
@@ -109,9 +111,7 @@ void CLIConnection::readAvailable() {
     try {
         lines = framer_.push(std::string_view(buffer, static_cast<std::size_t>(count)));
     } catch (const CLIFramingError& error) {
-        send(CLIResponse::failure(
-            0, CLIError(CLIErrorCode::tooLarge, "Request longer than " + std::to_string(error.limit()) + " bytes")));
-        flushThenClose();
+        failThenClose(CLIResponse::failure(0, CLIError::requestTooLong(error.limit())));
         return;
     }
     for (auto& line : lines) waitingLines_.push_back(std::move(line));
@@ -120,6 +120,34 @@ void CLIConnection::readAvailable() {
         updateReading();
     else
         startLine();
+}
+
+void CLIConnection::endInput() {
+    if (peerHasGone()) {
+        // Nobody is left to read the answers: the requests are cancelled.
+        close();
+        return;
+    }
+    inputEnded_ = true;
+    if (auto last = framer_.takeUnfinishedLine()) waitingLines_.push_back(std::move(*last));
+    if (lineScheduled_)
+        updateReading();
+    else
+        startLine();
+}
+
+bool CLIConnection::peerHasGone() const {
+    // A client that only shut its writing side leaves the socket readable at
+    // its end of file; one that closed also hangs it up, or left an error.
+    pollfd entry{.fd = fd_.get(), .events = 0, .revents = 0};
+    if (::poll(&entry, 1, 0) < 0) return true;
+    return (entry.revents & (POLLHUP | POLLERR)) != 0;
+}
+
+void CLIConnection::closeIfAnswered() {
+    if (open_ && inputEnded_ && !failing_ && waitingLines_.empty() && !lineScheduled_ && tasks_.empty() &&
+        output_.empty())
+        close();
 }
 
 void CLIConnection::handleWaitingLines() {
@@ -144,6 +172,7 @@ void CLIConnection::handleWaitingLines() {
         }
     }
     updateReading();
+    closeIfAnswered();
 }
 
 bool CLIConnection::mayStartLine() const {
@@ -166,12 +195,11 @@ void CLIConnection::handle(const std::string& line) {
     try {
         request = CLILineFramer::decodeLine<CLIRequest>(line);
     } catch (const std::exception&) {
-        send(CLIResponse::failure(probedID(line), CLIError(CLIErrorCode::badRequest, "Malformed request")));
+        send(CLIResponse::failure(probedID(line), CLIError::malformedRequest()));
         return;
     }
     if (request.v != CLIProtocol::messageVersion) {
-        send(CLIResponse::failure(request.id, CLIError(CLIErrorCode::badRequest,
-                                                       "Unsupported message version " + std::to_string(request.v))));
+        send(CLIResponse::failure(request.id, CLIError::unsupportedVersion(request.v)));
         return;
     }
     const auto key = nextTaskKey_++;
@@ -208,13 +236,12 @@ void CLIConnection::send(const CLIResponse& response) {
     if (!open_) return;
     auto line = encodedLine(response);
     if (!line)
-        line = encodedLine(CLIResponse::failure(
-            response.id, CLIError(CLIErrorCode::tooLarge, "Result does not fit in one protocol line")));
+        line = encodedLine(CLIResponse::failure(response.id, CLIError::resultTooLarge(CLILineFramer::maxLineLength)));
     if (line) enqueue(std::move(*line));
 }
 
 bool CLIConnection::sendEvent(std::int64_t requestID, const JSONValue& event) {
-    if (!open_) return false;
+    if (!open_ || failing_) return false;
     // Requests already running go on sending after the budget is spent: a
     // client that then lets more than its share wait unread is cut off,
     // not held for.
@@ -250,8 +277,8 @@ void CLIConnection::flush() {
     while (open_) {
         if (output_.empty()) {
             writeWatch_.remove();
-            if (closeAfterFlush_) {
-                close();
+            if (failing_) {
+                endWriting();
                 return;
             }
             break;
@@ -312,16 +339,64 @@ void CLIConnection::dropWritten(std::size_t bytes) {
     }
 }
 
-void CLIConnection::flushThenClose() {
-    closeAfterFlush_ = true;
+void CLIConnection::failThenClose(const CLIResponse& failure) {
+    failing_ = true;
     waitingLines_.clear();
+    // Their answers could not follow the failure.
+    for (auto& [key, task] : std::exchange(tasks_, {})) task.stop.request_stop();
+    discardLimit_ = executor_.postAfter(discardTimeLimit, [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->close();
+    });
+    send(failure);
     updateReading();
     flush();
+}
+
+void CLIConnection::discardInput() {
+    // A few chunks per turn: dropping costs little, but the loop serves
+    // everyone else in between all the same.
+    constexpr int readsPerTurn = 4;
+    char buffer[readChunkBytes];
+    for (int i = 0; i < readsPerTurn && open_; ++i) {
+        const ssize_t count = ::recv(fd_.get(), buffer, sizeof buffer, 0);
+        if (count < 0) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) close();
+            return;
+        }
+        if (count == 0) {
+            // The client still reads what is left to write, unless it closed.
+            if (writingEnded_ || peerHasGone()) {
+                close();
+                return;
+            }
+            inputEnded_ = true;
+            updateReading();
+            return;
+        }
+        discardedBytes_ += static_cast<std::size_t>(count);
+        if (discardedBytes_ > maxDiscardedBytes) {
+            close();
+            return;
+        }
+    }
+}
+
+void CLIConnection::endWriting() {
+    if (inputEnded_) {
+        close();
+        return;
+    }
+    if (writingEnded_) return;
+    writingEnded_ = true;
+    // Closing now, over input not read, would reset the connection and could
+    // cost the client the failure: its input is dropped until it ends.
+    if (::shutdown(fd_.get(), SHUT_WR) < 0) close();
 }
 
 void CLIConnection::close() {
     if (!open_) return;
     open_ = false;
+    discardLimit_.cancel();
     for (auto& [key, task] : std::exchange(tasks_, {})) task.stop.request_stop();
     waitingLines_.clear();
     output_.clear();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,31 @@ TEST(CLILineFramerTest, KeepsOnlyTheUnfinishedLine) {
     EXPECT_EQ(framer.bufferedByteCount(), 4u);
     EXPECT_EQ(framer.push("ial\n"), std::vector<std::string>{"partial"});
     EXPECT_EQ(framer.bufferedByteCount(), 0u);
+}
+
+// A client that ends its output after its last request may leave out the
+// last line feed.
+TEST(CLILineFramerTest, TheEndOfTheStreamEndsTheUnfinishedLine) {
+    const struct {
+        const char* name;
+        std::string pushed;
+        std::optional<std::string> last;
+    } cases[] = {
+        {"a line without its line feed", "done\n{\"id\":1}", "{\"id\":1}"},
+        {"its carriage return is dropped", "{\"id\":1}\r", "{\"id\":1}"},
+        {"only one carriage return", "a\r\r", "a\r"},
+        {"every line finished", "done\n", std::nullopt},
+        {"a carriage return alone", "done\n\r", std::nullopt},
+        {"nothing at all", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLILineFramer framer;
+        framer.push(c.pushed);
+        EXPECT_EQ(framer.takeUnfinishedLine(), c.last);
+        EXPECT_EQ(framer.bufferedByteCount(), 0u);
+        EXPECT_EQ(framer.takeUnfinishedLine(), std::nullopt) << "taken once";
+    }
 }
 
 TEST(CLILineFramerTest, ReportsTheLimitItRefused) {

@@ -157,14 +157,32 @@ TEST(CLICommandRouterTest, EveryRefusalIsWordedExactly) {
     std::vector<Json> many;
     for (int i = 0; i < 41; ++i) many.push_back("Edit/Undo");
 
+    // A word of any length is quoted by its first 64 characters, in at most
+    // 256 bytes, cut between characters.
+    const auto repeated = [](std::string_view character, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += character;
+        return text;
+    };
+    const std::string skinTone = "\U0001F44D\U0001F3FD";  // one character of 8 bytes
     struct Row {
-        const char* cmd;
+        std::string cmd;
         Json arguments;
         std::string expected;
     };
     const std::vector<Row> rows = {
         {"Find", {{"text", "x"}}, failure("unknownCommand", "Unknown command \u201CFind\u201D.")},
         {"plugin  insert", {}, failure("unknownCommand", "Unknown command \u201Cplugin  insert\u201D.")},
+        {repeated("x", 64), {}, failure("unknownCommand", "Unknown command \u201C" + repeated("x", 64) + "\u201D.")},
+        {repeated("x", 60000),
+         {},
+         failure("unknownCommand", "Unknown command \u201C" + repeated("x", 64) + "\u2026\u201D.")},
+        {repeated("e\u0301", 100),
+         {},
+         failure("unknownCommand", "Unknown command \u201C" + repeated("e\u0301", 64) + "\u2026\u201D.")},
+        {repeated(skinTone, 40),
+         {},
+         failure("unknownCommand", "Unknown command \u201C" + repeated(skinTone, 32) + "\u2026\u201D.")},
         {"find", {{"text", "x"}, {"limit", 0}}, failure("usage", "--limit must be between 1 and 500.")},
         {"find", {{"text", "x"}, {"limit", 501}}, failure("usage", "--limit must be between 1 and 500.")},
         {"find", {{"text", "x"}, {"limit", "20"}}, failure("usage", "Invalid arguments for find.")},
@@ -259,7 +277,8 @@ TEST(CLICommandRouterTest, EveryRefusalIsWordedExactly) {
                               "  Edit/Select None\n  Zoom/Zoom to Selection\nRepeat with one of them.")},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(rig.line(row.cmd, row.arguments), row.expected) << row.cmd << " " << row.arguments.dump();
+        EXPECT_EQ(rig.line(row.cmd, row.arguments), row.expected)
+            << row.cmd.substr(0, 80) << " " << row.arguments.dump();
     // Only the palette needs the app's windows: the settings are asked for
     // all the same.
     EXPECT_EQ(rig.line("settings"), R"({"id":1,"ok":true,"result":null,"v":1})");

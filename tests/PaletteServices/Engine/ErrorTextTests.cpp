@@ -10,6 +10,7 @@
 #include "PaletteCore/Script/ScriptGenerator.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
 #include "PaletteCore/Support/Localization.hpp"
+#include "PaletteServices/Diagnostics/CLIErrorText.hpp"
 #include "PaletteServices/Diagnostics/DiagnosticError.hpp"
 #include "PaletteServices/HotKeys/HotKeyError.hpp"
 #include "PaletteServices/IPC/CLIClientError.hpp"
@@ -223,6 +224,51 @@ TEST(ErrorTextTest, NoSentenceShowsWhatOnlyTheLogShould) {
             EXPECT_EQ(text.find(leak), std::string::npos) << c.name << ": " << text;
         EXPECT_FALSE(std::regex_search(text, caseForm)) << c.name << ": " << text;
     }
+}
+
+// The control socket's own failures, as the app answers them and as the
+// tool words what it cannot send or search: what happened and what to do.
+TEST(ErrorTextTest, TheControlSocketsFailuresSayWhatToDoInBothLanguages) {
+    const struct {
+        const char* name;
+        std::function<std::string()> text;
+        std::string english;
+        std::string spanish;
+    } cases[] = {
+        {"a query the tool cannot send", [] { return CLIErrorText::queryTooLong(70000, 65490).message(); },
+         "The query is too long: it has 70000 bytes and Vexmoor takes at most 65490 (a letter without an accent is "
+         "one byte). Shorten it and try again.",
+         "La consulta es demasiado larga: tiene 70000 bytes y Vexmoor admite como mucho 65490 (una letra sin tilde "
+         "ocupa un byte). Acórtala y vuelve a intentarlo."},
+        {"a request line the app does not read", [] { return CLIError::requestTooLong(65536).message(); },
+         "The request is too long: Vexmoor reads at most 65536 bytes in one line. Send a shorter one.",
+         "La solicitud es demasiado larga: Vexmoor lee como mucho 65536 bytes en una línea. Envía una más corta."},
+        {"an answer too large for a line", [] { return CLIError::resultTooLarge(65536).message(); },
+         "The answer is too large to send: Vexmoor sends at most 65536 bytes in one line. Ask for less and try again.",
+         "La respuesta es demasiado grande para enviarla: Vexmoor envía como mucho 65536 bytes en una línea. Pide "
+         "menos y vuelve a intentarlo."},
+        {"a line that is no request", [] { return CLIError::malformedRequest().message(); },
+         "The request is not valid: send one JSON object per line, with “v”, “id” and “cmd”.",
+         "La solicitud no es válida: envía un objeto JSON por línea, con “v”, “id” y “cmd”."},
+        {"an envelope of another version", [] { return CLIError::unsupportedVersion(2).message(); },
+         "The request has message version 2, but Vexmoor reads only version 1: update the program that sent it.",
+         "La solicitud tiene la versión de mensaje 2, pero Vexmoor solo lee la versión 1: actualiza el programa que "
+         "la envió."},
+        {"offline find without a catalog cache", [] { return CLIErrorText::noCatalogCache(); },
+         "Vexmoor is not running and there is no catalog cache to search: open Vexmoor.",
+         "Vexmoor no está abierto y no hay caché del catálogo en la que buscar: abre Vexmoor."},
+        {"offline find with a damaged catalog cache", [] { return CLIErrorText::damagedCatalogCache(); },
+         "Vexmoor is not running and its catalog cache is damaged, so there is nothing to search: open Vexmoor, "
+         "which rebuilds it.",
+         "Vexmoor no está abierto y su caché del catálogo está dañada, así que no hay nada en lo que buscar: abre "
+         "Vexmoor, que la reconstruye."},
+    };
+    {
+        const EnglishTexts english;
+        for (const auto& c : cases) EXPECT_EQ(c.text(), c.english) << c.name;
+    }
+    const SpanishTexts spanish;
+    for (const auto& c : cases) EXPECT_EQ(c.text(), c.spanish) << c.name;
 }
 
 TEST(ErrorTextTest, AnImportedProfileIsNamedWhenItsContentFails) {

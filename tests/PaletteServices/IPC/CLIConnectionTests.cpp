@@ -103,6 +103,24 @@ TEST_F(StuckPeerTest, PastTheBudgetAnEventForAClientHoldingItsShareClosesIt) {
     budget->release(budget->limitBytes() + 1);
 }
 
+// A client that sent an overlong line but neither reads the failure nor
+// ends its input is not waited for without end.
+TEST_F(StuckPeerTest, AFailedConnectionWaitsForItsClientOnlySoLong) {
+    const std::string overlong(CLILineFramer::maxLineLength + 1, 'x');
+    ASSERT_EQ(::send(peer.get(), overlong.data(), overlong.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(overlong.size()));
+    for (int turn = 0; turn < 8; ++turn) executor.pollDescriptors();
+    executor.runUntilIdle();
+    ASSERT_FALSE(connection->isOpen()) << "failed";
+    EXPECT_GT(connection->pendingOutputBytes(), 0u) << "its failure waits for room";
+
+    executor.advance(CLIConnection::discardTimeLimit - std::chrono::milliseconds(1));
+    EXPECT_EQ(closes, 0);
+    executor.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(budget->pendingBytes(), 0u);
+}
+
 TEST_F(StuckPeerTest, RecordsWithoutAJSONFormAreNotSent) {
     CLIEventSink sink(1, connection);
     const auto before = connection->pendingOutputBytes();

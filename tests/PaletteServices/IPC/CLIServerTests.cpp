@@ -3,6 +3,7 @@
 #include "IPCTestSupport.hpp"
 #include "PaletteCore/Async/ManualExecutor.hpp"
 #include "PaletteCore/CLI/CLILineFramer.hpp"
+#include "PaletteServices/IPC/CLIConnection.hpp"
 #include "PaletteServices/System/CLISocketError.hpp"
 #include "PaletteServices/System/UnixSocket.hpp"
 #include "kit/LogLines.hpp"
@@ -42,6 +43,10 @@ struct stat statusOf(const fs::path& path) {
 }
 
 std::string line(const CLIRequest& request) { return CLILineFramer::encodeLine(request); }
+
+std::string failureLine(std::int64_t id, const CLIError& error) {
+    return encodeJSONText(CLIResponse::failure(id, error));
+}
 
 std::string paddedRequest(std::size_t pad) {
     return encodeJSONText(request(9, "length", {{"pad", std::string(pad, 'x')}}));
@@ -238,25 +243,28 @@ TEST_F(CLIServerTest, RepliesByteForByte) {
         bool closes = false;
     };
     const std::vector<Row> rows = {
-        {"a line that is not JSON", "hello there\n", {failure(0, "badRequest", "Malformed request")}},
-        {"an object with only an id", "{\"id\":7}\n", {failure(7, "badRequest", "Malformed request")}},
-        {"an id that is no integer", "{\"id\":\"7\"}\n", {failure(0, "badRequest", "Malformed request")}},
+        {"a line that is not JSON", "hello there\n", {failureLine(0, CLIError::malformedRequest())}},
+        {"an object with only an id", "{\"id\":7}\n", {failureLine(7, CLIError::malformedRequest())}},
+        {"an id that is no integer", "{\"id\":\"7\"}\n", {failureLine(0, CLIError::malformedRequest())}},
         {"envelope version 2",
          "{\"v\":2,\"id\":3,\"cmd\":\"echo\"}\n",
-         {failure(3, "badRequest", "Unsupported message version 2")}},
+         {failure(3, "badRequest",
+                  "The request has message version 2, but Vexmoor reads only version 1: update the program that "
+                  "sent it.")}},
         {"a request line of 65537 bytes",
          paddedRequest(padFor(65537)) + "\n",
-         {failure(0, "tooLarge", "Request longer than 65536 bytes")},
+         {failure(0, "tooLarge",
+                  "The request is too long: Vexmoor reads at most 65536 bytes in one line. Send a shorter one.")},
          true},
         {"a request line of exactly 65536 bytes",
          paddedRequest(padFor(65536)) + "\n",
          {R"({"id":9,"ok":true,"result":)" + std::to_string(padFor(65536)) + R"(,"v":1})"}},
         {"a result longer than a line",
          line(request(4, "bytes", {{"count", 70000}})),
-         {failure(4, "tooLarge", "Result does not fit in one protocol line")}},
-        {"a result without a JSON form",
-         line(request(4, "nan")),
-         {failure(4, "tooLarge", "Result does not fit in one protocol line")}},
+         {failure(4, "tooLarge",
+                  "The answer is too large to send: Vexmoor sends at most 65536 bytes in one line. Ask for less and "
+                  "try again.")}},
+        {"a result without a JSON form", line(request(4, "nan")), {failureLine(4, CLIError::resultTooLarge(65536))}},
         {"a cancelled handler",
          line(request(5, "fail", {{"kind", "cancelled"}})),
          {failure(5, "cancelled", "cancelled")}},
@@ -318,7 +326,11 @@ TEST_F(CLIServerTest, AClientThatGoesCancelsItsRequests) {
         std::function<void(RawClient&)> leave;
     } rows[] = {
         {"closing the socket", [](RawClient& client) { client.close(); }},
-        {"ending its input while it still reads", [](RawClient& client) { client.shutdownWriting(); }},
+        {"ending its input after it ended its output",
+         [](RawClient& client) {
+             client.shutdownWriting();
+             ::shutdown(client.fd(), SHUT_RD);
+         }},
     };
     int expectedCancelled = 0;
     for (const auto& row : rows) {
@@ -336,6 +348,91 @@ TEST_F(CLIServerTest, AClientThatGoesCancelsItsRequests) {
             EXPECT_TRUE(client.readLines(1, 50ms).empty()) << "no response is written";
         }
     }
+}
+
+// A script that sends its requests and then ends its output
+// (shutdown(SHUT_WR)) reads every answer before the connection closes.
+TEST_F(CLIServerTest, AClientThatEndsItsOutputStillGetsEveryAnswer) {
+    server.start();
+    const auto success = [](std::int64_t id, const std::string& result) {
+        return R"({"id":)" + std::to_string(id) + R"(,"ok":true,"result":)" + result + R"(,"v":1})";
+    };
+    // More than may run at once: the last of them are still unread when
+    // the end of the input comes.
+    std::string pipelined;
+    std::vector<std::string> pipelinedAnswers;
+    for (int id = 1; id <= 100; ++id) {
+        pipelined += line(request(id, "echo", {{"n", id}}));
+        pipelinedAnswers.push_back(success(id, R"({"n":)" + std::to_string(id) + "}"));
+    }
+    const std::string sleep = encodeJSONText(request(2, "sleep", {{"ms", 50}}));
+    const struct {
+        const char* name;
+        std::string sent;
+        std::vector<std::string> answers;
+        bool runsOn = false;  // still running once the input has ended
+    } rows[] = {
+        {"one request", line(request(1, "echo", {{"a", 1}})), {success(1, R"({"a":1})")}},
+        {"requests piped one after another", pipelined, pipelinedAnswers},
+        {"a last request without its line feed", sleep, {success(2, "null")}},
+        {"a last request cut short", sleep.substr(0, 20), {failureLine(0, CLIError::malformedRequest())}},
+        {"a request that runs on", line(request(3, "wait")), {success(3, "3")}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int cancelled = state->cancelled;
+        auto client = connect();
+        client.write(row.sent);
+        client.shutdownWriting();
+        if (row.runsOn) {
+            ASSERT_TRUE(test::runUntil(loop, [&] { return state->inFlight == 1; }));
+            test::runFor(loop, 50ms);
+            EXPECT_EQ(server.connectionCount(), 1u) << "kept for its answer";
+            state->gate.setValue();
+        }
+        EXPECT_EQ(client.readLines(row.answers.size()), row.answers);
+        EXPECT_TRUE(client.waitForClose()) << "closed once all is answered";
+        EXPECT_TRUE(test::runUntil(loop, [&] { return server.connectionCount() == 0; }));
+        EXPECT_EQ(state->cancelled, cancelled);
+    }
+}
+
+// A line far over the limit: the client can write all of it and then reads
+// the failure, whether it ends its output or goes on reading; never a reset.
+TEST_F(CLIServerTest, AnOverlongLineIsAnsweredOnceTheClientHasWrittenIt) {
+    server.start();
+    const std::string huge = std::string(17 * 1024 * 1024, 'x') + "\n" + line(request(1, "echo"));
+    for (const bool endsOutput : {true, false}) {
+        SCOPED_TRACE(endsOutput ? "then ends its output" : "then reads");
+        auto client = connect();
+        ASSERT_NO_THROW(client.write(huge)) << "taken whole, not refused midway";
+        if (endsOutput) client.shutdownWriting();
+        EXPECT_EQ(client.readLines(2), std::vector<std::string>{failureLine(0, CLIError::requestTooLong(65536))})
+            << "the failure, then the end: nothing after it is answered";
+        EXPECT_TRUE(client.waitForClose());
+        client.close();
+        EXPECT_TRUE(test::runUntil(loop, [&] { return server.connectionCount() == 0; }));
+    }
+}
+
+// What follows an overlong line is dropped only so far: a client that
+// never stops sending is cut off.
+TEST_F(CLIServerTest, WhatFollowsAnOverlongLineIsDroppedUpToABound) {
+    server.start();
+    auto client = connect();
+    const std::string chunk(1024 * 1024, 'x');
+    const std::size_t bound = CLIConnection::maxDiscardedBytes + 8 * chunk.size();
+    std::size_t written = 0;
+    try {
+        while (written < bound) {
+            client.write(chunk);
+            written += chunk.size();
+        }
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_LT(written, bound) << "cut off";
+    EXPECT_GE(written + chunk.size(), CLIConnection::maxDiscardedBytes) << "not before the bound";
+    EXPECT_EQ(client.readLines(1), std::vector<std::string>{failureLine(0, CLIError::requestTooLong(65536))});
 }
 
 TEST_F(CLIServerTest, PipelinedRequestsWaitAtTheCapOfRequestsInFlight) {

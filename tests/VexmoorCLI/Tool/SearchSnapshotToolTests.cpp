@@ -62,9 +62,9 @@ test::ToolRun firstFind(const fs::path& home) {
 
 fs::path catalogCacheFile(const fs::path& home) { return test::dataFolder(home) / "catalog-cache-cubase-14.json"; }
 
-// The tool's answer when it has no usable catalog cache.
-bool refusedForNoCache(const test::ToolRun& run) {
-    return run.status == 3 && run.err.find("there is no catalog cache to search") != std::string::npos;
+// The tool's answer when its catalog cache cannot be used.
+bool refusedForADamagedCache(const test::ToolRun& run) {
+    return run.status == 3 && run.err.find("its catalog cache is damaged") != std::string::npos;
 }
 
 struct Case {
@@ -201,7 +201,7 @@ TEST(SearchSnapshotTool, AFileOf2GBIsNotRead) {
         const test::ToolRun run = test::runTool(findUndo, home.path());
         EXPECT_LT(run.maxResidentKilobytes, 256 * 1024);
         if (c.refused) {
-            EXPECT_TRUE(refusedForNoCache(run)) << printed(run);
+            EXPECT_TRUE(refusedForADamagedCache(run)) << printed(run);
             continue;
         }
         EXPECT_EQ(printed(run), printed(first));
@@ -242,7 +242,7 @@ TEST(SearchSnapshotTool, FilesCutShortWhileTheToolRunsGiveTheAnswerOrARefusal) {
         for (int i = 0; i < 60; ++i) {
             const test::ToolRun run = test::runTool(findUndo, home.path());
             ASSERT_NE(run.status, -1) << "ended by a signal, run " << i;
-            if (c.mayRefuse && refusedForNoCache(run)) continue;
+            if (c.mayRefuse && refusedForADamagedCache(run)) continue;
             EXPECT_EQ(printed(run), printed(first)) << "run " << i;
         }
     }

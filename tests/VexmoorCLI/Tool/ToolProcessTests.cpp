@@ -227,6 +227,53 @@ TEST_F(ToolProcessTest, SpeaksTheStoredChoiceElseTheLocaleLanguage) {
     }
 }
 
+// A text one request line cannot hold is not sent: the user is told it is
+// too long, and by how much, in bytes of the text alone.
+TEST_F(ToolProcessTest, AQueryTooLongForOneRequestIsTheUsersToShorten) {
+    const auto app = test::startScenario("app", socketPath);
+    // One request line holds 65536 bytes; find's envelope takes 46 of them.
+    const std::string longest(65490, 'a');
+    const std::string tooLong =
+        "The query is too long: it has 65491 bytes and Vexmoor takes at most 65490 (a letter without an accent is "
+        "one byte). Shorten it and try again.";
+    std::string accented;
+    for (int i = 0; i < 35000; ++i) accented += "\u00F1";
+    const struct {
+        const char* name;
+        std::vector<std::string> words;
+        std::vector<std::string> locale;
+        int status;
+        std::string err;
+        std::string out;  // when the status is not 0
+    } cases[] = {
+        {"the longest that fits", {"find", longest}, {"LC_ALL=C.UTF-8"}, 0, "", ""},
+        {"one byte more", {"find", longest + "a"}, {"LC_ALL=C.UTF-8"}, 1, tooLong + "\n", ""},
+        {"accented letters, in Spanish",
+         {"find", accented},
+         {"LANG=es_ES.UTF-8"},
+         1,
+         "La consulta es demasiado larga: tiene 70000 bytes y Vexmoor admite como mucho 65490 (una letra sin tilde "
+         "ocupa un byte). Acórtala y vuelve a intentarlo.\n",
+         ""},
+        {"for scripts",
+         {"find", longest + "a", "--json"},
+         {"LC_ALL=C.UTF-8"},
+         1,
+         "",
+         "{\n  \"error\": {\n    \"code\": \"tooLarge\",\n    \"message\": \"" + tooLong + "\"\n  }\n}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::ToolRun run = test::runTool(c.words, home.path(), {.locale = c.locale});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        if (c.status == 0)
+            EXPECT_FALSE(run.out.empty()) << "the app's rows";
+        else
+            EXPECT_EQ(run.out, c.out);
+    }
+}
+
 TEST_F(ToolProcessTest, AHeldLockIsSeenWithoutTakingIt) {
     fs::create_directories(data);
     const fs::path lock = data / "instance.lock";
