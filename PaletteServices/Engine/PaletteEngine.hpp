@@ -129,7 +129,9 @@ public:
 
     // Wires the link and the monitor, loads learning and the catalog in the
     // background, opens the ports, registers the hot keys and publishes
-    // the status. Nothing when started.
+    // the status. A document that was refused unread (not a regular file,
+    // far too large, not readable) is logged and named in an error toast.
+    // Nothing when started.
     void start();
     // Releases hot keys, timers, the watcher, the monitor and the ports,
     // writes a pending learning snapshot and waits for the usage files.
@@ -416,6 +418,10 @@ public:
 
 private:
     struct WantedHotKey;
+
+    // The documents refused unread, logged and named in one error toast
+    // (PaletteEngineDocuments.cpp).
+    void reportRefusedDocuments();
 
     struct Flattening;
     struct SequenceStop;

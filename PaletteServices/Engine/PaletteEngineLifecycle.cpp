@@ -28,6 +28,7 @@ void PaletteEngine::start() {
     storedStatus_.documents =
         engineState_.document().scriptInstalled ? DocumentsAccess::granted : DocumentsAccess::unknown;
     checkAccessibility();
+    reportRefusedDocuments();
     loadLearning();
     // A handle kept from an earlier start is dropped, not cancelled.
     catalogLoad_ = reloadCatalog(false);

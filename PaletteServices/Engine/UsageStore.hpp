@@ -9,6 +9,7 @@
 #include "PaletteServices/System/Log.hpp"
 #include "PaletteServices/System/SerialQueue.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -28,6 +29,10 @@ namespace vexmoor {
 class UsageStore {
 public:
     static constexpr std::int64_t maxLoggedEvents = 20000;
+    // The largest snapshot read: it sums up the log, which is never read
+    // past its own bound. Anything larger, or anything but a regular file,
+    // is rebuilt from the log.
+    static constexpr std::size_t maxSnapshotBytes = JSONLinesLog::maxFileBytes;
     using ItemMoves = std::unordered_map<ItemRef, ItemRef>;
 
     explicit UsageStore(AppPaths paths);
