@@ -114,6 +114,9 @@ public:
     static constexpr std::chrono::seconds quietScriptInterval{30};
     static constexpr std::chrono::seconds accessibilityRecheckInterval{1};
     static constexpr std::chrono::seconds snapshotSaveDelay{5};
+    // How long stop() waits for the usage files: their writes take
+    // milliseconds, so only a call that never returns reaches it.
+    static constexpr std::chrono::seconds usageStopWait{2};
 
     // Reads the five documents from the data folder (a missing one is
     // empty, a corrupt one moved aside, a newer one read-only); opens,
@@ -134,8 +137,9 @@ public:
     // Nothing when started.
     void start();
     // Releases hot keys, timers, the watcher, the monitor and the ports,
-    // writes a pending learning snapshot and waits for the usage files.
-    // Nothing when not started.
+    // writes a pending learning snapshot and waits for the usage files, at
+    // most `usageStopWait` (logged when it gives up). Nothing when not
+    // started.
     void stop();
     bool isStarted() const { return isStarted_; }
     // Runs `operation` as a main-thread task the engine keeps until it ends.

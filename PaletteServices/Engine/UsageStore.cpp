@@ -5,6 +5,7 @@
 #include "PaletteServices/System/RunOn.hpp"
 
 #include <cerrno>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -80,6 +81,15 @@ void UsageStore::replacingFiles(const std::function<void()>& body) {
 
 void UsageStore::flush() {
     runNow([] {});
+}
+
+bool UsageStore::flush(std::chrono::milliseconds limit) {
+    if (queue_.isCurrent()) throw std::logic_error("a waiting usage-store operation called from its own queue");
+    // Shared: the queue may reach it after this call gave up.
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    queue_.post([done] { done->set_value(); });
+    return finished.wait_for(limit) == std::future_status::ready;
 }
 
 JSONLinesLog& UsageStore::openedLog() {

@@ -9,6 +9,7 @@
 #include "PaletteServices/System/Log.hpp"
 #include "PaletteServices/System/SerialQueue.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -66,6 +67,9 @@ public:
     void replacingFiles(const std::function<void()>& body);
     // Waiting: returns once everything queued before it has run.
     void flush();
+    // The same, waiting at most `limit`: whether it all ran. A file call
+    // that never returns then holds the queue alone, not the caller.
+    bool flush(std::chrono::milliseconds limit);
 
 private:
     JSONLinesLog& openedLog();

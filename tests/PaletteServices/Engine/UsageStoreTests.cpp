@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 namespace vexmoor {
 namespace {
@@ -242,6 +244,27 @@ TEST_F(UsageStoreTest, AnOddLogIsLeftAloneAndLearningGoesOn) {
         EXPECT_EQ(errors[0], "usage log unreadable: usage-events.jsonl " + c.why);
         EXPECT_TRUE(errors[1].starts_with("usage log append failed: ")) << errors[1];
     }
+}
+
+// The bounded wait gives up while a file call holds the queue, and says
+// so; the queue's work still runs once the call returns.
+TEST_F(UsageStoreTest, AWaitForTheFilesGivesUpAtItsLimit) {
+    UsageStore store(paths);
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::thread holder([&] {
+        store.replacingFiles([&] {
+            entered.set_value();
+            release.get_future().wait();
+        });
+    });
+    entered.get_future().wait();
+    EXPECT_FALSE(store.flush(std::chrono::milliseconds(50)));
+    store.append({event(1)});
+    release.set_value();
+    holder.join();
+    EXPECT_TRUE(store.flush(std::chrono::minutes(1)));
+    EXPECT_EQ(store.loadNow(), LearningModel(std::vector<UsageEvent>{event(1)}));
 }
 
 }  // namespace

@@ -27,8 +27,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstddef>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -506,6 +506,38 @@ TEST(E2EAppProgram, HoldsItsInstanceLockBeforeItWaitsForTheDisplay) {
 
     app->kill(SIGKILL);
     app->wait();
+}
+
+// A first copy that holds the instance lock and whose control socket
+// never answers: the second launch gives up on it and says so, with a
+// failure status, instead of leaving without a word.
+TEST(E2EAppProgram, ASecondLaunchSaysSoWhenTheFirstDoesNotAnswer) {
+    std::string why;
+    auto server = test::XvfbServer::start(why);
+    if (!server) GTEST_SKIP() << "no private X server: " << why;
+    test::TempHome home;
+    const auto demo = home.home() / "demo";
+    const auto socket = appProgramMakeDemo(demo, true);
+    ASSERT_TRUE(socket);
+    const auto held = FileLock::holdExclusiveLock(AppPaths{socket->parent_path()}.instanceLock());
+    ASSERT_TRUE(held);
+    // Listens, and never accepts or answers: a first copy that hangs.
+    FileDescriptor silent(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket->c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(silent.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent.get(), 4), 0);
+
+    const auto log = demo / "second.log";
+    auto second = appProgramLaunch(demo, server->displayName(), log);
+    const auto exit = appProgramWaitExit(*second, 60s);
+    ASSERT_TRUE(exit) << "the second launch waits for the silent first\n" << appProgramFileText(log);
+    EXPECT_EQ(*exit, 1) << appProgramFileText(log);
+    EXPECT_NE(appProgramFileText(log).find("Vexmoor: another copy holds the instance lock but does not answer on its "
+                                           "control socket; this one quits"),
+              std::string::npos)
+        << appProgramFileText(log);
 }
 
 // With a tray host the tray menu is the way to settings, so a second launch
