@@ -16,6 +16,7 @@
 #include "PaletteServices/Engine/BundledScriptTemplate.hpp"
 #include "Vexmoor/App/AboutCredits.hpp"
 #include "Vexmoor/App/AppCore.hpp"
+#include "Vexmoor/App/ExitDeadline.hpp"
 #include "Vexmoor/App/widgets/AboutDialog.hpp"
 #include "Vexmoor/App/widgets/ApplicationMenuBar.hpp"
 #include "Vexmoor/App/PaletteBridge.hpp"
@@ -50,6 +51,10 @@
 namespace vexmoor {
 namespace {
 
+// How long the teardown after the ordered stop may take: it joins worker
+// threads whose work is done, which takes milliseconds.
+constexpr std::chrono::seconds appMainExitDeadline{2};
+
 bool appMainTrayWanted() { return MenuBarIconPreference{&JSONFileDefaults::shared(), {}}.isVisible(); }
 
 int appMain(int argc, char** argv) {
@@ -71,8 +76,10 @@ int appMain(int argc, char** argv) {
 
     if (claim.role == InstanceClaim::Role::second) {
         const bool trayShown = appMainTrayWanted() && QSystemTrayIcon::isSystemTrayAvailable();
-        handOver(paths.socket().string(), handOverCommand(trayShown));
-        return 0;
+        const auto problem = handOverProblem(handOver(paths.socket().string(), handOverCommand(trayShown)));
+        if (!problem) return 0;
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
     }
     if (claim.role == InstanceClaim::Role::firstWithoutLock) std::fprintf(stderr, "%s\n", claim.problem.c_str());
 
@@ -203,6 +210,9 @@ int appMain(int argc, char** argv) {
     session->stop();
     core.shutdown();
     std::fprintf(stderr, "Vexmoor: stopped\n");
+    // What follows only tears down; a worker stuck in a call that never
+    // returns must not keep the process from ending.
+    armExitDeadline(appMainExitDeadline, result);
     return result;
 }
 

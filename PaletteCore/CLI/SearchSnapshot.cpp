@@ -4,6 +4,7 @@
 #include "PaletteCore/Model/AppBuild.hpp"
 #include "PaletteCore/Persistence/AtomicFile.hpp"
 #include "PaletteCore/Persistence/FileIO.hpp"
+#include "PaletteCore/Persistence/SchemaJSON.hpp"
 #include "PaletteCore/Search/SearchIndexFactory.hpp"
 #include "PaletteCore/Support/Checksum.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
@@ -95,7 +96,8 @@ SearchSnapshot::Source SearchSnapshot::Source::of(std::string name, std::string_
 }
 
 SearchSnapshot::Source SearchSnapshot::Source::read(const fs::path& path) {
-    const fileio::FileContents contents = fileio::readWholeFile(path);
+    // A document refused unread counts as absent, as the documents read it.
+    const fileio::FileContents contents = fileio::readBoundedFile(path, SchemaJSON::maxFileBytes);
     if (contents.errorNumber != 0) return {.name = path.filename().string()};
     return of(path.filename().string(), contents.data);
 }

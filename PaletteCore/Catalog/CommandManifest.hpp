@@ -6,6 +6,7 @@
 #include "PaletteCore/Support/ISODate.hpp"
 #include "PaletteCore/Support/JSONCodec.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,10 @@ namespace vexmoor {
 // is made.
 struct CommandManifest {
     static constexpr std::int64_t currentSchema = 1;
+    // The largest manifest file read: the ids of at most 8192 commands
+    // (CommandRegistry::idLimit), each key at most two 4 KiB names, stay
+    // below it. A larger file or anything but a regular file is skipped.
+    static constexpr std::size_t maxFileBytes = std::size_t{128} << 20;
 
     std::int64_t schema = currentSchema;
     std::string hash;  // fingerprint of `commands` when made; kept as stored when read

@@ -33,6 +33,10 @@ public:
     static constexpr std::int64_t currentSchema = 1;
     // Ids run from 0 to 8191: the script's banks hold no more.
     static constexpr std::int64_t idLimit = 8192;
+    // The largest registry file read: `idLimit` entries whose keys hold
+    // Cubase's names, each at most 4 KiB, stay below it. A larger file
+    // or anything but a regular file is unreadable and never read whole.
+    static constexpr std::size_t maxFileBytes = std::size_t{128} << 20;
 
     enum class Status { active, missing };
 

@@ -26,7 +26,7 @@ fs::path configHome() {
 // The stored object, or an empty one for anything that is not a readable
 // JSON object: losing two preferences beats refusing to start.
 Json readObject(const fs::path& file) {
-    fileio::FileContents contents = fileio::readWholeFile(file);
+    fileio::FileContents contents = fileio::readBoundedFile(file, JSONFileDefaults::maxFileBytes);
     if (contents.errorNumber != 0) return Json::object();
     try {
         Json json = parseJSONText(contents.data);

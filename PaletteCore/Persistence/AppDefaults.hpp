@@ -3,6 +3,7 @@
 #include "PaletteCore/Model/AppVariant.hpp"
 #include "PaletteCore/Support/JSONCodec.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -33,6 +34,11 @@ public:
 // cannot be made) and leaves the old file as it was.
 class JSONFileDefaults final : public AppDefaults {
 public:
+    // The largest file read: it holds a handful of keys (the language, the
+    // tray icon, window frames), a few hundred bytes. Anything larger, or
+    // anything but a regular file, reads as unreadable.
+    static constexpr std::size_t maxFileBytes = std::size_t{1} << 20;
+
     // Replaces the whole file with the given mode; throws as AtomicFile
     // does. Tests hand in one that refuses.
     using Writer =

@@ -93,26 +93,42 @@ void writeAll(int fd, std::string_view data, const std::string& path) {
 }
 
 FileContents readWholeFile(const std::filesystem::path& path) {
-    // A file only, opened without blocking: a FIFO or a device put in a
-    // file's place would otherwise hold the reader forever.
     return readBoundedFile(path, std::numeric_limits<std::size_t>::max());
 }
 
-FileContents readBoundedFile(const std::filesystem::path& path, std::size_t limit, BoundedRead options) {
+OpenedFile openBounded(const std::filesystem::path& path, std::size_t limit, int flags, BoundedRead options) {
     const int noFollow = options.followLinks ? 0 : O_NOFOLLOW;
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | noFollow));
-    if (!fd) return {.errorNumber = errno};
-    return readBoundedFile(fd.get(), limit);
+    OpenedFile opened{.fd = FileDescriptor(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | noFollow))};
+    if (!opened.fd) {
+        opened.errorNumber = errno;
+        return opened;
+    }
+    opened.errorNumber = admitRegularFile(opened.fd.get(), limit, &opened.size);
+    if (opened.errorNumber != 0) opened.fd.reset();
+    return opened;
+}
+
+int admitRegularFile(int fd, std::size_t limit, std::uint64_t* size) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > limit) return EFBIG;
+    if (size) *size = static_cast<std::uint64_t>(st.st_size);
+    return 0;
+}
+
+FileContents readBoundedFile(const std::filesystem::path& path, std::size_t limit, BoundedRead options) {
+    const OpenedFile opened = openBounded(path, limit, O_RDONLY, options);
+    if (!opened.fd) return {.errorNumber = opened.errorNumber};
+    return readBoundedFile(opened.fd.get(), limit);
 }
 
 FileContents readBoundedFile(int fd, std::size_t limit) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return {.errorNumber = errno};
-    if (S_ISDIR(st.st_mode)) return {.errorNumber = EISDIR};
-    if (!S_ISREG(st.st_mode)) return {.errorNumber = EINVAL};
-    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > limit) return {.errorNumber = EFBIG};
+    std::uint64_t size = 0;
+    if (const int refused = admitRegularFile(fd, limit, &size); refused != 0) return {.errorNumber = refused};
     FileContents result;
-    result.data.reserve(static_cast<std::size_t>(st.st_size));
+    result.data.reserve(static_cast<std::size_t>(size));
     char buffer[64 * 1024];
     for (;;) {
         // One byte past the limit is enough to know the file grew past it.
@@ -127,6 +143,14 @@ FileContents readBoundedFile(int fd, std::size_t limit) {
         if (result.data.size() > limit) return {.errorNumber = EFBIG};
     }
     return result;
+}
+
+std::string readFailure(int errorNumber) {
+    switch (errorNumber) {
+        case EINVAL: return "not a regular file";
+        case EFBIG: return "larger than any such file could be";
+        default: return std::generic_category().message(errorNumber);
+    }
 }
 
 std::optional<std::string> readUpTo(int fd, std::size_t count, off_t offset) {

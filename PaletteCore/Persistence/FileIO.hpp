@@ -1,8 +1,12 @@
 #pragma once
 
+#include "PaletteCore/Support/FileDescriptor.hpp"
+
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,20 +37,44 @@ struct FileContents {
     std::string data;
     int errorNumber = 0;  // 0 when read
 };
+// Without a bound: for the app's own resources and the system's /proc
+// files only. Every file of the data, config and cache folders, and every
+// file from outside, goes through openBounded or readBoundedFile.
 FileContents readWholeFile(const std::filesystem::path& path);
 
-// The whole content of a regular file of at most `limit` bytes: the reader
-// of files from outside (Cubase's, the user's). Opened without blocking, so
-// a FIFO or device under the name cannot hold the caller. A larger file,
-// or one that grows past the limit while read, fails with EFBIG; a folder
-// with EISDIR; anything else that is not a regular file with EINVAL.
+// The one rule for opening a file that someone else may have put in place
+// (a document of the data, config or cache folder, Cubase's files, the
+// user's): opened without blocking, so that a FIFO or device under the
+// name cannot hold the caller, then admitted only as a regular file of at
+// most `limit` bytes. A folder fails with EISDIR, anything else that is not
+// a regular file with EINVAL, a larger file with EFBIG; the descriptor is
+// then closed. Nothing is read.
 struct BoundedRead {
     bool followLinks = true;  // false: a symbolic link fails with ELOOP
 };
+struct OpenedFile {
+    FileDescriptor fd;    // open only when admitted
+    int errorNumber = 0;  // 0 when admitted
+    std::uint64_t size = 0;
+};
+// `flags` are the access mode and O_APPEND; the rule adds O_NONBLOCK and
+// O_CLOEXEC and never creates.
+OpenedFile openBounded(const std::filesystem::path& path, std::size_t limit, int flags = O_RDONLY,
+                       BoundedRead options = {});
+// The rule's checks on a descriptor the caller opened without blocking:
+// 0, or the errno of the refusal; the file's size in `size`.
+int admitRegularFile(int fd, std::size_t limit, std::uint64_t* size = nullptr);
+
+// The whole content of a file admitted by the rule above. One that grows
+// past the limit while read fails with EFBIG too.
 FileContents readBoundedFile(const std::filesystem::path& path, std::size_t limit, BoundedRead options = {});
 // The same checks and read on a descriptor the caller opened (non-blocking)
 // and may have checked further.
 FileContents readBoundedFile(int fd, std::size_t limit);
+
+// A refusal or read failure in the log's words: the rule's EINVAL and
+// EFBIG by what they mean here, any other errno by the system's message.
+std::string readFailure(int errorNumber);
 
 // Up to `count` bytes of `fd` from `offset`, fewer at the end of the file;
 // none on a read error. The descriptor's own offset stays.

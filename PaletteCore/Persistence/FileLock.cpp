@@ -10,7 +10,9 @@ namespace vexmoor {
 namespace {
 
 FileDescriptor openLockFile(const std::filesystem::path& url) {
-    FileDescriptor fd(::open(url.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    // Without blocking: a FIFO in the lock file's place would hold open()
+    // until a peer opened it too. Only flock waits, and only when asked.
+    FileDescriptor fd(::open(url.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600));
     if (!fd) throw PersistenceError::io("open", url.string(), errno);
     return fd;
 }

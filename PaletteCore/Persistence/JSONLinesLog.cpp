@@ -2,10 +2,8 @@
 
 #include "PaletteCore/Persistence/AtomicFile.hpp"
 #include "PaletteCore/Persistence/FileIO.hpp"
-#include "PaletteCore/Support/FileDescriptor.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <stdexcept>
@@ -52,18 +50,11 @@ std::vector<std::string> splitLines(std::string_view text) {
 }
 
 std::int64_t readHeaderSchema(const fs::path& url) {
-    FileDescriptor fd(::open(url.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return SchemaJSON::currentSchema;
-    std::string head(headerProbeBytes, '\0');
-    std::size_t filled = 0;
-    while (filled < head.size()) {
-        const ssize_t n = ::read(fd.get(), head.data() + filled, head.size() - filled);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    head.resize(filled);
-    const auto lines = splitLines(head);
+    const auto opened = fileio::openBounded(url, JSONLinesLog::maxFileBytes);
+    if (!opened.fd) return SchemaJSON::currentSchema;
+    const auto head = fileio::readUpTo(opened.fd.get(), headerProbeBytes);
+    if (!head) return SchemaJSON::currentSchema;
+    const auto lines = splitLines(*head);
     if (lines.empty()) return SchemaJSON::currentSchema;
     return headerSchema(lines.front()).value_or(SchemaJSON::currentSchema);
 }
@@ -96,7 +87,7 @@ std::size_t JSONLinesLog::firstKept(std::size_t count) const {
 }
 
 std::optional<std::vector<std::string>> JSONLinesLog::readBody() const {
-    auto contents = fileio::readWholeFile(url_);
+    auto contents = fileio::readBoundedFile(url_, maxFileBytes);
     if (contents.errorNumber == ENOENT) return std::nullopt;
     if (contents.errorNumber != 0) fileio::throwReadError(url_, contents.errorNumber);
     auto pieces = splitLines(contents.data);
@@ -118,26 +109,25 @@ std::vector<std::string> JSONLinesLog::lines() const { return validLines(bodyLin
 void JSONLinesLog::appendText(const std::string& text, std::int64_t count) {
     const std::int64_t before = lineCount_ ? *lineCount_ : static_cast<std::int64_t>(bodyLines().size());
 
-    FileDescriptor fd(::open(url_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
-    if (fd) {
+    // Past its bound the file is left alone: it is no log this app wrote.
+    auto opened = fileio::openBounded(url_, maxFileBytes, O_RDWR | O_APPEND);
+    if (opened.fd) {
         // A last line without its line feed (a crash mid-append) stays a line
         // of its own. When that cannot be told, nothing is written: the new
         // line could be glued to the cut-off one.
-        struct stat st {};
-        if (::fstat(fd.get(), &st) != 0) throw PersistenceError::io("fstat", url_.string(), errno);
         char last = '\n';
-        if (st.st_size > 0) {
+        if (opened.size > 0) {
             ssize_t n;
-            do n = ::pread(fd.get(), &last, 1, st.st_size - 1);
+            do n = ::pread(opened.fd.get(), &last, 1, static_cast<off_t>(opened.size - 1));
             while (n < 0 && errno == EINTR);
             if (n < 0) throw PersistenceError::io("read", url_.string(), errno);
         }
-        fileio::writeAll(fd.get(), last == '\n' ? text : "\n" + text, url_.string());
-        fd.reset();
-    } else if (errno == ENOENT) {
+        fileio::writeAll(opened.fd.get(), last == '\n' ? text : "\n" + text, url_.string());
+        opened.fd.reset();
+    } else if (opened.errorNumber == ENOENT) {
         AtomicFile::write(header() + text, url_, 0600);
     } else {
-        throw PersistenceError::io("open", url_.string(), errno);
+        throw PersistenceError::io("open", url_.string(), opened.errorNumber);
     }
 
     lineCount_ = before + count;

@@ -4,6 +4,7 @@
 #include "PaletteCore/Persistence/SchemaJSON.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -23,6 +24,13 @@ namespace vexmoor {
 // file error. Writes fail with PersistenceError.
 class JSONLinesLog {
 public:
+    // The largest log file read or appended to: the usage log keeps 21,000
+    // lines at most (its 20,000 and the slack), each an event of a few
+    // hundred bytes, and even lines naming items at Cubase's 4 KiB field
+    // limit stay far below this. A larger file, or anything but a regular
+    // file, is unreadable and never appended to.
+    static constexpr std::size_t maxFileBytes = std::size_t{128} << 20;
+
     // `maxEntries` must be positive (std::invalid_argument otherwise).
     // `trimSlack` defaults to maxEntries / 20; negative counts as 0. Reads
     // the header's schema from the first 4096 bytes (1 when there is none).

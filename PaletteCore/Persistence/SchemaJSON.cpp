@@ -52,7 +52,7 @@ std::optional<std::int64_t> SchemaJSON::schema(std::string_view data) {
 }
 
 SchemaJSON::Probe SchemaJSON::probeFile(const fs::path& url) {
-    auto contents = fileio::readWholeFile(url);
+    auto contents = fileio::readBoundedFile(url, maxFileBytes);
     if (contents.errorNumber == ENOENT) return {.kind = Probe::missing};
     if (contents.errorNumber != 0) return {.kind = Probe::unreadable, .errorNumber = contents.errorNumber};
     Probe probe{.kind = Probe::corrupt};

@@ -4,6 +4,7 @@
 #include "PaletteCore/Persistence/SchemaLoadResult.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -19,6 +20,11 @@ class SchemaJSON {
 public:
     // 1 or less (or no "schema") is current; 2 or more is newer.
     static constexpr std::int64_t currentSchema = 1;
+    // The largest document file read: the settings, favorites, macros and
+    // chains all travel in one profile, which is refused above 64 MiB, and
+    // the engine's state is a few lines. A larger file (or a FIFO, a
+    // device) in a document's place reads as unreadable, never whole.
+    static constexpr std::size_t maxFileBytes = std::size_t{64} << 20;
 
     // Keys sorted (the tree does that), "/" never escaped, pretty on request.
     static JSONWriteOptions writeOptions(bool pretty) { return {.pretty = pretty, .escapeSlashes = false}; }

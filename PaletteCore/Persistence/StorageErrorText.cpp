@@ -53,6 +53,17 @@ std::string writingReason(int errorNumber) {
     }
 }
 
+// Why a file could not be read: the refusals of the bounded reader by what
+// they mean there, any other errno as for every call.
+std::string readingReason(int errorNumber) {
+    switch (errorNumber) {
+        case EFBIG: return L("its file is far larger than it could ever be");
+        case EISDIR:
+        case EINVAL: return L("something other than a plain file stands in its place");
+        default: return reason(errorNumber);
+    }
+}
+
 }  // namespace
 
 std::string document(const std::filesystem::path& file) {
@@ -94,6 +105,11 @@ std::string reason(int errorNumber) {
         case ENOMEM: return L("the system is out of memory");
         default: return L("the system reported an unexpected error");
     }
+}
+
+std::string unreadDocument(const std::filesystem::path& file, int errorNumber) {
+    return L("Vexmoor could not read %@: %@. The file stays as it is, and changes to it are not saved.", document(file),
+             readingReason(errorNumber));
 }
 
 std::string describe(const PersistenceError& error) {

@@ -25,6 +25,10 @@ std::string document(const std::filesystem::path& file);
 // full"); an errno without words of its own reads as an unexpected error.
 std::string reason(int errorNumber);
 
+// A document that was refused or failed when read (fileio::openBounded's
+// errno): its words, why, and that its file stays as it is.
+std::string unreadDocument(const std::filesystem::path& file, int errorNumber);
+
 std::string describe(const PersistenceError& error);
 // A file that could not be read, or the folder that could not be made on
 // the way to a file.

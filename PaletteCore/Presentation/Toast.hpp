@@ -17,6 +17,7 @@ struct Toast {
     // The ids the engine and the palette use.
     static constexpr std::string_view resultID = "result";      // the latest run's outcome
     static constexpr std::string_view sequenceID = "sequence";  // a running sequence's progress
+    static constexpr std::string_view documentsID = "documents";  // documents refused at start
     static constexpr std::string_view sessionMacroID = "session.macro";
     static constexpr std::string_view sessionLibraryID = "session.library";
 

@@ -144,7 +144,7 @@ std::vector<CommandManifest> loadManifests(const AppPaths& paths) {
         if (error) break;
         const auto& url = it->path();
         if (url.filename().string().starts_with(".") || url.extension() != ".json") continue;
-        const auto contents = fileio::readWholeFile(url);
+        const auto contents = fileio::readBoundedFile(url, CommandManifest::maxFileBytes);
         if (contents.errorNumber != 0) continue;
         try {
             manifests.push_back(CommandManifest::decode(contents.data));
@@ -174,10 +174,11 @@ LoadedRegistry loadRegistry(CubaseProduct product, const AppPaths& paths,
                             const std::optional<fs::path>& installedScript, Date now) {
     const auto url = paths.registry(lowerName(product));
     const auto rebuilt = [&] { return rebuiltRegistry(product, paths, installedScript, now); };
-    const auto contents = fileio::readWholeFile(url);
+    const auto contents = fileio::readBoundedFile(url, CommandRegistry::maxFileBytes);
     if (contents.errorNumber == ENOENT) return {rebuilt(), false};
     if (contents.errorNumber != 0) {
-        logger().error("registry unreadable (errno " + std::to_string(contents.errorNumber) + "): read-only");
+        logger().error("registry unreadable (errno " + std::to_string(contents.errorNumber) + ", " +
+                       fileio::readFailure(contents.errorNumber) + "): read-only");
         return {rebuilt(), true};
     }
     const auto schema = SchemaJSON::schema(contents.data);

@@ -4,6 +4,7 @@
 #include "PaletteCore/Support/ISODate.hpp"
 #include "PaletteCore/Support/JSONCodec.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -16,6 +17,11 @@ namespace vexmoor {
 // and language: "menumap-<product>-<major>-<language>.json" in the data
 // folder.
 struct MenuMapFile {
+    // The largest map file read: a menu path for each of at most 8192
+    // commands, a few short titles each, stays far below it. A larger file
+    // or anything but a regular file is no map.
+    static constexpr std::size_t maxFileBytes = std::size_t{64} << 20;
+
     Date builtAt = distantPast();
     std::int64_t commandCount = 0;  // commands considered, mapped or not
     // "<category>/<name>" → the menu titles from the menu bar down to the item.

@@ -114,6 +114,9 @@ public:
     static constexpr std::chrono::seconds quietScriptInterval{30};
     static constexpr std::chrono::seconds accessibilityRecheckInterval{1};
     static constexpr std::chrono::seconds snapshotSaveDelay{5};
+    // How long stop() waits for the usage files: their writes take
+    // milliseconds, so only a call that never returns reaches it.
+    static constexpr std::chrono::seconds usageStopWait{2};
 
     // Reads the five documents from the data folder (a missing one is
     // empty, a corrupt one moved aside, a newer one read-only); opens,
@@ -129,11 +132,14 @@ public:
 
     // Wires the link and the monitor, loads learning and the catalog in the
     // background, opens the ports, registers the hot keys and publishes
-    // the status. Nothing when started.
+    // the status. A document that was refused unread (not a regular file,
+    // far too large, not readable) is logged and named in an error toast.
+    // Nothing when started.
     void start();
     // Releases hot keys, timers, the watcher, the monitor and the ports,
-    // writes a pending learning snapshot and waits for the usage files.
-    // Nothing when not started.
+    // writes a pending learning snapshot and waits for the usage files, at
+    // most `usageStopWait` (logged when it gives up). Nothing when not
+    // started.
     void stop();
     bool isStarted() const { return isStarted_; }
     // Runs `operation` as a main-thread task the engine keeps until it ends.
@@ -416,6 +422,10 @@ public:
 
 private:
     struct WantedHotKey;
+
+    // The documents refused unread, logged and named in one error toast
+    // (PaletteEngineDocuments.cpp).
+    void reportRefusedDocuments();
 
     struct Flattening;
     struct SequenceStop;

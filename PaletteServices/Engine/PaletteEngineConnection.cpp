@@ -60,7 +60,7 @@ std::optional<CommandManifest> PaletteEngine::manifest(std::string_view hash) co
     const std::string lowered = lowercasedASCII(hash);
     if (!isCatalogHash(lowered)) return std::nullopt;
     if (auto own = ownManifest(); own && own->hash == hash) return own;
-    const auto file = fileio::readWholeFile(paths_.manifest(lowered));
+    const auto file = fileio::readBoundedFile(paths_.manifest(lowered), CommandManifest::maxFileBytes);
     if (file.errorNumber != 0) return std::nullopt;
     try {
         auto stored = CommandManifest::decode(file.data);

@@ -1,11 +1,17 @@
 #include "PaletteServices/Engine/PaletteEngine.hpp"
 
 #include "PaletteCore/Engine/EngineError.hpp"
+#include "PaletteCore/Persistence/FileIO.hpp"
+#include "PaletteCore/Persistence/JSONLinesLog.hpp"
+#include "PaletteCore/Persistence/StorageErrorText.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace vexmoor {
 namespace {
@@ -51,6 +57,33 @@ bool isClassID(std::string_view uid) {
 }
 
 }  // namespace
+
+void PaletteEngine::reportRefusedDocuments() {
+    std::vector<std::pair<std::filesystem::path, int>> refused;
+    const auto note = [&refused](const auto& store) {
+        if (const auto* unreadable = store.outcome().template as<DocumentLoadOutcome::Unreadable>())
+            refused.emplace_back(store.url(), unreadable->errorNumber);
+    };
+    note(settingsStore_);
+    note(libraryStore_);
+    note(macroStore_);
+    note(chainStore_);
+    note(engineState_);
+    // The usage log is read on the usage store's queue; the same rule tells
+    // here, without reading it, whether it will be.
+    const auto log = fileio::openBounded(paths_.usageEvents(), JSONLinesLog::maxFileBytes);
+    if (!log.fd && log.errorNumber != ENOENT) refused.emplace_back(paths_.usageEvents(), log.errorNumber);
+    if (refused.empty()) return;
+
+    std::string text;
+    for (const auto& [file, error] : refused) {
+        logger_.error(file.string() + " not read (" + fileio::readFailure(error) + "): left as it is, read-only");
+        if (!text.empty()) text += '\n';
+        text += StorageErrorText::unreadDocument(file, error);
+    }
+    if (auto presenter = presenter_.lock())
+        presenter->show(Toast{.id = std::string(Toast::documentsID), .kind = Toast::Kind::error, .text = text});
+}
 
 void PaletteEngine::updateSettings(const std::function<void(Settings&)>& edit) {
     editSaveThenReact(settingsStore_, edit, [&](const Settings& old) {

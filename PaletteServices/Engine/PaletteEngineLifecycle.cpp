@@ -28,6 +28,7 @@ void PaletteEngine::start() {
     storedStatus_.documents =
         engineState_.document().scriptInstalled ? DocumentsAccess::granted : DocumentsAccess::unknown;
     checkAccessibility();
+    reportRefusedDocuments();
     loadLearning();
     // A handle kept from an earlier start is dropped, not cancelled.
     catalogLoad_ = reloadCatalog(false);
@@ -64,8 +65,11 @@ void PaletteEngine::stop() {
         usageStore_->saveSnapshot(*learning_);
     }
     endActivityIfIdle();
-    // Usage appended before and the snapshot above are on disk on return.
-    usageStore_->flush();
+    // Usage appended before and the snapshot above are on disk on return,
+    // unless a file call hangs: the engine stops without it then.
+    if (!usageStore_->flush(usageStopWait))
+        logger_.error("usage files still busy after " + std::to_string(usageStopWait.count()) +
+                      " s: stopping without waiting for them");
 }
 
 namespace {

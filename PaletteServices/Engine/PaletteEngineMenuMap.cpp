@@ -34,7 +34,7 @@ void PaletteEngine::loadMenuMap() {
     const auto location = menuMapURL(std::nullopt);
     loadedMenuMapURL_ = location;
     if (location) {
-        const auto file = fileio::readWholeFile(*location);
+        const auto file = fileio::readBoundedFile(*location, MenuMapFile::maxFileBytes);
         if (file.errorNumber == 0) {
             try {
                 const MenuMapFile map = MenuMapFile::decode(file.data);

@@ -4,6 +4,8 @@
 #include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteServices/System/RunOn.hpp"
 
+#include <cerrno>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -81,6 +83,15 @@ void UsageStore::flush() {
     runNow([] {});
 }
 
+bool UsageStore::flush(std::chrono::milliseconds limit) {
+    if (queue_.isCurrent()) throw std::logic_error("a waiting usage-store operation called from its own queue");
+    // Shared: the queue may reach it after this call gave up.
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    queue_.post([done] { done->set_value(); });
+    return finished.wait_for(limit) == std::future_status::ready;
+}
+
 JSONLinesLog& UsageStore::openedLog() {
     if (!log_) log_.emplace(paths_.usageEvents(), maxLoggedEvents);
     return *log_;
@@ -90,6 +101,10 @@ std::optional<std::vector<UsageEvent>> UsageStore::readEvents(std::string_view f
     try {
         // A missing log reads as empty.
         return openedLog().entries<UsageEvent>();
+    } catch (const fileio::ReadError& e) {
+        logger_.error(std::string(failureMessage) + e.path1().filename().string() + " " +
+                      fileio::readFailure(e.code().value()));
+        return std::nullopt;
     } catch (const std::exception& e) {
         logger_.error(std::string(failureMessage) + e.what());
         return std::nullopt;
@@ -99,12 +114,14 @@ std::optional<std::vector<UsageEvent>> UsageStore::readEvents(std::string_view f
 LearningModel UsageStore::loadModel() {
     const auto events = readEvents("usage log unreadable: ").value_or(std::vector<UsageEvent>{});
     std::optional<LearningModel> model;
-    if (auto data = fileio::readWholeFile(paths_.usageSnapshot()); data.errorNumber == 0) {
+    if (auto data = fileio::readBoundedFile(paths_.usageSnapshot(), maxSnapshotBytes); data.errorNumber == 0) {
         try {
             model = LearningModel::fromSnapshot(data.data);
         } catch (const std::exception& e) {
             logger_.info(std::string("usage snapshot rebuilt from the log: ") + e.what());
         }
+    } else if (data.errorNumber != ENOENT) {
+        logger_.error("usage snapshot not read (" + fileio::readFailure(data.errorNumber) + "): rebuilt from the log");
     }
     if (model) {
         for (const auto& event : events)

@@ -9,6 +9,8 @@
 #include "PaletteServices/System/Log.hpp"
 #include "PaletteServices/System/SerialQueue.hpp"
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -28,6 +30,10 @@ namespace vexmoor {
 class UsageStore {
 public:
     static constexpr std::int64_t maxLoggedEvents = 20000;
+    // The largest snapshot read: it sums up the log, which is never read
+    // past its own bound. Anything larger, or anything but a regular file,
+    // is rebuilt from the log.
+    static constexpr std::size_t maxSnapshotBytes = JSONLinesLog::maxFileBytes;
     using ItemMoves = std::unordered_map<ItemRef, ItemRef>;
 
     explicit UsageStore(AppPaths paths);
@@ -61,6 +67,9 @@ public:
     void replacingFiles(const std::function<void()>& body);
     // Waiting: returns once everything queued before it has run.
     void flush();
+    // The same, waiting at most `limit`: whether it all ran. A file call
+    // that never returns then holds the queue alone, not the caller.
+    bool flush(std::chrono::milliseconds limit);
 
 private:
     JSONLinesLog& openedLog();

@@ -25,6 +25,17 @@ HandOverCommand handOverCommand(bool trayIconShown) {
     return trayIconShown ? HandOverCommand::show : HandOverCommand::settings;
 }
 
+std::optional<std::string> handOverProblem(HandOverResult result) {
+    switch (result) {
+        case HandOverResult::delivered: return std::nullopt;
+        case HandOverResult::refused: return "Vexmoor: the running copy refused the hand-over; this one quits";
+        case HandOverResult::notReached:
+            return "Vexmoor: another copy holds the instance lock but does not answer on its control socket; "
+                   "this one quits";
+    }
+    return std::nullopt;
+}
+
 HandOverResult handOver(std::string_view socketPath, HandOverCommand command, const HandOverTimeouts& timeouts) {
     const auto connectDeadline = BootClock::now() + timeouts.connect;
     std::optional<CLIClient> client;

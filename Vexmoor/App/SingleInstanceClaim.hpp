@@ -41,6 +41,12 @@ HandOverCommand handOverCommand(bool trayIconShown);
 // How the hand-over went; the second copy quits in every case.
 enum class HandOverResult { delivered, refused, notReached };
 
+// The line the second copy writes to standard error before it quits with a
+// failure status, when the first did not take the hand-over; none when it
+// did. A first copy that holds the lock and does not answer is stuck, and
+// the one who launched again learns it here rather than from nothing.
+std::optional<std::string> handOverProblem(HandOverResult result);
+
 struct HandOverTimeouts {
     // Connecting and reading the hello. The lock holder may still be
     // starting, so a missing listener is tried again until this passes.

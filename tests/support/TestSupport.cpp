@@ -7,11 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace vexmoor::test {
@@ -81,6 +85,37 @@ std::uint64_t cachedBytes(const std::filesystem::path& path) {
     }
     ::close(fd);
     return cached;
+}
+
+void makeFifo(const std::filesystem::path& path) {
+    if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make a FIFO at " + path.string());
+}
+
+bool returnsWithoutAWriter(const std::filesystem::path& fifo, const std::function<void()>& body) {
+    auto finished = std::make_shared<std::promise<void>>();
+    auto done = finished->get_future();
+    std::thread runner([&body, finished] {
+        try {
+            body();
+        } catch (...) {
+            // The caller's checks look at what it did; a throw is an answer.
+        }
+        finished->set_value();
+    });
+    const bool returned = done.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    // A writer that opens and closes at once: a reader held in open() goes
+    // on, and its reads then end.
+    for (int tries = 0; !returned && done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready;
+         ++tries) {
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) ::close(writer);
+        if (tries > 600) break;
+    }
+    if (done.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        runner.join();
+    else
+        runner.detach();
+    return returned;
 }
 
 ChildProcess::ChildProcess(const std::function<int()>& body) {

@@ -45,6 +45,14 @@ void writeSparseFile(const std::filesystem::path& path, std::string_view head, s
 // since it was written.
 std::uint64_t cachedBytes(const std::filesystem::path& path);
 
+// A FIFO at `path` that nothing writes to: opened or read, it blocks.
+void makeFifo(const std::filesystem::path& path);
+// Runs `body` on a thread of its own and waits for it, a whole minute at
+// most. A body still held then, in open() or read() of the FIFO at `fifo`,
+// is let go by opening the FIFO's other end (so the test ends), and the
+// answer is false: the body waited on the FIFO.
+bool returnsWithoutAWriter(const std::filesystem::path& fifo, const std::function<void()>& body);
+
 // A forked child running `body`; its result is the exit status. The child
 // leaves with _exit, so nothing of the test program runs after it; an
 // exception in it exits with 100. A child still running when the value goes

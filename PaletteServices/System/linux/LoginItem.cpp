@@ -19,6 +19,10 @@ namespace fs = std::filesystem;
 
 // Readable by the session like any other configuration file.
 constexpr std::uint16_t entryPermissions = 0644;
+// The largest entry read: the one written here is a dozen short lines, and
+// one edited by hand stays well below it. Anything larger, or anything but
+// a regular file, counts as no entry of ours.
+constexpr std::size_t maxEntryBytes = std::size_t{1} << 20;
 
 fs::path homeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -49,7 +53,7 @@ std::string entryText(const LoginItem::Environment& environment) {
 }
 
 bool isEnabledEntry(const LoginItem::Environment& environment) {
-    const auto file = fileio::readWholeFile(LoginItem::autostartFile(environment));
+    const auto file = fileio::readBoundedFile(LoginItem::autostartFile(environment), maxEntryBytes);
     if (file.errorNumber != 0) return false;
     const auto keys = DesktopEntry::mainGroup(file.data);
     auto value = [&](std::string_view key) {

@@ -1,3 +1,4 @@
+#include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteCore/Persistence/JSONLinesLog.hpp"
 #include "PaletteCore/Support/ISODate.hpp"
 
@@ -9,6 +10,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
 
 namespace vexmoor {
 namespace {
@@ -239,6 +243,53 @@ TEST(JSONLinesLogTest, ReadFailuresOtherThanAbsenceAreThrown) {
     EXPECT_THROW(log.entries<Json>(), fs::filesystem_error);
     EXPECT_THROW(log.lines(), fs::filesystem_error);
     EXPECT_THROW(log.append(Json(1)), fs::filesystem_error);  // counting the lines first
+}
+
+// A FIFO or a file far past any log's size in the log's place: opening
+// the log waits for no writer, reading it throws the rule's refusal, and an
+// append (even by a log that counted its lines before the file changed)
+// writes nothing into it.
+TEST(JSONLinesLogTest, AnOddFileInItsPlaceIsNeitherWaitedForNorWritten) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        int errorNumber;
+        fs::file_type type;
+    } cases[] = {
+        {"a FIFO", [](const fs::path& p) { makeFifo(p); }, EINVAL, fs::file_type::fifo},
+        {"2 GiB of zeros", [](const fs::path& p) { writeSparseFile(p, kHeader, std::uint64_t{2} << 30); }, EFBIG,
+         fs::file_type::regular},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path url = dir / "usage-events.jsonl";
+        JSONLinesLog counted(url, 10);
+        counted.append(Json(1));
+        fs::remove(url);
+        c.make(url);
+        const auto sizeBefore = c.type == fs::file_type::regular ? fs::file_size(url) : 0;
+
+        std::optional<JSONLinesLog> opened;
+        ASSERT_TRUE(returnsWithoutAWriter(url, [&] { opened.emplace(url, 10); })) << "opening waited for a writer";
+        ASSERT_TRUE(opened);
+        EXPECT_FALSE(opened->isReadOnly());
+        try {
+            opened->entries<Json>();
+            ADD_FAILURE() << "read";
+        } catch (const fileio::ReadError& error) {
+            EXPECT_EQ(error.code().value(), c.errorNumber);
+        }
+        EXPECT_THROW(opened->append(Json(2)), fileio::ReadError);  // counting the lines first
+        const auto refused = ioErrorOf([&] { counted.append(Json(2)); });
+        EXPECT_EQ(refused.operation, "open");
+        EXPECT_EQ(refused.errorNumber, c.errorNumber);
+
+        EXPECT_EQ(fs::status(url).type(), c.type);
+        if (c.type == fs::file_type::regular) {
+            EXPECT_EQ(fs::file_size(url), sizeBefore);
+        }
+    }
 }
 
 TEST(JSONLinesLogTest, ABoundBelowOneIsRefused) {

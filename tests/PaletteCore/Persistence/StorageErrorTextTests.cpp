@@ -112,6 +112,41 @@ TEST(StorageErrorTextTest, FailuresReadAsSentencesInBothLanguages) {
     Localization::setBundle(saved);
 }
 
+// A document refused unread at start: which one in words, why, and that
+// its file is kept.
+TEST(StorageErrorTextTest, ARefusedDocumentIsNamedWithWhyInBothLanguages) {
+    const struct {
+        std::string file;
+        int errorNumber;
+        std::string english;
+        std::string spanish;
+    } cases[] = {
+        {dataFolder + "macros.json", EFBIG,
+         "Vexmoor could not read the macros: its file is far larger than it could ever be. The file stays as it is, "
+         "and changes to it are not saved.",
+         "Vexmoor no pudo leer las macros: su archivo es mucho más grande de lo que podría llegar a ser. El archivo "
+         "se queda como está y los cambios no se guardan."},
+        {dataFolder + "usage-events.jsonl", EINVAL,
+         "Vexmoor could not read what the palette learned: something other than a plain file stands in its place. "
+         "The file stays as it is, and changes to it are not saved.",
+         "Vexmoor no pudo leer lo que aprendió la paleta: en su lugar hay algo que no es un archivo normal. El "
+         "archivo se queda como está y los cambios no se guardan."},
+        {dataFolder + "settings.json", EACCES,
+         "Vexmoor could not read the settings: the system does not allow it. The file stays as it is, and changes "
+         "to it are not saved.",
+         "Vexmoor no pudo leer los ajustes: el sistema no lo permite. El archivo se queda como está y los cambios no "
+         "se guardan."},
+    };
+    const Localization::Bundle saved = Localization::bundle();
+    Localization::setBundle(nullptr);
+    for (const auto& c : cases) EXPECT_EQ(StorageErrorText::unreadDocument(c.file, c.errorNumber), c.english);
+    const auto spanish = TranslationFile::read(test::sourcePath("resources/translations"), "es");
+    ASSERT_TRUE(spanish.bundle) << spanish.error;
+    Localization::setBundle(spanish.bundle);
+    for (const auto& c : cases) EXPECT_EQ(StorageErrorText::unreadDocument(c.file, c.errorNumber), c.spanish);
+    Localization::setBundle(saved);
+}
+
 TEST(StorageErrorTextTest, OtherErrorsAreNotStorageErrors) {
     EXPECT_EQ(StorageErrorText::describe(std::runtime_error("refused")), std::nullopt);
 }

@@ -1,4 +1,5 @@
 #include "kit/EngineRig.hpp"
+#include "kit/LogLines.hpp"
 
 #include "PaletteCore/Engine/EngineError.hpp"
 #include "PaletteCore/Persistence/PersistenceError.hpp"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 
 namespace vexmoor {
@@ -170,6 +172,36 @@ TEST(PaletteEngineDocumentsTest, AReadOnlyStoreRefusesTheEdit) {
     EXPECT_EQ(engine.settings().palette.rows, 5);
     EXPECT_EQ(rig.notices(EngineChange::settings()), 0);
     EXPECT_EQ(contents(settingsFile), newer);
+}
+
+// Documents that cannot be taken in (a FIFO, 2 GiB of zeros) are logged
+// and named in one error toast at start; each stays as it is, and the
+// store in front of it refuses to save over it.
+TEST(PaletteEngineDocumentsTest, RefusedDocumentsAreNamedAtStartAndKept) {
+    EngineRig rig;
+    const auto& paths = rig.services.home.paths();
+    makeFifo(paths.macros());
+    writeSparseFile(paths.usageEvents(), "", std::uint64_t{2} << 30);
+    LogCapture caught;
+    ASSERT_TRUE(returnsWithoutAWriter(paths.macros(), [&] { rig.start(); })) << "the start waited for a writer";
+
+    const auto toast = rig.presenter->toast(Toast::documentsID);
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->kind, Toast::Kind::error);
+    EXPECT_EQ(toast->text,
+              "Vexmoor could not read the macros: something other than a plain file stands in its place. The file "
+              "stays as it is, and changes to it are not saved.\n"
+              "Vexmoor could not read what the palette learned: its file is far larger than it could ever be. The "
+              "file stays as it is, and changes to it are not saved.");
+    const auto errors = logLines(caught, "engine");
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], paths.macros().string() + " not read (not a regular file): left as it is, read-only");
+    EXPECT_EQ(errors[1], paths.usageEvents().string() +
+                             " not read (larger than any such file could be): left as it is, read-only");
+
+    EXPECT_THROW(rig.engine->saveMacro(macroNamed("new")), PersistenceError);
+    EXPECT_EQ(fs::status(paths.macros()).type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::file_size(paths.usageEvents()), std::uint64_t{2} << 30);
 }
 
 TEST(PaletteEngineRecordingTest, ABlankNameBecomesTheNextMacroNumber) {

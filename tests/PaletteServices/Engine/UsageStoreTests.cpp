@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 namespace vexmoor {
 namespace {
@@ -196,6 +202,69 @@ TEST_F(UsageStoreTest, ANewerLogIsNotWrittenAndSaysSo) {
     const auto errors = test::logLines(log, "learning");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].starts_with("usage log append failed: ")) << errors[0];
+}
+
+// A FIFO or 2 GiB of zeros in the log's place: loading waits for no writer
+// and reads nothing, learning starts empty, appends leave the file alone,
+// and the log says why in plain words.
+TEST_F(UsageStoreTest, AnOddLogIsLeftAloneAndLearningGoesOn) {
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        std::string why;
+    } cases[] = {
+        {"a FIFO", [](const std::filesystem::path& p) { test::makeFifo(p); }, "not a regular file"},
+        {"2 GiB of zeros",
+         [](const std::filesystem::path& p) { test::writeSparseFile(p, "{\"schema\":1}\n", std::uint64_t{2} << 30); },
+         "larger than any such file could be"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir home;
+        const AppPaths files{home.path()};
+        c.make(files.usageEvents());
+        const auto before = std::filesystem::status(files.usageEvents()).type();
+        test::LogCapture caught;
+
+        UsageStore store(files);
+        std::optional<LearningModel> loaded;
+        ASSERT_TRUE(test::returnsWithoutAWriter(files.usageEvents(), [&] {
+            loaded = store.loadNow();
+            store.append({event(1)});
+            store.flush();
+        })) << "the usage store waited for a writer";
+        EXPECT_EQ(loaded, LearningModel());
+        EXPECT_EQ(std::filesystem::status(files.usageEvents()).type(), before);
+        if (before == std::filesystem::file_type::regular) {
+            EXPECT_EQ(std::filesystem::file_size(files.usageEvents()), std::uint64_t{2} << 30);
+            EXPECT_LT(test::cachedBytes(files.usageEvents()), std::uint64_t{1} << 20) << "refused unread";
+        }
+        const auto errors = test::logLines(caught, "learning");
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_EQ(errors[0], "usage log unreadable: usage-events.jsonl " + c.why);
+        EXPECT_TRUE(errors[1].starts_with("usage log append failed: ")) << errors[1];
+    }
+}
+
+// The bounded wait gives up while a file call holds the queue, and says
+// so; the queue's work still runs once the call returns.
+TEST_F(UsageStoreTest, AWaitForTheFilesGivesUpAtItsLimit) {
+    UsageStore store(paths);
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::thread holder([&] {
+        store.replacingFiles([&] {
+            entered.set_value();
+            release.get_future().wait();
+        });
+    });
+    entered.get_future().wait();
+    EXPECT_FALSE(store.flush(std::chrono::milliseconds(50)));
+    store.append({event(1)});
+    release.set_value();
+    holder.join();
+    EXPECT_TRUE(store.flush(std::chrono::minutes(1)));
+    EXPECT_EQ(store.loadNow(), LearningModel(std::vector<UsageEvent>{event(1)}));
 }
 
 }  // namespace

@@ -20,15 +20,19 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
-#include <cstring>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -506,6 +510,198 @@ TEST(E2EAppProgram, HoldsItsInstanceLockBeforeItWaitsForTheDisplay) {
 
     app->kill(SIGKILL);
     app->wait();
+}
+
+// A first copy that holds the instance lock and whose control socket
+// never answers: the second launch gives up on it and says so, with a
+// failure status, instead of leaving without a word.
+TEST(E2EAppProgram, ASecondLaunchSaysSoWhenTheFirstDoesNotAnswer) {
+    std::string why;
+    auto server = test::XvfbServer::start(why);
+    if (!server) GTEST_SKIP() << "no private X server: " << why;
+    test::TempHome home;
+    const auto demo = home.home() / "demo";
+    const auto socket = appProgramMakeDemo(demo, true);
+    ASSERT_TRUE(socket);
+    const auto held = FileLock::holdExclusiveLock(AppPaths{socket->parent_path()}.instanceLock());
+    ASSERT_TRUE(held);
+    // Listens, and never accepts or answers: a first copy that hangs.
+    FileDescriptor silent(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket->c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(silent.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent.get(), 4), 0);
+
+    const auto log = demo / "second.log";
+    auto second = appProgramLaunch(demo, server->displayName(), log);
+    const auto exit = appProgramWaitExit(*second, 60s);
+    ASSERT_TRUE(exit) << "the second launch waits for the silent first\n" << appProgramFileText(log);
+    EXPECT_EQ(*exit, 1) << appProgramFileText(log);
+    EXPECT_NE(appProgramFileText(log).find("Vexmoor: another copy holds the instance lock but does not answer on its "
+                                           "control socket; this one quits"),
+              std::string::npos)
+        << appProgramFileText(log);
+}
+
+// One run of the built tool against the demo home: its exit status (none
+// when it was still running after `limit` and had to be killed), how long
+// it took and the most memory it held.
+struct AppProgramToolRun {
+    std::optional<int> status;
+    std::chrono::milliseconds took{};
+    long maxResidentKiB = 0;
+};
+
+AppProgramToolRun appProgramRunTool(const std::filesystem::path& demo, const std::vector<std::string>& arguments,
+                                    const std::filesystem::path& output, std::chrono::seconds limit) {
+    const auto vars = appProgramDemoEnv(demo);
+    std::vector<std::string> words{VEXMOOR_TOOL_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (const auto& [name, value] : vars) ::setenv(name.c_str(), value.c_str(), 1);
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    AppProgramToolRun run;
+    if (pid < 0) return run;
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        const pid_t ended = ::wait4(pid, &status, WNOHANG, &usage);
+        if (ended == pid) {
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (ended < 0 && errno != EINTR) break;
+        if (std::chrono::steady_clock::now() - started > limit) {
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, &status, 0, &usage);
+            break;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    run.maxResidentKiB = usage.ru_maxrss;
+    return run;
+}
+
+// Where a folder of the demo's environment is ("XDG_CONFIG_HOME", ...).
+std::filesystem::path appProgramDemoFolder(const std::filesystem::path& demo, std::string_view variable) {
+    for (const auto& [name, value] : appProgramDemoEnv(demo))
+        if (name == variable) return value;
+    return {};
+}
+
+// A FIFO that nothing writes to, then 2 GiB of zeros (sparse: no disk
+// used), at the path of each document of the data, config and cache
+// folders in turn: the app starts and answers `status`, SIGTERM ends it in
+// order, and offline `find` answers without reading the file whole.
+// Prints the times it saw.
+TEST(E2EAppProgram, AnOddFileAtAnyDocumentsPathHoldsNothingUp) {
+    std::string why;
+    auto server = test::XvfbServer::start(why);
+    if (!server) GTEST_SKIP() << "no private X server: " << why;
+    test::TempHome home;
+    const auto demo = home.home() / "demo";
+    const auto socket = appProgramMakeDemo(demo, false);
+    ASSERT_TRUE(socket);
+    const auto log = demo / "app.log";
+    const auto found = demo / "find.out";
+    const std::vector<std::string> findArguments = {"find", "quant", "--json"};
+
+    // A first run and an offline find leave every file the app and the
+    // tool keep: the usage snapshot, the catalog cache, the search snapshot.
+    {
+        auto app = appProgramLaunch(demo, server->displayName(), log);
+        ASSERT_TRUE(appProgramWaitFor([&] { return appProgramAnswers(*socket); }, 30s)) << appProgramFileText(log);
+        app->kill(SIGTERM);
+        ASSERT_TRUE(appProgramWaitExit(*app, 30s)) << appProgramFileText(log);
+        ASSERT_EQ(appProgramRunTool(demo, findArguments, found, 60s).status, 0) << appProgramFileText(found);
+    }
+
+    const std::filesystem::path data = socket->parent_path();
+    struct Target {
+        std::filesystem::path path;
+        int findStatus = 0;  // what offline find answers with it in place
+    };
+    std::vector<Target> targets;
+    for (const char* name : {"settings.json", "library.json", "macros.json", "chains.json", "usage-events.jsonl",
+                             "usage.json", "engine-state.json", "instance.lock", "registry.lock"})
+        targets.push_back({data / name});
+    for (const auto& entry : std::filesystem::directory_iterator(data)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("registry-") || name.starts_with("menumap-")) targets.push_back({entry.path()});
+        // The only catalog cache: offline find has nothing to search.
+        if (name.starts_with("catalog-cache-")) targets.push_back({entry.path(), 3});
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(data / "manifests")) targets.push_back({entry.path()});
+    targets.push_back({appProgramDemoFolder(demo, "XDG_CONFIG_HOME") / "VexmoorDev" / "defaults.json"});
+    const auto snapshot = appProgramDemoFolder(demo, "XDG_CACHE_HOME") / "VexmoorDev" / "offline-search.snapshot";
+    ASSERT_TRUE(std::filesystem::exists(snapshot)) << "offline find kept no snapshot";
+    targets.push_back({snapshot});
+
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+    } kinds[] = {
+        {"FIFO", [](const std::filesystem::path& p) { test::makeFifo(p); }},
+        {"2 GiB", [](const std::filesystem::path& p) { test::writeSparseFile(p, "{", std::uint64_t{2} << 30); }},
+    };
+    std::string timings;
+    for (const auto& target : targets) {
+        const auto backup = demo / "original";
+        std::filesystem::remove(backup);
+        const bool existed = std::filesystem::exists(target.path);
+        if (existed) std::filesystem::copy_file(target.path, backup);
+        const auto putInPlace = [&](const auto& kind) {
+            std::filesystem::create_directories(target.path.parent_path());
+            std::filesystem::remove(target.path);
+            kind.make(target.path);
+        };
+        for (const auto& kind : kinds) {
+            const std::string name = target.path.filename().string() + " as " + kind.name;
+            SCOPED_TRACE(name);
+            std::filesystem::remove(log);
+            putInPlace(kind);
+
+            auto app = appProgramLaunch(demo, server->displayName(), log);
+            const bool answers = appProgramWaitFor([&] { return appProgramAnswers(*socket); }, 30s);
+            if (!answers) app->kill(SIGKILL);
+            ASSERT_TRUE(answers) << "status got no answer\n" << appProgramFileText(log);
+            const auto signalled = std::chrono::steady_clock::now();
+            app->kill(SIGTERM);
+            const auto exit = appProgramWaitExit(*app, 30s);
+            const auto stopTook =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
+            if (!exit) app->kill(SIGKILL);
+            ASSERT_TRUE(exit) << "SIGTERM did not end the app\n" << appProgramFileText(log);
+            EXPECT_EQ(*exit, 0) << appProgramFileText(log);
+            EXPECT_NE(appProgramFileText(log).find("Vexmoor: stopped"), std::string::npos) << appProgramFileText(log);
+
+            // The app may have replaced what it keeps for itself (a cache);
+            // the tool meets the odd file all the same.
+            putInPlace(kind);
+            const auto find = appProgramRunTool(demo, findArguments, found, 60s);
+            ASSERT_TRUE(find.status) << "offline find did not answer";
+            EXPECT_EQ(*find.status, target.findStatus) << appProgramFileText(found);
+            EXPECT_LT(find.maxResidentKiB, 256 * 1024) << "offline find read the file";
+
+            timings += "  " + name + ": SIGTERM " + std::to_string(stopTook.count()) + " ms, offline find " +
+                       std::to_string(find.took.count()) + " ms\n";
+        }
+        std::filesystem::remove(target.path);
+        if (existed) std::filesystem::copy_file(backup, target.path);
+    }
+    std::printf("odd files at the documents' paths:\n%s", timings.c_str());
 }
 
 // With a tray host the tray menu is the way to settings, so a second launch

@@ -1,5 +1,6 @@
 #include "Vexmoor/App/AboutCredits.hpp"
 #include "Vexmoor/App/ApplicationMenu.hpp"
+#include "Vexmoor/App/ExitDeadline.hpp"
 #include "Vexmoor/App/QuitSignals.hpp"
 #include "Vexmoor/App/SingleInstanceClaim.hpp"
 
@@ -9,12 +10,15 @@
 #include "PaletteCore/Persistence/AppPaths.hpp"
 #include "PaletteServices/System/RunLoop.hpp"
 #include "support/ServicesTestSupport.hpp"
+#include "support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -210,6 +214,31 @@ TEST(QuitSignalsTest, TermAndIntTakeTheQuitPathOnce) {
 
 namespace vexmoor {
 namespace {
+
+// A worker held in open() of a FIFO that nothing writes to keeps the
+// process in the join of its last steps; the deadline ends it with the
+// status it was given and says why.
+TEST(ExitDeadlineTest, EndsAProcessThatAStuckWorkerHolds) {
+    test::TempDir dir;
+    const auto fifo = dir / "usage-events.jsonl";
+    test::makeFifo(fifo);
+    const auto output = dir / "stderr.txt";
+    test::ChildProcess child([&] {
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(out, STDERR_FILENO);
+        armExitDeadline(100ms, 7);
+        std::thread worker([&] { ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC); });
+        worker.join();
+        return 0;
+    });
+    std::optional<int> status;
+    for (int waited = 0; waited < 600 && !(status = child.tryWait()); ++waited) std::this_thread::sleep_for(100ms);
+    if (!status) child.kill(SIGKILL);
+    ASSERT_TRUE(status) << "the deadline did not end the process";
+    EXPECT_EQ(*status, 7);
+    EXPECT_EQ(test::readFile(output),
+              "Vexmoor: a worker still runs 100 ms after the stop; ending without waiting for it\n");
+}
 
 TEST(AboutContentTest, ShowsThisBuildsVersionAndBuild) {
     const AboutContent about = AboutContent::ofThisBuild(std::nullopt);
