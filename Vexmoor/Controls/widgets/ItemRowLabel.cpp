@@ -59,6 +59,19 @@ ItemRowLabel::ItemRowLabel(const std::string& symbol, const std::string& title,
     paintColors();
 }
 
+void ItemRowLabel::wrapSubtitle() {
+    auto* elided = dynamic_cast<ElidedLabel*>(subtitle_);
+    if (!elided) return;
+    auto* wrapped = new QLabel(elided->fullText(), this);
+    wrapped->setTextFormat(Qt::PlainText);
+    wrapped->setWordWrap(true);
+    wrapped->setFont(elided->font());
+    delete layout()->replaceWidget(elided, wrapped, Qt::FindChildrenRecursively);
+    delete elided;
+    subtitle_ = wrapped;
+    paintColors();
+}
+
 void ItemRowLabel::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;

@@ -23,6 +23,10 @@ public:
 
     bool hasSubtitleLine() const { return hasSubtitle_; }
     ElidedLabel& titleLabel() const { return *title_; }
+    // The subtitle is a sentence, not a name: it wraps onto further lines
+    // where the row is too narrow rather than being cut, and the label's
+    // height follows its width.
+    void wrapSubtitle();
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
 
@@ -43,7 +47,7 @@ private:
     bool selected_ = false;
     QLabel* icon_ = nullptr;
     ElidedLabel* title_ = nullptr;
-    ElidedLabel* subtitle_ = nullptr;
+    QLabel* subtitle_ = nullptr;
 };
 
 }  // namespace vexmoor

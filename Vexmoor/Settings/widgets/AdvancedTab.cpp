@@ -169,7 +169,8 @@ void AdvancedTab::build(SettingsFormBuilder& form) {
         if (timing.unavailable) {
             auto* reason = advancedCell(*timing.unavailable, FontWeight::regular, false, grid);
             ControlStyle::setTextColor(*reason, secondary);
-            table->addWidget(reason, line++, 1, 1, 4, Qt::AlignLeft);
+            reason->setWordWrap(true);
+            table->addWidget(reason, line++, 1, 1, 4);
             continue;
         }
         table->addWidget(advancedCell(AdvancedTabModel::milliseconds(timing.median), FontWeight::regular, true, grid),

@@ -4,13 +4,16 @@
 #include "PaletteCore/Support/Localization.hpp"
 #include "Vexmoor/Settings/CommandsBrowserModel.hpp"
 #include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
+#include "Vexmoor/Controls/widgets/FlowRow.hpp"
 #include "Vexmoor/Settings/widgets/CommandsViewParts.hpp"
+#include "Vexmoor/Settings/widgets/SettingNote.hpp"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -24,6 +27,57 @@ using namespace CommandsViewParts;
 
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
+// A sentence in the secondary colour: it wraps in the narrow pane.
+QLabel* sentenceLabel(const std::string& text, QWidget* parent) {
+    QLabel* label = secondaryLabel(text, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+// The text of a toggle, beside its box: it wraps where a check box's own
+// text could not, and clicking it toggles the box as the box's text would.
+class ToggleText final : public QLabel {
+public:
+    ToggleText(const std::string& text, QCheckBox& box, QWidget* parent) : QLabel(parent), box_(box) {
+        setText(qtext(text));
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QLabel::mouseReleaseEvent(event);
+        if (box_.isEnabled() && rect().contains(event->position().toPoint())) box_.click();
+    }
+
+private:
+    QCheckBox& box_;
+};
+
+// A toggle whose text wraps, as a row of `rows`.
+QCheckBox* wrappingToggle(const std::string& text, QVBoxLayout& rows, QWidget* parent) {
+    auto* box = new QCheckBox(parent);
+    box->setAccessibleName(qtext(text));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addWidget(box, 0, Qt::AlignTop);
+    row->addWidget(new ToggleText(text, *box, parent), 1);
+    rows.addLayout(row);
+    return box;
+}
+
+// Buttons side by side, continuing on the next line where the pane is too
+// narrow for them all.
+QWidget* buttonRow(const std::vector<QPushButton*>& buttons, QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    auto* flow = new FlowRow(holder);
+    for (QPushButton* button : buttons) {
+        button->setParent(holder);
+        flow->addWidget(button);
+    }
+    return holder;
+}
+
 // A form section: its heading, then a rounded group of rows.
 struct DetailsSection {
     QVBoxLayout* rows;
@@ -31,6 +85,7 @@ struct DetailsSection {
     DetailsSection(QVBoxLayout& into, QWidget* parent, const std::string& heading) {
         QLabel* title = plainLabel(heading, parent);
         title->setFont(AppStyle::font(13, FontWeight::semibold));
+        title->setWordWrap(true);
         into.addWidget(title);
         auto* group = new QFrame(parent);
         group->setObjectName("group");
@@ -41,14 +96,16 @@ struct DetailsSection {
         into.addWidget(group);
     }
 
+    // The value takes the rest of the row, drawn at its trailing edge, and
+    // wraps where the row is too narrow for it.
     void addRow(const std::string& label, const std::string& value, QWidget* parent) const {
         auto* row = new QHBoxLayout;
-        row->addWidget(plainLabel(label, parent));
-        row->addStretch(1);
+        row->addWidget(plainLabel(label, parent), 0, Qt::AlignTop);
         QLabel* shown = secondaryLabel(value, parent);
-        shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        shown->setWordWrap(true);
+        shown->setAlignment(Qt::AlignRight | Qt::AlignTop);
         shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        row->addWidget(shown);
+        row->addWidget(shown, 1);
         rows->addLayout(row);
     }
 };
@@ -67,9 +124,8 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 AliasChips::AliasChips(const std::vector<std::string>& aliases, std::function<void(const std::string&)> onRemove,
                        QWidget* parent)
     : QWidget(parent) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    // More chips than the pane is wide go on further lines.
+    auto* layout = new FlowRow(this, 6);
     const QString help = qtext(L("Remove the alias"));
     for (const std::string& alias : aliases) {
         auto* chip = new QFrame(this);
@@ -87,7 +143,6 @@ AliasChips::AliasChips(const std::vector<std::string>& aliases, std::function<vo
         inside->addWidget(remove);
         layout->addWidget(chip);
     }
-    layout->addStretch(1);
 }
 
 AliasEditor::AliasEditor(const std::vector<std::string>& aliases, std::function<bool(const std::string&)> onAdd,
@@ -108,7 +163,8 @@ AliasEditor::AliasEditor(const std::vector<std::string>& aliases, std::function<
     entry->addWidget(field_, 1);
     entry->addWidget(add_);
     layout->addLayout(entry);
-    layout->addWidget(secondaryLabel(L("The palette also finds the item by its aliases."), this));
+    layout->addWidget(
+        new SettingNote(L("The palette also finds the item by its aliases."), SettingNote::Style::info, this));
 
     QObject::connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
         updateAddButton();
@@ -179,7 +235,6 @@ void CommandDetails::refresh() {
         aliasEditor_->field().setText(QString::fromStdString(aliasText_));
         aliasEditor_->textChanged = [this](const std::string& text) { aliasText_ = text; };
         section.rows->addWidget(aliasEditor_);
-        auto* buttons = new QHBoxLayout;
         auto* hideCommand = new QPushButton(qtext(L("Hide Command")), content_);
         auto* hideCategory = new QPushButton(qtext(L("Hide Category")), content_);
         const CommandKey key = command->key;
@@ -192,22 +247,18 @@ void CommandDetails::refresh() {
             browser_.hideCategory(key.category);
             acted();
         });
-        buttons->addWidget(hideCommand);
-        buttons->addWidget(hideCategory);
-        buttons->addStretch(1);
-        section.rows->addLayout(buttons);
+        section.rows->addWidget(buttonRow({hideCommand, hideCategory}, content_));
         if (typing) aliasEditor_->field().setFocus();
     } else {
         aliasText_.clear();
     }
 
     const DetailsSection hidden(*sections_, content_, L("Hidden"));
-    auto* toggle = new QCheckBox(qtext(L("Hide entries that no longer exist")), content_);
+    QCheckBox* toggle = wrappingToggle(L("Hide entries that no longer exist"), *hidden.rows, content_);
     toggle->setChecked(browser_.hidesMissing());
     QObject::connect(toggle, &QCheckBox::toggled, content_, [this](bool on) { browser_.setHidesMissing(on); });
-    hidden.rows->addWidget(toggle);
     const auto entries = browser_.hiddenEntries();
-    if (entries.empty()) hidden.rows->addWidget(secondaryLabel(L("Nothing is hidden."), content_));
+    if (entries.empty()) hidden.rows->addWidget(sentenceLabel(L("Nothing is hidden."), content_));
     for (const auto& entry : entries) {
         auto* row = new QHBoxLayout;
         row->addWidget(new ItemRowLabel(entry.symbol, entry.title, entry.subtitle, entry.isMissing, content_), 1);
@@ -225,7 +276,7 @@ void CommandDetails::refresh() {
     const DetailsSection aliases(*sections_, content_, L("All Aliases"));
     const auto owners = browser_.aliasOwners();
     if (owners.empty())
-        aliases.rows->addWidget(secondaryLabel(
+        aliases.rows->addWidget(sentenceLabel(
             command ? L("No aliases yet. Add one above.") : L("No aliases yet. Select a command to add one."), content_));
     for (const auto& owner : owners) {
         const auto& reference = owner.reference;

@@ -16,6 +16,7 @@
 #include "Vexmoor/Support/widgets/AppStyle.hpp"
 
 #include <QAbstractItemModel>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 namespace vexmoor {
@@ -86,6 +88,7 @@ MacroEditorView::MacroEditorView(std::shared_ptr<SettingsModel> model, MacrosTab
             [this](const QModelIndex&, int first, int last, const QModelIndex&, int destination) {
                 stepsMoved(first, last, destination);
             });
+    steps_->viewport()->installEventFilter(this);
     stack->addWidget(steps_, 1);
 
     search_ = new ItemSearchFieldView([model = model_]() -> const SearchIndex& { return model->engine().searchIndex(); },
@@ -226,14 +229,30 @@ void MacroEditorView::refreshSteps() {
     std::int64_t number = 0;
     for (const EditableStep& row : editor_.steps()) {
         auto* item = new QListWidgetItem(steps_);
-        auto* widget = new MacroStepRow(*model_, editor_, ++number, row);
-        item->setSizeHint(QSize(0, std::max(widget->sizeHint().height(), 34)));
-        steps_->setItemWidget(item, widget);
+        steps_->setItemWidget(item, new MacroStepRow(*model_, editor_, ++number, row));
     }
+    fitStepHeights();
     fillingSteps_ = false;
     shownSteps_ = editor_.steps();
     shownRevision_ = revision;
     selectShownRow();
+}
+
+bool MacroEditorView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == steps_->viewport() && event->type() == QEvent::Resize) fitStepHeights();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MacroEditorView::fitStepHeights() {
+    const int width = steps_->viewport()->width();
+    for (int i = 0; i < steps_->count(); ++i) {
+        QListWidgetItem* item = steps_->item(i);
+        const QWidget* row = steps_->itemWidget(item);
+        if (!row) continue;
+        const int height = row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+        const QSize hint(0, std::max(height, 34));
+        if (item->sizeHint() != hint) item->setSizeHint(hint);
+    }
 }
 
 void MacroEditorView::selectShownRow() {

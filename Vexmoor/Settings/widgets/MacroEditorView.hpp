@@ -59,9 +59,15 @@ public:
     // The problem and recording notes shown, in order.
     std::vector<QWidget*> notes() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refreshNotes();
     void refreshSteps();
+    // Gives each step row the height it needs at the list's width: a row's
+    // sentence wraps onto more lines as the list narrows.
+    void fitStepHeights();
     void selectShownRow();
     void stepsMoved(int first, int last, int destination);
     void testRequested();

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <variant>
 
 namespace vexmoor {
 namespace {
@@ -143,7 +144,10 @@ MacroStepRow::MacroStepRow(const SettingsModel& model, MacroEditorModel& editor,
     layout->addWidget(numberLabel);
 
     const auto shown = MacroStepPresentation::of(row.step, model.directory());
-    layout->addWidget(new ItemRowLabel(shown.symbol, shown.title, shown.subtitle, shown.isMissing, this), 1);
+    auto* label = new ItemRowLabel(shown.symbol, shown.title, shown.subtitle, shown.isMissing, this);
+    // A wait's subtitle and a missing step's are sentences, not names.
+    if (shown.isMissing || std::holds_alternative<MacroStep::Wait>(row.step.value)) label->wrapSubtitle();
+    layout->addWidget(label, 1);
 
     MacroEditorModel* edited = &editor;
     const UUID id = row.id;
@@ -181,17 +185,22 @@ MacroStepRow::MacroStepRow(const SettingsModel& model, MacroEditorModel& editor,
     }
     // A picker and a value do not fit beside the label in the editor at the
     // settings window's width: a step with a picker has its controls on a
-    // second line, under its label. A step without one keeps its value at
-    // the end of its only line.
-    if (placementPicker_ || actionPicker_) {
+    // second line, under its label. So has a wait, whose label is a title
+    // and a sentence that would be cut beside a value at the window's
+    // narrowest. An item step keeps its value at the end of its only line.
+    const bool waits = std::holds_alternative<MacroStep::Wait>(step.value);
+    if (placementPicker_ || actionPicker_ || waits) {
         auto* controls = new QHBoxLayout;
         controls->setSpacing(columnSpacing);
         controls->addSpacing(numberWidth + columnSpacing);
         if (placementPicker_) {
             controls->addWidget(placementPicker_, 1);
-        } else {
+        } else if (actionPicker_) {
             controls->addWidget(actionPicker_, 1);
             controls->addWidget(stepColumn(stepper_, valueColumnWidth, this));
+            controls->addStretch();
+        } else {
+            controls->addWidget(stepper_);
             controls->addStretch();
         }
         lines->addLayout(controls);

@@ -75,12 +75,17 @@ QLabel* SettingsFormBuilder::labelledText(const std::string& label, const std::s
     auto* text = settingsFormText(value, content_);
     text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // Wraps only when it is longer than the value column.
-    const int wide = 380;
-    text->setMaximumWidth(wide);
-    text->setMinimumWidth(std::min(wide, text->fontMetrics().horizontalAdvance(text->text()) + 2));
     ControlStyle::setTextColor(*text, AppStyle::color(AppColor::secondaryLabel, AppStyle::appearance(*content_)));
-    labelled(label, text);
+    // The value takes the rest of the row: one line where it has the room,
+    // wrapped where the window is too narrow for it (a wrapped label given
+    // only its preferred width would wrap even where it had room).
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto* name = settingsFormText(label, content_);
+    name->setWordWrap(false);
+    row->addWidget(name, 0, Qt::AlignVCenter);
+    row->addWidget(text, 1);
+    group_->addLayout(row);
     return text;
 }
 

@@ -348,13 +348,14 @@ TEST(MacrosTabViewTest, EachStepKindHasItsRowAndControls) {
     macrosViewTurn();
     rig.save(*rig.tab, "macros-steps.png");
 
-    // The pickers of every kind stand in one column under the labels, the
-    // values of the steps without a picker in another.
+    // The pickers of every kind and a wait's value stand in one column under
+    // the labels, the values of the item steps in another.
     const auto left = [&](QWidget& w) { return w.mapTo(rig.tab.get(), QPoint(0, 0)).x(); };
     const auto right = [&](QWidget& w) { return w.mapTo(rig.tab.get(), QPoint(w.width(), 0)).x(); };
     EXPECT_EQ(left(rig.row(1).placementPicker()->choices()), left(*rig.row(3).actionPicker()));
     EXPECT_EQ(left(rig.row(2).placementPicker()->choices()), left(*rig.row(3).actionPicker()));
-    for (int row : {4, 5}) EXPECT_EQ(right(*rig.row(row).stepper()), right(*rig.row(0).stepper())) << row;
+    EXPECT_EQ(left(*rig.row(4).stepper()), left(*rig.row(3).actionPicker()));
+    EXPECT_EQ(right(*rig.row(5).stepper()), right(*rig.row(0).stepper()));
     for (int row = 1; row < 6; ++row)
         EXPECT_EQ(left(rig.row(row).reorderButtons()), left(rig.row(0).reorderButtons())) << row;
 
