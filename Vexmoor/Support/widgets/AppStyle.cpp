@@ -194,7 +194,9 @@ QColor AppStyle::color(AppColor color, Appearance appearance) {
         case AppColor::separator: return QColor(ink, ink, ink, 26);
         case AppColor::red: return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
         case AppColor::yellow: return dark ? QColor(255, 214, 10) : QColor(255, 204, 0);
-        case AppColor::orange: return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
+        // Warnings are read as text: the light one is dark enough for body
+        // text on a light window, a white list and the palette's selection.
+        case AppColor::orange: return dark ? QColor(255, 159, 10) : QColor(162, 62, 0);
         case AppColor::green: return dark ? QColor(50, 215, 75) : QColor(40, 205, 65);
         case AppColor::accent: return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
         case AppColor::white: return QColor(255, 255, 255);
