@@ -34,6 +34,7 @@
 #include "Vexmoor/Settings/widgets/SettingsWindowController.hpp"
 #include "Vexmoor/StatusItem/widgets/TrayStatusItem.hpp"
 #include "Vexmoor/Support/QtExecutor.hpp"
+#include "Vexmoor/Support/QtTexts.hpp"
 #include "Vexmoor/Support/ScreenIdentity.hpp"
 #include "Vexmoor/Support/widgets/AppStyle.hpp"
 #include "Vexmoor/Support/widgets/QtScreens.hpp"
@@ -84,6 +85,7 @@ int appMain(int argc, char** argv) {
     if (claim.role == InstanceClaim::Role::firstWithoutLock) std::fprintf(stderr, "%s\n", claim.problem.c_str());
 
     InterfaceTranslations::installAtLaunch();
+    QtTexts::install();
     QtExecutor executor;
     QtScreens screens;
     auto x11 = X11Connection::open(executor);

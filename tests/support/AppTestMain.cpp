@@ -1,6 +1,8 @@
 // The app tests' main: Qt on the offscreen platform, so no test needs a
 // display, DejaVu Sans, so text measures the same on every machine, and
-// the app's own style, as the app installs it.
+// the app's own style and Qt's own words in the interface's language, as
+// the app installs them.
+#include "Vexmoor/Support/QtTexts.hpp"
 #include "Vexmoor/Support/widgets/AppStyle.hpp"
 
 #include <gtest/gtest.h>
@@ -18,5 +20,6 @@ int main(int argc, char** argv) {
     font.setPixelSize(13);
     QApplication::setFont(font);
     vexmoor::AppStyle::install();
+    vexmoor::QtTexts::install();
     return RUN_ALL_TESTS();
 }

@@ -45,7 +45,10 @@ QLabel* settingsFormText(const std::string& text, QWidget* parent) {
 
 SettingsFormBuilder::SettingsFormBuilder(QWidget* content, std::function<void()> changed)
     : content_(content), changed_(std::move(changed)), column_(new QVBoxLayout(content)) {
-    column_->setContentsMargins(24, 20, 24, 20);
+    // No bottom margin: the stretch that finish() adds is the room under the
+    // last group, and it gives way before the page scrolls, so a page that
+    // lacks only that room shows no scroll bar.
+    column_->setContentsMargins(24, 20, 24, 0);
     column_->setSpacing(6);
 }
 

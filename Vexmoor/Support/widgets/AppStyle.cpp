@@ -35,6 +35,24 @@ public:
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 
+    // The scroll bar's handle is drawn here over the desktop style's groove
+    // and arrows: some styles fill it with the button colour, which on a
+    // light window is lighter than the groove, so the groove reads as the
+    // handle.
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        const auto* bar = control == CC_ScrollBar ? qstyleoption_cast<const QStyleOptionSlider*>(option) : nullptr;
+        if (!bar) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        QStyleOptionSlider rest(*bar);
+        rest.subControls &= ~SC_ScrollBarSlider;
+        QProxyStyle::drawComplexControl(control, &rest, painter, widget);
+        if (bar->subControls & SC_ScrollBarSlider)
+            drawScrollBarHandle(*bar, subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget), *painter);
+    }
+
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
                            const QWidget* widget) const override {
         QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
@@ -66,6 +84,30 @@ private:
         }
         return {option.rect.x() + 0.5, option.rect.y() + (option.rect.height() - side) / 2.0 + 0.5,
                 static_cast<double>(side), static_cast<double>(side)};
+    }
+
+    // A rounded bar in the text colour, thinned across the groove: darker
+    // than a light groove, lighter than a dark one, stronger under the
+    // pointer and while dragged.
+    static void drawScrollBarHandle(const QStyleOptionSlider& bar, const QRect& handle, QPainter& painter) {
+        if (handle.isEmpty()) return;
+        const bool horizontal = bar.orientation == Qt::Horizontal;
+        const bool active = bar.activeSubControls & SC_ScrollBarSlider;
+        const bool dragged = active && (bar.state & State_Sunken);
+        const bool hovered = active && (bar.state & State_MouseOver);
+        const int across = horizontal ? handle.height() : handle.width();
+        const int inset = std::max(2, across / 4);
+        const QRectF shape = QRectF(handle).adjusted(horizontal ? 1 : inset, horizontal ? inset : 1,
+                                                     horizontal ? -1 : -inset, horizontal ? -inset : -1);
+        QColor ink = isDark(bar) ? QColor(255, 255, 255) : QColor(0, 0, 0);
+        ink.setAlphaF(!(bar.state & State_Enabled) ? 0.15f : dragged ? 0.65f : hovered ? 0.55f : 0.45f);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        const double radius = std::min(shape.width(), shape.height()) / 2;
+        painter.drawRoundedRect(shape, radius, radius);
+        painter.restore();
     }
 
     // A ring, filled with the accent colour round a white dot when chosen.
@@ -152,7 +194,9 @@ QColor AppStyle::color(AppColor color, Appearance appearance) {
         case AppColor::separator: return QColor(ink, ink, ink, 26);
         case AppColor::red: return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
         case AppColor::yellow: return dark ? QColor(255, 214, 10) : QColor(255, 204, 0);
-        case AppColor::orange: return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
+        // Warnings are read as text: the light one is dark enough for body
+        // text on a light window, a white list and the palette's selection.
+        case AppColor::orange: return dark ? QColor(255, 159, 10) : QColor(162, 62, 0);
         case AppColor::green: return dark ? QColor(50, 215, 75) : QColor(40, 205, 65);
         case AppColor::accent: return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
         case AppColor::white: return QColor(255, 255, 255);
