@@ -6,9 +6,11 @@
 #include "PaletteCore/Persistence/MappedFile.hpp"
 #include "PaletteCore/Search/QueryParser.hpp"
 #include "PaletteCore/Search/SearchIndexError.hpp"
+#include "PaletteCore/Search/SearchIndexFactory.hpp"
 #include "PaletteCore/Shortcuts/ShortcutIndex.hpp"
 #include "PaletteCore/Shortcuts/ShortcutQuery.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
+#include "PaletteServices/Accessibility/AccessibilityPermission.hpp"
 #include "PaletteServices/CLIHandlers/CLIFinder.hpp"
 
 namespace vexmoor::OfflineFind {
@@ -111,8 +113,10 @@ std::variant<CLIFindResult, UnusableCache> find(const CLIFindArgs& args, const A
     const auto limit =
         static_cast<std::size_t>(std::max<std::int64_t>(args.limit.value_or(CLIFindArgs::defaultLimit), 1));
 
+    // What the app offers here, decided as the app decides it.
+    const auto menuMap = SearchIndexFactory::menuMapOffer(AccessibilityPermission::isOffered());
     const SearchSnapshot::Origin origin =
-        SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of(url->filename().string(), contents));
+        SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of(url->filename().string(), contents), menuMap);
     const std::optional<fs::path> snapshotFile = paths.searchSnapshot();
     bool snapshotIsCurrent = false;
     if (snapshotFile)
@@ -134,7 +138,7 @@ std::variant<CLIFindResult, UnusableCache> find(const CLIFindArgs& args, const A
     if (!mapped->intact()) return UnusableCache::damaged;
     std::optional<Ranker> ranker;
     try {
-        ranker.emplace(OfflineSearch::ranker(cache->catalog, OfflineSearch::Documents::load(paths), now));
+        ranker.emplace(OfflineSearch::ranker(cache->catalog, OfflineSearch::Documents::load(paths), now, menuMap));
     } catch (const SearchIndexError&) {
         // A cache too large to index is as unusable as a damaged one.
         return UnusableCache::damaged;

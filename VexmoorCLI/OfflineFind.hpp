@@ -11,12 +11,13 @@
 namespace vexmoor {
 
 // `find` without the app: the newest catalog cache and the user's library,
-// macros and chains that the app left in its data folder, ranked by text
-// only (no context, learning, favorites, availability or menu paths) by
-// the same finder as the app's. Reads the data folder, never writes, moves
-// or locks anything in it. The search snapshot in the cache folder answers
-// when it was made from those very files; otherwise the index is built
-// from them and a new snapshot written for the next run.
+// macros and chains that the app left in its data folder, with the app
+// actions the app offers on this desktop, ranked by text only (no context,
+// learning, favorites, availability or menu paths) by the same finder as
+// the app's. Reads the data folder, never writes, moves or locks anything
+// in it. The search snapshot in the cache folder answers when it was made
+// from those very files and actions; otherwise the index is built from
+// them and a new snapshot written for the next run.
 namespace OfflineFind {
 
 // Why there are no rows: no catalog cache at all, or the newest one is

@@ -119,7 +119,9 @@ struct ToolHome {
         const AppPaths paths{.root = data};
         const Ranker ranker =
             OfflineSearch::ranker(content->catalog, OfflineSearch::Documents::load(paths),
-                                  std::chrono::time_point_cast<DateTicks>(std::chrono::system_clock::now()));
+                                  std::chrono::time_point_cast<DateTicks>(std::chrono::system_clock::now()),
+                                  // As on Linux, which offers no menu map: fzy gets what the tool ranks.
+                                  SearchIndexFactory::MenuMapOffer::unavailable);
         std::ofstream out(titles, std::ios::binary);
         for (const SearchItem& item : ranker.index().items()) out << item.title << '\n';
         ready = true;

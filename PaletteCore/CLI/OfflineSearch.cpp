@@ -29,9 +29,10 @@ Documents Documents::load(const AppPaths& paths) {
             .chains = document<ChainsDocument>(paths.chains())};
 }
 
-Ranker ranker(const Catalog& catalog, const Documents& documents, Date now) {
-    auto index = std::make_shared<const SearchIndex>(SearchIndexFactory::make(
-        catalog, documents.library, documents.macros.macros, documents.chains.chains, {}, Synonyms::standard()));
+Ranker ranker(const Catalog& catalog, const Documents& documents, Date now, SearchIndexFactory::MenuMapOffer menuMap) {
+    auto index = std::make_shared<const SearchIndex>(
+        SearchIndexFactory::make(catalog, documents.library, documents.macros.macros, documents.chains.chains, {},
+                                 Synonyms::standard(), menuMap));
     return Ranker(std::move(index), RankingContext::unknown(), std::make_shared<const LearningModel>(), {},
                   Availability::unknown(), now, ContextRules::standard(), StaticPriors::standard(),
                   ColdStartTable::standard());

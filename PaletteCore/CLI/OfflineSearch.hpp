@@ -5,6 +5,7 @@
 #include "PaletteCore/Persistence/Library.hpp"
 #include "PaletteCore/Persistence/UserDocuments.hpp"
 #include "PaletteCore/Ranking/Ranker.hpp"
+#include "PaletteCore/Search/SearchIndexFactory.hpp"
 #include "PaletteCore/Support/ISODate.hpp"
 
 namespace vexmoor::OfflineSearch {
@@ -20,10 +21,11 @@ struct Documents {
     static Documents load(const AppPaths& paths);
 };
 
-// What offline `find` ranks with: the index of the catalog and the user's
-// documents (no menu paths, the standard synonyms) and a ranker by text
-// only (no context, learning, favorites or availability). Throws
-// SearchIndexError for a catalog too large to index.
-Ranker ranker(const Catalog& catalog, const Documents& documents, Date now);
+// What offline `find` ranks with: the index of the catalog, the user's
+// documents and the app actions the app offers on this desktop (no menu
+// paths, the standard synonyms) and a ranker by text only (no context,
+// learning, favorites or availability). Throws SearchIndexError for a
+// catalog too large to index.
+Ranker ranker(const Catalog& catalog, const Documents& documents, Date now, SearchIndexFactory::MenuMapOffer menuMap);
 
 }  // namespace vexmoor::OfflineSearch

@@ -102,14 +102,15 @@ SearchSnapshot::Source SearchSnapshot::Source::read(const fs::path& path) {
     return of(path.filename().string(), contents.data);
 }
 
-SearchSnapshot::Origin SearchSnapshot::Origin::current(const AppPaths& paths, Source catalogCache) {
+SearchSnapshot::Origin SearchSnapshot::Origin::current(const AppPaths& paths, Source catalogCache,
+                                                       SearchIndexFactory::MenuMapOffer menuMap) {
     Origin origin{.build = std::string(builtBuildNumber()),
                   .catalogCache = std::move(catalogCache),
                   .library = Source::read(paths.library()),
                   .macros = Source::read(paths.macros()),
                   .chains = Source::read(paths.chains())};
-    for (const auto& entry : EnumTraits<AppAction>::cases)
-        origin.appTitles.push_back(SearchIndexFactory::title(entry.value));
+    for (const AppAction action : SearchIndexFactory::offeredActions(menuMap))
+        origin.appTitles.push_back(SearchIndexFactory::title(action));
     return origin;
 }
 
@@ -312,7 +313,9 @@ std::string SearchSnapshot::encode(const Origin& origin, const Ranker& ranker, c
 void SearchSnapshot::write(const fs::path& file, const AppPaths& paths, const Origin& origin, const Ranker& ranker,
                            const Catalog& catalog) {
     const std::string bytes = encode(origin, ranker, catalog);
-    if (Origin::current(paths, origin.catalogCache) != origin) return;
+    if (Source::read(paths.library()) != origin.library || Source::read(paths.macros()) != origin.macros ||
+        Source::read(paths.chains()) != origin.chains)
+        return;
     AtomicFile::write(bytes, file, 0600);
 }
 

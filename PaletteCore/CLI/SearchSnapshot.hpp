@@ -5,6 +5,7 @@
 #include "PaletteCore/Persistence/MappedFile.hpp"
 #include "PaletteCore/Ranking/Ranker.hpp"
 #include "PaletteCore/Search/SearchIndex.hpp"
+#include "PaletteCore/Search/SearchIndexFactory.hpp"
 #include "PaletteCore/Search/SearchItem.hpp"
 #include "PaletteCore/Search/SearchScope.hpp"
 #include "PaletteCore/Shortcuts/KeyStroke.hpp"
@@ -34,8 +35,8 @@ struct Layout;
 //
 // The file is checked as a whole (size, format, checksum) and names what it
 // was made from: the catalog cache by name, size and checksum, the user's
-// documents, the build, and the app actions' titles in the writer's
-// language. A snapshot that fails any of it is not used.
+// documents, the build, and the titles of the app actions offered, in the
+// writer's language. A snapshot that fails any of it is not used.
 class SearchSnapshot {
 public:
     // One input file as it was read.
@@ -60,9 +61,11 @@ public:
         Source chains;
         std::vector<std::string> appTitles;
 
-        // The inputs of offline `find` now: this catalog cache and the
-        // documents of the data folder, read with this build and language.
-        static Origin current(const AppPaths& paths, Source catalogCache);
+        // The inputs of offline `find` now: this catalog cache, the
+        // documents of the data folder and the app actions offered with
+        // `menuMap`, read with this build and language. A snapshot of
+        // another set of actions names other titles.
+        static Origin current(const AppPaths& paths, Source catalogCache, SearchIndexFactory::MenuMapOffer menuMap);
 
         friend bool operator==(const Origin&, const Origin&) = default;
     };

@@ -15,7 +15,7 @@ std::vector<std::string> aliasesOf(const Library& library, const ItemRef& ref) {
 SearchIndex SearchIndexFactory::make(const Catalog& catalog, const Library& library,
                                      const std::vector<UserMacro>& macros, const std::vector<PluginChain>& chains,
                                      const MenuPaths& menuPaths, const Synonyms& synonyms, MenuMapOffer menuMap) {
-    constexpr auto actions = allCases<AppAction>();
+    const std::vector<AppAction> actions = offeredActions(menuMap);
     std::vector<SearchItem> items;
     items.reserve(catalog.commands.size() + catalog.plugins.size() + macros.size() + chains.size() + actions.size());
 
@@ -40,12 +40,17 @@ SearchIndex SearchIndexFactory::make(const Catalog& catalog, const Library& libr
         const ItemRef ref = ItemRef::chain(chain.id);
         if (!library.isHidden(ref)) items.push_back(SearchItem::chain(chain, aliasesOf(library, ref)));
     }
-    for (AppAction action : actions) {
-        if (action == AppAction::buildMenuMap && menuMap == MenuMapOffer::unavailable) continue;
+    for (AppAction action : actions)
         items.push_back(SearchItem::app(action, title(action), aliasesOf(library, ItemRef::app(action))));
-    }
 
     return SearchIndex(std::move(items), synonyms);
+}
+
+std::vector<AppAction> SearchIndexFactory::offeredActions(MenuMapOffer menuMap) {
+    std::vector<AppAction> offered;
+    for (AppAction action : allCases<AppAction>())
+        if (action != AppAction::buildMenuMap || menuMap == MenuMapOffer::offered) offered.push_back(action);
+    return offered;
 }
 
 std::string SearchIndexFactory::title(AppAction action) {

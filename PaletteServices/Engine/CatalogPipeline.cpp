@@ -13,6 +13,8 @@
 #include "PaletteCore/Persistence/FileIdentity.hpp"
 #include "PaletteCore/Persistence/FileLock.hpp"
 #include "PaletteCore/Persistence/SchemaJSON.hpp"
+#include "PaletteCore/Search/SearchIndexFactory.hpp"
+#include "PaletteServices/Accessibility/AccessibilityPermission.hpp"
 #include "PaletteServices/Engine/ErrorText.hpp"
 #include "PaletteServices/Engine/GeneratedScript.hpp"
 #include "PaletteServices/System/Log.hpp"
@@ -223,10 +225,12 @@ void writeSearchSnapshot(const AppPaths& paths, const fs::path& cacheURL, std::s
     const auto file = paths.searchSnapshot();
     if (!file) return;
     try {
-        const auto origin =
-            SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of(cacheURL.filename().string(), cache));
+        // The app actions the tool offers on this desktop.
+        const auto menuMap = SearchIndexFactory::menuMapOffer(AccessibilityPermission::isOffered());
+        const auto origin = SearchSnapshot::Origin::current(
+            paths, SearchSnapshot::Source::of(cacheURL.filename().string(), cache), menuMap);
         const Catalog catalog = CatalogCache::decode(cache).catalog;
-        const Ranker ranker = OfflineSearch::ranker(catalog, OfflineSearch::Documents::load(paths), now);
+        const Ranker ranker = OfflineSearch::ranker(catalog, OfflineSearch::Documents::load(paths), now, menuMap);
         SearchSnapshot::write(*file, paths, origin, ranker, catalog);
     } catch (const std::exception& e) {
         logger().error("search snapshot not written: " + description(e));

@@ -72,8 +72,7 @@ PaletteEngine::PaletteEngine(MakeKey, EngineDependencies dependencies)
 PaletteEngine::~PaletteEngine() = default;
 
 SearchIndexFactory::MenuMapOffer PaletteEngine::menuMapOffer() const {
-    return system_->offersAccessibility() ? SearchIndexFactory::MenuMapOffer::offered
-                                          : SearchIndexFactory::MenuMapOffer::unavailable;
+    return SearchIndexFactory::menuMapOffer(system_->offersAccessibility());
 }
 
 Date PaletteEngine::wallNow() const { return std::chrono::time_point_cast<DateTicks>(clock_.wallNow()); }

@@ -90,19 +90,21 @@ bool OnboardingModel::isComplete(OnboardingStep step) const {
             return status_.script.isInstalled;
         case OnboardingStep::connect:
             return status_.connection == ConnectionState::connected;
-        // A desktop without Accessibility has nothing to ask of the user:
-        // both steps that need it are done without them.
         case OnboardingStep::accessibility:
-            return isAccessibilityTrusted_ || status_.accessibility == AccessibilityStatus::granted ||
-                   status_.accessibility == AccessibilityStatus::unsupported;
+            return isAvailable(step) &&
+                   (isAccessibilityTrusted_ || status_.accessibility == AccessibilityStatus::granted);
         case OnboardingStep::hotkey:
             return !engine_->checkHotkey(settings_.hotkey).rejection &&
                    !HotkeyOwnership::registrationProblem(HotkeyStatus::Purpose::palette(), status_);
         case OnboardingStep::menuMap:
-            return status_.menuMap.has_value() || menuMapResult_.has_value() ||
-                   status_.accessibility == AccessibilityStatus::unsupported;
+            return isAvailable(step) && (status_.menuMap.has_value() || menuMapResult_.has_value());
     }
     return false;
+}
+
+bool OnboardingModel::isAvailable(OnboardingStep step) const {
+    const bool needsAccessibility = step == OnboardingStep::accessibility || step == OnboardingStep::menuMap;
+    return !needsAccessibility || status_.accessibility != AccessibilityStatus::unsupported;
 }
 
 void OnboardingModel::go(OnboardingStep step) {
@@ -139,7 +141,7 @@ void OnboardingModel::stopFollowing() {
 }
 
 void OnboardingModel::stepDidChange() {
-    if (step_ == OnboardingStep::accessibility && !isComplete(OnboardingStep::accessibility)) {
+    if (step_ == OnboardingStep::accessibility && isAvailable(step_) && !isComplete(step_)) {
         const std::weak_ptr<OnboardingModel> weak = weak_from_this();
         watcher_->start([weak] {
             if (auto self = weak.lock()) self->checkAccessibility();

@@ -68,6 +68,10 @@ public:
     void engineDidChange(EngineChange change);
     // Computed afresh from the copies at every call.
     bool isComplete(OnboardingStep step) const;
+    // Whether the step can be done on this desktop at all: one without
+    // Accessibility can neither grant it nor read Cubase's menus. A step
+    // that is not available is never complete.
+    bool isAvailable(OnboardingStep step) const;
     void go(OnboardingStep step);
     // The following step, or finish() on the last.
     void next();

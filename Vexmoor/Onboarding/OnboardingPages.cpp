@@ -39,10 +39,7 @@ std::vector<OnboardingElement> cubasePage(const OnboardingModel& model) {
             labelledRow(L("Preferences"), cubase->preferencesDirectory.string()),
             labelledRow(L("Scripts"), cubase->scriptDirectory.string()),
         };
-        if (!cubase->isLanguageSupported)
-            page.push_back(note(L("The selection, window and availability are only read from Cubase in English. Every "
-                                  "command still runs."),
-                                Style::warning));
+        if (const auto warning = SettingsText::languageWarning(status)) page.push_back(note(*warning, Style::warning));
         return page;
     }
     return {text(SettingsText::connection(status.connection)),
@@ -129,7 +126,7 @@ std::vector<OnboardingElement> accessibilityPage(const OnboardingModel& model) {
 
 std::vector<OnboardingElement> hotkeyPage(const OnboardingModel& model) {
     std::vector<OnboardingElement> page = {
-        text(L("The palette opens with this shortcut while Cubase is in front.")),
+        text(SettingsText::paletteShortcutScope(model.settings().hotkeyScope)),
         {.kind = Kind::hotkeyRecorder,
          .problem = HotkeyOwnership::registrationProblem(HotkeyStatus::Purpose::palette(), model.status())},
     };
@@ -180,13 +177,17 @@ std::vector<OnboardingElement> elements(const OnboardingModel& model, Onboarding
     return {};
 }
 
+std::string heading(const OnboardingModel& model, OnboardingStep step) {
+    return model.isAvailable(step) ? OnboardingSteps::heading(step) : OnboardingSteps::title(step);
+}
+
 OnboardingFooter footer(const OnboardingModel& model) {
     const OnboardingStep step = model.step();
     OnboardingFooter footer{.showsBack = step != OnboardingStep::cubase};
     if (step == OnboardingStep::menuMap) {
         footer.forwardTitle = L("Done");
         footer.forwardFinishes = true;
-    } else if (OnboardingSteps::isOptional(step) && !model.isComplete(step)) {
+    } else if (OnboardingSteps::isOptional(step) && model.isAvailable(step) && !model.isComplete(step)) {
         footer.forwardTitle = L("Skip");
     } else {
         footer.forwardTitle = L("Next");

@@ -63,6 +63,9 @@ struct OnboardingFooter {
 namespace OnboardingPages {
 
 std::vector<OnboardingElement> elements(const OnboardingModel& model, OnboardingStep step);
+// The page's heading: what the step asks of the user, or only the step's
+// name where this desktop cannot do it.
+std::string heading(const OnboardingModel& model, OnboardingStep step);
 OnboardingFooter footer(const OnboardingModel& model);
 // "Cubase 14.0.20 is running.", or the major version without a version text.
 std::string runningText(const CubaseStatus& cubase);

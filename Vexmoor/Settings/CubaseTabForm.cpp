@@ -91,9 +91,7 @@ CubaseTabForm CubaseTabForm::of(const SettingsModel& model, const QLocale& local
         form.cubaseRows.push_back({L("Preferences"), cubase->preferencesDirectory.string(), cubase->preferencesDirectory});
         form.cubaseRows.push_back({L("Scripts"), cubase->scriptDirectory.string(), cubase->scriptDirectory});
         form.cubaseRows.push_back({L("Cubase language"), cubase->language.value_or(L("Unknown")), {}});
-        if (!cubase->isLanguageSupported)
-            form.languageWarning = L("The selection, window and availability are only read from Cubase in English. "
-                                     "Every command still runs.");
+        form.languageWarning = SettingsText::languageWarning(status);
     } else {
         form.cubaseAbsentText = SettingsText::connection(status.connection);
     }

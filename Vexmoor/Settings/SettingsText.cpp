@@ -93,6 +93,28 @@ std::string noMenuPaths() {
 
 std::string noAccessibilitySnapshot() { return L("Linux offers no Accessibility access to Cubase."); }
 
+std::optional<std::string> languageWarning(const EngineStatus& status) {
+    if (!status.cubase || status.cubase->isLanguageSupported ||
+        status.accessibility == AccessibilityStatus::unsupported)
+        return std::nullopt;
+    return L("The selection, window and availability are only read from Cubase in English. Every command still "
+             "runs.");
+}
+
+std::string paletteShortcutScope(Settings::HotkeyScope scope) {
+    return scope == Settings::HotkeyScope::running
+               ? L("The palette opens with this shortcut while Cubase is running.")
+               : L("The palette opens with this shortcut while Cubase is in front.");
+}
+
+std::string quickActionsScope(Settings::HotkeyScope scope) {
+    return scope == Settings::HotkeyScope::running
+               ? L("Each shortcut opens the palette with some text, such as “/p ”, or runs an item directly, while "
+                   "Cubase is running.")
+               : L("Each shortcut opens the palette with some text, such as “/p ”, or runs an item directly, with "
+                   "Cubase in front.");
+}
+
 std::string failure(const std::exception& error) {
     if (const auto* code = dynamic_cast<const PaletteError*>(&error)) return SettingsText::error(code->code());
     return ErrorText::describe(error);

@@ -5,6 +5,7 @@
 #include "PaletteCore/Cubase/DirectoryListing.hpp"
 #include "PaletteCore/Model/AppBuild.hpp"
 #include "PaletteCore/Persistence/AtomicFile.hpp"
+#include "PaletteServices/Accessibility/AccessibilityPermission.hpp"
 #include "PaletteServices/CLIHandlers/CLICommandRouter.hpp"
 #include "PaletteServices/Diagnostics/CLIDiagnosticsBackend.hpp"
 #include "PaletteServices/Engine/EngineDependencies.hpp"
@@ -38,6 +39,10 @@ struct HeadlessHost::State {
 namespace {
 
 EngineDependencies headlessDependencies(Executor& main, const Clock& clock, const HeadlessHost::Options& options) {
+    auto system = std::make_shared<FakeSystemServices>();
+    // What the app offers depends on it: the menu map is offered only where
+    // the desktop has Accessibility at all.
+    system->offered = AccessibilityPermission::isOffered();
     return EngineDependencies{
         .variant = options.variant,
         .paths = options.paths,
@@ -54,7 +59,7 @@ EngineDependencies headlessDependencies(Executor& main, const Clock& clock, cons
                                                  EngineDependencies::watcherQuietInterval, std::move(handler));
         },
         .scheduler = std::make_shared<TaskScheduler>(main),
-        .system = std::make_shared<FakeSystemServices>(),
+        .system = std::move(system),
         .loadTemplate = sourceTemplateLoader(),
         .listing = std::make_shared<FileSystemDirectoryListing>(),
         .executor = &main,

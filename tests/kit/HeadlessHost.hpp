@@ -21,10 +21,11 @@ namespace vexmoor::test {
 // own, a run loop turning the real engine, the control router and server
 // on the data folder's socket, the MIDI socket bridge and the monitor of
 // announced hosts, on the system clock. It reports this build's version
-// and build, as the app does. Hot keys, Accessibility and the
-// desktop's other services are the kit's fakes. It ends as the app does
-// when asked to quit through the socket: the engine stops, the loop
-// returns and the server goes; or when the value goes.
+// and build, as the app does. Hot keys, Accessibility and the desktop's
+// other services are the kit's fakes, except whether the desktop offers
+// Accessibility at all: that is this platform's answer, as in the app. It
+// ends as the app does when asked to quit through the socket: the engine
+// stops, the loop returns and the server goes; or when the value goes.
 //
 // Make it after the temporary home (HOME and the XDG folders) and with
 // Cubase's preferences in place: the engine starts at once.

@@ -9,7 +9,7 @@ namespace {
 // Linux words for texts that name macOS's places, products or keys. Keys of
 // our own read as KeyText spells them: command is Ctrl, control Super,
 // option Alt, Return Enter.
-constexpr std::array<Entry, 32> linuxTexts{{
+constexpr std::array<Entry, 35> linuxTexts{{
     {"%@ · %d/%d · ⌘. Stop",
      "%@ · %d/%d · Ctrl+. Stop"},
     {"A shortcut needs a modifier key such as ⌘ or ⌃.",
@@ -51,12 +51,18 @@ constexpr std::array<Entry, 32> linuxTexts{{
     {"The script goes in Documents › Steinberg. macOS may ask whether Vexmoor can use the Documents "
      "folder: allow it.",
      "The script goes in Documents › Steinberg in your home folder."},
+    {"The shortcut is taken in every app while Cubase runs. With another app in front, the selection, window "
+     "and availability are unknown.",
+     "The shortcut is taken in every app while Cubase runs."},
     {"The slot is occupied. Use ⇧↩ to replace its plug-in.",
      "The slot is occupied. Use Shift+Enter to replace its plug-in."},
     {"The terminal running vexmoor may not write to Documents: allow it in System Settings › Privacy "
      "& Security › Files and Folders, or open Vexmoor and install the script there.",
      "vexmoor may not write to Documents: check that the folder is yours and writable, or open "
      "Vexmoor and install the script there."},
+    {"There is no snapshot called “%@”: take one with vexmoor diag snap.",
+     "There is no readable snapshot called “%@”. Linux offers no Accessibility access to Cubase's menus, so none "
+     "can be taken here."},
     {"To reach these settings without the icon, open Vexmoor again from Finder or Spotlight.",
      "To reach these settings without the icon, open Vexmoor again from your applications menu."},
     {"Vexmoor cannot write to Documents. Allow it in System Settings › Privacy & Security › Files and "
@@ -77,6 +83,8 @@ constexpr std::array<Entry, 32> linuxTexts{{
      "Vexmoor may not write to Documents: check that the folder is yours and writable."},
     {"Vexmoor needs Accessibility access for this.",
      "This needs Accessibility access, which Linux does not offer."},
+    {"Width: %ld points",
+     "Width: %ld pixels"},
     {"macOS does not allow ⌥ as the only modifier. Add ⌘ or ⌃.",
      "Alt alone cannot make a shortcut. Add Ctrl or Super."},
     {"macOS does not allow ⌥⇧ as the only modifiers. Add ⌘ or ⌃.",

@@ -44,8 +44,8 @@ OnboardingStepContent::OnboardingStepContent(std::shared_ptr<OnboardingModel> mo
     icon->setPixmap(
         ControlStyle::symbol(OnboardingSteps::symbol(step), titleSize, AppStyle::color(AppColor::label, appearance)));
     header->addWidget(icon, 0, Qt::AlignVCenter);
-    header->addWidget(ControlStyle::plainLabel(OnboardingSteps::heading(step), title2Size, FontWeight::bold, this), 0,
-                      Qt::AlignVCenter);
+    heading_ = ControlStyle::plainLabel(OnboardingPages::heading(*model_, step), title2Size, FontWeight::bold, this);
+    header->addWidget(heading_, 0, Qt::AlignVCenter);
     checkmark_ = new QLabel(this);
     checkmark_->setPixmap(
         ControlStyle::symbol("checkmark.circle.fill", title2Size, AppStyle::color(AppColor::green, appearance)));
@@ -61,6 +61,7 @@ HotkeyRecorderView* OnboardingStepContent::recorder() const { return recorder_.d
 bool OnboardingStepContent::showsCheckmark() const { return !checkmark_->isHidden(); }
 
 void OnboardingStepContent::refresh() {
+    heading_->setText(QString::fromStdString(OnboardingPages::heading(*model_, step_)));
     checkmark_->setVisible(model_->isComplete(step_));
     const auto elements = OnboardingPages::elements(*model_, step_);
     if (!hasShown_ || elements != shown_) rebuild(elements);

@@ -41,6 +41,7 @@ private:
     std::shared_ptr<OnboardingModel> model_;
     Executor& executor_;
     OnboardingStep step_;
+    QLabel* heading_ = nullptr;
     QLabel* checkmark_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
     std::vector<QWidget*> elementWidgets_;

@@ -23,27 +23,34 @@ OnboardingStepLabel::OnboardingStepLabel(OnboardingStep step, std::function<void
     title_ = ControlStyle::plainLabel(OnboardingSteps::title(step), ControlStyle::bodySize, FontWeight::regular, this);
     column->addWidget(title_);
     if (OnboardingSteps::isOptional(step)) {
-        auto* optional = ControlStyle::plainLabel(L("Optional"), ControlStyle::captionSize, FontWeight::regular, this);
-        ControlStyle::setTextColor(*optional,
+        caption_ = ControlStyle::plainLabel(L("Optional"), ControlStyle::captionSize, FontWeight::regular, this);
+        ControlStyle::setTextColor(*caption_,
                                     AppStyle::color(AppColor::secondaryLabel, AppStyle::appearance(*this)));
-        column->addWidget(optional);
+        column->addWidget(caption_);
     }
     row->addLayout(column);
     row->addStretch(1);
     setCursor(Qt::PointingHandCursor);
-    setState(false, false);
+    setState(false, false, true);
 }
 
-void OnboardingStepLabel::setState(bool isComplete, bool isCurrent) {
-    if (hasState_ && isComplete == isComplete_ && isCurrent == isCurrent_) return;
+QString OnboardingStepLabel::caption() const { return caption_ ? caption_->text() : QString(); }
+
+void OnboardingStepLabel::setState(bool isComplete, bool isCurrent, bool isAvailable) {
+    if (hasState_ && isComplete == isComplete_ && isCurrent == isCurrent_ && isAvailable == isAvailable_) return;
     hasState_ = true;
     isComplete_ = isComplete;
     isCurrent_ = isCurrent;
+    isAvailable_ = isAvailable;
     const Appearance appearance = AppStyle::appearance(*this);
-    status_->setPixmap(isComplete ? ControlStyle::symbol("checkmark.circle.fill", 14,
-                                                          AppStyle::color(AppColor::green, appearance))
-                                  : ControlStyle::symbol("circle", 14,
-                                                          AppStyle::color(AppColor::secondaryLabel, appearance)));
+    const QColor secondary = AppStyle::color(AppColor::secondaryLabel, appearance);
+    if (!isAvailable)
+        status_->setPixmap(ControlStyle::symbol("minus.circle", 14, secondary));
+    else if (isComplete)
+        status_->setPixmap(ControlStyle::symbol("checkmark.circle.fill", 14, AppStyle::color(AppColor::green, appearance)));
+    else
+        status_->setPixmap(ControlStyle::symbol("circle", 14, secondary));
+    if (caption_) caption_->setText(QString::fromStdString(isAvailable ? L("Optional") : L("Not available")));
     title_->setFont(AppStyle::font(ControlStyle::bodySize, isCurrent ? FontWeight::semibold : FontWeight::regular));
     update();
 }

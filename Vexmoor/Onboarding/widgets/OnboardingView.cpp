@@ -115,7 +115,7 @@ void OnboardingView::refresh() {
     const OnboardingStep step = model_->step();
     for (std::size_t n = 0; n < labels_.size(); ++n) {
         const auto shown = OnboardingSteps::allCases[n];
-        labels_[n]->setState(model_->isComplete(shown), shown == step);
+        labels_[n]->setState(model_->isComplete(shown), shown == step, model_->isAvailable(shown));
     }
     if (!content_ || content_->step() != step) {
         auto* page = new QWidget;

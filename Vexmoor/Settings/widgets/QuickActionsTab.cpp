@@ -9,6 +9,7 @@
 #include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
 #include "Vexmoor/Settings/MacroStepPresentation.hpp"
+#include "Vexmoor/Settings/SettingsText.hpp"
 #include "Vexmoor/Settings/widgets/BannerView.hpp"
 #include "Vexmoor/Settings/widgets/CommandsViewParts.hpp"
 #include "Vexmoor/Settings/widgets/MacroStepRow.hpp"
@@ -445,9 +446,7 @@ void QuickActionsTab::build(SettingsFormBuilder& form) {
     new_ = form.button(newRow, L("New Quick Action"),
                        [this] { state_.setEditor(std::make_shared<QuickActionEditorModel>()); });
     newRow->addStretch(1);
-    form.note(L("Each shortcut opens the palette with some text, such as “/p ”, or runs an item directly, with Cubase "
-                "in front."),
-              SettingNote::Style::info);
+    form.note(SettingsText::quickActionsScope(model.settings().hotkeyScope), SettingNote::Style::info);
 }
 
 void QuickActionsTab::scheduleSheet() { sheetTurn_.schedule(); }

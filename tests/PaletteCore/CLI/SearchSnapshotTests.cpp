@@ -35,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const SearchSnapshot::Origin anOrigin{.build = "1", .catalogCache = {.name = "catalog-cache-cubase-14.json"}};
+constexpr auto offered = SearchIndexFactory::MenuMapOffer::offered;
 
 // The catalog's commands behind the items, the first of each key kept as
 // the rows take it; some keys twice, with other ids.
@@ -157,7 +158,7 @@ TEST(SearchSnapshot, RanksAsTheWholeIndexOverASyntheticCatalog) {
 TEST(RealDataSearchSnapshot, RanksAsTheWholeIndexOverTheCubase14Catalog) {
     VEXMOOR_REQUIRE_REAL_FIXTURES(dir);
     const Catalog catalog = test::RealCatalog(dir / "cubase/Cubase 14").catalog;
-    const Ranker ranker = OfflineSearch::ranker(catalog, {}, *dateFromSecondsSince1970(1718000000));
+    const Ranker ranker = OfflineSearch::ranker(catalog, {}, *dateFromSecondsSince1970(1718000000), offered);
     EXPECT_GT(expectSameRows(ranker, catalog, inputsFor(ranker.index(), 200), false), 3000u);
 }
 
@@ -249,7 +250,8 @@ TEST(SearchSnapshot, TheOriginChangesWithEveryInput) {
     const AppPaths paths{.root = dir / "data", .cacheRoot = dir / "cache"};
     fs::create_directories(paths.root);
     const auto origin = [&] {
-        return SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-cubase-14.json", "{}"));
+        return SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-cubase-14.json", "{}"),
+                                               offered);
     };
     const SearchSnapshot::Origin before = origin();
     EXPECT_EQ(before.build, builtBuildNumber());
@@ -267,10 +269,21 @@ TEST(SearchSnapshot, TheOriginChangesWithEveryInput) {
         fs::remove(file);
         EXPECT_EQ(origin(), before);
     }
-    EXPECT_NE(SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-cubase-14.json", "{ }")),
+    EXPECT_NE(SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-cubase-14.json", "{ }"),
+                                              offered),
               before);
-    EXPECT_NE(SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-cubase-15.json", "{}")),
+    EXPECT_NE(SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-cubase-15.json", "{}"),
+                                              offered),
               before);
+
+    // A snapshot written where the menu map was offered holds Build Menu
+    // Map: where it is not, that snapshot is of other inputs.
+    const SearchSnapshot::Origin withoutMenuMap =
+        SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-cubase-14.json", "{}"),
+                                        SearchIndexFactory::MenuMapOffer::unavailable);
+    EXPECT_NE(withoutMenuMap, before);
+    EXPECT_EQ(withoutMenuMap.appTitles.size(), before.appTitles.size() - 1);
+    EXPECT_EQ(std::ranges::count(withoutMenuMap.appTitles, "Build Menu Map"), 0);
 }
 
 // A document that changes while the snapshot is made would leave a file
@@ -282,7 +295,7 @@ TEST(SearchSnapshot, NoFileIsWrittenWhenADocumentChangedMeanwhile) {
     const std::vector<SearchItem> items = {test::commandItem("Edit", "Undo")};
     const Ranker ranker = test::RankerSetup().make(test::indexOf(items));
     const auto origin =
-        SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-x.json", "{}"));
+        SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-x.json", "{}"), offered);
 
     test::writeFile(paths.macros(), "{\"schema\":1,\"macros\":[]}");
     SearchSnapshot::write(*paths.searchSnapshot(), paths, origin, ranker, catalogOf(items));
@@ -370,10 +383,10 @@ TEST(SearchSnapshot, CatalogsOfEveryShapeStayWithinTheLargestFile) {
         SCOPED_TRACE(shape.name);
         const Catalog catalog = shape.make();
         const std::string cache = CatalogCache::make(catalog, {}).encoded();
-        const auto origin =
-            SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-cubase-14.json", cache));
+        const auto origin = SearchSnapshot::Origin::current(
+            paths, SearchSnapshot::Source::of("catalog-cache-cubase-14.json", cache), offered);
         const Ranker ranker = OfflineSearch::ranker(catalog, OfflineSearch::Documents::load(paths),
-                                                    *dateFromSecondsSince1970(1718000000));
+                                                    *dateFromSecondsSince1970(1718000000), offered);
         const std::size_t size = SearchSnapshot::encode(origin, ranker, catalog).size();
         EXPECT_LE(size, SearchSnapshot::largestFile(origin)) << size << " bytes from a cache of " << cache.size();
     }

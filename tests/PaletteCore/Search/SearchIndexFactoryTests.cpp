@@ -58,6 +58,25 @@ TEST(SearchIndexFactoryTest, EmptyCatalogGivesTheNineAppActions) {
     EXPECT_EQ(SearchIndexFactory::title(AppAction::openLog), "Open Vexmoor Diagnostics");
 }
 
+// Where the menu map cannot be built, its action alone is left out, from
+// the index and from the list the offline tool names its snapshot by.
+TEST(SearchIndexFactoryTest, WithoutTheMenuMapEveryOtherAppActionIsOffered) {
+    using Offer = SearchIndexFactory::MenuMapOffer;
+    for (const Offer offer : {Offer::offered, Offer::unavailable}) {
+        SCOPED_TRACE(offer == Offer::offered ? "offered" : "unavailable");
+        std::vector<AppAction> expected;
+        for (const AppAction action : allCases<AppAction>())
+            if (action != AppAction::buildMenuMap || offer == Offer::offered) expected.push_back(action);
+        EXPECT_EQ(SearchIndexFactory::offeredActions(offer), expected);
+
+        const SearchIndex index =
+            SearchIndexFactory::make(Catalog::empty(), Library::empty(), {}, {}, {}, Synonyms::standard(), offer);
+        std::vector<AppAction> indexed;
+        for (const SearchItem& item : index.items()) indexed.push_back(item.ref.as<ItemRef::AppRef>()->action);
+        EXPECT_EQ(indexed, expected);
+    }
+}
+
 TEST(SearchIndexFactoryTest, ItemsComeInCatalogThenUserOrder) {
     const SearchIndex index = make(sampleCatalog(), Library::empty());
     const std::vector<std::string> expected = {"cmd:Edit/Undo",

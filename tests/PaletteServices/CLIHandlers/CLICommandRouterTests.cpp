@@ -831,7 +831,8 @@ TEST(CLICommandRouterTest, AccessibilityDiagnosticsRunThroughTheRouter) {
     EXPECT_EQ(rig.line("diag diff", {{"before", "before"}, {"after", "before"}}),
               R"({"id":1,"ok":true,"result":{"changes":[]},"v":1})");
     EXPECT_EQ(rig.line("diag diff", {{"before", "before"}, {"after", "never"}}),
-              failure("notFound", "There is no snapshot called \u201Cnever\u201D: take one with vexmoor diag snap."));
+              failure("notFound", "There is no readable snapshot called \u201Cnever\u201D. Linux offers no "
+                                  "Accessibility access to Cubase's menus, so none can be taken here."));
     EXPECT_EQ(rig.line("diag lag", {{"seconds", 0.5}}), failure("usage", "--seconds must be between 1 and 600."));
     EXPECT_EQ(rig.line("diag snap", {{"name", "a/b"}}),
               failure("usage", "A snapshot name has letters, digits, spaces, - and _ only."));

@@ -352,8 +352,9 @@ TEST(CLIDiagnosticsHandlersTest, DiffReadsOnlySmallRegularSnapshotFiles) {
             ADD_FAILURE() << "no error";
         } catch (const CLIError& error) {
             EXPECT_EQ(error.code(), CLIErrorCode::notFound);
-            EXPECT_EQ(error.message(), std::string("There is no snapshot called \u201C") + name +
-                                           "\u201D: take one with vexmoor diag snap.");
+            EXPECT_EQ(error.message(), std::string("There is no readable snapshot called \u201C") + name +
+                                           "\u201D. Linux offers no Accessibility access to Cubase's menus, so "
+                                           "none can be taken here.");
         }
     }
     // The before snapshot is loaded first, and a bad name is refused as such.
@@ -361,7 +362,8 @@ TEST(CLIDiagnosticsHandlersTest, DiffReadsOnlySmallRegularSnapshotFiles) {
         handlers.diff({.before = " never ", .after = "a/b"});
         ADD_FAILURE() << "no error";
     } catch (const CLIError& error) {
-        EXPECT_EQ(error.message(), "There is no snapshot called \u201Cnever\u201D: take one with vexmoor diag snap.");
+        EXPECT_EQ(error.message(), "There is no readable snapshot called \u201Cnever\u201D. Linux offers no "
+                                   "Accessibility access to Cubase's menus, so none can be taken here.");
     }
     EXPECT_THROW(handlers.diff({.before = "good", .after = "a/b"}), CLIError);
 }

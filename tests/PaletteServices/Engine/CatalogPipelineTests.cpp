@@ -4,6 +4,7 @@
 #include "PaletteCore/Catalog/CubaseFieldLimit.hpp"
 #include "PaletteCore/Persistence/FileIdentity.hpp"
 #include "PaletteCore/Persistence/FileLock.hpp"
+#include "PaletteServices/Accessibility/AccessibilityPermission.hpp"
 #include "PaletteServices/Engine/CatalogPipeline.hpp"
 #include "kit/EngineHome.hpp"
 #include "kit/LogLines.hpp"
@@ -85,8 +86,10 @@ TEST_F(CatalogPipelineTest, ParsesOnceThenTrustsTheCacheWhileTheSourcesStayTheSa
 TEST_F(CatalogPipelineTest, AParseLeavesASearchSnapshotOfTheCacheItWrote) {
     load();
     const fs::path file = *paths().searchSnapshot();
-    const auto snapshot =
-        SearchSnapshot::open(file, SearchSnapshot::Origin::current(paths(), SearchSnapshot::Source::read(cache())));
+    // Made for the tool on this desktop, with the app actions it offers.
+    const auto snapshot = SearchSnapshot::open(
+        file, SearchSnapshot::Origin::current(paths(), SearchSnapshot::Source::read(cache()),
+                                              SearchIndexFactory::menuMapOffer(AccessibilityPermission::isOffered())));
     ASSERT_TRUE(snapshot);
     const auto rows = snapshot->rank("undo", SearchScope::all(), 3);
     ASSERT_TRUE(rows);

@@ -85,11 +85,13 @@ struct OnboardingRig {
 
 TEST(OnboardingModelTest, StepsAreCompleteByTheirRules) {
     using Edit = std::function<void(EngineStatus&)>;
+    const auto onLinux = [](EngineStatus& s) { s.accessibility = AccessibilityStatus::unsupported; };
     struct Case {
         const char* name;
         Step step;
         Edit edit;
         bool complete;
+        bool available = true;
     } cases[] = {
         {"no cubase", Step::cubase, [](EngineStatus&) {}, false},
         {"cubase", Step::cubase, [](EngineStatus& s) { s.cubase = onboardingCubase(); }, true},
@@ -105,17 +107,29 @@ TEST(OnboardingModelTest, StepsAreCompleteByTheirRules) {
         {"no menu map", Step::menuMap, [](EngineStatus&) {}, false},
         // Built elsewhere, before any build in this window.
         {"menu map in the status", Step::menuMap, [](EngineStatus& s) { s.menuMap = MenuMapStatus{1, 2, {}}; }, true},
-        // Linux: nothing to grant and no menus to read, both done without the user.
-        {"no Accessibility on this desktop", Step::accessibility,
-         [](EngineStatus& s) { s.accessibility = AccessibilityStatus::unsupported; }, true},
-        {"no menu map on this desktop", Step::menuMap,
-         [](EngineStatus& s) { s.accessibility = AccessibilityStatus::unsupported; }, true},
+        // Linux: nothing to grant and no menus to read. Neither step is
+        // done, nor can be: they are not available, whatever the status.
+        {"no Accessibility on this desktop", Step::accessibility, onLinux, false, false},
+        {"no menu map on this desktop", Step::menuMap, onLinux, false, false},
+        {"a menu map in the status of a desktop without Accessibility", Step::menuMap,
+         [&](EngineStatus& s) {
+             onLinux(s);
+             s.menuMap = MenuMapStatus{1, 2, {}};
+         },
+         false, false},
+        {"cubase on a desktop without Accessibility", Step::cubase,
+         [&](EngineStatus& s) {
+             onLinux(s);
+             s.cubase = onboardingCubase();
+         },
+         true},
     };
     for (const auto& c : cases) {
         EngineStatus status;
         c.edit(status);
         OnboardingRig rig(status);
         EXPECT_EQ(rig.model->isComplete(c.step), c.complete) << c.name;
+        EXPECT_EQ(rig.model->isAvailable(c.step), c.available) << c.name;
         if (c.step == Step::accessibility && status.accessibility != AccessibilityStatus::unsupported) {
             EXPECT_EQ(rig.model->isAccessibilityTrusted(), c.complete) << c.name;
         }
@@ -183,6 +197,13 @@ TEST(OnboardingModelTest, TheWatcherRunsOnlyOnTheAccessibilityPageWithoutTrust) 
     other.model->next();
     EXPECT_EQ(other.model->step(), Step::hotkey);
     EXPECT_FALSE(other.watcher->isWatching());
+
+    // A desktop without Accessibility has no trust to wait for.
+    OnboardingRig noAccess({.accessibility = AccessibilityStatus::unsupported});
+    noAccess.model->start();
+    noAccess.model->go(Step::accessibility);
+    EXPECT_FALSE(noAccess.watcher->isWatching());
+    EXPECT_EQ(noAccess.watcher->starts, 0);
 }
 
 TEST(OnboardingModelTest, TrustSeenStaysUntilTheTrustCheckSaysOtherwise) {

@@ -79,18 +79,23 @@ TEST(OnboardingPagesTest, TheCubasePage) {
         std::optional<CubaseStatus> cubase;
         std::string first;
         std::vector<OnboardingNote> notes;
+        AccessibilityStatus accessibility = AccessibilityStatus::notGranted;
     } cases[] = {
         {"cubase", pagesCubase(CubaseProduct::cubase, "14.0.20"), "Cubase 14.0.20 is running.", {}},
         {"nuendo", pagesCubase(CubaseProduct::nuendo, "13.0.1"), "Nuendo 13.0.1 is running.", {}},
         {"version unknown", pagesCubase(CubaseProduct::cubase, std::nullopt), "Cubase 14 is running.", {}},
         {"language unsupported", pagesCubase(CubaseProduct::cubase, "14.0.20", false), "Cubase 14.0.20 is running.",
          {{english, Style::warning}}},
+        // Nothing is read from Cubase in any language there.
+        {"language unsupported without Accessibility", pagesCubase(CubaseProduct::cubase, "14.0.20", false),
+         "Cubase 14.0.20 is running.", {}, AccessibilityStatus::unsupported},
         {"not running", std::nullopt, "Cubase is not running.",
          {{"Open Cubase. This step is checked as soon as it is running.", Style::info}}},
     };
     for (const auto& c : cases) {
         EngineStatus status;
         status.cubase = c.cubase;
+        status.accessibility = c.accessibility;
         const auto page = PagesRig(status).page(Step::cubase);
         ASSERT_FALSE(page.empty()) << c.name;
         EXPECT_EQ(page[0].text, c.first) << c.name;
@@ -201,7 +206,14 @@ TEST(OnboardingPagesTest, WithoutAccessibilityBothOfItsStepsAreOneLineAndNoButto
               (std::vector<OnboardingElement>{{.text = "Linux offers no Accessibility access to Cubase's menus, so no "
                                                        "menu map can be built. Every command still runs."}}));
     rig.model->go(Step::accessibility);
-    EXPECT_EQ(OnboardingPages::footer(*rig.model).forwardTitle, "Next") << "done, nothing to skip";
+    EXPECT_EQ(OnboardingPages::footer(*rig.model).forwardTitle, "Next") << "not available, nothing to skip";
+    // Their headings name the steps without asking for what cannot be done.
+    EXPECT_EQ(OnboardingPages::heading(*rig.model, Step::accessibility), "Accessibility");
+    EXPECT_EQ(OnboardingPages::heading(*rig.model, Step::menuMap), "Menu map");
+    EXPECT_EQ(OnboardingPages::heading(*rig.model, Step::hotkey), "Choose the palette shortcut");
+    PagesRig offered;
+    EXPECT_EQ(OnboardingPages::heading(*offered.model, Step::accessibility), "Allow Accessibility");
+    EXPECT_EQ(OnboardingPages::heading(*offered.model, Step::menuMap), "Map Cubase's menus");
 }
 
 TEST(OnboardingPagesTest, TheShortcutPageShowsTheRegistrationProblemAndTheSaveError) {
@@ -219,6 +231,19 @@ TEST(OnboardingPagesTest, TheShortcutPageShowsTheRegistrationProblemAndTheSaveEr
     page = rig.page(Step::hotkey);
     ASSERT_EQ(pagesNotes(page).size(), 1u);
     EXPECT_EQ(pagesNotes(page)[0].style, Style::problem);
+}
+
+// The page says when the shortcut works as the General tab's setting has
+// it, and follows a change of the setting.
+TEST(OnboardingPagesTest, TheShortcutPageFollowsTheShortcutsScope) {
+    PagesRig rig;
+    rig.model->start();
+    EXPECT_EQ(rig.page(Step::hotkey)[0].text, "The palette opens with this shortcut while Cubase is in front.");
+    Settings settings = rig.engine->settings();
+    settings.hotkeyScope = Settings::HotkeyScope::running;
+    rig.engine->setSettings(settings);
+    rig.engine->notify(EngineChange::settings());
+    EXPECT_EQ(rig.page(Step::hotkey)[0].text, "The palette opens with this shortcut while Cubase is running.");
 }
 
 TEST(OnboardingPagesTest, TheMenuMapPagePrefersAFreshBuild) {
@@ -271,6 +296,8 @@ TEST(OnboardingPagesTest, TheFooterFollowsTheStep) {
         {Step::accessibility, {.accessibility = AccessibilityStatus::granted}, {true, "Next", false}},
         {Step::hotkey, {}, {true, "Next", false}},
         {Step::menuMap, {}, {true, "Done", true}},
+        {Step::accessibility, {.accessibility = AccessibilityStatus::unsupported}, {true, "Next", false}},
+        {Step::menuMap, {.accessibility = AccessibilityStatus::unsupported}, {true, "Done", true}},
     };
     for (const auto& c : cases) {
         PagesRig rig(c.status);

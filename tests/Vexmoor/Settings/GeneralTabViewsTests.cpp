@@ -273,7 +273,7 @@ TEST(PaletteTabViewTest, StoredValuesOutsideTheSteppersStayUntilStepped) {
     auto& tab = rig.open<PaletteTab>("palette");
     EXPECT_EQ(rig.engine->calls["updateSettings"], 0);
     EXPECT_NE(tabViewControl<QLabel>(tab, "Visible rows: 20"), nullptr);
-    EXPECT_NE(tabViewControl<QLabel>(tab, "Width: 2000 points"), nullptr);
+    EXPECT_NE(tabViewControl<QLabel>(tab, "Width: 2000 pixels"), nullptr);
     QToolButton* down = nullptr;
     for (auto* button : tab.findChildren<QToolButton*>())
         if (button->accessibleName() == "Visible rows: 20 −") down = button;

@@ -111,8 +111,7 @@ TEST(GeneralTabTest, RowsAndNotesFollowTheModel) {
         {"scope running warns",
          [](auto&, Settings& s, auto&) { s.hotkeyScope = Settings::HotkeyScope::running; },
          [](GeneralTabForm& f) {
-             f.scopeWarning = "The shortcut is taken in every app while Cubase runs. With another app in front, the "
-                              "selection, window and availability are unknown.";
+             f.scopeWarning = "The shortcut is taken in every app while Cubase runs.";
          }},
         {"login enabled", [](EngineStatus& st, auto&, auto&) { st.launchAtLogin = LaunchAtLoginStatus::enabled; },
          [](GeneralTabForm& f) { f.launchAtLoginOn = true; }},
@@ -450,10 +449,13 @@ TEST(CubaseTabTest, WithoutAccessibilityItsRowsSaySoInOneLineWithoutButtons) {
     GeneralTabsRig rig;
     EngineStatus status = installedScriptStatus();
     status.cubase = runningCubase();
+    // Nothing is read from Cubase there, in English or not: no warning.
+    status.cubase->isLanguageSupported = false;
     status.accessibility = AccessibilityStatus::unsupported;
     rig.preview->setStatus(status);
     rig.make();
     const auto form = CubaseTabForm::of(*rig.model, englishLocale);
+    EXPECT_FALSE(form.languageWarning);
     EXPECT_FALSE(form.offersAccessibility);
     EXPECT_EQ(form.noMenuMapText, "Linux offers no Accessibility access to Cubase's menus, so no menu map can be "
                                   "built. Every command still runs.");

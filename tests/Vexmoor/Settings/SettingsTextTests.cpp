@@ -83,6 +83,28 @@ TEST(SettingsTextTest, EveryCatalogStateHasItsTextWhateverTheFailureReason) {
     for (const Case& c : cases) EXPECT_EQ(SettingsText::catalog(c.state), c.text) << c.state.failureMessage;
 }
 
+// The setup window's shortcut page and the Quick Actions tab say when the
+// shortcuts work as the General tab's setting has it.
+TEST(SettingsTextTest, TheShortcutTextsFollowTheirScope) {
+    struct Case {
+        Settings::HotkeyScope scope;
+        std::string palette;
+        std::string quickActions;
+    } cases[] = {
+        {Settings::HotkeyScope::frontmost, "The palette opens with this shortcut while Cubase is in front.",
+         "Each shortcut opens the palette with some text, such as “/p ”, or runs an item directly, with Cubase in "
+         "front."},
+        {Settings::HotkeyScope::running, "The palette opens with this shortcut while Cubase is running.",
+         "Each shortcut opens the palette with some text, such as “/p ”, or runs an item directly, while Cubase is "
+         "running."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toString(c.scope));
+        EXPECT_EQ(SettingsText::paletteShortcutScope(c.scope), c.palette);
+        EXPECT_EQ(SettingsText::quickActionsScope(c.scope), c.quickActions);
+    }
+}
+
 TEST(SettingsTextTest, TextsAreTranslatedByTheirEnglishKey) {
     const Localization::Bundle before = Localization::bundle();
     auto spanish = std::make_shared<TranslationBundle>();

@@ -149,6 +149,28 @@ TEST(OnboardingViewTest, AStepDoneInTheEngineShowsAtOnceInTheList) {
     EXPECT_TRUE(rig.view->content().showsCheckmark());
 }
 
+// Steps this desktop cannot do are marked so in the list, never ticked as
+// done; where Accessibility exists they are optional steps to do.
+TEST(OnboardingViewTest, StepsThatNeedAccessibilityShowAsNotAvailableWithoutIt) {
+    for (const bool offered : {true, false}) {
+        SCOPED_TRACE(offered ? "Accessibility offered" : "no Accessibility");
+        EngineStatus status{.cubase = onboardingViewCubase()};
+        OnboardingViewRig rig(offered ? status : onLinux(status));
+        for (const Step step : {Step::accessibility, Step::menuMap}) {
+            SCOPED_TRACE(toString(step));
+            rig.model->go(step);
+            onboardingSettle();
+            const OnboardingStepLabel& label = rig.view->stepLabel(step);
+            EXPECT_FALSE(label.isComplete());
+            EXPECT_EQ(label.isAvailable(), offered);
+            EXPECT_EQ(label.caption(), offered ? "Optional" : "Not available");
+            EXPECT_FALSE(rig.view->content().showsCheckmark());
+        }
+        EXPECT_TRUE(rig.view->stepLabel(Step::cubase).isComplete());
+        EXPECT_TRUE(rig.view->stepLabel(Step::cubase).isAvailable());
+    }
+}
+
 TEST(OnboardingViewTest, TheShortcutPageRefusesAnotherPurposesKeyAndKeepsItsOwn) {
     OnboardingViewRig rig(onLinux({}));
     rig.model->go(Step::hotkey);
@@ -193,7 +215,8 @@ TEST(OnboardingViewTest, EveryPageInItsMainStateInBothAppearances) {
         {Step::connect,
          {.connection = ConnectionState::waitingForScript, .cubase = onboardingViewCubase()},
          "onboarding-connect.png"},
-        // Linux has no Accessibility: both of its steps are one line, done.
+        // Linux has no Accessibility: both of its steps are one line, not
+        // available.
         {Step::accessibility, {.accessibility = AccessibilityStatus::unsupported}, "onboarding-accessibility.png"},
         {Step::hotkey,
          {.hotkeys = {{HotkeyStatus::Purpose::palette(),

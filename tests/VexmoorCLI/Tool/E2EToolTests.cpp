@@ -1,4 +1,5 @@
 #include "PaletteCore/Model/AppBuild.hpp"
+#include "PaletteServices/Accessibility/AccessibilityPermission.hpp"
 #include "PaletteServices/Cubase/AppAnnouncement.hpp"
 #include "PaletteServices/Engine/PaletteEngine.hpp"
 #include "PaletteServices/MIDI/MIDISocketBridge.hpp"
@@ -11,7 +12,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace vexmoor {
@@ -157,6 +160,34 @@ TEST_F(E2EToolTest, TheToolDrivesTheRunningAppUntilItQuits) {
     EXPECT_EQ(after.status, 3) << after.out << after.err;
     EXPECT_EQ(after.err, "Vexmoor is not running (nothing answers on " + home.paths().socket().string() +
                              "): open it and try again.\n");
+}
+
+// The tool offers what the app offers, with the app running or not: the
+// same items for the same words, Build Menu Map only where the desktop
+// lets the app read Cubase's menus. Only the order may differ: the app
+// ranks with the context it knows.
+TEST_F(E2EToolTest, FindOffersTheSameItemsWithTheAppRunningAndWithout) {
+    ASSERT_TRUE(host->waitUntil([](PaletteEngine& engine) {
+        return engine.searchIndex().item(ItemRef::command("Edit", "Undo")) != nullptr;
+    })) << "the catalog never reached the index";
+    const auto found = [&](const std::string& text, bool offline) {
+        const auto run = tool({"find", text, "--json", "--limit", "500"});
+        EXPECT_EQ(run.status, 0) << text << "\n" << run.err;
+        std::set<std::string> refs;
+        const Json rows = Json::parse(run.out);
+        EXPECT_EQ(rows.at("offline"), offline) << text;
+        for (const Json& row : rows.at("items")) refs.insert(row.at("ref").get<std::string>());
+        return refs;
+    };
+    const std::string queries[] = {"build menu map", "menu map", "vexmoor", "open", "undo", "quit", "/c edit"};
+    std::map<std::string, std::set<std::string>> online;
+    for (const std::string& text : queries) online[text] = found(text, false);
+    EXPECT_EQ(online["build menu map"].contains("app:buildMenuMap"), AccessibilityPermission::isOffered());
+    EXPECT_TRUE(online["vexmoor"].contains("app:openSettings"));
+
+    ASSERT_EQ(tool({"quit"}).status, 0);
+    ASSERT_TRUE(host->waitUntilEnded());
+    for (const std::string& text : queries) EXPECT_EQ(found(text, true), online[text]) << text;
 }
 
 }  // namespace

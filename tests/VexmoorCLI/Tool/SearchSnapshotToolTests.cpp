@@ -4,7 +4,10 @@
 // what the tool prints: the answer is the one a home without any snapshot
 // gives.
 
+#include "PaletteCore/CLI/OfflineSearch.hpp"
 #include "PaletteCore/CLI/SearchSnapshot.hpp"
+#include "PaletteCore/Catalog/CatalogCache.hpp"
+#include "PaletteServices/Accessibility/AccessibilityPermission.hpp"
 #include "ToolFixture.hpp"
 #include "support/ServicesTestSupport.hpp"
 #include "support/TestSupport.hpp"
@@ -62,6 +65,24 @@ test::ToolRun firstFind(const fs::path& home) {
 
 fs::path catalogCacheFile(const fs::path& home) { return test::dataFolder(home) / "catalog-cache-cubase-14.json"; }
 
+// A valid snapshot of the home's files with Build Menu Map offered where
+// this desktop does not offer it, or left out where it does: as a tool of
+// the other kind would have left it.
+void writeSnapshotOfTheOtherAppActions(const fs::path& home) {
+    const auto other = AccessibilityPermission::isOffered() ? SearchIndexFactory::MenuMapOffer::unavailable
+                                                            : SearchIndexFactory::MenuMapOffer::offered;
+    const AppPaths paths{.root = test::dataFolder(home)};
+    const std::string bytes = test::readFile(catalogCacheFile(home));
+    const auto origin = SearchSnapshot::Origin::current(
+        paths, SearchSnapshot::Source::of(catalogCacheFile(home).filename().string(), bytes), other);
+    const Catalog catalog = CatalogCache::decode(bytes).catalog;
+    const Ranker ranker =
+        OfflineSearch::ranker(catalog, OfflineSearch::Documents::load(paths),
+                              std::chrono::time_point_cast<DateTicks>(std::chrono::system_clock::now()), other);
+    SearchSnapshot::write(test::searchSnapshotFile(home), paths, origin, ranker, catalog);
+    ASSERT_TRUE(SearchSnapshot::fromBytes(test::readFile(test::searchSnapshotFile(home))));
+}
+
 // The tool's answer when its catalog cache cannot be used.
 bool refusedForADamagedCache(const test::ToolRun& run) {
     return run.status == 3 && run.err.find("its catalog cache is damaged") != std::string::npos;
@@ -117,6 +138,7 @@ TEST(SearchSnapshotTool, ADamagedOrStaleSnapshotGivesTheAnswerOfAHomeWithoutOne)
          },
          true},
         {"another language", {"find", "ajustes"}, [](const fs::path&) {}, true, {"LC_ALL=es_ES.UTF-8"}},
+        {"made with the other app actions", {"find", "build menu map"}, writeSnapshotOfTheOtherAppActions},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
