@@ -99,7 +99,9 @@ CommandSpec CommandSpec::of(CLICommand command) {
             break;
         case CLICommand::generate:
             spec.synopsis = L("vexmoor generate [--install]");
-            spec.summary = L("Rebuilds the catalog and the script: in the app when it is running, here otherwise.");
+            spec.summary = L(
+                "Rebuilds the catalog and the script: in the app when it is running, here otherwise. A part of the "
+                "work that fails is said, and the exit status is then 7.");
             spec.options = {flag("install", L("Also install the script in Cubase's MIDI Remote folder."))};
             break;
         case CLICommand::settings:
@@ -245,7 +247,8 @@ std::string general() {
     lines.push_back("");
     lines.push_back(
         L("Exit status: 0 done, 1 wrong usage or the tool could not run, 2 not found or ambiguous, 3 the app is not "
-          "running, 4 not connected to Cubase, 5 timed out or too busy, 6 refused by the script."));
+          "running, 4 not connected to Cubase, 5 timed out or too busy, 6 refused by the script, 7 done only in part "
+          "(each part that failed is said)."));
     return joinedLines(lines);
 }
 

@@ -43,15 +43,28 @@ void OutputRenderer::success(const JSONValue& value) {
     if (!text.empty()) console_->writeOut(text);
 }
 
-void OutputRenderer::failure(std::string_view code, std::string_view message) {
+void OutputRenderer::failure(std::string_view code, std::string_view message) { failure(code, message, {}); }
+
+void OutputRenderer::failure(std::string_view code, std::string_view message, std::span<const std::string> failures) {
     console_->clearProgressLine();
     if (!parsed_.json) {
-        console_->writeErr(std::string(message) + "\n");
+        std::string text;
+        for (const auto& failed : failures) text += failed + "\n";
+        console_->writeErr(text + std::string(message) + "\n");
         return;
     }
-    const JSONValue error = JSONValue::object(
-        {{"error", JSONValue::object({{"code", std::string(code)}, {"message", std::string(message)}})}});
-    console_->writeOut(JSONText::encode(error, formatting()) + "\n");
+    JSONValue::Object answer{
+        {"error", JSONValue::object({{"code", std::string(code)}, {"message", std::string(message)}})}};
+    if (!failures.empty()) answer.emplace("failures", JSONValue::Array(failures.begin(), failures.end()));
+    console_->writeOut(JSONText::encode(JSONValue(std::move(answer)), formatting()) + "\n");
+}
+
+void OutputRenderer::failedParts(std::span<const std::string> failures) {
+    if (parsed_.json || failures.empty()) return;
+    console_->clearProgressLine();
+    std::string text;
+    for (const auto& failed : failures) text += failed + "\n";
+    console_->writeErr(text);
 }
 
 }  // namespace vexmoor

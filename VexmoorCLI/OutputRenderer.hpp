@@ -6,6 +6,8 @@
 #include "VexmoorCLI/HumanOutput.hpp"
 
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace vexmoor {
@@ -23,6 +25,13 @@ public:
     // The message alone on standard error, or {"error": {...}} on standard
     // output with --json.
     void failure(std::string_view code, std::string_view message);
+    // The same after parts of the job had failed: their sentences first on
+    // standard error, or {"error": {...}, "failures": [...]} with --json.
+    void failure(std::string_view code, std::string_view message, std::span<const std::string> failures);
+    // The parts of a job that failed while the rest was done, after its
+    // result: each sentence on standard error. With --json the result
+    // itself lists them, and nothing is printed.
+    void failedParts(std::span<const std::string> failures);
 
     bool hasEvents() const { return hasEvents_; }
 

@@ -203,6 +203,7 @@ CLIExitCode PaletteCLI::exchange(const ParsedCommand& parsed, OutputRenderer& ou
     }
     client->close();
     if (const CLIError* error = response.error()) return fail(output, *error);
+    if (parsed.command == CLICommand::generate) return generated(*response.result(), output);
     output.success(*response.result());
     return CLIExitCode::ok;
 }
@@ -237,6 +238,9 @@ CLIExitCode PaletteCLI::generateOffline(const ParsedCommand& parsed, OutputRende
     CLIGenerateResult result;
     try {
         result = generator.generate(args->install.value_or(false), now());
+    } catch (const OfflineGenerator::Stopped& stopped) {
+        output.failure(stopped.code().rawValue, stopped.message(), stopped.failures());
+        return stopped.code().exitCode();
     } catch (const std::exception& error) {
         if (!dynamic_cast<const CLIError*>(&error))
             Log("cli").error(std::string("offline generate failed: ") + error.what());
@@ -247,8 +251,18 @@ CLIExitCode PaletteCLI::generateOffline(const ParsedCommand& parsed, OutputRende
         console->clearProgressLine();
         console->writeErr(L("Vexmoor is not running: generated here, without it.") + "\n");
     }
-    output.success(value);
-    return CLIExitCode::ok;
+    return generated(value, output);
+}
+
+CLIExitCode PaletteCLI::generated(const JSONValue& result, OutputRenderer& output) const {
+    output.success(result);
+    std::vector<std::string> failures;
+    if (const JSONValue* listed = result["failures"]; listed && listed->arrayValue())
+        for (const JSONValue& failure : *listed->arrayValue())
+            if (auto text = failure.stringValue()) failures.push_back(std::move(*text));
+    if (failures.empty()) return CLIExitCode::ok;
+    output.failedParts(failures);
+    return CLIExitCode::incomplete;
 }
 
 }  // namespace vexmoor

@@ -49,6 +49,9 @@ private:
     CLIExitCode exchange(const ParsedCommand& parsed, OutputRenderer& output) const;
     CLIExitCode findOffline(const ParsedCommand& parsed, OutputRenderer& output) const;
     CLIExitCode generateOffline(const ParsedCommand& parsed, OutputRenderer& output) const;
+    // The answer of a generate, here or from the app, then each part of it
+    // that failed: ok, or incomplete when any did.
+    CLIExitCode generated(const JSONValue& result, OutputRenderer& output) const;
     CLIExitCode fail(OutputRenderer& output, const CLIError& error) const;
 };
 

@@ -136,6 +136,9 @@ struct CLIGenerateResult {
     std::optional<std::string> fingerprint;
     bool installed = false;
     bool needsReload = false;
+    // The parts of the work that failed while the rest was done (a file
+    // not written), one sentence each; absent when all of it was done.
+    std::optional<std::vector<std::string>> failures;
 
     friend bool operator==(const CLIGenerateResult&, const CLIGenerateResult&) = default;
 };
@@ -245,7 +248,7 @@ struct RecordFields<CLIGenerateResult> {
     static constexpr auto fields = std::tuple{
         VEXMOOR_RECORD_FIELD(CLIGenerateResult, commands),    VEXMOOR_RECORD_FIELD(CLIGenerateResult, plugins),
         VEXMOOR_RECORD_FIELD(CLIGenerateResult, fingerprint), VEXMOOR_RECORD_FIELD(CLIGenerateResult, installed),
-        VEXMOOR_RECORD_FIELD(CLIGenerateResult, needsReload),
+        VEXMOOR_RECORD_FIELD(CLIGenerateResult, needsReload), VEXMOOR_RECORD_FIELD(CLIGenerateResult, failures),
     };
 };
 

@@ -8,7 +8,7 @@
 namespace vexmoor {
 
 std::optional<CLIExitCode> cliExitCode(std::int32_t raw) {
-    if (raw < 0 || raw > 6) return std::nullopt;
+    if (raw < 0 || raw > 7) return std::nullopt;
     return static_cast<CLIExitCode>(raw);
 }
 

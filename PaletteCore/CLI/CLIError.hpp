@@ -22,14 +22,16 @@ enum class CLIExitCode : std::int32_t {
     notConnected = 4,
     timeout = 5,
     rejected = 6,
+    // The job was done only in part: each part that failed is said.
+    incomplete = 7,
 };
 
-inline constexpr std::array<CLIExitCode, 7> allCLIExitCodes = {
+inline constexpr std::array<CLIExitCode, 8> allCLIExitCodes = {
     CLIExitCode::ok,           CLIExitCode::usage,   CLIExitCode::notFound, CLIExitCode::appNotRunning,
-    CLIExitCode::notConnected, CLIExitCode::timeout, CLIExitCode::rejected,
+    CLIExitCode::notConnected, CLIExitCode::timeout, CLIExitCode::rejected, CLIExitCode::incomplete,
 };
 
-// Nothing outside 0...6.
+// Nothing outside 0...7.
 std::optional<CLIExitCode> cliExitCode(std::int32_t rawValue);
 constexpr std::int32_t rawValue(CLIExitCode code) { return static_cast<std::int32_t>(code); }
 

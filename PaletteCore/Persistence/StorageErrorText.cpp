@@ -99,6 +99,7 @@ std::string reason(int errorNumber) {
         case ENOENT: return L("a folder on the way does not exist");
         case ENOTDIR:
         case EEXIST: return L("a file stands where a folder belongs");
+        case EISDIR: return L("a folder stands where the file belongs");
         case ENAMETOOLONG: return L("a name on the way is too long");
         case EMFILE:
         case ENFILE: return L("too many files are open");

@@ -8,6 +8,7 @@
 #include "PaletteServices/Engine/InstalledScript.hpp"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vexmoor {
@@ -24,6 +25,10 @@ struct CatalogBuild {
     bool fromCache = false;
     CubasePreferenceFiles files;  // the target's resolved sources
     std::optional<InstalledScript> installedScript;
+    // What failed while the build still came out (a plug-in cache not
+    // read, the cache or a manifest not written), one sentence each in the
+    // user's words; the log has the details.
+    std::vector<std::string> failures;
 
     friend bool operator==(const CatalogBuild&, const CatalogBuild&) = default;
 };

@@ -12,6 +12,7 @@
 #include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteCore/Persistence/FileIdentity.hpp"
 #include "PaletteCore/Persistence/FileLock.hpp"
+#include "PaletteCore/Persistence/PersistenceError.hpp"
 #include "PaletteCore/Persistence/SchemaJSON.hpp"
 #include "PaletteCore/Search/SearchIndexFactory.hpp"
 #include "PaletteServices/Accessibility/AccessibilityPermission.hpp"
@@ -73,30 +74,43 @@ void logSkipped(std::string_view source, std::int64_t count) {
                    " with a field over " + std::to_string(CubaseFiles::maxFieldBytes) + " bytes");
 }
 
-// Absent or unreadable sources give nothing; a parser's failure is logged.
+// Absent sources give nothing. One that cannot be read or parsed gives
+// nothing too: logged, and said in `failures`.
 template <class Parse>
-auto read(const std::optional<fs::path>& url, Parse parse) -> std::optional<decltype(parse(std::string_view()))> {
+auto read(const std::optional<fs::path>& url, Parse parse, std::vector<std::string>& failures)
+    -> std::optional<decltype(parse(std::string_view()))> {
     if (!url) return std::nullopt;
     const auto contents = fileio::readBoundedFile(*url, maxSourceBytes);
-    if (contents.errorNumber != 0) return std::nullopt;
-    try {
-        return parse(std::string_view(contents.data));
-    } catch (const std::exception& e) {
-        logger().error(url->filename().string() + " unreadable: " + description(e));
-        return std::nullopt;
+    // Gone since its folder was listed: as if it had never been there.
+    if (contents.errorNumber == ENOENT) return std::nullopt;
+    std::exception_ptr failure;
+    if (contents.errorNumber != 0) {
+        failure = readError(*url, contents.errorNumber);
+    } else {
+        try {
+            return parse(std::string_view(contents.data));
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
+    logger().error(url->filename().string() + " unreadable: " + description(failure));
+    failures.push_back(ErrorText::describe(failure));
+    return std::nullopt;
 }
 
-PluginSources parsePlugins(const CubasePreferenceFiles& files) {
+PluginSources parsePlugins(const CubasePreferenceFiles& files, std::vector<std::string>& failures) {
     namespace P = PluginCacheParser;
     PluginSources sources;
-    sources.vst3 = read(files.vst3Plugins, P::parseVST3Cache).value_or(std::vector<PluginClassRecord>{});
-    sources.modules = read(files.moduleCache, P::parseModuleCache).value_or(std::vector<PluginClassRecord>{});
-    sources.vst2 = read(files.vst2Infos, P::parseVST2Infos).value_or(std::vector<PluginClassRecord>{});
-    sources.fallbackNames = read(files.plugInfoV4, P::parsePlugInfoV4).value_or(PluginNameTable{});
-    sources.vst3Blocklist = read(files.vst3Blocklist, P::parseVST3Blocklist).value_or(PluginEntrySet{});
-    sources.vst2Blacklist = read(files.vst2Blacklist, P::parseVST2Blacklist).value_or(PluginEntrySet{});
-    sources.collections = read(files.pluginManager, P::parsePluginManager).value_or(std::vector<PluginCollection>{});
+    const auto parsed = [&](const std::optional<fs::path>& url, auto parse) {
+        return read(url, parse, failures).value_or(decltype(parse(std::string_view())){});
+    };
+    sources.vst3 = parsed(files.vst3Plugins, P::parseVST3Cache);
+    sources.modules = parsed(files.moduleCache, P::parseModuleCache);
+    sources.vst2 = parsed(files.vst2Infos, P::parseVST2Infos);
+    sources.fallbackNames = parsed(files.plugInfoV4, P::parsePlugInfoV4);
+    sources.vst3Blocklist = parsed(files.vst3Blocklist, P::parseVST3Blocklist);
+    sources.vst2Blacklist = parsed(files.vst2Blacklist, P::parseVST2Blacklist);
+    sources.collections = parsed(files.pluginManager, P::parsePluginManager);
     logSkipped("plug-in caches", sources.dropOverlongEntries());
     return sources;
 }
@@ -133,8 +147,9 @@ CommandManifest catalogManifest(const Catalog& catalog, const CatalogTarget& tar
     return GeneratedScript::manifest(std::move(commands), target, now);
 }
 
-void ensureManifest(const Catalog& catalog, const CatalogTarget& target, const AppPaths& paths, Date now) {
-    ensure(catalogManifest(catalog, target, now), paths);
+void ensureManifest(const Catalog& catalog, const CatalogTarget& target, const AppPaths& paths, Date now,
+                    std::vector<std::string>& failures) {
+    if (auto failure = ensure(catalogManifest(catalog, target, now), paths)) failures.push_back(std::move(*failure));
 }
 
 std::vector<CommandManifest> loadManifests(const AppPaths& paths) {
@@ -205,7 +220,7 @@ LoadedRegistry loadRegistry(CubaseProduct product, const AppPaths& paths,
 }
 
 CatalogBuild failedBuild(const std::optional<Catalog>& fallback, std::string message, bool hasPluginCaches,
-                         const CubasePreferenceFiles& files, Date now) {
+                         const CubasePreferenceFiles& files, std::vector<std::string> failures, Date now) {
     return {
         .catalog = fallback.value_or(Catalog::empty()),
         .state = CatalogStatus::State::failed(std::move(message)),
@@ -215,6 +230,7 @@ CatalogBuild failedBuild(const std::optional<Catalog>& fallback, std::string mes
         .fromCache = false,
         .files = files,
         .installedScript = std::nullopt,
+        .failures = std::move(failures),
     };
 }
 
@@ -243,7 +259,8 @@ CatalogBuild parse(const CatalogTarget& target, const CubasePreferenceFiles& fil
     // Taken before anything is read: a source rewritten during the parse
     // makes the new cache stale.
     const auto identities = FileIdentity::snapshot(sourcePaths(files));
-    const auto plugins = parsePlugins(files);
+    std::vector<std::string> failures;
+    const auto plugins = parsePlugins(files, failures);
 
     const auto keyCommandsFile = fileio::readBoundedFile(files.keyCommands, maxSourceBytes);
     if (keyCommandsFile.errorNumber == ENOENT) {
@@ -260,6 +277,7 @@ CatalogBuild parse(const CatalogTarget& target, const CubasePreferenceFiles& fil
             .fromCache = false,
             .files = files,
             .installedScript = std::nullopt,
+            .failures = std::move(failures),
         };
     }
     std::optional<KeyCommandsDocument> document;
@@ -276,7 +294,7 @@ CatalogBuild parse(const CatalogTarget& target, const CubasePreferenceFiles& fil
     if (!document) {
         // The status carries the user's words; the log keeps the error's own.
         logger().error("Key Commands.xml unreadable: " + description(failure));
-        return failedBuild(fallback, ErrorText::describe(failure), hasPluginCaches, files, now);
+        return failedBuild(fallback, ErrorText::describe(failure), hasPluginCaches, files, std::move(failures), now);
     }
     logSkipped("Key Commands.xml", document->skippedEntries);
 
@@ -287,13 +305,17 @@ CatalogBuild parse(const CatalogTarget& target, const CubasePreferenceFiles& fil
         FileLock::withExclusiveLock(paths.registryLock(), true, [&] {
             auto loaded = loadRegistry(target.product, paths, installedScript, now);
             changes = loaded.registry.reconcile(*document, now);
-            if (!loaded.isReadOnly)
-                AtomicFile::write(loaded.registry.encoded(), paths.registry(lowerName(target.product)), 0600);
+            const auto url = paths.registry(lowerName(target.product));
+            if (loaded.isReadOnly)
+                // The ids hold for this build; new ones are not kept for the next.
+                failures.push_back(ErrorText::describe(PersistenceError::readOnly(url.string())));
+            else
+                AtomicFile::write(loaded.registry.encoded(), url, 0600);
             registry = std::move(loaded.registry);
         });
     } catch (const std::exception& e) {
         logger().error("registry: " + description(e));
-        return failedBuild(fallback, ErrorText::describe(e), hasPluginCaches, files, now);
+        return failedBuild(fallback, ErrorText::describe(e), hasPluginCaches, files, std::move(failures), now);
     }
 
     Catalog catalog = CatalogBuilder::build(*document, plugins, *registry);
@@ -307,8 +329,9 @@ CatalogBuild parse(const CatalogTarget& target, const CubasePreferenceFiles& fil
         writeSearchSnapshot(paths, cacheURL, cache, now);
     } catch (const std::exception& e) {
         logger().error("catalog cache not written: " + description(e));
+        failures.push_back(ErrorText::describe(e));
     }
-    ensureManifest(catalog, target, paths, now);
+    ensureManifest(catalog, target, paths, now, failures);
 
     return {
         .catalog = std::move(catalog),
@@ -319,6 +342,7 @@ CatalogBuild parse(const CatalogTarget& target, const CubasePreferenceFiles& fil
         .fromCache = false,
         .files = files,
         .installedScript = std::nullopt,
+        .failures = std::move(failures),
     };
 }
 
@@ -340,7 +364,8 @@ CatalogBuild load(const CatalogTarget& target, const AppPaths& paths, const Dire
 
     CatalogBuild build;
     if (!forceParse && cache && isCurrent(*cache, files)) {
-        ensureManifest(cache->catalog, target, paths, now);
+        std::vector<std::string> failures;
+        ensureManifest(cache->catalog, target, paths, now, failures);
         Date builtAt = now;
         if (const auto identity = FileIdentity::of(cacheURL))
             builtAt = dateFromSecondsSince1970(identity->mtime).value_or(now);
@@ -353,6 +378,7 @@ CatalogBuild load(const CatalogTarget& target, const AppPaths& paths, const Dire
             .fromCache = true,
             .files = files,
             .installedScript = std::nullopt,
+            .failures = std::move(failures),
         };
     } else {
         const std::optional<Catalog> kept = fallback ? fallback : cache ? std::optional(cache->catalog) : std::nullopt;
@@ -364,16 +390,18 @@ CatalogBuild load(const CatalogTarget& target, const AppPaths& paths, const Dire
     return build;
 }
 
-void ensure(const CommandManifest& manifest, const AppPaths& paths) {
+std::optional<std::string> ensure(const CommandManifest& manifest, const AppPaths& paths) {
     try {
         const auto url = paths.manifest(manifest.hash);
         std::error_code error;
         // Written once: a manifest keeps the content and date of its first write.
-        if (fs::exists(url, error)) return;
+        if (fs::exists(url, error)) return std::nullopt;
         AtomicFile::write(manifest.encoded(), url, 0600);
     } catch (const std::exception& e) {
         logger().error("manifest not written: " + description(e));
+        return ErrorText::describe(e);
     }
+    return std::nullopt;
 }
 
 }  // namespace vexmoor::CatalogPipeline

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace vexmoor {
 
@@ -19,7 +20,8 @@ class Log;
 // files and reconciling the stable ids under "registry.lock" (shared with
 // the command-line tool), then writing the cache and the catalog's
 // manifest. Stateless; synchronous; never throws: every failure becomes the
-// build's state and, mostly, a line in the "catalog" log.
+// build's state or one of its failures, and, mostly, a line in the
+// "catalog" log.
 namespace CatalogPipeline {
 
 // Cubase's files are read whole; one larger than this (far above any real
@@ -35,9 +37,9 @@ CatalogBuild load(const CatalogTarget& target, const AppPaths& paths, const Dire
                   const std::optional<Catalog>& fallback, bool forceParse,
                   const std::optional<std::filesystem::path>& installedScript, Date now);
 
-// Writes "manifests/<hash>.json" unless a file of that name exists; a
-// failure is only logged.
-void ensure(const CommandManifest& manifest, const AppPaths& paths);
+// Writes "manifests/<hash>.json" unless a file of that name exists. A
+// failure is logged and given back in the user's words.
+std::optional<std::string> ensure(const CommandManifest& manifest, const AppPaths& paths);
 
 const Log& logger();
 

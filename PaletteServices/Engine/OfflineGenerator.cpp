@@ -19,6 +19,7 @@
 #include "PaletteServices/System/UserHome.hpp"
 #include "PaletteServices/X11/X11Connection.hpp"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace vexmoor {
@@ -82,6 +83,25 @@ OfflineGenerator OfflineGenerator::live(AppVariant variant, AppPaths paths, std:
 }
 
 CLIGenerateResult OfflineGenerator::generate(bool install, Date now) const {
+    Failures failures;
+    // Both manifests go to one folder: its failure is said once.
+    const auto distinct = [&] {
+        Failures kept;
+        for (auto& failure : failures)
+            if (std::find(kept.begin(), kept.end(), failure) == kept.end()) kept.push_back(std::move(failure));
+        return kept;
+    };
+    try {
+        CLIGenerateResult result = run(install, now, failures);
+        if (!failures.empty()) result.failures = distinct();
+        return result;
+    } catch (...) {
+        if (failures.empty()) throw;
+        throw Stopped(cliError(std::current_exception()), distinct());
+    }
+}
+
+CLIGenerateResult OfflineGenerator::run(bool install, Date now, Failures& failures) const {
     const auto running = runningCubase();
     std::optional<CatalogTarget> target;
     if (!running.empty())
@@ -94,13 +114,14 @@ CLIGenerateResult OfflineGenerator::generate(bool install, Date now) const {
         scriptDirectory(target->product, home, variant) / std::string(scriptFileName(variant));
     const auto build = CatalogPipeline::load(*target, paths, *listing, std::nullopt, true,
                                              install ? std::optional(scriptURL) : std::nullopt, now);
+    failures.insert(failures.end(), build.failures.begin(), build.failures.end());
 
     UsageStore usage(paths);
     std::optional<DocumentStore<Library>> libraryStore;
     std::optional<LearningModel> learned;
     if (!build.renames.empty()) {
         libraryStore.emplace(paths.library());
-        learned = follow(build.renames, *libraryStore, usage);
+        learned = follow(build.renames, *libraryStore, usage, failures);
     }
 
     switch (build.state.kind) {
@@ -117,7 +138,7 @@ CLIGenerateResult OfflineGenerator::generate(bool install, Date now) const {
         if (build.catalog.commands.empty()) throw CLIError(catalogMissing, L(noCommandsText));
         if (!libraryStore) libraryStore.emplace(paths.library());
         const LearningModel learning = learned ? std::move(*learned) : usage.loadNow();
-        writeScript(build.catalog, *target, libraryStore->document(), learning, scriptURL, now);
+        writeScript(build.catalog, *target, libraryStore->document(), learning, scriptURL, now, failures);
     }
 
     return {
@@ -130,7 +151,8 @@ CLIGenerateResult OfflineGenerator::generate(bool install, Date now) const {
 }
 
 std::optional<LearningModel> OfflineGenerator::follow(const std::vector<MacroRename>& renames,
-                                                      DocumentStore<Library>& library, UsageStore& usage) const {
+                                                      DocumentStore<Library>& library, UsageStore& usage,
+                                                      Failures& failures) const {
     UsageStore::ItemMoves moves;
     for (const auto& rename : renames) {
         // Of two renames of one key, the earlier wins.
@@ -141,12 +163,14 @@ std::optional<LearningModel> OfflineGenerator::follow(const std::vector<MacroRen
         library.save();
     } catch (const std::exception& e) {
         CatalogPipeline::logger().error(std::string("library not saved after macro renames: ") + e.what());
+        failures.push_back(ErrorText::describe(e));
     }
     return usage.moveItemsNow(std::move(moves));
 }
 
 void OfflineGenerator::writeScript(const Catalog& catalog, const CatalogTarget& target, const Library& library,
-                                   const LearningModel& learning, const fs::path& url, Date now) const {
+                                   const LearningModel& learning, const fs::path& url, Date now,
+                                   Failures& failures) const {
     const auto hidden = GeneratedScript::hiddenCommandIDs(catalog, library);
     const auto manifest = GeneratedScript::manifest(GeneratedScript::visibleCommands(catalog, hidden), target, now);
     const auto commandsByKey = GeneratedScript::commandsByKey(catalog);
@@ -161,7 +185,7 @@ void OfflineGenerator::writeScript(const Catalog& catalog, const CatalogTarget& 
     } catch (...) {
         throw cliError(std::current_exception());
     }
-    CatalogPipeline::ensure(manifest, paths);
+    if (auto failure = CatalogPipeline::ensure(manifest, paths)) failures.push_back(std::move(*failure));
     try {
         writeFile(script.text, url, 0644);
     } catch (...) {
@@ -173,6 +197,7 @@ void OfflineGenerator::writeScript(const Catalog& catalog, const CatalogTarget& 
         if (!engineState.document().scriptInstalled) engineState.update([](auto& state) { state.scriptInstalled = true; });
     } catch (const std::exception& e) {
         CatalogPipeline::logger().error(std::string("engine state not saved: ") + e.what());
+        failures.push_back(ErrorText::describe(e));
     }
 }
 

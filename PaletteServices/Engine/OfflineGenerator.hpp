@@ -31,9 +31,22 @@ class UsageStore;
 // the catalog from its files (never from the cache), carry macro renames
 // into the library and usage files, and on request write and install the
 // script, its manifest and the engine-state flag, the same files the app
-// writes, under the same registry lock. Keeps no state between calls;
-// single-threaded.
+// writes, under the same registry lock. A part of that work that fails
+// without stopping the rest (the catalog cache or a manifest not written)
+// is said in the result. Keeps no state between calls; single-threaded.
 struct OfflineGenerator {
+    // A run that stopped, after parts of it had already failed: what
+    // stopped it, and those parts, one sentence each.
+    class Stopped : public CLIError {
+    public:
+        Stopped(const CLIError& error, std::vector<std::string> failures)
+            : CLIError(error), failures_(std::move(failures)) {}
+        const std::vector<std::string>& failures() const noexcept { return failures_; }
+
+    private:
+        std::vector<std::string> failures_;
+    };
+
     AppVariant variant = AppVariant::release;
     AppPaths paths;
     std::filesystem::path home;
@@ -52,15 +65,21 @@ struct OfflineGenerator {
     static OfflineGenerator live(AppVariant variant, AppPaths paths, std::optional<std::filesystem::path> resources);
 
     // Reads Cubase's files and the data folder; with `install` writes the
-    // script. Every failure is thrown as a CLIError; what was written before
-    // a failure stays.
+    // script. A failure that stops the run is thrown as a CLIError, as
+    // Stopped when parts had failed before it; what was written before it
+    // stays. Parts that failed in a run that went on are the result's
+    // `failures`.
     CLIGenerateResult generate(bool install, Date now) const;
 
 private:
+    using Failures = std::vector<std::string>;
+
+    CLIGenerateResult run(bool install, Date now, Failures& failures) const;
     std::optional<LearningModel> follow(const std::vector<MacroRename>& renames, DocumentStore<Library>& library,
-                                        UsageStore& usage) const;
+                                        UsageStore& usage, Failures& failures) const;
     void writeScript(const Catalog& catalog, const CatalogTarget& target, const Library& library,
-                     const LearningModel& learning, const std::filesystem::path& url, Date now) const;
+                     const LearningModel& learning, const std::filesystem::path& url, Date now,
+                     Failures& failures) const;
     static CLIError cliError(const std::exception_ptr& error);
 };
 

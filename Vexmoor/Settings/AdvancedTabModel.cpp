@@ -45,34 +45,20 @@ void AdvancedTabModel::succeeded(std::string text) {
 
 void AdvancedTabModel::clearLearning() {
     setConfirmingClear(false);
-    try {
-        root().engine().clearLearning();
-    } catch (const std::exception& error) {
-        root().report(error);
-        return;
-    }
+    if (!root().save([&] { root().engine().clearLearning(); })) return;
     root().engineDidChange(EngineChange::learning());
     succeeded(L("What the palette learned was cleared."));
 }
 
 void AdvancedTabModel::exportProfile(const std::filesystem::path& file) {
-    try {
-        root().engine().exportProfile(file, includesUsageInExport_);
-    } catch (const std::exception& error) {
-        root().report(error);
-        return;
-    }
+    if (!root().save([&] { root().engine().exportProfile(file, includesUsageInExport_); })) return;
     // The file name only: the banner never shows the folder.
     succeeded(L("The profile was exported to %@.", file.filename().string()));
 }
 
 void AdvancedTabModel::importProfile(const std::filesystem::path& file) {
-    try {
-        root().engine().importProfile(file);
-    } catch (const std::exception& error) {
-        root().report(error, ErrorText::profileImport(error, file));
-        return;
-    }
+    const auto words = [&](const std::exception& error) { return ErrorText::profileImport(error, file); };
+    if (!root().save([&] { root().engine().importProfile(file); }, words)) return;
     root().engineDidChange(EngineChange::all());
     succeeded(L("The profile %@ was imported.", file.filename().string()));
 }

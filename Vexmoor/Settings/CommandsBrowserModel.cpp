@@ -176,13 +176,7 @@ std::vector<std::string> CommandsBrowserModel::aliases(const ItemRef& ref) const
 
 bool CommandsBrowserModel::editLibrary(const std::function<void(Library&)>& edit) {
     PaletteEngineAPI& engine = root_.engine();
-    bool saved = true;
-    try {
-        engine.updateLibrary(edit);
-    } catch (...) {
-        root_.report(std::current_exception());
-        saved = false;
-    }
+    const bool saved = root_.save([&] { engine.updateLibrary(edit); });
     // Also after a refused save: the engine then holds what library.json holds.
     root_.setLibrary(engine.library());
     return saved;

@@ -31,6 +31,9 @@ public:
     virtual const ItemLookup& directory() const = 0;
     // Shows a failure banner for the error.
     virtual void report(std::exception_ptr error) = 0;
+    // Runs one write of a document, reporting its failure; whether it
+    // went through.
+    virtual bool save(const std::function<void()>& write) = 0;
 };
 
 // The state of the Commands tab and every list it shows: browse Cubase's

@@ -54,11 +54,7 @@ void setRunAgainHotkey(SettingsModel& model, const std::optional<KeyCombo>& comb
 }
 
 void setLaunchAtLogin(SettingsModel& model, bool on) {
-    try {
-        model.engine().setLaunchAtLogin(on);
-    } catch (const std::exception& error) {
-        model.report(error);
-    }
+    model.save([&] { model.engine().setLaunchAtLogin(on); });
     // Also after a failure: the toggle follows what the system reports.
     model.setStatus(model.engine().status());
 }

@@ -142,14 +142,9 @@ void MacrosTabModel::switchTo(const PendingSwitch& target) {
             const UserMacro* stored = target.id ? macrosTabStored(root(), *target.id) : nullptr;
             if (!stored) return;
             UserMacro copy{.id = UUID::random(), .name = L("%@ copy", stored->name), .steps = stored->steps};
-            try {
-                root().engine().saveMacro(copy);
-            } catch (...) {
-                root().report(std::current_exception());
-                root().engineDidChange(EngineChange::content());
-                return;
-            }
+            const bool saved = root().save([&] { root().engine().saveMacro(copy); });
             root().engineDidChange(EngineChange::content());
+            if (!saved) return;
             setEditor(std::make_shared<MacroEditorModel>(copy));
             return;
         }
@@ -178,14 +173,9 @@ bool MacrosTabModel::save() {
         return false;
     }
     const UserMacro macro = editor_->macro();
-    try {
-        root().engine().saveMacro(macro);
-    } catch (...) {
-        root().report(std::current_exception());
-        root().engineDidChange(EngineChange::content());
-        return false;
-    }
+    const bool saved = root().save([&] { root().engine().saveMacro(macro); });
     root().engineDidChange(EngineChange::content());
+    if (!saved) return false;
     if (editor_) editor_->setSaved(editor_->macro());
     root().setBanner(MacrosBanner::make(MacrosBanner::Kind::success, L("Saved the macro “%@”.", macro.name)));
     return true;
@@ -217,11 +207,7 @@ void MacrosTabModel::duplicate(const UserMacro& macro) { requestSwitch(PendingSw
 
 void MacrosTabModel::remove(const UserMacro& macro) {
     setMacroPendingDeletion(std::nullopt);
-    try {
-        root().engine().deleteMacro(macro.id);
-    } catch (...) {
-        root().report(std::current_exception());
-    }
+    root().save([&] { root().engine().deleteMacro(macro.id); });
     root().engineDidChange(EngineChange::content());
     if (editor_ && editor_->id() == macro.id) {
         releaseRecording();

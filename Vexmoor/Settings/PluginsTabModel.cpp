@@ -57,11 +57,7 @@ std::vector<std::string> PluginsTabModel::hiddenPlugins() const {
 
 void PluginsTabModel::editLibrary(const std::function<void(Library&)>& edit) {
     SettingsModel& model = root();
-    try {
-        model.engine().updateLibrary(edit);
-    } catch (...) {
-        model.report(std::current_exception());
-    }
+    model.save([&] { model.engine().updateLibrary(edit); });
     // Also after a failed save: the tab shows what the engine holds.
     model.setLibrary(model.engine().library());
 }
@@ -119,14 +115,9 @@ bool PluginsTabModel::saveEditor() {
     if (!editor_ || !editor_->canSave()) return false;
     SettingsModel& model = root();
     const PluginChain chain = editor_->chain();
-    try {
-        model.engine().saveChain(chain);
-    } catch (...) {
-        model.report(std::current_exception());
-        model.engineDidChange(EngineChange::content());
-        return false;
-    }
+    const bool saved = model.save([&] { model.engine().saveChain(chain); });
     model.engineDidChange(EngineChange::content());
+    if (!saved) return false;
     setEditor(nullptr);
     model.setBanner(PluginsBanner::make(PluginsBanner::Kind::success, L("Saved the chain “%@”.", chain.name)));
     return true;

@@ -1,6 +1,8 @@
 #include "Vexmoor/Settings/SettingsModel.hpp"
 
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
+#include "PaletteCore/Persistence/FileIO.hpp"
+#include "PaletteCore/Persistence/PersistenceError.hpp"
 #include "PaletteServices/Engine/ErrorText.hpp"
 #include "PaletteServices/System/Log.hpp"
 #include "Vexmoor/Settings/MacrosTabModel.hpp"
@@ -11,6 +13,24 @@
 #include "Vexmoor/Support/AppUpdater.hpp"
 
 namespace vexmoor {
+
+namespace {
+
+// A document the disk, its folder or its file's version would not take: a
+// later write that goes through shows that this has passed. Reads, content
+// that is not a document, and refusals of other kinds are not.
+bool isRefusedSave(const std::exception& error) {
+    if (const auto* storage = dynamic_cast<const PersistenceError*>(&error)) {
+        if (storage->as<PersistenceError::ReadOnly>()) return true;
+        const auto* io = storage->as<PersistenceError::IO>();
+        return io && io->operation != "read" && io->operation != "fstat";
+    }
+    // A folder on the way that could not be made.
+    return dynamic_cast<const std::filesystem::filesystem_error*>(&error) &&
+           !dynamic_cast<const fileio::ReadError*>(&error);
+}
+
+}  // namespace
 
 SettingsModel::Banner SettingsModel::Banner::make(Kind kind, std::string text) {
     return Banner{.id = UUID::random(), .kind = kind, .text = std::move(text)};
@@ -102,11 +122,7 @@ void SettingsModel::rebuildDirectory() {
 }
 
 void SettingsModel::writeSettings(const std::function<void(Settings&)>& edit) {
-    try {
-        engine_->updateSettings(edit);
-    } catch (const std::exception& error) {
-        report(error);
-    }
+    save([&] { engine_->updateSettings(edit); });
     // Also after a failure, so the control shows what is really stored.
     assign(Field::settings, settings_, engine_->settings());
 }
@@ -116,6 +132,28 @@ void SettingsModel::report(const std::exception& error) { report(error, Settings
 void SettingsModel::report(const std::exception& error, std::string text) {
     ErrorText::logShown(error, Log("settings"));
     setBanner(Banner::make(Banner::Kind::failure, std::move(text)));
+}
+
+bool SettingsModel::save(const std::function<void()>& write) { return save(write, {}); }
+
+bool SettingsModel::save(const std::function<void()>& write,
+                         const std::function<std::string(const std::exception&)>& words) {
+    try {
+        write();
+    } catch (const std::exception& error) {
+        if (words)
+            report(error, words(error));
+        else
+            report(error);
+        if (isRefusedSave(error) && banner_) refusedSave_ = banner_->id;
+        return false;
+    } catch (...) {
+        report(std::current_exception());
+        return false;
+    }
+    if (refusedSave_ && banner_ && banner_->id == *refusedSave_) setBanner(std::nullopt);
+    refusedSave_.reset();
+    return true;
 }
 
 void SettingsModel::report(std::exception_ptr error) {
@@ -159,30 +197,18 @@ Task<void> SettingsModel::runJob(std::weak_ptr<SettingsModel> weak, Job job, std
 // A preference that cannot be stored (a read-only folder, a full disk) is
 // reported; the control then shows what the store still holds.
 void SettingsModel::setMenuBarIconVisible(bool visible) {
-    try {
-        system_.menuBarIcon.setVisible(visible);
-    } catch (const std::exception& error) {
-        report(error);
-    }
+    save([&] { system_.menuBarIcon.setVisible(visible); });
     assign(Field::isMenuBarIconVisible, isMenuBarIconVisible_, system_.menuBarIcon.isVisible());
 }
 
 void SettingsModel::setLanguage(AppLanguage language) {
-    try {
-        system_.language.write(language);
-    } catch (const std::exception& error) {
-        report(error);
-    }
+    save([&] { system_.language.write(language); });
     assign(Field::language, language_, system_.language.read());
 }
 
 void SettingsModel::setChecksForUpdatesAutomatically(bool checks) {
     if (!system_.updater) return;
-    try {
-        system_.updater->setAutomaticallyChecksForUpdates(checks);
-    } catch (const std::exception& error) {
-        report(error);
-    }
+    save([&] { system_.updater->setAutomaticallyChecksForUpdates(checks); });
     assign(Field::checksForUpdatesAutomatically, checksForUpdatesAutomatically_,
            system_.updater->automaticallyChecksForUpdates());
 }

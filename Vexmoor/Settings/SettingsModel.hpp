@@ -155,6 +155,16 @@ public:
     // The same with the sentence the caller chose.
     void report(const std::exception& error, std::string text);
 
+    // Runs one write the window makes of a document (the settings, the
+    // library, macros, chains, a profile, the preferences, the login
+    // entry). A failure goes to report(), with `words` for its sentence
+    // when given. A success takes down the failure banner of an earlier
+    // write that the disk refused: what it said holds no longer (a failure
+    // banner otherwise stays until dismissed or replaced). Whether the
+    // write went through.
+    bool save(const std::function<void()>& write) override;
+    bool save(const std::function<void()>& write, const std::function<std::string(const std::exception&)>& words);
+
     // Runs `body` as `job`, unless that job already runs (then the body is
     // not called and nothing is shown). On success shows `success` when
     // given; a failure goes to report(). The model is held weakly while the
@@ -264,6 +274,8 @@ private:
     const KeyComboFormatter formatter_;
     SettingsTab selectedTab_ = SettingsTab::general;
     std::optional<Banner> banner_;
+    // The banner shown for a write the disk refused, while it is shown.
+    std::optional<UUID> refusedSave_;
     EngineStatus status_;
     Settings settings_;
     Library library_;

@@ -43,6 +43,15 @@ public:
             banners.push_back("?");
         }
     }
+    bool save(const std::function<void()>& write) override {
+        try {
+            write();
+            return true;
+        } catch (...) {
+            report(std::current_exception());
+            return false;
+        }
+    }
 };
 
 }  // namespace vexmoor::testing

@@ -350,11 +350,7 @@ void PluginsTab::closeDeletionDialog() {
 void PluginsTab::deletePendingChain() {
     const auto chain = state_.chainPendingDeletion();
     if (!chain) return;
-    try {
-        model_->engine().deleteChain(chain->id);
-    } catch (...) {
-        model_->report(std::current_exception());
-    }
+    model_->save([&] { model_->engine().deleteChain(chain->id); });
     // Also after a failure: the list shows what the engine holds.
     model_->engineDidChange(EngineChange::content());
     state_.setChainPendingDeletion(std::nullopt);

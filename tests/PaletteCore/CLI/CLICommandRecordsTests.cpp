@@ -50,6 +50,7 @@ TEST(CLICommandRecordsTest, EveryRecordRoundTrips) {
     expectRoundTrip(CLIGenerateArgs{.install = true});
     expectRoundTrip(CLIGenerateResult{
         .commands = 2400, .plugins = 310, .fingerprint = "ab12", .installed = true, .needsReload = true});
+    expectRoundTrip(CLIGenerateResult{.commands = 1, .plugins = 0, .failures = std::vector<std::string>{"a", "b"}});
     expectRoundTrip(CLIShowArgs{.text = "  eq  "});
 }
 

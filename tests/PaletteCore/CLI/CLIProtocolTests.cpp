@@ -191,12 +191,12 @@ TEST(CLIProtocolTest, ExitCodeOfEveryErrorCode) {
 }
 
 TEST(CLIProtocolTest, ExitCodesFromRawValues) {
-    for (std::int32_t raw = 0; raw <= 6; ++raw) {
+    for (std::int32_t raw = 0; raw <= 7; ++raw) {
         ASSERT_TRUE(cliExitCode(raw));
         EXPECT_EQ(rawValue(*cliExitCode(raw)), raw);
         EXPECT_EQ(allCLIExitCodes[static_cast<std::size_t>(raw)], *cliExitCode(raw));
     }
-    for (std::int32_t raw : {-1, 7, INT32_MIN, INT32_MAX}) EXPECT_EQ(cliExitCode(raw), std::nullopt) << raw;
+    for (std::int32_t raw : {-1, 8, INT32_MIN, INT32_MAX}) EXPECT_EQ(cliExitCode(raw), std::nullopt) << raw;
 }
 
 TEST(CLIProtocolTest, ErrorCodesAreBareStrings) {

@@ -63,6 +63,7 @@ TEST_F(CatalogPipelineTest, ParsesOnceThenTrustsTheCacheWhileTheSourcesStayTheSa
     EXPECT_FALSE(parsed.hasPluginCaches);
     EXPECT_TRUE(fs::exists(registry()));
     EXPECT_TRUE(fs::exists(cache()));
+    EXPECT_TRUE(parsed.failures.empty());
     const auto manifest = paths().manifest(parsed.catalog.fingerprint);
     EXPECT_TRUE(fs::exists(manifest));
 
@@ -167,6 +168,7 @@ TEST_F(CatalogPipelineTest, AnUnreadablePluginSourceIsReportedAndSkipped) {
     EXPECT_TRUE(build.catalog.collections.empty());
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_TRUE(errors()[0].starts_with("PluginManager.xml unreadable: ")) << errors()[0];
+    EXPECT_EQ(build.failures, std::vector<std::string>{"Cubase's file “PluginManager.xml” is damaged at line 1."});
 }
 
 // One name past the bound, in Key Commands and in a plug-in cache, is
@@ -238,6 +240,8 @@ TEST_F(CatalogPipelineTest, ASourceThatIsNoSmallRegularFileIsUnreadable) {
         const auto plugins = load(true);
         EXPECT_EQ(plugins.state, CatalogStatus::State::ok());
         EXPECT_TRUE(plugins.catalog.collections.empty());
+        EXPECT_EQ(plugins.failures,
+                  std::vector<std::string>{"Vexmoor could not read the file “PluginManager.xml”."});
     }
 }
 
@@ -277,6 +281,19 @@ TEST_F(CatalogPipelineTest, ACacheThatIsNoSmallRegularFileIsRebuilt) {
     }
 }
 
+// A folder where the cache belongs cannot be read nor replaced: the build
+// comes from Cubase's files and says the cache was not written.
+TEST_F(CatalogPipelineTest, AFolderAtTheCachesPathIsAFailureOfTheBuild) {
+    fs::create_directories(cache());
+    const auto build = load();
+    EXPECT_EQ(build.state, CatalogStatus::State::ok());
+    EXPECT_FALSE(build.catalog.commands.empty());
+    EXPECT_EQ(build.failures, std::vector<std::string>{"Vexmoor could not save the catalog cache of Cubase 14: a "
+                                                       "folder stands where the file belongs."});
+    EXPECT_TRUE(fs::is_directory(cache()));
+    EXPECT_TRUE(fs::exists(paths().manifest(build.catalog.fingerprint))) << "the rest is written";
+}
+
 TEST_F(CatalogPipelineTest, AForeignRegistryIsRecoveredFromTheInstalledScriptAndManifests) {
     writeFile(registry(), CommandRegistry(CubaseProduct::nuendo).encoded());
     const auto script = home.scriptDirectory() / "Tesk_VexmoorDev.js";
@@ -303,6 +320,8 @@ TEST_F(CatalogPipelineTest, ANewerRegistryIsUsedReadOnly) {
     EXPECT_EQ(idOf(build.catalog, undo), 1);
     EXPECT_EQ(readFile(registry()), text);
     EXPECT_EQ(errors(), (std::vector<std::string>{"registry has schema 2: read-only"}));
+    EXPECT_EQ(build.failures, (std::vector<std::string>{"Vexmoor cannot change the list of Cubase commands: its file "
+                                                        "comes from a newer version of Vexmoor or cannot be read."}));
 }
 
 TEST_F(CatalogPipelineTest, NoInstalledScriptFileLeavesTheBuildWithout) {

@@ -14,6 +14,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 namespace vexmoor {
 namespace {
 
@@ -35,11 +37,12 @@ int modeOf(const fs::path& path) {
 
 class OfflineGeneratorTest : public ::testing::Test {
 protected:
-    OfflineGenerator generator() {
+    OfflineGenerator generator() { return generatorIn(home); }
+    OfflineGenerator generatorIn(const test::EngineHome& in) {
         return {
             .variant = AppVariant::development,
-            .paths = home.paths(),
-            .home = home.home(),
+            .paths = in.paths(),
+            .home = in.home(),
             .listing = std::make_shared<FileSystemDirectoryListing>(),
             .runningCubase = [this] { return running; },
             .loadTemplate = loadTemplate,
@@ -55,8 +58,9 @@ protected:
         ADD_FAILURE() << "no error";
         return CLIError("none", "");
     }
-    fs::path script() const {
-        return home.home() / "Documents/Steinberg/Cubase/MIDI Remote/Driver Scripts/Local/Tesk/VexmoorDev" /
+    fs::path script() const { return scriptIn(home); }
+    static fs::path scriptIn(const test::EngineHome& in) {
+        return in.home() / "Documents/Steinberg/Cubase/MIDI Remote/Driver Scripts/Local/Tesk/VexmoorDev" /
                "Tesk_VexmoorDev.js";
     }
     bool scriptInstalledFlag() const {
@@ -173,6 +177,77 @@ TEST_F(OfflineGeneratorTest, DocumentsRefusedToTheTerminal) {
     EXPECT_FALSE(fs::exists(script()));
     EXPECT_FALSE(scriptInstalledFlag());
     EXPECT_FALSE(fs::is_empty(home.paths().manifestsDirectory())) << "what was written before stays";
+}
+
+// A part of the work that fails while the rest goes on is said in the
+// result, in the user's words, and the rest is done.
+TEST_F(OfflineGeneratorTest, PartsThatFailAreSaidWhileTheRestIsDone) {
+    struct Case {
+        const char* name;
+        std::function<void(const test::EngineHome&, const fs::path& preferences)> spoil;
+        std::vector<std::string> failures;
+    };
+    const Case cases[] = {
+        {"a folder at the catalog cache's path",
+         [](const test::EngineHome& in, const fs::path&) {
+             fs::create_directories(in.paths().catalogCache("cubase", "14"));
+         },
+         {"Vexmoor could not save the catalog cache of Cubase 14: a folder stands where the file belongs."}},
+        {"a file at the manifests' folder, said once for both manifests",
+         [](const test::EngineHome& in, const fs::path&) {
+             writeFile(in.paths().manifestsDirectory(), "");
+         },
+         {"Vexmoor could not save the record of a generated script: a file stands where a folder belongs."}},
+        {"a folder at the engine state's path",
+         [](const test::EngineHome& in, const fs::path&) {
+             fs::create_directories(EngineStateDocument::url(in.paths()));
+         },
+         {"Vexmoor cannot change the record of the installed script: its file comes from a newer version of "
+          "Vexmoor or cannot be read."}},
+        {"a command list of a newer version",
+         [this](const test::EngineHome& in, const fs::path&) {
+             generatorIn(in).generate(false, now);
+             const fs::path registry = in.paths().registry("cubase");
+             auto text = readFile(registry);
+             text.replace(text.find("\"schema\":1"), 10, "\"schema\":2");
+             writeFile(registry, text);
+         },
+         {"Vexmoor cannot change the list of Cubase commands: its file comes from a newer version of Vexmoor or "
+          "cannot be read."}},
+        {"a damaged plug-in cache of Cubase's",
+         [](const test::EngineHome&, const fs::path& preferences) {
+             writeFile(preferences / "PluginManager.xml", "<PluginManager>");
+         },
+         {"Cubase's file “PluginManager.xml” is damaged at line 1."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::EngineHome in;
+        const fs::path preferences = in.installPreferences();
+        c.spoil(in, preferences);
+        const auto result = generatorIn(in).generate(true, now);
+        EXPECT_EQ(result.failures, c.failures);
+        EXPECT_EQ(result.commands, 7);
+        EXPECT_TRUE(result.installed);
+        EXPECT_TRUE(fs::is_regular_file(scriptIn(in))) << "the script is written all the same";
+    }
+}
+
+// A failure that stops the run still says the parts that had failed before it.
+TEST_F(OfflineGeneratorTest, AStopSaysThePartsThatFailedBeforeIt) {
+    home.installPreferences();
+    fs::create_directories(home.paths().catalogCache("cubase", "14"));
+    writer.refuse(home.home() / "Documents");
+    try {
+        generator().generate(true, now);
+        ADD_FAILURE() << "no error";
+    } catch (const OfflineGenerator::Stopped& stopped) {
+        EXPECT_EQ(static_cast<const CLIError&>(stopped), CLIError("documentsDenied", terminalDenied));
+        EXPECT_EQ(stopped.failures(),
+                  std::vector<std::string>{
+                      "Vexmoor could not save the catalog cache of Cubase 14: a folder stands where the file belongs."});
+    }
+    EXPECT_FALSE(fs::exists(script()));
 }
 
 TEST_F(OfflineGeneratorTest, RenamedMacrosCarryTheLibraryAndUsageEvenWhenTheWriteFails) {

@@ -1,6 +1,8 @@
 // The settings window over a real engine whose saves in the data folder the
 // disk refuses: every tab's controls show what the files hold after the
-// failure banner, or, in an editor, keep the edit visibly unsaved.
+// failure banner, or, in an editor, keep the edit visibly unsaved; once the
+// disk takes writes again, the next write that goes through takes the
+// banner down.
 #include "Vexmoor/Settings/widgets/AdvancedTab.hpp"
 #include "Vexmoor/Settings/widgets/BannerView.hpp"
 #include "Vexmoor/Settings/widgets/ChainEditorView.hpp"
@@ -15,13 +17,16 @@
 #include "Vexmoor/Settings/widgets/SettingsRootView.hpp"
 #include "Vexmoor/Settings/widgets/SettingsWindowController.hpp"
 
+#include "PaletteCore/Persistence/AppDefaults.hpp"
 #include "PaletteCore/Persistence/PersistenceError.hpp"
 #include "PaletteCore/Persistence/UserDocuments.hpp"
 #include "Vexmoor/Controls/RegularAppWindows.hpp"
+#include "Vexmoor/Settings/AdvancedTabModel.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
 #include "Vexmoor/Settings/SettingsText.hpp"
 #include "kit/EngineRig.hpp"
 #include "support/ReviewImages.hpp"
+#include "support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -66,10 +72,12 @@ struct StoredDocuments {
 
 // A real engine over a small Cubase catalog with one favorite and alias,
 // one macro, one chain and one quick action stored; then the disk refuses
-// every save in the data folder, as a full disk does.
+// every save in the data folder, as a full disk does. The two preferences
+// outside the settings document are kept there too.
 struct RefusedRig {
     test::EngineRig engine;
     KitSystem system;
+    JSONFileDefaults preferences{paths().root / "defaults.json", engine.services.writer.writer()};
     KitDefaults frames;
     RegularAppWindows windows{[](ActivationPolicy) {}, [] {}};
     std::unique_ptr<SettingsWindowController> controller;
@@ -91,6 +99,7 @@ struct RefusedRig {
                             .action = QuickAction::OpenWithText{"/p "}});
         });
         engine.settle();
+        system.preferences = &preferences;
         engine.services.writer.refuse(paths().root, ENOSPC);
     }
     ~RefusedRig() {
@@ -156,6 +165,14 @@ bool refusedChecked(QWidget& tab, const std::string& text) {
 // The banner a full disk gives for a document.
 std::string diskFull(const fs::path& file) {
     return SettingsText::failure(PersistenceError::io("open", file.string(), ENOSPC));
+}
+
+// Answers a deletion's question with Delete.
+void refusedConfirmDeletion(RefusedRig& rig, QMessageBox* dialog) {
+    if (!dialog) throw std::logic_error("no question asked");
+    for (QAbstractButton* button : dialog->buttons())
+        if (button->text() == "Delete") button->click();
+    rig.turn();
 }
 
 // The text of the failure an editor sheet shows, or "".
@@ -330,6 +347,129 @@ TEST(RefusedWriteTest, NoControlShowsAValueThatIsNotOnDisk) {
         EXPECT_EQ(rig.model().chains(), stored.chains);
         c.check(rig, stored);
     }
+}
+
+TEST(RefusedWriteTest, AWriteThatGoesThroughTakesTheRefusalDown) {
+    struct Case {
+        const char* name;
+        const char* tab;
+        // The document the refusal names; none where it depends on the order
+        // of several writes.
+        fs::path (*document)(const AppPaths&);
+        std::function<void(RefusedRig&)> refused;  // a write the disk refuses
+        std::function<void(RefusedRig&)> allowed;  // a later one it takes
+        // Whether the allowed write is stored; by default, the four documents
+        // are not what they were.
+        std::function<bool(RefusedRig&)> written;
+        // Done before anything is looked at.
+        std::function<void(RefusedRig&)> prepare = {};
+    };
+    const auto toggleNotices = [](RefusedRig& rig) {
+        refusedClick<QCheckBox>(rig, rig.tab<GeneralTab>(), "Show a notice when something runs");
+    };
+    const auto hideUndo = [](RefusedRig& rig) {
+        rig.model().commandsBrowser().setSelection(CommandKey{"Edit", "Undo"});
+        rig.turn();
+        refusedClick<QPushButton>(rig, rig.tab<CommandsTab>(), "Hide Command");
+    };
+    const auto removeFavorite = [](RefusedRig& rig) {
+        rig.tab<PluginsTab>().favoriteRows().at(0).remove->click();
+        rig.turn();
+    };
+    const auto deleteMacro = [](RefusedRig& rig) {
+        rig.tab<MacrosTab>().askToDeleteRow(0);
+        rig.turn();
+        refusedConfirmDeletion(rig, rig.tab<MacrosTab>().deletionDialog());
+    };
+    const auto deleteChain = [](RefusedRig& rig) {
+        rig.tab<PluginsTab>().chainRows().at(0).remove->click();
+        rig.turn();
+        refusedConfirmDeletion(rig, rig.tab<PluginsTab>().deletionDialog());
+    };
+    const auto removeQuickAction = [](RefusedRig& rig) {
+        rig.tab<QuickActionsTab>().rows().at(0).remove->click();
+        rig.turn();
+    };
+    const auto chooseSpanish = [](RefusedRig& rig) {
+        rig.model().setLanguage(AppLanguage::spanish);
+        rig.turn();
+    };
+    const auto settingsFile = [](const AppPaths& p) { return p.settings(); };
+    const auto libraryFile = [](const AppPaths& p) { return p.library(); };
+    const Case cases[] = {
+        {"settings", "general", settingsFile, toggleNotices, toggleNotices, {}},
+        {"library: a hidden command", "commands", libraryFile, hideUndo, hideUndo, {}},
+        {"library: a favorite", "plugins", libraryFile, removeFavorite, removeFavorite, {}},
+        {"macros", "macros", [](const AppPaths& p) { return p.macros(); }, deleteMacro, deleteMacro, {}},
+        {"chains", "plugins", [](const AppPaths& p) { return p.chains(); }, deleteChain, deleteChain, {}},
+        {"quick actions", "quickActions", settingsFile, removeQuickAction, removeQuickAction, {}},
+        {"a profile imported, then the settings", "advanced", nullptr,
+         [](RefusedRig& rig) {
+             AdvancedTabModel::of(rig.model()).importProfile(rig.engine.services.home.home() / "Studio.vexmoorprofile");
+             rig.turn();
+         },
+         [](RefusedRig& rig) {
+             rig.model().writeSettings([](Settings& s) { s.toasts.success = !s.toasts.success; });
+             rig.turn();
+         },
+         {},
+         // A profile installs its documents together, past the engine's
+         // writer: a folder where the macros belong refuses it.
+         [](RefusedRig& rig) {
+             rig.engine.engine->exportProfile(rig.engine.services.home.home() / "Studio.vexmoorprofile", false);
+             fs::remove(rig.paths().macros());
+             fs::create_directory(rig.paths().macros());
+         }},
+        {"the preferences beside the settings", "general",
+         [](const AppPaths& p) { return p.root / "defaults.json"; }, chooseSpanish, chooseSpanish,
+         [](RefusedRig& rig) { return LanguagePreference{&rig.preferences}.read() == AppLanguage::spanish; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefusedRig rig;
+        if (c.prepare) c.prepare(rig);
+        const StoredDocuments before = StoredDocuments::read(rig.paths());
+        rig.open(c.tab);
+
+        c.refused(rig);
+        ASSERT_TRUE(rig.model().banner());
+        EXPECT_EQ(rig.model().banner()->kind, SettingsModel::Banner::Kind::failure);
+        if (c.document) {
+            EXPECT_EQ(rig.model().banner()->text, diskFull(c.document(rig.paths())));
+        }
+        EXPECT_EQ(StoredDocuments::read(rig.paths()), before) << "a refused write shows nothing unsaved";
+        EXPECT_EQ(rig.model().settings(), before.settings);
+        EXPECT_EQ(rig.model().library(), before.library);
+
+        rig.engine.services.writer.allowAll();
+        c.allowed(rig);
+        EXPECT_FALSE(rig.model().banner()) << rig.model().banner()->text;
+        EXPECT_TRUE(rig.controller->rootView()->bannerView()->isHidden()) << "nor is it on screen";
+        if (c.written) {
+            EXPECT_TRUE(c.written(rig));
+        } else {
+            EXPECT_NE(StoredDocuments::read(rig.paths()), before) << "the write went through";
+        }
+    }
+}
+
+// Only a refusal to write is taken down by a later write: a failure of
+// another kind still holds.
+TEST(RefusedWriteTest, AFailureOfAnotherKindStaysAfterAWriteThatGoesThrough) {
+    RefusedRig rig;
+    rig.engine.services.writer.allowAll();
+    rig.open("advanced");
+    const fs::path notes = rig.engine.services.home.home() / "notes.txt";
+    test::writeFile(notes, "not a profile");
+    AdvancedTabModel::of(rig.model()).importProfile(notes);
+    rig.turn();
+    const auto shown = rig.model().banner();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text, "“notes.txt” is not a Vexmoor profile.");
+
+    rig.model().writeSettings([](Settings& s) { s.toasts.success = !s.toasts.success; });
+    rig.turn();
+    EXPECT_EQ(rig.model().banner(), shown);
 }
 
 }  // namespace

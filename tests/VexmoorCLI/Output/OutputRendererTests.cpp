@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vexmoor {
 namespace {
@@ -65,6 +66,29 @@ TEST(OutputRenderer, JSONIsOneLinePerEventThenCompactOrElsePretty) {
     runOutput.event(JSONValue::encoding(CLISequenceEvent{.title = "A", .step = 1, .total = 2}));
     runOutput.failure("cancelled", "Stopped.");
     EXPECT_EQ(run.out, "{\"step\":1,\"title\":\"A\",\"total\":2}\n{\"error\":{\"code\":\"cancelled\",\"message\":\"Stopped.\"}}\n");
+}
+
+// The parts of a job that failed are said in words: on standard error in
+// text, in the one JSON answer with --json.
+TEST(OutputRenderer, PartsThatFailedAreSaidInEitherForm) {
+    const std::vector<std::string> failures = {"The cache was not saved.", "The record was not saved."};
+
+    Rig text;
+    auto textOutput = text.renderer(CLICommand::generate, false);
+    textOutput.failedParts(failures);
+    textOutput.failure("documentsDenied", "Documents refused.", failures);
+    EXPECT_EQ(text.err, "The cache was not saved.\nThe record was not saved.\n"
+                        "The cache was not saved.\nThe record was not saved.\nDocuments refused.\n");
+    EXPECT_EQ(text.out, "");
+
+    Rig json;
+    auto jsonOutput = json.renderer(CLICommand::generate, true);
+    jsonOutput.failedParts(failures);
+    EXPECT_EQ(json.out, "") << "the result lists them";
+    jsonOutput.failure("documentsDenied", "Documents refused.", {failures.data(), 1});
+    EXPECT_EQ(json.out, "{\n  \"error\": {\n    \"code\": \"documentsDenied\",\n    \"message\": \"Documents "
+                        "refused.\"\n  },\n  \"failures\": [\n    \"The cache was not saved.\"\n  ]\n}\n");
+    EXPECT_EQ(json.err, "");
 }
 
 TEST(OutputRenderer, AResultOfAnotherShapeIsPrintedAsJSON) {

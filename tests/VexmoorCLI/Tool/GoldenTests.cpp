@@ -3,6 +3,7 @@
 // line), and the expected "stdout", "stderr" and "exit". Setup steps:
 //   data <folder>          copy golden-data/<folder> into the data folder
 //   age <file> <seconds>   date a file of the data folder that far back
+//   folder <path>          a folder at that path of the data folder
 //   preferences            a small Cubase 14 preferences folder in the home
 //   server <scenario>      a scripted app on the socket (ScriptedApp.hpp)
 //   locale <VAR=value>     that locale variable in place of LC_ALL=C.UTF-8
@@ -71,6 +72,9 @@ TEST_P(GoldenCLITest, PrintsAndExitsAsRecorded) {
             fs::create_directories(data);
             ::chmod(data.c_str(), 0700);
             fs::copy(toolTests / "golden-data" / first, data, fs::copy_options::recursive);
+        } else if (verb == "folder") {
+            fs::create_directories(data / first);
+            ::chmod(data.c_str(), 0700);
         } else if (verb == "age") {
             fs::last_write_time(data / first, fs::file_time_type::clock::now() - std::chrono::seconds(std::stoll(second)));
         } else if (verb == "preferences") {
