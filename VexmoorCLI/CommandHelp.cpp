@@ -5,6 +5,7 @@
 #include "PaletteCore/CLI/CLIProbeRecords.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
+#include "PaletteServices/Accessibility/AccessibilityPermission.hpp"
 
 #include <algorithm>
 
@@ -32,6 +33,34 @@ std::string joinedLines(const std::vector<std::string>& lines) {
 }
 
 std::string commandListHint() { return L("Run “vexmoor <command> --help” for what a command does."); }
+
+// Whether the help says the command cannot run on this desktop.
+bool cannotRun(CLICommand command, bool offersAccessibility) {
+    return !offersAccessibility && needsAccessibility(command);
+}
+
+// The lines listing `commands`, each that cannot run here marked, and the
+// mark's meaning once after them when one is.
+struct CommandList {
+    std::vector<std::string> lines;
+    std::optional<std::string> markNote;
+};
+
+template <class Filter>
+CommandList commandList(bool offersAccessibility, Filter listed) {
+    CommandList list;
+    for (const auto& entry : EnumTraits<CLICommand>::cases) {
+        if (!listed(entry.name)) continue;
+        std::string line = "  " + CommandSpec::of(entry.value).synopsis;
+        if (cannotRun(entry.value, offersAccessibility)) {
+            line += "  " + L("(not on Linux)");
+            list.markNote =
+                L("Commands marked “not on Linux” need Accessibility access to Cubase, which Linux does not offer.");
+        }
+        list.lines.push_back(std::move(line));
+    }
+    return list;
+}
 
 // Not looked up: the usage hint after an error says "Usage: …" in the
 // user's language, while the help pages stay English throughout.
@@ -204,7 +233,13 @@ bool isGroupWord(std::string_view word) {
     return std::find(std::begin(groupWords), std::end(groupWords), word) != std::end(groupWords);
 }
 
-std::string command(CLICommand command) {
+std::string command(CLICommand command) { return CommandHelp::command(command, AccessibilityPermission::isOffered()); }
+
+std::string group(std::string_view word) { return group(word, AccessibilityPermission::isOffered()); }
+
+std::string general() { return general(AccessibilityPermission::isOffered()); }
+
+std::string command(CLICommand command, bool offersAccessibility) {
     const CommandSpec spec = CommandSpec::of(command);
     std::vector<CommandSpec::Option> options = spec.options;
     options.push_back({"json", std::nullopt, L("Print JSON instead of text.")});
@@ -217,7 +252,10 @@ std::string command(CLICommand command) {
         width = std::max(width, unicode::characterCount(label));
         labels.push_back(std::move(label));
     }
-    std::vector<std::string> lines{usageLine(spec.synopsis), "", spec.summary, "", L("Options:")};
+    std::vector<std::string> lines{usageLine(spec.synopsis), "", spec.summary};
+    if (cannotRun(command, offersAccessibility))
+        lines.push_back(L("Not on Linux: it needs Accessibility access to Cubase, which Linux does not offer."));
+    lines.insert(lines.end(), {"", L("Options:")});
     for (std::size_t i = 0; i < options.size(); ++i) {
         const std::size_t padding = width - unicode::characterCount(labels[i]);
         lines.push_back("  " + labels[i] + std::string(padding, ' ') + "  " + options[i].help);
@@ -225,23 +263,24 @@ std::string command(CLICommand command) {
     return joinedLines(lines);
 }
 
-std::string group(std::string_view word) {
-    std::vector<std::string> lines{usageLine(L("vexmoor %@ <command> [options]", word)), "", L("Commands:")};
+std::string group(std::string_view word, bool offersAccessibility) {
     const std::string prefix = std::string(word) + " ";
-    for (const auto& entry : EnumTraits<CLICommand>::cases) {
-        if (entry.name.starts_with(prefix)) lines.push_back("  " + CommandSpec::of(entry.value).synopsis);
-    }
+    const CommandList list =
+        commandList(offersAccessibility, [&](std::string_view name) { return name.starts_with(prefix); });
+    std::vector<std::string> lines{usageLine(L("vexmoor %@ <command> [options]", word)), "", L("Commands:")};
+    lines.insert(lines.end(), list.lines.begin(), list.lines.end());
     lines.push_back("");
+    if (list.markNote) lines.push_back(*list.markNote);
     lines.push_back(commandListHint());
     return joinedLines(lines);
 }
 
-std::string general() {
+std::string general(bool offersAccessibility) {
+    const CommandList list = commandList(offersAccessibility, [](std::string_view) { return true; });
     std::vector<std::string> lines{usageLine(L("vexmoor <command> [options]")), "", L("Commands:")};
-    for (const auto& entry : EnumTraits<CLICommand>::cases) {
-        lines.push_back("  " + CommandSpec::of(entry.value).synopsis);
-    }
+    lines.insert(lines.end(), list.lines.begin(), list.lines.end());
     lines.push_back("");
+    if (list.markNote) lines.push_back(*list.markNote);
     lines.push_back(L("Every command takes --json to print JSON instead of text."));
     lines.push_back(commandListHint());
     lines.push_back("");

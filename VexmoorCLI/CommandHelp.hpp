@@ -36,7 +36,9 @@ struct CommandSpec {
 };
 
 // Every help text: lines joined with "\n", no final line end. The help is
-// English; the hints after a usage error are the parser's.
+// English; the hints after a usage error are the parser's. Where the
+// desktop offers no Accessibility, the commands that need it say they do
+// not run there; the forms without `offersAccessibility` ask this desktop.
 namespace CommandHelp {
 
 // The words that start a two-word command, in this order.
@@ -46,6 +48,10 @@ bool isGroupWord(std::string_view word);
 std::string command(CLICommand command);
 std::string group(std::string_view word);
 std::string general();
+
+std::string command(CLICommand command, bool offersAccessibility);
+std::string group(std::string_view word, bool offersAccessibility);
+std::string general(bool offersAccessibility);
 
 }  // namespace CommandHelp
 

@@ -78,6 +78,21 @@ constexpr bool isStreaming(CLICommand command) {
     return command == CLICommand::macroRun || command == CLICommand::diagLag || command == CLICommand::diagBurst;
 }
 
+// Whether the command reads Cubase's interface through Accessibility, so
+// that it cannot run where the desktop offers none. `diag ax` is not one:
+// it reports what stops the read instead of failing.
+constexpr bool needsAccessibility(CLICommand command) {
+    switch (command) {
+        case CLICommand::diagLag:
+        case CLICommand::diagSelection:
+        case CLICommand::diagSnap:
+        case CLICommand::diagMenuMap:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // The deadline of a request that does not stream.
 constexpr std::chrono::seconds timeout(CLICommand command) {
     switch (command) {

@@ -9,6 +9,8 @@
 #include "PaletteCore/Support/Localization.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 #include "PaletteServices/CLIHandlers/CLIFinder.hpp"
+#include "PaletteServices/Diagnostics/CLIErrorText.hpp"
+#include "PaletteServices/Diagnostics/DiagnosticError.hpp"
 #include "PaletteServices/Engine/ErrorText.hpp"
 #include "PaletteServices/System/Log.hpp"
 #include "PaletteServices/System/RunOn.hpp"
@@ -149,6 +151,10 @@ void CLICommandRouter::throwMapped(std::exception_ptr failure) {
 }
 
 Task<JSONValue> CLICommandRouter::dispatch(CLICommand command, const CLIRequest& request, CLIEventSink sink) {
+    // Where the desktop has no Accessibility at all, neither starting Cubase
+    // nor other arguments could make these run: that is said first.
+    if (needsAccessibility(command) && engine_->status().accessibility == AccessibilityStatus::unsupported)
+        throw CLIErrorText::error(DiagnosticError::notTrusted());
     switch (command) {
         case CLICommand::find:
             // Answered in its place among the connection's requests, as

@@ -40,8 +40,8 @@ constexpr std::array<Entry, 35> linuxTexts{{
      "Show the icon in the system tray"},
     {"Shows whether Vexmoor has the Accessibility permission, the signature the permission is tied "
      "to, and Cubase's windows.",
-     "Shows the program's path (Linux has no code signature), whether Vexmoor can read Cubase's "
-     "interface, and Cubase's windows."},
+     "Shows the program's path (Linux has no code signature) and whether Vexmoor can read Cubase's "
+     "interface."},
     {"The palette ranks what you use in each context higher. Everything stays on this Mac.",
      "The palette ranks what you use in each context higher. Everything stays on this computer."},
     {"The profile holds the settings, favorites, hidden items, aliases, macros and chains, and "

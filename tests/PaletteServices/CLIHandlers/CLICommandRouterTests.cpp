@@ -884,6 +884,62 @@ TEST(CLICommandRouterTest, MenuMapIsBuiltThroughTheRouter) {
     EXPECT_EQ(rig.engine->menuPaths().size(), 2u);
 }
 
+// On a desktop without Accessibility nothing the user does makes these
+// commands run: they say so before anything about Cubase or the arguments.
+// Where Accessibility exists, Cubase and the arguments are checked first.
+TEST(CLICommandRouterTest, CommandsThatNeedAccessibilityRefuseFirstWhereTheDesktopHasNone) {
+    const std::string unavailable =
+        failure("notTrusted", "Vexmoor cannot read Cubase's interface: Linux offers no Accessibility access to it.");
+    const std::string notRunning = failure("notConnected", "Cubase is not running.");
+    struct Request {
+        std::string cmd;
+        Json arguments;
+        std::string whereOffered;  // the answer without Cubase, on a desktop with Accessibility
+    };
+    const std::vector<Request> requests = {
+        {"diag selection", Json::object(), notRunning},
+        {"diag snap", {{"name", "before"}}, notRunning},
+        {"diag snap", {{"name", "a/b"}}, failure("usage", "A snapshot name has letters, digits, spaces, - and _ only.")},
+        {"diag lag", {{"seconds", 1}}, notRunning},
+        {"diag lag", {{"seconds", 0.5}}, failure("usage", "--seconds must be between 1 and 600.")},
+        {"diag menumap", Json::object(), notRunning},
+    };
+    struct Desktop {
+        const char* name;
+        bool offered;
+        int cubases;
+    };
+    const Desktop desktops[] = {
+        {"no Accessibility, no Cubase", false, 0},
+        {"no Accessibility, Cubase connected", false, 1},
+        {"no Accessibility, two Cubases", false, 2},
+        {"Accessibility, no Cubase", true, 0},
+    };
+    for (const Desktop& desktop : desktops) {
+        SCOPED_TRACE(desktop.name);
+        RouterRig rig;
+        rig.services.system->offered = desktop.offered;
+        if (desktop.cubases == 2) {
+            rig.cubaseRunning(42, true);
+            rig.cubaseRunning(43, false);
+        }
+        rig.ready(desktop.cubases == 1);
+        for (const Request& request : requests) {
+            const std::string answer = rig.line(request.cmd, request.arguments);
+            EXPECT_EQ(answer, desktop.offered ? request.whereOffered : unavailable)
+                << request.cmd << " " << request.arguments.dump();
+        }
+        if (!desktop.offered) {
+            EXPECT_TRUE(rig.backend.calls().empty()) << "nothing was read";
+            // The other diagnostics still answer.
+            EXPECT_TRUE(rig.call(request("diag ax")).response.isOK());
+            EXPECT_EQ(rig.line("diag diff", {{"before", "a"}, {"after", "b"}}),
+                      failure("notFound", "There is no readable snapshot called \u201Ca\u201D. Linux offers no "
+                                          "Accessibility access to Cubase's menus, so none can be taken here."));
+        }
+    }
+}
+
 // The real engine over the real MIDI bridge, the generated script in the
 // host simulator at the bridge's far end, the router and server over a real
 // socket: what the tool does reaches the simulated Cubase.

@@ -183,10 +183,73 @@ TEST(CommandHelp, OptionsAlignAndGroupsListTheirCommands) {
     EXPECT_EQ(CommandHelp::group("macro"),
               "Usage: vexmoor macro <command> [options]\n\nCommands:\n  vexmoor macro run <name>\n\n"
               "Run “vexmoor <command> --help” for what a command does.");
-    const std::string diag = CommandHelp::group("diag");
+    const std::string diag = CommandHelp::group("diag", true);
     // Heading, blank, "Commands:", the twelve, blank, hint: 17 lines.
     EXPECT_EQ(std::count(diag.begin(), diag.end(), '\n') + 1, 17);
     EXPECT_LT(diag.find("diag ping"), diag.find("diag canperform"));
+}
+
+std::size_t occurrences(const std::string& text, std::string_view part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST(CommandHelp, WithoutAccessibilityTheCommandsThatNeedItSayTheyDoNotRun) {
+    EXPECT_EQ(CommandHelp::group("diag", false),
+              "Usage: vexmoor diag <command> [options]\n"
+              "\n"
+              "Commands:\n"
+              "  vexmoor diag ping\n"
+              "  vexmoor diag lag [--seconds n] [--threshold ms]  (not on Linux)\n"
+              "  vexmoor diag selection  (not on Linux)\n"
+              "  vexmoor diag snap <name>  (not on Linux)\n"
+              "  vexmoor diag diff <before> <after>\n"
+              "  vexmoor diag ax\n"
+              "  vexmoor diag raw <hex bytes> [--force] [--wait ms]\n"
+              "  vexmoor diag burst <command> [--count n] [--interval ms] [--best]\n"
+              "  vexmoor diag menumap  (not on Linux)\n"
+              "  vexmoor diag stats\n"
+              "  vexmoor diag inspect <slot>\n"
+              "  vexmoor diag canperform <Category/Name | id>…\n"
+              "\n"
+              "Commands marked “not on Linux” need Accessibility access to Cubase, which Linux does not offer.\n"
+              "Run “vexmoor <command> --help” for what a command does.");
+    EXPECT_EQ(CommandHelp::command(CLICommand::diagSnap, false),
+              "Usage: vexmoor diag snap <name>\n"
+              "\n"
+              "Saves the state of every Cubase menu item under a name, to compare with vexmoor diag diff.\n"
+              "Not on Linux: it needs Accessibility access to Cubase, which Linux does not offer.\n"
+              "\n"
+              "Options:\n"
+              "  --json  Print JSON instead of text.");
+
+    const std::string_view mark = "  (not on Linux)\n";
+    const std::string_view note = "Commands marked “not on Linux”";
+    const std::string_view commandNote = "Not on Linux:";
+    struct Case {
+        const char* name;
+        std::string help;
+        std::size_t marks;
+        bool notes;
+    };
+    const Case cases[] = {
+        {"general, no Accessibility", CommandHelp::general(false), 4, true},
+        {"general, Accessibility", CommandHelp::general(true), 0, false},
+        {"diag, Accessibility", CommandHelp::group("diag", true), 0, false},
+        {"a group without such commands", CommandHelp::group("plugin", false), 0, false},
+        {"lag", CommandHelp::command(CLICommand::diagLag, false), 0, true},
+        {"menu map", CommandHelp::command(CLICommand::diagMenuMap, false), 0, true},
+        {"menu map, Accessibility", CommandHelp::command(CLICommand::diagMenuMap, true), 0, false},
+        // They run without it: diff compares stored files, ax says what it could not read.
+        {"diff", CommandHelp::command(CLICommand::diagDiff, false), 0, false},
+        {"ax", CommandHelp::command(CLICommand::diagAX, false), 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(occurrences(c.help, mark), c.marks) << c.help;
+        EXPECT_EQ(occurrences(c.help, note) + occurrences(c.help, commandNote), c.notes ? 1u : 0u) << c.help;
+    }
 }
 
 }  // namespace

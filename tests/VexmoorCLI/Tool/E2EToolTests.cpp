@@ -162,6 +162,29 @@ TEST_F(E2EToolTest, TheToolDrivesTheRunningAppUntilItQuits) {
                              "): open it and try again.\n");
 }
 
+// Where the desktop offers no Accessibility, the diagnostics that read
+// Cubase's interface refuse in the same words whether Cubase runs or not:
+// starting Cubase would not help.
+TEST_F(E2EToolTest, DiagnosticsThatReadCubasesInterfaceRefuseWhetherCubaseRunsOrNot) {
+    if (AccessibilityPermission::isOffered()) GTEST_SKIP() << "this desktop offers Accessibility";
+    const std::vector<std::vector<std::string>> commands = {
+        {"diag", "selection"}, {"diag", "snap", "before"}, {"diag", "lag", "--seconds", "1"}, {"diag", "menumap"}};
+    const auto refused = [&](const std::string& state) {
+        for (const auto& words : commands) {
+            const auto run = tool(words);
+            EXPECT_EQ(run.status, 1) << state << ", " << words[1];
+            EXPECT_EQ(run.err, "Vexmoor cannot read Cubase's interface: Linux offers no Accessibility access to it.\n")
+                << state << ", " << words[1];
+            EXPECT_EQ(run.out, "") << state << ", " << words[1];
+        }
+    };
+    refused("Cubase connected");
+    cubase->quit();
+    ASSERT_TRUE(host->waitUntil(
+        [](PaletteEngine& engine) { return engine.status().connection == ConnectionState::cubaseNotRunning; }));
+    refused("Cubase not running");
+}
+
 // The tool offers what the app offers, with the app running or not: the
 // same items for the same words, Build Menu Map only where the desktop
 // lets the app read Cubase's menus. Only the order may differ: the app
