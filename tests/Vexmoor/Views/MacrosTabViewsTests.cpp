@@ -525,6 +525,44 @@ TEST(MacrosTabViewTest, StepRowsFitTheEditorAtTheWindowsWidths) {
     }
 }
 
+// The macro column keeps its width where the editor has room beside it. In
+// a narrower window it gives up what the add-step search needs to show its
+// whole prompt, and no more, down to its narrowest; open macro or not, so
+// opening one moves nothing.
+TEST(MacrosTabViewTest, TheMacroColumnNarrowsOnlyWhereTheSearchPromptNeedsTheRoom) {
+    const UserMacro macro = macrosViewMacro("Drums");
+    MacrosViewRig closed({macro});
+    MacrosViewRig open({macro});
+    open.state().requestSwitch(Switch::macro(macro.id));
+    macrosViewTurn();
+    ASSERT_TRUE(open.tab->editorView());
+    ASSERT_TRUE(closed.tab->showsEmptyState());
+    // The tab's width in a window of 860 and of 780 points, and in one far
+    // narrower than the window allows.
+    for (const int width : {669, 589, 400}) {
+        SCOPED_TRACE(width);
+        for (MacrosViewRig* rig : {&closed, &open}) rig->tab->resize(width, 560);
+        macrosViewTurn();
+        const int column = open.tab->macroColumn().width();
+        EXPECT_EQ(closed.tab->macroColumn().width(), column);
+        QLineEdit& search = open.editor().searchField().field();
+        const int whole = ItemSearchFieldView::widthShowingWhole(search.placeholderText().toStdString(), search);
+        if (width == 669) {
+            EXPECT_EQ(column, MacrosTab::columnWidth);
+            EXPECT_GT(search.width(), whole);
+        } else if (width == 589) {
+            EXPECT_LT(column, MacrosTab::columnWidth);
+            EXPECT_GT(column, MacrosTab::narrowestColumnWidth);
+            EXPECT_EQ(search.width(), whole);
+        } else {
+            EXPECT_EQ(column, MacrosTab::narrowestColumnWidth);
+        }
+        // The list's rows follow the column.
+        QListWidget& list = open.tab->macroList();
+        EXPECT_LE(list.itemWidget(list.item(0))->width(), list.viewport()->width());
+    }
+}
+
 // A stepper's label keeps clear of its buttons at the widest value of each
 // kind of step, in the editor at the settings window's width, and so does
 // the quick action editor's "Times" stepper.
