@@ -158,8 +158,7 @@ void MacrosTab::changeEvent(QEvent* event) {
 }
 
 void MacrosTab::fitColumn() {
-    const int room =
-        width() - columnDivider_->sizeHint().width() - MacroEditorView::widthShowingSearchPrompt(*this);
+    const int room = width() - columnDivider_->sizeHint().width() - MacroEditorView::widthShowingSearchPrompt(*this);
     macroColumn_->setFixedWidth(std::clamp(room, narrowestColumnWidth, columnWidth));
 }
 

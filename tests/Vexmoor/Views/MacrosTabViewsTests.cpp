@@ -537,25 +537,36 @@ TEST(MacrosTabViewTest, TheMacroColumnNarrowsOnlyWhereTheSearchPromptNeedsTheRoo
     macrosViewTurn();
     ASSERT_TRUE(open.tab->editorView());
     ASSERT_TRUE(closed.tab->showsEmptyState());
+    enum class Prompt { withRoomToSpare, justWhole, cut };
+    struct Case {
+        int tabWidth;
+        int narrowestColumn;
+        int widestColumn;
+        Prompt prompt;
+    };
+    constexpr int narrowest = MacrosTab::narrowestColumnWidth;
+    constexpr int widest = MacrosTab::columnWidth;
     // The tab's width in a window of 860 and of 780 points, and in one far
     // narrower than the window allows.
-    for (const int width : {669, 589, 400}) {
-        SCOPED_TRACE(width);
-        for (MacrosViewRig* rig : {&closed, &open}) rig->tab->resize(width, 560);
+    const Case cases[] = {
+        {669, widest, widest, Prompt::withRoomToSpare},
+        {589, narrowest + 1, widest - 1, Prompt::justWhole},
+        {400, narrowest, narrowest, Prompt::cut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tabWidth);
+        for (MacrosViewRig* rig : {&closed, &open}) rig->tab->resize(c.tabWidth, 560);
         macrosViewTurn();
         const int column = open.tab->macroColumn().width();
         EXPECT_EQ(closed.tab->macroColumn().width(), column);
+        EXPECT_GE(column, c.narrowestColumn);
+        EXPECT_LE(column, c.widestColumn);
         QLineEdit& search = open.editor().searchField().field();
         const int whole = ItemSearchFieldView::widthShowingWhole(search.placeholderText().toStdString(), search);
-        if (width == 669) {
-            EXPECT_EQ(column, MacrosTab::columnWidth);
-            EXPECT_GT(search.width(), whole);
-        } else if (width == 589) {
-            EXPECT_LT(column, MacrosTab::columnWidth);
-            EXPECT_GT(column, MacrosTab::narrowestColumnWidth);
-            EXPECT_EQ(search.width(), whole);
-        } else {
-            EXPECT_EQ(column, MacrosTab::narrowestColumnWidth);
+        switch (c.prompt) {
+        case Prompt::withRoomToSpare: EXPECT_GT(search.width(), whole); break;
+        case Prompt::justWhole: EXPECT_EQ(search.width(), whole); break;
+        case Prompt::cut: EXPECT_LT(search.width(), whole); break;
         }
         // The list's rows follow the column.
         QListWidget& list = open.tab->macroList();
