@@ -33,10 +33,11 @@ private:
     std::filesystem::path path_;
 };
 
-// A temporary home for one test: HOME, XDG_CONFIG_HOME, XDG_DATA_HOME,
-// XDG_CACHE_HOME and XDG_RUNTIME_DIR (mode 0700) point into a short
-// temporary folder until the value goes, then the old values come back.
-// Make it while the test has no other threads.
+// A temporary home for one test, or for a whole test program when its main
+// makes one: HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and
+// XDG_RUNTIME_DIR (mode 0700) point into a short temporary folder until the
+// value goes, then the old values come back. Make it while the test has no
+// other threads.
 class TempHome {
 public:
     TempHome();

@@ -5,11 +5,16 @@
 #include "Vexmoor/Controls/widgets/ControlStyle.hpp"
 #include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace vexmoor {
 namespace {
@@ -77,6 +82,19 @@ ItemSearchFieldView::ItemSearchFieldView(IndexSource index, SearchScope scope, c
         if (rows.empty()) return;
         choose(index_().items()[static_cast<std::size_t>(rows.front())].ref);
     });
+}
+
+int ItemSearchFieldView::widthShowingWhole(const std::string& placeholder, const QWidget& context) {
+    QStyleOptionFrame option;
+    option.initFrom(&context);
+    option.rect = QRect(0, 0, 1000, 30);
+    option.lineWidth = context.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, nullptr);
+    const QRect contents = context.style()->subElementRect(QStyle::SE_LineEditContents, &option, nullptr);
+    // A line edit keeps two pixels free at either side of its text, and
+    // cuts a placeholder that is wider than what is left.
+    const int edges = option.rect.width() - contents.width() + 2 * 2;
+    const qreal text = QFontMetricsF(context.font()).horizontalAdvance(QString::fromStdString(placeholder));
+    return edges + static_cast<int>(std::ceil(text));
 }
 
 void ItemSearchFieldView::setInclude(ItemSearch::Filter include) {

@@ -31,6 +31,10 @@ public:
     ItemSearchFieldView(IndexSource index, SearchScope scope, const std::string& placeholder, std::int64_t limit,
                         QWidget* parent = nullptr);
 
+    // The narrowest field that shows `placeholder` whole, in the font and
+    // style of `context` (where the field goes).
+    static int widthShowingWhole(const std::string& placeholder, const QWidget& context);
+
     void setInclude(ItemSearch::Filter include);
     void setOnPick(std::function<void(const ItemRef&)> onPick);
 

@@ -34,6 +34,10 @@ namespace {
 
 QString editorText(const std::string& text) { return QString::fromStdString(text); }
 
+constexpr int editorMargin = 14;
+
+std::string searchPrompt() { return L("Add a step: search commands, macros, plug-ins and chains"); }
+
 void clearEditorLayout(QVBoxLayout& layout) {
     while (QLayoutItem* item = layout.takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -54,7 +58,7 @@ MacroEditorView::MacroEditorView(std::shared_ptr<SettingsModel> model, MacrosTab
                                  std::shared_ptr<MacroEditorModel> editor, QWidget* parent)
     : QWidget(parent), model_(std::move(model)), state_(state), editorHold_(std::move(editor)), editor_(*editorHold_) {
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(14, 14, 14, 14);
+    stack->setContentsMargins(editorMargin, editorMargin, editorMargin, editorMargin);
     stack->setSpacing(10);
 
     name_ = new QLineEdit(this);
@@ -92,8 +96,7 @@ MacroEditorView::MacroEditorView(std::shared_ptr<SettingsModel> model, MacrosTab
     stack->addWidget(steps_, 1);
 
     search_ = new ItemSearchFieldView([model = model_]() -> const SearchIndex& { return model->engine().searchIndex(); },
-                                      SearchScope::all(), L("Add a step: search commands, macros, plug-ins and chains"),
-                                      8, this);
+                                      SearchScope::all(), searchPrompt(), 8, this);
     search_->setInclude([this](const SearchItem& item) {
         if (item.kind.tag() == SearchItem::Kind::Case::app) return false;
         return !(item.ref == ItemRef::macro(editor_.id()));
@@ -166,6 +169,10 @@ MacroEditorView::MacroEditorView(std::shared_ptr<SettingsModel> model, MacrosTab
     });
 
     refresh();
+}
+
+int MacroEditorView::widthShowingSearchPrompt(const QWidget& context) {
+    return 2 * editorMargin + ItemSearchFieldView::widthShowingWhole(searchPrompt(), context);
 }
 
 std::vector<QWidget*> MacroEditorView::notes() const {

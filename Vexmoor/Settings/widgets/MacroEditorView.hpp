@@ -36,6 +36,10 @@ public:
     MacroEditorView(std::shared_ptr<SettingsModel> model, MacrosTabModel& state,
                     std::shared_ptr<MacroEditorModel> editor, QWidget* parent = nullptr);
 
+    // The narrowest editor whose add-step search shows its whole prompt, in
+    // the language in force and the font and style of `context`.
+    static int widthShowingSearchPrompt(const QWidget& context);
+
     // Starts the test of the stored macro; the tab runs it on its executor.
     std::function<void()> onTest;
 

@@ -8,6 +8,7 @@
 #include "Vexmoor/Settings/widgets/CommandsViewParts.hpp"
 #include "Vexmoor/Settings/widgets/MacroEditorView.hpp"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,6 +43,12 @@ public:
     using QListWidget::QListWidget;
 
 protected:
+    // The column narrows with the window: the rows follow its width at once
+    // (Qt's own adjusting waits for a timer).
+    void resizeEvent(QResizeEvent* event) override {
+        QListWidget::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width()) doItemsLayout();
+    }
     void focusInEvent(QFocusEvent* event) override {
         QListWidget::focusInEvent(event);
         if (selectedItems().isEmpty() && currentIndex().isValid())
@@ -56,12 +64,12 @@ MacrosTab::MacrosTab(std::shared_ptr<SettingsModel> model, Executor& executor, Q
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
 
-    auto* macroColumn = new QWidget(this);
-    macroColumn->setFixedWidth(220);
-    auto* column = new QVBoxLayout(macroColumn);
+    macroColumn_ = new QWidget(this);
+    macroColumn_->setFixedWidth(columnWidth);
+    auto* column = new QVBoxLayout(macroColumn_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    list_ = new MacrosListWidget(macroColumn);
+    list_ = new MacrosListWidget(macroColumn_);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -81,13 +89,13 @@ MacrosTab::MacrosTab(std::shared_ptr<SettingsModel> model, Executor& executor, Q
         menu.exec(list_->viewport()->mapToGlobal(point));
     });
     column->addWidget(list_, 1);
-    column->addWidget(macrosDivider(QFrame::HLine, macroColumn));
+    column->addWidget(macrosDivider(QFrame::HLine, macroColumn_));
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(8, 8, 8, 8);
     buttons->setSpacing(4);
-    new_ = CommandsViewParts::symbolButton("plus", L("New macro"), macroColumn);
-    duplicate_ = CommandsViewParts::symbolButton("plus.square.on.square", L("Duplicate the macro"), macroColumn);
-    delete_ = CommandsViewParts::symbolButton("minus", L("Delete the macro"), macroColumn);
+    new_ = CommandsViewParts::symbolButton("plus", L("New macro"), macroColumn_);
+    duplicate_ = CommandsViewParts::symbolButton("plus.square.on.square", L("Duplicate the macro"), macroColumn_);
+    delete_ = CommandsViewParts::symbolButton("minus", L("Delete the macro"), macroColumn_);
     connect(new_, &QToolButton::clicked, this, [this] { state_.requestSwitch(MacrosTabModel::PendingSwitch::newMacro()); });
     connect(duplicate_, &QToolButton::clicked, this, [this] {
         if (const auto macro = selectedSavedMacro()) state_.duplicate(*macro);
@@ -100,8 +108,9 @@ MacrosTab::MacrosTab(std::shared_ptr<SettingsModel> model, Executor& executor, Q
     buttons->addWidget(delete_);
     buttons->addStretch(1);
     column->addLayout(buttons);
-    columns->addWidget(macroColumn);
-    columns->addWidget(macrosDivider(QFrame::VLine, this));
+    columns->addWidget(macroColumn_);
+    columnDivider_ = macrosDivider(QFrame::VLine, this);
+    columns->addWidget(columnDivider_);
 
     detail_ = new QStackedWidget(this);
     emptyState_ = new QWidget(detail_);
@@ -137,6 +146,21 @@ MacrosTab::MacrosTab(std::shared_ptr<SettingsModel> model, Executor& executor, Q
 }
 
 MacrosTab::~MacrosTab() = default;
+
+void MacrosTab::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitColumn();
+}
+
+void MacrosTab::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fitColumn();
+}
+
+void MacrosTab::fitColumn() {
+    const int room = width() - columnDivider_->sizeHint().width() - MacroEditorView::widthShowingSearchPrompt(*this);
+    macroColumn_->setFixedWidth(std::clamp(room, narrowestColumnWidth, columnWidth));
+}
 
 std::vector<UserMacro> MacrosTab::listed(const std::vector<UserMacro>& macros) {
     std::vector<UserMacro> sorted = macros;

@@ -26,6 +26,12 @@ class MacroEditorView;
 // model's; the view redraws on the next turn after any change.
 class MacrosTab final : public QWidget {
 public:
+    // The macro column's width. In a window too narrow for the editor's
+    // add-step search to show its whole prompt beside it, the column gives
+    // up width, down to the narrowest, whether or not a macro is open.
+    static constexpr int columnWidth = 220;
+    static constexpr int narrowestColumnWidth = 140;
+
     MacrosTab(std::shared_ptr<SettingsModel> model, Executor& executor, QWidget* parent = nullptr);
     ~MacrosTab() override;
 
@@ -36,6 +42,7 @@ public:
     static std::vector<UserMacro> listed(const std::vector<UserMacro>& macros);
 
     QListWidget& macroList() const { return *list_; }
+    QWidget& macroColumn() const { return *macroColumn_; }
     QToolButton& newButton() const { return *new_; }
     QToolButton& duplicateButton() const { return *duplicate_; }
     QToolButton& deleteButton() const { return *delete_; }
@@ -49,7 +56,12 @@ public:
     void duplicateRow(int row);
     void askToDeleteRow(int row);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    void fitColumn();
     void refreshList();
     void refreshDetail();
     void refreshDialogs();
@@ -61,6 +73,8 @@ private:
     std::shared_ptr<SettingsModel> model_;
     MacrosTabModel& state_;
     Executor& executor_;
+    QWidget* macroColumn_;
+    QWidget* columnDivider_;
     QListWidget* list_;
     QToolButton* new_;
     QToolButton* duplicate_;

@@ -1,7 +1,8 @@
 // Every tab of the settings window fits the window, in English and in
 // Spanish, at the window's first size and at its smallest: no tab asks for
 // more width than its share, no horizontal scroll bar shows, no box runs
-// past the edge of what holds it and no sentence is cut (sentences wrap).
+// past the edge of what holds it, no sentence is cut (sentences wrap) and
+// no field cuts its placeholder.
 // Review images of every tab in Spanish (build/screenshots/*-es.png).
 #include "Vexmoor/Settings/widgets/CommandsTab.hpp"
 #include "Vexmoor/Settings/widgets/SettingsRootView.hpp"
@@ -12,6 +13,7 @@
 #include "PaletteCore/Support/Localization.hpp"
 #include "Vexmoor/Controls/RegularAppWindows.hpp"
 #include "Vexmoor/Controls/widgets/ElidedLabel.hpp"
+#include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
 #include "Vexmoor/Settings/InterfaceTranslations.hpp"
 #include "Vexmoor/Settings/MacrosTabModel.hpp"
 #include "Vexmoor/Settings/SettingsReviewImages.hpp"
@@ -23,11 +25,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -229,6 +236,20 @@ int longestLine(const QLabel& label) {
     return widest;
 }
 
+// The width Qt gives a field's placeholder before cutting it with "…": the
+// style's contents rectangle less the text margins and the two pixels Qt
+// keeps free at either side. The app's fields hold no buttons or icons.
+int placeholderRoom(const QLineEdit& field) {
+    QStyleOptionFrame option;
+    option.initFrom(&field);
+    option.rect = field.rect();
+    option.lineWidth =
+        field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field) : 0;
+    const QRect contents = field.style()->subElementRect(QStyle::SE_LineEditContents, &option, &field);
+    const QMargins margins = field.textMargins();
+    return contents.width() - margins.left() - margins.right() - 2 * 2;
+}
+
 // What does not fit in `tab` as it is laid out, in words; empty when all
 // of it fits.
 std::vector<std::string> fitProblems(QWidget& tab) {
@@ -270,6 +291,14 @@ std::vector<std::string> fitProblems(QWidget& tab) {
             } else if (longestLine(*label) > label->contentsRect().width()) {
                 report(describe(*label), longestLine(*label), label->contentsRect().width());
             }
+        }
+        // Checked whatever the field holds: emptied, it shows its placeholder.
+        if (auto* field = qobject_cast<QLineEdit*>(widget); field && !field->placeholderText().isEmpty()) {
+            const QString placeholder = field->placeholderText();
+            const int room = placeholderRoom(*field);
+            if (field->fontMetrics().elidedText(placeholder, Qt::ElideRight, room) != placeholder)
+                report("the placeholder “" + placeholder.toStdString() + "” of a field",
+                       static_cast<int>(std::ceil(QFontMetricsF(field->font()).horizontalAdvance(placeholder))), room);
         }
         if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !button->text().isEmpty()) {
             // A button of a fixed size (a stepper's) was sized for its text.
@@ -345,6 +374,35 @@ TEST(SettingsTabsFitTest, TheChecksFindWhatDoesNotFit) {
              scroll->setWidget(wide);
          },
          "horizontal scroll bar"},
+        {"a field that cuts its placeholder",
+         [&](QWidget& pane) {
+             auto* field = new QLineEdit(&pane);
+             field->setPlaceholderText(sentence);
+             field->setGeometry(0, 0, 120, 24);
+         },
+         "placeholder"},
+        {"a field that holds text and would cut its placeholder",
+         [&](QWidget& pane) {
+             auto* field = new QLineEdit("Undo", &pane);
+             field->setPlaceholderText(sentence);
+             field->setGeometry(0, 0, 120, 24);
+         },
+         "placeholder"},
+        // At the width the item search field asks for, and a pixel less.
+        {"a field just wide enough for its placeholder",
+         [](QWidget& pane) {
+             auto* field = new QLineEdit(&pane);
+             field->setPlaceholderText("Search commands");
+             field->setGeometry(0, 0, ItemSearchFieldView::widthShowingWhole("Search commands", pane), 24);
+         },
+         nullptr},
+        {"a field a pixel too narrow for its placeholder",
+         [](QWidget& pane) {
+             auto* field = new QLineEdit(&pane);
+             field->setPlaceholderText("Search commands");
+             field->setGeometry(0, 0, ItemSearchFieldView::widthShowingWhole("Search commands", pane) - 1, 24);
+         },
+         "placeholder"},
         {"a sentence wrapped in a layout",
          [&](QWidget& pane) {
              auto* column = new QVBoxLayout(&pane);

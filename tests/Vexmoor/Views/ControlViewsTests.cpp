@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFontMetrics>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -257,6 +259,33 @@ TEST(ItemSearchFieldViewTest, BlankQueriesAndQueriesWithoutMatches) {
     rig.pressReturn();
     EXPECT_TRUE(rig.picks.empty());
     EXPECT_EQ(rig.field->field().text(), "zzz");
+}
+
+// At the width the field asks for its placeholder, Qt draws the placeholder
+// as a far wider field does; a pixel narrower, Qt cuts it with "…".
+TEST(ItemSearchFieldViewTest, TheWidthForAWholePlaceholderIsTheNarrowestThatShowsIt) {
+    const std::string placeholder = "Add a step: search commands, macros, plug-ins and chains";
+    const SearchIndex index;
+    const auto drawn = [&](int width) {
+        ItemSearchFieldView view([&]() -> const SearchIndex& { return index; }, SearchScope::all(), placeholder, 8);
+        // Without focus: no text cursor, which blinks, and no focus ring.
+        view.field().setFocusPolicy(Qt::NoFocus);
+        view.resize(width, 60);
+        view.show();
+        controlSettle();
+        EXPECT_EQ(view.field().width(), width);
+        return view.field().grab().toImage();
+    };
+    QWidget context;
+    const int whole = ItemSearchFieldView::widthShowingWhole(placeholder, context);
+    const int text = static_cast<int>(
+        std::ceil(QFontMetricsF(context.font()).horizontalAdvance(QString::fromStdString(placeholder))));
+    ASSERT_GT(whole, text);
+    // Up to the end of the text: the right edge of the frame comes after it.
+    const QRect textPart(0, 0, whole - (whole - text) / 2, drawn(whole).height());
+    const QImage wide = drawn(whole + 200).copy(textPart);
+    EXPECT_EQ(drawn(whole).copy(textPart), wide);
+    EXPECT_NE(drawn(whole - 1).copy(textPart), wide);
 }
 
 // The indicator turns while shown, so it never reads as a finished bar, and

@@ -525,6 +525,55 @@ TEST(MacrosTabViewTest, StepRowsFitTheEditorAtTheWindowsWidths) {
     }
 }
 
+// The macro column keeps its width where the editor has room beside it. In
+// a narrower window it gives up what the add-step search needs to show its
+// whole prompt, and no more, down to its narrowest; open macro or not, so
+// opening one moves nothing.
+TEST(MacrosTabViewTest, TheMacroColumnNarrowsOnlyWhereTheSearchPromptNeedsTheRoom) {
+    const UserMacro macro = macrosViewMacro("Drums");
+    MacrosViewRig closed({macro});
+    MacrosViewRig open({macro});
+    open.state().requestSwitch(Switch::macro(macro.id));
+    macrosViewTurn();
+    ASSERT_TRUE(open.tab->editorView());
+    ASSERT_TRUE(closed.tab->showsEmptyState());
+    enum class Prompt { withRoomToSpare, justWhole, cut };
+    struct Case {
+        int tabWidth;
+        int narrowestColumn;
+        int widestColumn;
+        Prompt prompt;
+    };
+    constexpr int narrowest = MacrosTab::narrowestColumnWidth;
+    constexpr int widest = MacrosTab::columnWidth;
+    // The tab's width in a window of 860 and of 780 points, and in one far
+    // narrower than the window allows.
+    const Case cases[] = {
+        {669, widest, widest, Prompt::withRoomToSpare},
+        {589, narrowest + 1, widest - 1, Prompt::justWhole},
+        {400, narrowest, narrowest, Prompt::cut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tabWidth);
+        for (MacrosViewRig* rig : {&closed, &open}) rig->tab->resize(c.tabWidth, 560);
+        macrosViewTurn();
+        const int column = open.tab->macroColumn().width();
+        EXPECT_EQ(closed.tab->macroColumn().width(), column);
+        EXPECT_GE(column, c.narrowestColumn);
+        EXPECT_LE(column, c.widestColumn);
+        QLineEdit& search = open.editor().searchField().field();
+        const int whole = ItemSearchFieldView::widthShowingWhole(search.placeholderText().toStdString(), search);
+        switch (c.prompt) {
+        case Prompt::withRoomToSpare: EXPECT_GT(search.width(), whole); break;
+        case Prompt::justWhole: EXPECT_EQ(search.width(), whole); break;
+        case Prompt::cut: EXPECT_LT(search.width(), whole); break;
+        }
+        // The list's rows follow the column.
+        QListWidget& list = open.tab->macroList();
+        EXPECT_LE(list.itemWidget(list.item(0))->width(), list.viewport()->width());
+    }
+}
+
 // A stepper's label keeps clear of its buttons at the widest value of each
 // kind of step, in the editor at the settings window's width, and so does
 // the quick action editor's "Times" stepper.

@@ -59,6 +59,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -464,6 +465,29 @@ struct SpanishSettingsRig {
     }
 };
 
+// An empty folder at the same path on every machine, for the file chooser
+// to show in its review image: a temporary folder's name changes from run to
+// run, and the chooser would otherwise open where the process was started.
+// Removed when it goes, unless something was put in it meanwhile.
+class SpanishChooserFolder {
+public:
+    SpanishChooserFolder() {
+        std::error_code ignored;
+        std::filesystem::create_directory(path_, ignored);
+    }
+    ~SpanishChooserFolder() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    SpanishChooserFolder(const SpanishChooserFolder&) = delete;
+    SpanishChooserFolder& operator=(const SpanishChooserFolder&) = delete;
+
+    QString path() const { return QString::fromStdString(path_.string()); }
+
+private:
+    const std::filesystem::path path_ = "/tmp/vexmoor-review";
+};
+
 // What a case showed: its texts and, for some, a review image.
 struct SpanishShownWindow {
     SpanishShownWindow(std::vector<std::string> texts, QImage image = {})
@@ -573,6 +597,9 @@ std::vector<SpanishWindowCase> spanishWindowCases() {
              rig.button(tab, "Export Profile…").click();
              spanishTurn();
              QFileDialog& chooser = rig.fileChooser();
+             const SpanishChooserFolder folder;
+             chooser.setDirectory(folder.path());
+             spanishTurn();
              return SpanishShownWindow(spanishShownTexts(chooser), chooser.grab().toImage());
          }),
          "file-chooser-export-es.png"},
