@@ -33,6 +33,7 @@ struct HeadlessHost::State {
     // While the loop turns; posts go nowhere once it is gone.
     RunLoop* loop = nullptr;
     PaletteEngine* engine = nullptr;
+    CLIServer* server = nullptr;
     bool ended = false;
 };
 
@@ -103,6 +104,7 @@ HeadlessHost::HeadlessHost(Options options) : state_(std::make_shared<State>()) 
             std::lock_guard lock(state->mutex);
             state->loop = &loop;
             state->engine = engine.get();
+            state->server = server.get();
         }
         ready.set_value();
         loop.run();
@@ -110,6 +112,7 @@ HeadlessHost::HeadlessHost(Options options) : state_(std::make_shared<State>()) 
             std::lock_guard lock(state->mutex);
             state->loop = nullptr;
             state->engine = nullptr;
+            state->server = nullptr;
         }
         server->stop();
         engine->stop();
@@ -160,6 +163,14 @@ bool HeadlessHost::onHost(const std::function<void(PaletteEngine&)>& fn) {
         return false;
     }
     return true;
+}
+
+std::optional<std::size_t> HeadlessHost::pendingOutputBytes() {
+    std::optional<std::size_t> bytes;
+    onHost([&bytes, state = state_](PaletteEngine&) {
+        if (state->server) bytes = state->server->pendingOutputBytes();
+    });
+    return bytes;
 }
 
 void HeadlessHost::await(const std::function<Task<void>(PaletteEngine&)>& work) {

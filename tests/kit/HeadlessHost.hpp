@@ -5,9 +5,11 @@
 #include "PaletteCore/Persistence/AppPaths.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -45,6 +47,9 @@ public:
     // Runs `fn` with the engine on the host's thread and waits for it;
     // false when the host has ended.
     bool onHost(const std::function<void(PaletteEngine&)>& fn);
+    // The control server's unwritten output (CLIServer::pendingOutputBytes),
+    // asked on the host's thread; nothing once the host has ended.
+    std::optional<std::size_t> pendingOutputBytes();
     // Runs `work` on the host's loop to its end and gives what it threw.
     void await(const std::function<Task<void>(PaletteEngine&)>& work);
     // Asks `condition` on the host's thread every few milliseconds until it

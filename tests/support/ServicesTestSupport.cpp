@@ -4,6 +4,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -82,15 +83,23 @@ LogCapture::~LogCapture() { setLogSink(previous_); }
 
 namespace {
 
-// One client of NonReadingClients; gives how often it was cut off.
-int pipelineWithoutReading(const std::string& socketPath, const std::string& lines, const std::atomic<bool>& stop) {
+FileDescriptor connectSending(const std::string& socketPath) {
+    auto socket = UnixSocket::makeStreamSocket();
+    // Generous: 96 of them may wait on a full listen queue of a busy server.
+    UnixSocket::connect(socket, UnixSocket::address(socketPath), std::chrono::seconds(60));
+    // Short, so that a client whose server stopped reading sees `stop`.
+    const timeval limit{.tv_sec = 0, .tv_usec = 100000};
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    return socket;
+}
+
+// One client of NonReadingClients, from its first connection on; gives how
+// often it was cut off.
+int pipelineWithoutReading(FileDescriptor socket, const std::string& socketPath, const std::string& lines,
+                           const std::atomic<bool>& stop) {
     int cutOff = 0;
     while (!stop) {
-        auto socket = UnixSocket::makeStreamSocket();
-        UnixSocket::connect(socket, UnixSocket::address(socketPath), std::chrono::seconds(5));
-        // Short, so that a client whose server stopped reading sees `stop`.
-        const timeval limit{.tv_sec = 0, .tv_usec = 100000};
-        ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        if (!socket) socket = connectSending(socketPath);
         std::size_t offset = 0;
         while (!stop) {
             const ssize_t sent = ::send(socket.get(), lines.data() + offset, lines.size() - offset, MSG_NOSIGNAL);
@@ -100,6 +109,7 @@ int pipelineWithoutReading(const std::string& socketPath, const std::string& lin
             }
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
             ++cutOff;
+            socket = FileDescriptor();
             break;
         }
     }
@@ -108,12 +118,48 @@ int pipelineWithoutReading(const std::string& socketPath, const std::string& lin
 
 }  // namespace
 
+bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void Latencies::add(BootClock::duration elapsed) {
+    const std::lock_guard lock(mutex_);
+    milliseconds_.push_back(std::chrono::duration<double, std::milli>(elapsed).count());
+}
+
+double Latencies::percentile(double p) const {
+    const std::lock_guard lock(mutex_);
+    if (milliseconds_.empty()) return 0;
+    std::vector<double> sorted = milliseconds_;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
+}
+
+std::size_t Latencies::count() const {
+    const std::lock_guard lock(mutex_);
+    return milliseconds_.size();
+}
+
 NonReadingClients::NonReadingClients(std::string socketPath, std::string lines, int count)
-    : socketPath_(std::move(socketPath)), lines_(std::move(lines)) {
+    : socketPath_(std::move(socketPath)), lines_(std::move(lines)), connected_(count) {
     for (int c = 0; c < count; ++c)
         threads_.emplace_back([this] {
+            FileDescriptor socket;
             try {
-                cutOff_ += pipelineWithoutReading(socketPath_, lines_, stop_);
+                socket = connectSending(socketPath_);
+            } catch (const std::exception& error) {
+                const std::lock_guard lock(failing_);
+                failures_.emplace_back(error.what());
+            }
+            connected_.arrive_and_wait();
+            if (!socket) return;
+            try {
+                cutOff_ += pipelineWithoutReading(std::move(socket), socketPath_, lines_, stop_);
             } catch (const std::exception& error) {
                 const std::lock_guard lock(failing_);
                 failures_.emplace_back(error.what());

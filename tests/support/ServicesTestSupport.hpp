@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PaletteCore/Async/Clock.hpp"
 #include "PaletteServices/System/Log.hpp"
 #include "PaletteServices/System/RunLoop.hpp"
 
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,9 +66,34 @@ bool runUntil(RunLoop& loop, const std::function<bool()>& condition,
 // Turns `loop` for `duration`, whatever happens.
 void runFor(RunLoop& loop, std::chrono::milliseconds duration);
 
+// Asks `condition` every few milliseconds until it holds or `limit` passes;
+// gives whether it holds. For what another thread brings about, as soon as
+// a busy machine lets it.
+bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+
+// Latencies of one kind of call, added from any thread, in milliseconds;
+// the load tests print them.
+class Latencies {
+public:
+    void add(BootClock::duration elapsed);
+    // The latency that fraction `p` of them stay below (1: the worst); 0
+    // when there is none.
+    double percentile(double p) const;
+    std::size_t count() const;
+
+    std::atomic<int> failures{0};
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<double> milliseconds_;
+};
+
 // Clients, each on a thread of its own, that write `lines` over and over to
 // the control socket at `socketPath` and never read, until stopped; each
-// connects again whenever the server cuts it off.
+// connects again whenever the server cuts it off. All of them connect
+// before any writes, so that the flood starts together however slowly the
+// threads start: one early client alone could fill its own bound before the
+// others arrive.
 class NonReadingClients {
 public:
     NonReadingClients(std::string socketPath, std::string lines, int count);
@@ -85,6 +112,7 @@ private:
     const std::string lines_;
     std::atomic<bool> stop_{false};
     std::atomic<int> cutOff_{0};
+    std::latch connected_;
     std::mutex failing_;
     std::vector<std::string> failures_;
     std::vector<std::thread> threads_;

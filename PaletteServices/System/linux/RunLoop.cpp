@@ -45,12 +45,12 @@ RunLoop::RunLoop()
 RunLoop::~RunLoop() { destroyHeldWork(postedMutex_, posted_, timers_, watches_); }
 
 void RunLoop::post(Function fn) {
-    bool wasEmpty = false;
-    {
-        std::lock_guard lock(postedMutex_);
-        wasEmpty = posted_.empty();
-        posted_.push_back(std::move(fn));
-    }
+    // The loop is woken before the lock goes: once its thread can take the
+    // function, the function may end the loop and its owner destroy it (a
+    // serial queue's stop does), and the destructor waits for the lock.
+    std::lock_guard lock(postedMutex_);
+    const bool wasEmpty = posted_.empty();
+    posted_.push_back(std::move(fn));
     // A queue that was not empty is seen by the loop before it waits again.
     if (wasEmpty) {
         const std::uint64_t one = 1;

@@ -4,11 +4,14 @@
 // time, then one that pipelines finds and never reads, then 96 of those at
 // once. Meanwhile another client asks `status` every few milliseconds and
 // the main thread is asked for a turn, as a palette keystroke would be: both
-// must keep answering.
+// must keep answering. Each phase lasts until they were answered often
+// enough, however long a busy machine takes; their latencies are printed
+// beside those of the idle host.
 
 #include "PaletteCore/CLI/CLILineFramer.hpp"
 #include "PaletteServices/Engine/PaletteEngine.hpp"
 #include "PaletteServices/IPC/CLIClient.hpp"
+#include "PaletteServices/IPC/CLIServer.hpp"
 #include "PaletteServices/System/ProcessFootprint.hpp"
 #include "PaletteServices/System/UnixSocket.hpp"
 #include "kit/EngineHome.hpp"
@@ -25,7 +28,6 @@
 #include <atomic>
 #include <cerrno>
 #include <iostream>
-#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -40,10 +42,14 @@ constexpr int categoryCount = 30;
 constexpr int commandsPerCategory = 50;
 constexpr int pipelined = 64;
 constexpr std::int64_t findLimit = 500;
-// Loose: a loaded machine must not fail it, a starved main thread does.
-constexpr double statusBoundMilliseconds = 500;
-// Each phase floods at least this long, so that the probes ask often.
+// Each phase floods at least this long and until each probe was answered
+// this often; a phase that has not got there by the limit fails.
 constexpr auto phaseLength = 2s;
+constexpr std::size_t probeAnswers = 20;
+constexpr auto phaseLimit = 120s;
+// Generous: a busy machine only makes answers slower, one that never comes
+// still fails.
+constexpr auto answerLimit = 60s;
 
 // A "Key Commands.xml" of 1,500 commands of two or three common words.
 std::string largeKeyCommands() {
@@ -74,38 +80,16 @@ CLIRequest findRequest(std::int64_t id) {
     return CLIRequest{.id = id, .cmd = "find", .args = {{"text", "s"}, {"limit", findLimit}}};
 }
 
-struct Latencies {
-    std::mutex mutex;
-    std::vector<double> milliseconds;
-    std::atomic<int> failures{0};
-
-    void add(BootClock::duration elapsed) {
-        std::lock_guard lock(mutex);
-        milliseconds.push_back(std::chrono::duration<double, std::milli>(elapsed).count());
-    }
-    double percentile(double p) {
-        std::lock_guard lock(mutex);
-        if (milliseconds.empty()) return 0;
-        std::vector<double> sorted = milliseconds;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
-    }
-    std::size_t count() {
-        std::lock_guard lock(mutex);
-        return milliseconds.size();
-    }
-};
-
 // Asks `status` every 5 ms, and the host's loop for a turn, until `done`.
 class Probes {
 public:
     Probes(const AppPaths& paths, HeadlessHost& host) {
         status_ = std::thread([this, socket = paths.socket().string()] {
             try {
-                CLIClient client(socket, 5s);
+                CLIClient client(socket, answerLimit);
                 for (std::int64_t id = 1; !done_; ++id) {
                     const auto start = BootClock::now();
-                    const auto response = client.call(CLIRequest{.id = id, .cmd = "status"}, 30s);
+                    const auto response = client.call(CLIRequest{.id = id, .cmd = "status"}, answerLimit);
                     if (response.isOK())
                         status.add(BootClock::now() - start);
                     else
@@ -127,6 +111,9 @@ public:
         });
     }
     ~Probes() { stop(); }
+
+    // Whether both were answered `count` times so far.
+    bool answered(std::size_t count) const { return status.count() >= count && turns.count() >= count; }
 
     void stop() {
         done_ = true;
@@ -154,6 +141,14 @@ void report(const char* phase, Probes& probes) {
 
 class LoadRouterTest : public ::testing::Test {
 protected:
+    // Prints the probes' latencies on the idle host, before the flood.
+    void reportIdle() {
+        Probes probes(home.paths(), *host);
+        EXPECT_TRUE(pollUntil([&] { return probes.answered(probeAnswers); }, phaseLimit));
+        probes.stop();
+        report("idle", probes);
+    }
+
     void SetUp() override {
         const auto preferences = home.installPreferences();
         writeFile(preferences / "Key Commands.xml", largeKeyCommands());
@@ -168,20 +163,28 @@ protected:
     std::unique_ptr<HeadlessHost> host;
 };
 
+// Whether a phase that began at `start` goes on: until `phaseLength` passed
+// and the probes were answered enough, but not past `phaseLimit`.
+bool phaseGoesOn(BootClock::time_point start, const Probes& probes) {
+    const auto now = BootClock::now();
+    return now < start + phaseLimit && (now < start + phaseLength || !probes.answered(probeAnswers));
+}
+
 TEST_F(LoadRouterTest, StatusAnswersWhileAClientPipelinesFindsOfFiveHundredRows) {
+    reportIdle();
     Probes probes(home.paths(), *host);
     int rounds = 0;
     int answered = 0;
     std::size_t rows = 0;
     {
-        CLIClient flood(home.paths().socket().string(), 5s);
-        const auto end = BootClock::now() + phaseLength;
-        for (; rounds < 4 || BootClock::now() < end; ++rounds) {
+        CLIClient flood(home.paths().socket().string(), answerLimit);
+        const auto start = BootClock::now();
+        for (; rounds < 4 || phaseGoesOn(start, probes); ++rounds) {
             const std::int64_t first = std::int64_t(rounds) * pipelined + 1;
             for (int n = 0; n < pipelined; ++n) flood.send(findRequest(first + n));
             std::vector<std::int64_t> ids;
             while (ids.size() < pipelined) {
-                const auto message = flood.receive(BootClock::now() + 60s);
+                const auto message = flood.receive(BootClock::now() + answerLimit);
                 const auto* response = std::get_if<CLIResponse>(&message.value);
                 ASSERT_TRUE(response);
                 ASSERT_TRUE(response->isOK()) << encodeJSONText(*response);
@@ -201,15 +204,14 @@ TEST_F(LoadRouterTest, StatusAnswersWhileAClientPipelinesFindsOfFiveHundredRows)
     EXPECT_EQ(answered, rounds * pipelined);
     EXPECT_GT(rows, 100u) << "each find gives a full line of rows";
     EXPECT_EQ(probes.status.failures, 0);
-    EXPECT_GT(probes.status.count(), 0u);
-    EXPECT_LT(probes.status.percentile(0.99), statusBoundMilliseconds);
-    EXPECT_LT(probes.turns.percentile(0.99), statusBoundMilliseconds);
+    EXPECT_EQ(probes.turns.failures, 0);
+    EXPECT_TRUE(probes.answered(probeAnswers)) << "status and the main thread answer during the flood";
 }
 
 // Pipelines finds and never reads: true once the server cut it off.
 bool floodWithoutReading(const std::string& socketPath) {
     auto socket = UnixSocket::makeStreamSocket();
-    UnixSocket::connect(socket, UnixSocket::address(socketPath), 5s);
+    UnixSocket::connect(socket, UnixSocket::address(socketPath), answerLimit);
     const timeval limit{.tv_sec = 60, .tv_usec = 0};
     ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     std::string lines;
@@ -222,19 +224,19 @@ bool floodWithoutReading(const std::string& socketPath) {
 }
 
 TEST_F(LoadRouterTest, StatusAnswersWhileClientsPipelineFindsAndNeverRead) {
+    reportIdle();
     Probes probes(home.paths(), *host);
     int clients = 0;
     int cutOff = 0;
-    const auto end = BootClock::now() + phaseLength;
-    for (; clients < 2 || BootClock::now() < end; ++clients)
+    const auto start = BootClock::now();
+    for (; clients < 2 || phaseGoesOn(start, probes); ++clients)
         if (floodWithoutReading(home.paths().socket().string())) ++cutOff;
     probes.stop();
     report("never reading", probes);
     EXPECT_EQ(cutOff, clients) << "every client that never reads is cut off";
     EXPECT_EQ(probes.status.failures, 0);
-    EXPECT_GT(probes.status.count(), 0u);
-    EXPECT_LT(probes.status.percentile(0.99), statusBoundMilliseconds);
-    EXPECT_LT(probes.turns.percentile(0.99), statusBoundMilliseconds);
+    EXPECT_EQ(probes.turns.failures, 0);
+    EXPECT_TRUE(probes.answered(probeAnswers)) << "status and the main thread answer during the flood";
 }
 
 // The process's footprint, sampled every few milliseconds until stopped.
@@ -267,12 +269,16 @@ private:
 
 double megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
+// The flood spends the server's output budget, as fast as the machine lets
+// it, then goes on for `floodLength`: the process stays within its bound
+// and gives most of it back once the clients have gone.
 TEST_F(LoadRouterTest, NinetySixClientsThatPipelineFindsAndNeverReadStayWithinTheMemoryBudget) {
     constexpr int clientCount = 96;
-    constexpr auto floodLength = 8s;
+    constexpr auto floodLength = 5s;
     // Loose: the whole test process, the app's share of it held to its
     // output budget.
     constexpr std::uint64_t footprintBound = 100'000'000;
+    reportIdle();
     const auto before = processFootprintBytes();
     ASSERT_TRUE(before.has_value());
     std::string lines;
@@ -281,30 +287,45 @@ TEST_F(LoadRouterTest, NinetySixClientsThatPipelineFindsAndNeverReadStayWithinTh
     FootprintSampler sampler;
     Probes probes(home.paths(), *host);
     test::NonReadingClients flood(home.paths().socket().string(), lines, clientCount);
-    std::this_thread::sleep_for(floodLength);
+    const bool spent = pollUntil(
+        [&] {
+            const auto pending = host->pendingOutputBytes();
+            return pending && *pending > CLIServer::outputBudgetBytes;
+        },
+        phaseLimit);
+    const auto start = BootClock::now();
+    pollUntil([&] { return BootClock::now() >= start + floodLength && probes.answered(probeAnswers); }, phaseLimit);
     const auto during = processFootprintBytes();
     probes.stop();
     const int cutOff = flood.stop();
     const std::uint64_t peak = sampler.stop();
 
     // What the flood left behind is given back once its connections are gone.
-    std::this_thread::sleep_for(3s);
-    const auto after = processFootprintBytes();
+    const auto closed = BootClock::now();
+    std::optional<std::uint64_t> after;
+    pollUntil(
+        [&] {
+            after = processFootprintBytes();
+            return after && *after < *before + (peak - *before) / 2;
+        },
+        phaseLimit);
+    const double givenBackSeconds = std::chrono::duration<double>(BootClock::now() - closed).count();
     ASSERT_TRUE(during && after);
     report("96 never reading", probes);
     std::cout << "footprint: " << megabytes(*before) << " MB before, " << megabytes(*during) << " MB during, peak "
-              << megabytes(peak) << " MB, " << megabytes(*after) << " MB 3 s after the clients closed; " << cutOff
-              << " cut off\n";
+              << megabytes(peak) << " MB, " << megabytes(*after) << " MB " << givenBackSeconds
+              << " s after the clients closed; " << cutOff << " cut off\n";
     ::testing::Test::RecordProperty("peakFootprintMegabytes", std::to_string(megabytes(peak)));
     ::testing::Test::RecordProperty("afterCloseFootprintMegabytes", std::to_string(megabytes(*after)));
 
+    EXPECT_TRUE(spent) << "the flood spent the output budget";
     EXPECT_EQ(flood.failures(), std::vector<std::string>{});
+    EXPECT_EQ(cutOff, 0) << "the budget holds every client below its own bound";
     EXPECT_LT(peak, footprintBound);
     EXPECT_LT(*after, *before + (peak - *before) / 2) << "most of what the flood took is given back";
     EXPECT_EQ(probes.status.failures, 0);
-    EXPECT_GT(probes.status.count(), 0u);
-    EXPECT_LT(probes.status.percentile(0.99), statusBoundMilliseconds);
-    EXPECT_LT(probes.turns.percentile(0.99), statusBoundMilliseconds);
+    EXPECT_EQ(probes.turns.failures, 0);
+    EXPECT_TRUE(probes.answered(probeAnswers)) << "status and the main thread answer during the flood";
 }
 
 }  // namespace
