@@ -104,19 +104,16 @@ std::optional<fs::path> newestCatalogCache(const AppPaths& paths) {
 std::variant<CLIFindResult, UnusableCache> find(const CLIFindArgs& args, const AppPaths& paths, Date now) {
     const auto url = newestCatalogCache(paths);
     if (!url) return UnusableCache::missing;
-    const std::optional<MappedFile> mapped =
-        MappedFile::open(*url, {.accepts = [](std::uint64_t size, std::string_view) {
-                                    return size <= CatalogCache::maxFileBytes;
-                                }});
-    if (!mapped) return UnusableCache::damaged;
-    const std::string_view contents = mapped->bytes();
     const auto limit =
         static_cast<std::size_t>(std::max<std::int64_t>(args.limit.value_or(CLIFindArgs::defaultLimit), 1));
 
     // What the app offers here, decided as the app decides it.
     const auto menuMap = SearchIndexFactory::menuMapOffer(AccessibilityPermission::isOffered());
-    const SearchSnapshot::Origin origin =
-        SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of(url->filename().string(), contents), menuMap);
+    // The cache is only summed, a piece at a time, while the snapshot
+    // answers: it is mapped whole only to be indexed.
+    SearchSnapshot::Origin origin =
+        SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::read(*url, CatalogCache::maxFileBytes), menuMap);
+    if (!origin.catalogCache.exists) return UnusableCache::damaged;
     const std::optional<fs::path> snapshotFile = paths.searchSnapshot();
     bool snapshotIsCurrent = false;
     if (snapshotFile)
@@ -127,6 +124,17 @@ std::variant<CLIFindResult, UnusableCache> find(const CLIFindArgs& args, const A
             snapshotIsCurrent = snapshot->intact();
             if (rows && snapshotIsCurrent) return CLIFindResult{.items = std::move(*rows), .offline = true};
         }
+
+    const std::optional<MappedFile> mapped = MappedFile::open(
+        *url, {.accepts = [](std::uint64_t size, std::string_view) { return size <= CatalogCache::maxFileBytes; }});
+    if (!mapped) return UnusableCache::damaged;
+    const std::string_view contents = mapped->bytes();
+    // A cache replaced since it was summed: a snapshot names what is indexed.
+    if (SearchSnapshot::Source indexed = SearchSnapshot::Source::of(url->filename().string(), contents);
+        indexed != origin.catalogCache) {
+        origin.catalogCache = std::move(indexed);
+        snapshotIsCurrent = false;
+    }
 
     std::optional<CatalogCache> cache;
     try {

@@ -88,8 +88,9 @@ TEST_F(CatalogPipelineTest, AParseLeavesASearchSnapshotOfTheCacheItWrote) {
     const fs::path file = *paths().searchSnapshot();
     // Made for the tool on this desktop, with the app actions it offers.
     const auto snapshot = SearchSnapshot::open(
-        file, SearchSnapshot::Origin::current(paths(), SearchSnapshot::Source::read(cache()),
-                                              SearchIndexFactory::menuMapOffer(AccessibilityPermission::isOffered())));
+        file,
+        SearchSnapshot::Origin::current(paths(), SearchSnapshot::Source::read(cache(), CatalogCache::maxFileBytes),
+                                        SearchIndexFactory::menuMapOffer(AccessibilityPermission::isOffered())));
     ASSERT_TRUE(snapshot);
     const auto rows = snapshot->rank("undo", SearchScope::all(), 3);
     ASSERT_TRUE(rows);
