@@ -4,6 +4,7 @@
 #include "PaletteCore/CLI/SearchSnapshot.hpp"
 #include "PaletteCore/Catalog/CatalogCache.hpp"
 #include "PaletteCore/Persistence/MappedFile.hpp"
+#include "PaletteCore/Persistence/StagedFileSweep.hpp"
 #include "PaletteCore/Search/QueryParser.hpp"
 #include "PaletteCore/Search/SearchIndexError.hpp"
 #include "PaletteCore/Search/SearchIndexFactory.hpp"
@@ -12,6 +13,9 @@
 #include "PaletteCore/Support/Unicode.hpp"
 #include "PaletteServices/Accessibility/AccessibilityPermission.hpp"
 #include "PaletteServices/CLIHandlers/CLIFinder.hpp"
+#include "PaletteServices/System/Log.hpp"
+
+#include <cstring>
 
 namespace vexmoor::OfflineFind {
 
@@ -77,6 +81,16 @@ std::optional<std::vector<CLIFoundItem>> snapshotRows(const SearchSnapshot& snap
     return found;
 }
 
+// A run ended while it wrote the snapshot leaves its staged copy behind.
+void removeLeftoverStagedSnapshots(const AppPaths& paths, Date now) {
+    const auto sweep = StagedFileSweep::inCacheFolder(paths, now);
+    const Log log("cli");
+    for (const fs::path& file : sweep.removed) log.info("removed leftover staged file " + file.string());
+    for (const StagedFileSweep::Failure& failure : sweep.failed)
+        log.error("leftover staged file " + failure.path.string() +
+                  " not removed: " + std::strerror(failure.errorNumber));
+}
+
 }  // namespace
 
 std::optional<fs::path> newestCatalogCache(const AppPaths& paths) {
@@ -102,6 +116,7 @@ std::optional<fs::path> newestCatalogCache(const AppPaths& paths) {
 }
 
 std::variant<CLIFindResult, UnusableCache> find(const CLIFindArgs& args, const AppPaths& paths, Date now) {
+    removeLeftoverStagedSnapshots(paths, now);
     const auto url = newestCatalogCache(paths);
     if (!url) return UnusableCache::missing;
     const auto limit =
