@@ -4,6 +4,7 @@
 #include "PaletteCore/CLI/SearchSnapshot.hpp"
 #include "PaletteCore/Catalog/CatalogCache.hpp"
 #include "PaletteCore/Persistence/MappedFile.hpp"
+#include "PaletteCore/Persistence/StagedFileSweep.hpp"
 #include "PaletteCore/Search/QueryParser.hpp"
 #include "PaletteCore/Search/SearchIndexError.hpp"
 #include "PaletteCore/Search/SearchIndexFactory.hpp"
@@ -12,6 +13,9 @@
 #include "PaletteCore/Support/Unicode.hpp"
 #include "PaletteServices/Accessibility/AccessibilityPermission.hpp"
 #include "PaletteServices/CLIHandlers/CLIFinder.hpp"
+#include "PaletteServices/System/Log.hpp"
+
+#include <cstring>
 
 namespace vexmoor::OfflineFind {
 
@@ -77,6 +81,16 @@ std::optional<std::vector<CLIFoundItem>> snapshotRows(const SearchSnapshot& snap
     return found;
 }
 
+// A run ended while it wrote the snapshot leaves its staged copy behind.
+void removeLeftoverStagedSnapshots(const AppPaths& paths, Date now) {
+    const auto sweep = StagedFileSweep::inCacheFolder(paths, now);
+    const Log log("cli");
+    for (const fs::path& file : sweep.removed) log.info("removed leftover staged file " + file.string());
+    for (const StagedFileSweep::Failure& failure : sweep.failed)
+        log.error("leftover staged file " + failure.path.string() +
+                  " not removed: " + std::strerror(failure.errorNumber));
+}
+
 }  // namespace
 
 std::optional<fs::path> newestCatalogCache(const AppPaths& paths) {
@@ -102,21 +116,19 @@ std::optional<fs::path> newestCatalogCache(const AppPaths& paths) {
 }
 
 std::variant<CLIFindResult, UnusableCache> find(const CLIFindArgs& args, const AppPaths& paths, Date now) {
+    removeLeftoverStagedSnapshots(paths, now);
     const auto url = newestCatalogCache(paths);
     if (!url) return UnusableCache::missing;
-    const std::optional<MappedFile> mapped =
-        MappedFile::open(*url, {.accepts = [](std::uint64_t size, std::string_view) {
-                                    return size <= CatalogCache::maxFileBytes;
-                                }});
-    if (!mapped) return UnusableCache::damaged;
-    const std::string_view contents = mapped->bytes();
     const auto limit =
         static_cast<std::size_t>(std::max<std::int64_t>(args.limit.value_or(CLIFindArgs::defaultLimit), 1));
 
     // What the app offers here, decided as the app decides it.
     const auto menuMap = SearchIndexFactory::menuMapOffer(AccessibilityPermission::isOffered());
-    const SearchSnapshot::Origin origin =
-        SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of(url->filename().string(), contents), menuMap);
+    // The cache is only summed, a piece at a time, while the snapshot
+    // answers: it is mapped whole only to be indexed.
+    SearchSnapshot::Origin origin =
+        SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::read(*url, CatalogCache::maxFileBytes), menuMap);
+    if (!origin.catalogCache.exists) return UnusableCache::damaged;
     const std::optional<fs::path> snapshotFile = paths.searchSnapshot();
     bool snapshotIsCurrent = false;
     if (snapshotFile)
@@ -127,6 +139,17 @@ std::variant<CLIFindResult, UnusableCache> find(const CLIFindArgs& args, const A
             snapshotIsCurrent = snapshot->intact();
             if (rows && snapshotIsCurrent) return CLIFindResult{.items = std::move(*rows), .offline = true};
         }
+
+    const std::optional<MappedFile> mapped = MappedFile::open(
+        *url, {.accepts = [](std::uint64_t size, std::string_view) { return size <= CatalogCache::maxFileBytes; }});
+    if (!mapped) return UnusableCache::damaged;
+    const std::string_view contents = mapped->bytes();
+    // A cache replaced since it was summed: a snapshot names what is indexed.
+    if (SearchSnapshot::Source indexed = SearchSnapshot::Source::of(url->filename().string(), contents);
+        indexed != origin.catalogCache) {
+        origin.catalogCache = std::move(indexed);
+        snapshotIsCurrent = false;
+    }
 
     std::optional<CatalogCache> cache;
     try {

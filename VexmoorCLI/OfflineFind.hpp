@@ -17,7 +17,8 @@ namespace vexmoor {
 // the app's. Reads the data folder, never writes, moves or locks anything
 // in it. The search snapshot in the cache folder answers when it was made
 // from those very files and actions; otherwise the index is built from
-// them and a new snapshot written for the next run.
+// them and a new snapshot written for the next run. Staged snapshots that
+// runs ended mid-write left in the cache folder are removed once old.
 namespace OfflineFind {
 
 // Why there are no rows: no catalog cache at all, or the newest one is

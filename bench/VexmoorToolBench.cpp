@@ -1,11 +1,11 @@
 // The `vexmoor` tool as a whole process, start to exit, as a user waits for
 // it: `--help` and a usage error; offline `find` (read the data folder,
-// rank, print) over the real Cubase 14 catalog and synthetic ones of 10,000
-// and 100,000 items, reading its search snapshot and, on a first run, without
-// one; and `find` through the running app, the test kit's headless host in
-// this process. Beside offline find, an `fzy -e` process over the same
-// titles, where fzy is installed: the general fuzzy finder a user could
-// pipe the titles into.
+// rank, print) over the real Cubase 14 catalog and synthetic ones of 2,000,
+// 10,000 and 100,000 items, reading its search snapshot and, on a first
+// run, without one; and `find` through the running app, the test kit's
+// headless host in this process. Beside offline find, an `fzy -e` process
+// over the same titles, where fzy is installed: the general fuzzy finder a
+// user could pipe the titles into.
 
 #include "PaletteCore/CLI/OfflineSearch.hpp"
 #include "PaletteCore/Catalog/CatalogCache.hpp"
@@ -145,7 +145,7 @@ const ToolHome& toolHome(int size) {
 
 // The catalog by argument: 0 the real Cubase 14 one, else a synthetic one
 // of that many items.
-void catalogs(benchmark::internal::Benchmark* b) { b->Arg(0)->Arg(10000)->Arg(100000); }
+void catalogs(benchmark::internal::Benchmark* b) { b->Arg(0)->Arg(2000)->Arg(10000)->Arg(100000); }
 
 // The floor of the figures below on this machine: a process that does
 // nothing, started and reaped the same way.

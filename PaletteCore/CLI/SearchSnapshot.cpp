@@ -89,26 +89,39 @@ std::vector<std::int32_t> groupsOf(const std::vector<SearchItem>& items, std::in
     return group;
 }
 
+// A document refused unread counts as absent, as the documents read it.
+SearchSnapshot::Source documentSource(const fs::path& path) {
+    return SearchSnapshot::Source::read(path, SchemaJSON::maxFileBytes);
+}
+
 }  // namespace
 
 SearchSnapshot::Source SearchSnapshot::Source::of(std::string name, std::string_view bytes) {
     return {.name = std::move(name), .exists = true, .size = bytes.size(), .checksum = checksum64(bytes)};
 }
 
-SearchSnapshot::Source SearchSnapshot::Source::read(const fs::path& path) {
-    // A document refused unread counts as absent, as the documents read it.
-    const fileio::FileContents contents = fileio::readBoundedFile(path, SchemaJSON::maxFileBytes);
-    if (contents.errorNumber != 0) return {.name = path.filename().string()};
-    return of(path.filename().string(), contents.data);
+SearchSnapshot::Source SearchSnapshot::Source::read(const fs::path& path, std::size_t limit) {
+    Source source{.name = path.filename().string()};
+    const fileio::OpenedFile opened = fileio::openBounded(path, limit);
+    if (!opened.fd) return source;
+    fileio::PieceReader reader(opened.fd.get(), limit);
+    Checksum64 sum;
+    std::uint64_t size = 0;
+    for (std::string_view piece; !(piece = reader.next()).empty(); size += piece.size()) sum.add(piece);
+    if (reader.errorNumber() != 0) return source;
+    source.exists = true;
+    source.size = size;
+    source.checksum = sum.value();
+    return source;
 }
 
 SearchSnapshot::Origin SearchSnapshot::Origin::current(const AppPaths& paths, Source catalogCache,
                                                        SearchIndexFactory::MenuMapOffer menuMap) {
     Origin origin{.build = std::string(builtBuildNumber()),
                   .catalogCache = std::move(catalogCache),
-                  .library = Source::read(paths.library()),
-                  .macros = Source::read(paths.macros()),
-                  .chains = Source::read(paths.chains())};
+                  .library = documentSource(paths.library()),
+                  .macros = documentSource(paths.macros()),
+                  .chains = documentSource(paths.chains())};
     for (const AppAction action : SearchIndexFactory::offeredActions(menuMap))
         origin.appTitles.push_back(SearchIndexFactory::title(action));
     return origin;
@@ -313,8 +326,8 @@ std::string SearchSnapshot::encode(const Origin& origin, const Ranker& ranker, c
 void SearchSnapshot::write(const fs::path& file, const AppPaths& paths, const Origin& origin, const Ranker& ranker,
                            const Catalog& catalog) {
     const std::string bytes = encode(origin, ranker, catalog);
-    if (Source::read(paths.library()) != origin.library || Source::read(paths.macros()) != origin.macros ||
-        Source::read(paths.chains()) != origin.chains)
+    if (documentSource(paths.library()) != origin.library || documentSource(paths.macros()) != origin.macros ||
+        documentSource(paths.chains()) != origin.chains)
         return;
     AtomicFile::write(bytes, file, 0600);
 }
@@ -358,7 +371,19 @@ std::optional<SearchSnapshot> SearchSnapshot::fromBytes(std::string bytes) {
 }
 
 std::optional<SearchSnapshot> SearchSnapshot::read(std::unique_ptr<snapshotfile::Layout> layout) {
-    if (!snapshotfile::holdsTogether(layout->bytes)) return std::nullopt;
+    if (layout->mapped) {
+        // Summed from the file, not through the mapping: the pages a query
+        // never reads stay untouched.
+        const std::string_view header = layout->bytes.substr(0, snapshotfile::snapshotHeaderSize);
+        if (!snapshotfile::headerFits(header, layout->bytes.size())) return std::nullopt;
+        Checksum64 sum;
+        if (!layout->mapped->readAgain(snapshotfile::snapshotHeaderSize,
+                                       [&](std::string_view piece) { sum.add(piece); }) ||
+            sum.value() != snapshotfile::storedChecksum(header))
+            return std::nullopt;
+    } else if (!snapshotfile::holdsTogether(layout->bytes)) {
+        return std::nullopt;
+    }
     try {
         layout->read();
     } catch (const snapshotfile::MalformedSnapshot&) {

@@ -47,8 +47,10 @@ public:
         std::uint64_t checksum = 0;
 
         static Source of(std::string name, std::string_view bytes);
-        // Read now from `path`, named by its file name.
-        static Source read(const std::filesystem::path& path);
+        // Read now from `path`, named by its file name, a piece at a time:
+        // anything but a regular file of at most `limit` bytes counts as
+        // missing.
+        static Source read(const std::filesystem::path& path, std::size_t limit);
 
         friend bool operator==(const Source&, const Source&) = default;
     };

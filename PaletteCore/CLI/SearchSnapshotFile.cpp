@@ -164,9 +164,10 @@ bool headerFits(std::string_view header, std::uint64_t size) {
            loadValue<std::uint64_t>(header.data() + 16) == size;
 }
 
+std::uint64_t storedChecksum(std::string_view header) { return loadValue<std::uint64_t>(header.data() + 24); }
+
 bool holdsTogether(std::string_view bytes) {
-    return headerFits(bytes, bytes.size()) &&
-           loadValue<std::uint64_t>(bytes.data() + 24) == checksum64(bytes.substr(snapshotHeaderSize));
+    return headerFits(bytes, bytes.size()) && storedChecksum(bytes) == checksum64(bytes.substr(snapshotHeaderSize));
 }
 
 void Layout::read() {

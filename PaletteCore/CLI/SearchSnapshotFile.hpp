@@ -242,6 +242,8 @@ void putTexts(SectionWriter& w, const std::vector<std::string>& texts);
 // A header of this format for a file of `size` bytes: the magic, this
 // format and that size.
 bool headerFits(std::string_view header, std::uint64_t size);
+// The checksum of everything after the header, as the header holds it.
+std::uint64_t storedChecksum(std::string_view header);
 // The header fits and holds the checksum of everything after it.
 bool holdsTogether(std::string_view bytes);
 

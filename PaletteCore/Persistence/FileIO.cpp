@@ -129,20 +129,30 @@ FileContents readBoundedFile(int fd, std::size_t limit) {
     if (const int refused = admitRegularFile(fd, limit, &size); refused != 0) return {.errorNumber = refused};
     FileContents result;
     result.data.reserve(static_cast<std::size_t>(size));
-    char buffer[64 * 1024];
-    for (;;) {
+    PieceReader reader(fd, limit);
+    for (std::string_view piece; !(piece = reader.next()).empty();) result.data.append(piece);
+    if (reader.errorNumber() != 0) return {.errorNumber = reader.errorNumber()};
+    return result;
+}
+
+std::string_view PieceReader::next() {
+    while (errorNumber_ == 0) {
         // One byte past the limit is enough to know the file grew past it.
-        const std::size_t room = limit - std::min(limit, result.data.size());
-        const ssize_t n = ::read(fd, buffer, room < sizeof buffer ? room + 1 : sizeof buffer);
+        const std::size_t room = limit_ - std::min(limit_, read_);
+        const ssize_t n = ::read(fd_, buffer_, room < sizeof buffer_ ? room + 1 : sizeof buffer_);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            return {.errorNumber = errno};
+            if (errno != EINTR) errorNumber_ = errno;
+            continue;
         }
         if (n == 0) break;
-        result.data.append(buffer, static_cast<std::size_t>(n));
-        if (result.data.size() > limit) return {.errorNumber = EFBIG};
+        read_ += static_cast<std::size_t>(n);
+        if (read_ > limit_) {
+            errorNumber_ = EFBIG;
+            break;
+        }
+        return {buffer_, static_cast<std::size_t>(n)};
     }
-    return result;
+    return {};
 }
 
 std::string readFailure(int errorNumber) {

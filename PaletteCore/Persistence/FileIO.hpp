@@ -72,6 +72,30 @@ FileContents readBoundedFile(const std::filesystem::path& path, std::size_t limi
 // and may have checked further.
 FileContents readBoundedFile(int fd, std::size_t limit);
 
+// The bytes of a file admitted by the rule, read in pieces of at most
+// 64 KiB for a caller that only passes over them (a checksum): its memory
+// stays the same whatever the file's size. One that grows past `limit`
+// while read fails with EFBIG.
+class PieceReader {
+public:
+    PieceReader(int fd, std::size_t limit) : fd_(fd), limit_(limit) {}
+    PieceReader(const PieceReader&) = delete;
+    PieceReader& operator=(const PieceReader&) = delete;
+
+    // The next piece, valid until the next call; empty at the end of the
+    // file or once reading failed.
+    std::string_view next();
+    // The errno that stopped reading; 0 so far.
+    int errorNumber() const { return errorNumber_; }
+
+private:
+    int fd_;
+    std::size_t limit_;
+    std::size_t read_ = 0;
+    int errorNumber_ = 0;
+    char buffer_[64 * 1024];
+};
+
 // A refusal or read failure in the log's words: the rule's EINVAL and
 // EFBIG by what they mean here, any other errno by the system's message.
 std::string readFailure(int errorNumber);

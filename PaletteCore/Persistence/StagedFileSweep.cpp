@@ -82,4 +82,13 @@ StagedFileSweep StagedFileSweep::inDataFolder(const AppPaths& paths, std::chrono
     return result;
 }
 
+StagedFileSweep StagedFileSweep::inCacheFolder(const AppPaths& paths, std::chrono::system_clock::time_point now,
+                                               std::chrono::seconds minimumAge) {
+    StagedFileSweep result;
+    if (paths.cacheRoot.empty()) return result;
+    const FileDescriptor root(::open(paths.cacheRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root) sweepFolder(root.get(), paths.cacheRoot, now, minimumAge, result);
+    return result;
+}
+
 }  // namespace vexmoor

@@ -1,5 +1,6 @@
 #include "PaletteCore/Support/Checksum.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -29,22 +30,47 @@ std::uint64_t round(std::uint64_t lane, std::uint64_t input) { return std::rotl(
 
 std::uint64_t merge(std::uint64_t hash, std::uint64_t lane) { return (hash ^ round(0, lane)) * prime1 + prime4; }
 
+// The whole 32-byte blocks from `p`; gives where the rest starts.
+const char* addBlocks(std::uint64_t (&lanes)[4], const char* p, const char* end) {
+    for (; end - p >= 32; p += 32)
+        for (int i = 0; i < 4; ++i) lanes[i] = round(lanes[i], read64(p + 8 * i));
+    return p;
+}
+
 }  // namespace
 
-std::uint64_t checksum64(std::string_view bytes) {
+Checksum64::Checksum64() : lanes_{prime1 + prime2, prime2, 0, 0 - prime1} {}
+
+void Checksum64::add(std::string_view bytes) {
+    if (bytes.empty()) return;
+    length_ += bytes.size();
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
+    if (pendingSize_ > 0) {
+        const std::size_t taken = std::min<std::size_t>(blockSize - pendingSize_, bytes.size());
+        std::memcpy(pending_ + pendingSize_, p, taken);
+        pendingSize_ += taken;
+        p += taken;
+        if (pendingSize_ < blockSize) return;
+        addBlocks(lanes_, pending_, pending_ + blockSize);
+        pendingSize_ = 0;
+    }
+    p = addBlocks(lanes_, p, end);
+    std::memcpy(pending_, p, static_cast<std::size_t>(end - p));
+    pendingSize_ = static_cast<std::size_t>(end - p);
+}
+
+std::uint64_t Checksum64::value() const {
     std::uint64_t hash;
-    if (bytes.size() >= 32) {
-        std::uint64_t lanes[4] = {prime1 + prime2, prime2, 0, 0 - prime1};
-        for (; end - p >= 32; p += 32)
-            for (int i = 0; i < 4; ++i) lanes[i] = round(lanes[i], read64(p + 8 * i));
-        hash = std::rotl(lanes[0], 1) + std::rotl(lanes[1], 7) + std::rotl(lanes[2], 12) + std::rotl(lanes[3], 18);
-        for (std::uint64_t lane : lanes) hash = merge(hash, lane);
+    if (length_ >= blockSize) {
+        hash = std::rotl(lanes_[0], 1) + std::rotl(lanes_[1], 7) + std::rotl(lanes_[2], 12) + std::rotl(lanes_[3], 18);
+        for (std::uint64_t lane : lanes_) hash = merge(hash, lane);
     } else {
         hash = prime5;
     }
-    hash += bytes.size();
+    hash += length_;
+    const char* p = pending_;
+    const char* const end = p + pendingSize_;
     for (; end - p >= 8; p += 8) hash = std::rotl(hash ^ round(0, read64(p)), 27) * prime1 + prime4;
     if (end - p >= 4) {
         hash = std::rotl(hash ^ (read32(p) * prime1), 23) * prime2 + prime3;
@@ -57,6 +83,12 @@ std::uint64_t checksum64(std::string_view bytes) {
     hash *= prime3;
     hash ^= hash >> 32;
     return hash;
+}
+
+std::uint64_t checksum64(std::string_view bytes) {
+    Checksum64 sum;
+    sum.add(bytes);
+    return sum.value();
 }
 
 }  // namespace vexmoor

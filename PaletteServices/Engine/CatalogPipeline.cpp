@@ -14,6 +14,7 @@
 #include "PaletteCore/Persistence/FileLock.hpp"
 #include "PaletteCore/Persistence/PersistenceError.hpp"
 #include "PaletteCore/Persistence/SchemaJSON.hpp"
+#include "PaletteCore/Persistence/StagedFileSweep.hpp"
 #include "PaletteCore/Search/SearchIndexFactory.hpp"
 #include "PaletteServices/Accessibility/AccessibilityPermission.hpp"
 #include "PaletteServices/Engine/ErrorText.hpp"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
 #include <system_error>
@@ -240,6 +242,12 @@ CatalogBuild failedBuild(const std::optional<Catalog>& fallback, std::string mes
 void writeSearchSnapshot(const AppPaths& paths, const fs::path& cacheURL, std::string_view cache, Date now) {
     const auto file = paths.searchSnapshot();
     if (!file) return;
+    // The staged copies of writers ended mid-write, the tool's too.
+    const auto sweep = StagedFileSweep::inCacheFolder(paths, now);
+    for (const fs::path& staged : sweep.removed) logger().info("removed leftover staged file " + staged.string());
+    for (const StagedFileSweep::Failure& failure : sweep.failed)
+        logger().error("leftover staged file " + failure.path.string() +
+                       " not removed: " + std::strerror(failure.errorNumber));
     try {
         // The app actions the tool offers on this desktop.
         const auto menuMap = SearchIndexFactory::menuMapOffer(AccessibilityPermission::isOffered());

@@ -196,7 +196,48 @@ TEST(SearchSnapshot, ADamagedFileIsRefused) {
         {"another kind of file", flipped(0)},
         {"the header alone", bytes.substr(0, 32)},
     };
-    for (const auto& [name, damaged] : cases) EXPECT_FALSE(SearchSnapshot::fromBytes(damaged)) << name;
+    test::TempDir dir;
+    const fs::path file = dir / "offline-search.snapshot";
+    for (const auto& [name, damaged] : cases) {
+        EXPECT_FALSE(SearchSnapshot::fromBytes(damaged)) << name;
+        // Mapped, its checksum is taken from the file.
+        test::writeFile(file, damaged);
+        EXPECT_FALSE(SearchSnapshot::open(file, anOrigin)) << name;
+    }
+    test::writeFile(file, bytes);
+    EXPECT_TRUE(SearchSnapshot::open(file, anOrigin));
+}
+
+// An input is summed as it is read, a piece at a time, with its size: the
+// value of its bytes whole. What is not a regular file within the bound is
+// missing, and a FIFO does not hold the reader.
+TEST(SearchSnapshot, ASourceIsReadInPiecesFromARegularFileWithinItsBound) {
+    test::TempDir dir;
+    std::string large(3 * 65536 + 7, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 13 % 251);
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::size_t limit;
+        bool exists;
+    } cases[] = {
+        {"a file of many pieces", [&](const fs::path& p) { test::writeFile(p, large); }, large.size(), true},
+        {"an empty file", [](const fs::path& p) { test::writeFile(p, ""); }, 10, true},
+        {"a file past its bound", [&](const fs::path& p) { test::writeFile(p, large); }, large.size() - 1, false},
+        {"a FIFO", [](const fs::path& p) { test::makeFifo(p); }, 10, false},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, 10, false},
+        {"nothing", [](const fs::path&) {}, 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / c.name;
+        c.make(path);
+        SearchSnapshot::Source source;
+        ASSERT_TRUE(test::returnsWithoutAWriter(path, [&] { source = SearchSnapshot::Source::read(path, c.limit); }));
+        const SearchSnapshot::Source expected = c.exists ? SearchSnapshot::Source::of(c.name, test::readFile(path))
+                                                         : SearchSnapshot::Source{.name = c.name};
+        EXPECT_EQ(source, expected);
+    }
 }
 
 // A file whose header and checksum hold but whose sections do not, as one

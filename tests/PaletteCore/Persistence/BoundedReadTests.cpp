@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace vexmoor {
 namespace {
@@ -67,6 +70,45 @@ TEST(BoundedReadTest, OnlyARegularFileWithinItsBoundIsOpenedOrRead) {
             EXPECT_EQ(fs::file_size(path), twoGiB);
             EXPECT_LT(cachedBytes(path), std::uint64_t{1} << 20) << "refused unread";
         }
+    }
+}
+
+// Passed over in pieces, as a checksum reads a file: the bytes read whole,
+// in pieces of at most 64 KiB whatever the file's size, and a file that
+// grows past its bound while read fails as the whole read does.
+TEST(BoundedReadTest, PiecesHoldTheFileWithinItsBound) {
+    TempDir dir;
+    const fs::path path = dir / "catalog-cache.json";
+    std::string bytes(3 * 65536 + 7, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    const struct {
+        const char* name;
+        std::size_t limit;
+        std::size_t grows;  // bytes added once the file was admitted
+        int errorNumber;
+    } cases[] = {
+        {"at its bound", bytes.size(), 0, 0},
+        {"grown to its bound while read", bytes.size() + 10, 10, 0},
+        {"grown past its bound while read", bytes.size(), 1, EFBIG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, bytes);
+        const fileio::OpenedFile opened = fileio::openBounded(path, c.limit);
+        ASSERT_TRUE(opened.fd);
+        std::ofstream(path, std::ios::binary | std::ios::app) << std::string(c.grows, '+');
+
+        fileio::PieceReader reader(opened.fd.get(), c.limit);
+        std::string read;
+        for (std::string_view piece; !(piece = reader.next()).empty();) {
+            EXPECT_LE(piece.size(), std::size_t{64} << 10);
+            read.append(piece);
+        }
+        EXPECT_EQ(reader.errorNumber(), c.errorNumber);
+        if (c.errorNumber == 0) {
+            EXPECT_EQ(read, readFile(path));
+        }
+        EXPECT_TRUE(reader.next().empty()) << "nothing after the end or a failure";
     }
 }
 

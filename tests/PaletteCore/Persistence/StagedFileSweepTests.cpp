@@ -121,6 +121,10 @@ TEST(StagedFileSweepTest, FollowsNoLinkedFolderAndToleratesAMissingOne) {
     EXPECT_TRUE(StagedFileSweep::inDataFolder(paths, now).removed.empty());
     EXPECT_TRUE(fs::exists(foreign));
     EXPECT_TRUE(StagedFileSweep::inDataFolder(AppPaths{home / "missing"}, now).removed.empty());
+    // Nor a missing cache folder, or none at all.
+    EXPECT_TRUE(
+        StagedFileSweep::inCacheFolder({.root = paths.root, .cacheRoot = home / "missing"}, now).removed.empty());
+    EXPECT_TRUE(StagedFileSweep::inCacheFolder(paths, now).removed.empty());
 }
 
 TEST(StagedFileSweepTest, LeavesAnotherUsersFile) {

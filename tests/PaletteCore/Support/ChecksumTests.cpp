@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace vexmoor {
 namespace {
@@ -36,6 +37,23 @@ TEST(Checksum, EveryByteAndTheLengthCount) {
                 changed[at] = static_cast<char>(changed[at] ^ bit);
                 ASSERT_NE(checksum64(changed), sum) << "byte " << at;
             }
+    }
+}
+
+// A file summed as it is read gives the value of its bytes taken whole,
+// wherever the pieces end: inside a block, on its edge, in the tail.
+TEST(Checksum, PiecesSumAsTheWhole) {
+    const std::string bytes = bytesOfLength(300);
+    for (const std::size_t length : {std::size_t{0}, std::size_t{5}, std::size_t{31}, std::size_t{32}, std::size_t{33},
+                                     std::size_t{100}, std::size_t{300}}) {
+        const std::string_view whole = std::string_view(bytes).substr(0, length);
+        for (std::size_t piece = 1; piece <= 70; ++piece) {
+            SCOPED_TRACE("length " + std::to_string(length) + ", pieces of " + std::to_string(piece));
+            Checksum64 sum;
+            sum.add({});
+            for (std::size_t at = 0; at < length; at += piece) sum.add(whole.substr(at, piece));
+            EXPECT_EQ(sum.value(), checksum64(whole));
+        }
     }
 }
 

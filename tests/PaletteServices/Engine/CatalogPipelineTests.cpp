@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -83,14 +85,30 @@ TEST_F(CatalogPipelineTest, ParsesOnceThenTrustsTheCacheWhileTheSourcesStayTheSa
 }
 
 // Offline find reads a search snapshot of the cache a parse wrote, made
-// from the cache's own bytes; a build from the cache writes none.
+// from the cache's own bytes; a build from the cache writes none. Writing
+// it, the parse removes the staged snapshots a writer ended mid-write left
+// behind, once old.
 TEST_F(CatalogPipelineTest, AParseLeavesASearchSnapshotOfTheCacheItWrote) {
-    load();
     const fs::path file = *paths().searchSnapshot();
+    fs::create_directories(file.parent_path());
+    const fs::path old = file.parent_path() / ".offline-search.snapshot.0B5B3E0C-8A59-4B4C-9F3A-1D2B3C4D5E6F.tmp";
+    const fs::path fresh = file.parent_path() / ".offline-search.snapshot.7E0E1F4A-2B3C-4D5E-8F90-A1B2C3D4E5F6.tmp";
+    for (const auto& [staged, age] : {std::pair{old, 11min}, std::pair{fresh, 9min}}) {
+        writeFile(staged, "staged");
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>((now - age).time_since_epoch()).count();
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, staged.c_str(), times, 0), 0);
+    }
+    load();
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(fresh));
+    const auto logged = test::logLines(log, "catalog", LogLevel::info);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "removed leftover staged file " + old.string()), 1);
     // Made for the tool on this desktop, with the app actions it offers.
     const auto snapshot = SearchSnapshot::open(
-        file, SearchSnapshot::Origin::current(paths(), SearchSnapshot::Source::read(cache()),
-                                              SearchIndexFactory::menuMapOffer(AccessibilityPermission::isOffered())));
+        file,
+        SearchSnapshot::Origin::current(paths(), SearchSnapshot::Source::read(cache(), CatalogCache::maxFileBytes),
+                                        SearchIndexFactory::menuMapOffer(AccessibilityPermission::isOffered())));
     ASSERT_TRUE(snapshot);
     const auto rows = snapshot->rank("undo", SearchScope::all(), 3);
     ASSERT_TRUE(rows);

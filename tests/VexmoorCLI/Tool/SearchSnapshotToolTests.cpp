@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -268,6 +269,47 @@ TEST(SearchSnapshotTool, FilesCutShortWhileTheToolRunsGiveTheAnswerOrARefusal) {
             EXPECT_EQ(printed(run), printed(first)) << "run " << i;
         }
     }
+}
+
+// A run ended while it wrote the snapshot leaves its staged copy in the
+// cache folder. The next find removes such copies once ten minutes old,
+// by the data folder's rule: a writer may still be at a fresh one, and
+// nothing else of that name or kind is ours to remove.
+TEST(SearchSnapshotTool, FindRemovesTheOldStagedSnapshotsOfRunsEndedMidWrite) {
+    using namespace std::chrono_literals;
+    test::ShortTempDir home;
+    const test::ToolRun first = firstFind(home.path());
+    const fs::path cacheFolder = test::searchSnapshotFile(home.path()).parent_path();
+    const std::string uuid = "9C1D2E3F-4A5B-4C6D-8E7F-0A1B2C3D4E5F";
+    const struct {
+        const char* name;
+        std::string file;
+        std::chrono::seconds age;
+        bool isFolder;
+        bool removed;
+    } cases[] = {
+        {"ours, old", ".offline-search.snapshot." + uuid + ".tmp", 11min, false, true},
+        {"ours, being written", ".offline-search.snapshot.0" + uuid.substr(1) + ".tmp", 9min, false, false},
+        {"another name", ".offline-search.snapshot." + uuid + ".part", 11min, false, false},
+        {"a lower-case UUID", ".offline-search.snapshot.9c1d2e3f-4a5b-4c6d-8e7f-0a1b2c3d4e5f.tmp", 11min, false, false},
+        {"a folder of our name", ".offline-search.snapshot.1" + uuid.substr(1) + ".tmp", 11min, true, false},
+    };
+    const auto now = std::chrono::system_clock::now();
+    for (const auto& c : cases) {
+        const fs::path path = cacheFolder / c.file;
+        if (c.isFolder)
+            fs::create_directory(path);
+        else
+            test::writeFile(path, "staged");
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>((now - c.age).time_since_epoch()).count();
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << c.name;
+    }
+
+    const test::ToolRun run = test::runTool(findUndo, home.path());
+    EXPECT_EQ(printed(run), printed(first));
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(cacheFolder / c.file), !c.removed) << c.name;
+    EXPECT_TRUE(fs::exists(test::searchSnapshotFile(home.path())));
 }
 
 }  // namespace
