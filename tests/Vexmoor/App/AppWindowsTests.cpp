@@ -11,6 +11,7 @@
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
 #include "Vexmoor/Settings/widgets/SettingsTabViews.hpp"
 #include "Vexmoor/Settings/widgets/SettingsWindowController.hpp"
+#include "support/EventTurns.hpp"
 #include "support/ReviewImages.hpp"
 #include "support/TestSupport.hpp"
 
@@ -33,13 +34,6 @@
 
 namespace vexmoor {
 namespace {
-
-void appWindowsTurn() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 QMenu* appMenu(QMenuBar& bar, int index) { return bar.actions().at(index)->menu(); }
 
@@ -77,7 +71,7 @@ struct MenuBarRig {
                                               .paletteIsKeyWindow = [this] { return paletteIsKey; }});
         layout->setMenuBar(bar);
         window.show();
-        appWindowsTurn();
+        test::settleEvents();
     }
     void edit(const std::string& title) {
         QMenu& menu = *appMenu(*bar, 1);
@@ -170,11 +164,11 @@ struct AppSettingsWindowRig {
                                                    .paletteIsKeyWindow = [] { return false; }});
         });
         controller.show();
-        appWindowsTurn();
+        test::settleEvents();
     }
     ~AppSettingsWindowRig() {
         if (controller.window()) controller.window()->close();
-        appWindowsTurn();
+        test::settleEvents();
     }
     QMenuBar& bar() { return *controller.window()->findChild<QMenuBar*>(); }
 };
@@ -210,11 +204,11 @@ TEST(AppWindowsReviewImagesTest, SettingsWindowMenusAndAboutInBothAppearances) {
         const AboutContent about = AboutContent::ofThisBuild(test::sourcePath("resources"));
         ASSERT_TRUE(about.credits);
         QDialog* dialog = showAboutDialog(about);
-        appWindowsTurn();
+        test::settleEvents();
         dialog->adjustSize();
         test::saveReviewImage(*dialog, "app-about-" + suffix + ".png");
         dialog->close();
-        appWindowsTurn();
+        test::settleEvents();
     }
 }
 

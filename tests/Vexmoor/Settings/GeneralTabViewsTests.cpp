@@ -20,6 +20,7 @@
 #include "kit/FailingWriter.hpp"
 #include "PaletteCore/Persistence/PersistenceError.hpp"
 #include "PaletteCore/Shortcuts/EvdevKeyCodes.hpp"
+#include "support/EventTurns.hpp"
 #include "support/LearningTestSupport.hpp"
 #include "support/TestSupport.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
@@ -47,13 +48,6 @@ using settingskit::KitDefaults;
 using settingskit::KitSystem;
 
 
-void tabViewsTurn() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 // The window with the four tabs over the failing engine around the preview
 // engine; the preview is set up before the window opens.
 struct TabViewsRig {
@@ -78,7 +72,7 @@ struct TabViewsRig {
                 .views = withGeneralTabs(SettingsTabViews::standard(executor), executor),
             });
         controller->show(tab);
-        tabViewsTurn();
+        test::settleEvents();
         auto* view = dynamic_cast<Tab*>(controller->rootView()->tabView());
         EXPECT_NE(view, nullptr) << tab;
         return *view;
@@ -87,7 +81,7 @@ struct TabViewsRig {
     std::string bannerText() { return model().banner() ? model().banner()->text : ""; }
     ~TabViewsRig() {
         if (controller && controller->window()) controller->window()->close();
-        tabViewsTurn();
+        test::settleEvents();
     }
 };
 
@@ -116,7 +110,7 @@ void pressConfirmation(AdvancedTab& tab, const std::string& button) {
     for (auto* candidate : tab.confirmation()->buttons())
         if (candidate->text().toStdString() == button) {
             candidate->click();
-            tabViewsTurn();
+            test::settleEvents();
             return;
         }
     FAIL() << "no button " << button;
@@ -129,7 +123,7 @@ TEST(GeneralTabViewTest, ControlsActAtOnceAndNotesFollow) {
         "To reach these settings without the icon, open Vexmoor again from your applications menu.";
     EXPECT_FALSE(tabViewHasNote(tab, iconNote));
     tabViewControl<QCheckBox>(tab, "Show the icon in the system tray")->click();
-    tabViewsTurn();
+    test::settleEvents();
     EXPECT_TRUE(tabViewHasNote(tab, iconNote));
     EXPECT_EQ(tabViewControl<QPushButton>(tab, "Check for Updates…"), nullptr);  // no updater
 
@@ -137,7 +131,7 @@ TEST(GeneralTabViewTest, ControlsActAtOnceAndNotesFollow) {
     EXPECT_FALSE(tab.paletteRecorder()->clearButton().isVisibleTo(&tab));
 
     tabViewControl<QCheckBox>(tab, "Open at login")->click();
-    tabViewsTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.preview->status().launchAtLogin, LaunchAtLoginStatus::enabled);
     EXPECT_TRUE(tabViewControl<QCheckBox>(tab, "Open at login")->isChecked());
 }
@@ -149,7 +143,7 @@ void recordCombination(HotkeyRecorderView& recorder) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier,
                     EvdevKeyCodes::evdevCode(keyK).value_or(0) + EvdevKeyCodes::xKeycodeOffset, 0, 0);
     QApplication::sendEvent(&recorder.recordButton(), &press);
-    tabViewsTurn();
+    test::settleEvents();
 }
 
 QComboBox* tabViewPicker(QWidget& tab, const std::string& choice) {
@@ -164,14 +158,14 @@ void choose(QWidget& tab, const std::string& choice) {
     const int index = picker->findText(QString::fromStdString(choice));
     picker->setCurrentIndex(index);
     Q_EMIT picker->activated(index);
-    tabViewsTurn();
+    test::settleEvents();
 }
 
 void toggle(QWidget& tab, const std::string& text) {
     auto* box = tabViewControl<QCheckBox>(tab, text);
     ASSERT_NE(box, nullptr) << text;
     box->click();
-    tabViewsTurn();
+    test::settleEvents();
 }
 
 bool isChecked(QWidget& tab, const std::string& text) {
@@ -279,7 +273,7 @@ TEST(PaletteTabViewTest, StoredValuesOutsideTheSteppersStayUntilStepped) {
         if (button->accessibleName() == "Visible rows: 20 −") down = button;
     ASSERT_NE(down, nullptr);
     down->click();
-    tabViewsTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.preview->settings().palette.rows, 15);
     EXPECT_EQ(rig.preview->settings().palette.width, 2000);
 }
@@ -288,7 +282,7 @@ TEST(PaletteTabViewTest, TheOnlyPrefixSpringsBackOn) {
     TabViewsRig rig;
     auto& tab = rig.open<PaletteTab>("palette");
     tabViewControl<QCheckBox>(tab, "Start commands with “/”")->click();
-    tabViewsTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.preview->settings().palette.commandPrefixes, std::vector<std::string>{"/"});
     EXPECT_TRUE(tabViewControl<QCheckBox>(tab, "Start commands with “/”")->isChecked());
     EXPECT_EQ(tabViewControl<QPushButton>(tab, "Forget Saved Positions"), nullptr);
@@ -315,7 +309,7 @@ TEST(AccessibilityRowsViewTest, MenuPathsAndTheSnapshotTimingAreNotOfferedWithou
         auto& palette = rig.open<PaletteTab>("palette");
         rig.preview->setStatus(EngineStatus{.accessibility = access});
         rig.preview->notify(EngineChange::status());
-        tabViewsTurn();
+        test::settleEvents();
         EXPECT_EQ(tabViewControl<QCheckBox>(palette, "Show menu paths") != nullptr, offered);
         EXPECT_EQ(tabViewControl<QLabel>(palette, noMenuPaths) != nullptr, !offered);
         EXPECT_NE(tabViewControl<QCheckBox>(palette, "Show Cubase shortcuts"), nullptr);
@@ -340,11 +334,11 @@ TEST(CubaseTabViewTest, ButtonsStartJobsAndFollowTheState) {
     rig.preview->hold(PreviewEngine::Call::installScript);
     tabViewControl<QPushButton>(tab, "Reinstall Script")->click();
     rig.executor.runUntilIdle();
-    tabViewsTurn();
+    test::settleEvents();
     EXPECT_FALSE(tabViewControl<QPushButton>(tab, "Reinstall Script")->isEnabled());
     ASSERT_TRUE(rig.preview->release(PreviewEngine::Call::installScript));
     rig.executor.runUntilIdle();
-    tabViewsTurn();
+    test::settleEvents();
     EXPECT_TRUE(tabViewControl<QPushButton>(tab, "Reinstall Script")->isEnabled());
     EXPECT_EQ(rig.bannerText(), "The script was reinstalled.");
     // Not jobs: no banner of their own.
@@ -357,7 +351,7 @@ TEST(AdvancedTabViewTest, ClearingLearningAsksFirstAndAPendingQuestionSurvivesAT
     rig.preview->setLearning(LearningModel(std::vector<UsageEvent>{test::usage(1, test::cmd("Cut"))}));
     auto* tab = &rig.open<AdvancedTab>("advanced");
     tabViewControl<QPushButton>(*tab, "Clear Learning…")->click();
-    tabViewsTurn();
+    test::settleEvents();
     ASSERT_NE(tab->confirmation(), nullptr);
     EXPECT_EQ(tab->confirmation()->text(), "Clear everything the palette learned?");
     pressConfirmation(*tab, "Cancel");
@@ -366,7 +360,7 @@ TEST(AdvancedTabViewTest, ClearingLearningAsksFirstAndAPendingQuestionSurvivesAT
     EXPECT_EQ(tab->state().mostUsed().size(), 1u);
 
     tabViewControl<QPushButton>(*tab, "Clear Learning…")->click();
-    tabViewsTurn();
+    test::settleEvents();
     rig.open<PaletteTab>("palette");
     tab = &rig.open<AdvancedTab>("advanced");
     ASSERT_NE(tab->confirmation(), nullptr);  // asked again on return
@@ -386,7 +380,7 @@ int answerProfilePanel(TabViewsRig& rig, std::optional<std::string> file) {
         if (file) Q_EMIT panel->fileSelected(QString::fromStdString(*file));
         panel->close();
     }
-    tabViewsTurn();
+    test::settleEvents();
     return open;
 }
 
@@ -394,14 +388,14 @@ TEST(AdvancedTabViewTest, ExportAndImportThroughThePanels) {
     TabViewsRig rig;
     auto& tab = rig.open<AdvancedTab>("advanced");
     tabViewControl<QPushButton>(tab, "Export Profile…")->click();
-    tabViewsTurn();
+    test::settleEvents();
     EXPECT_EQ(answerProfilePanel(rig, "/home/u/backups/backup.json"), 1);
     EXPECT_EQ(rig.bannerText(), "The profile was exported to backup.json.");
     EXPECT_EQ(rig.engine->exportsWithUsage, std::vector<bool>{false});
 
     // The open panel comes only after the confirmation.
     tabViewControl<QPushButton>(tab, "Import Profile…")->click();
-    tabViewsTurn();
+    test::settleEvents();
     ASSERT_NE(tab.confirmation(), nullptr);
     EXPECT_EQ(tab.confirmation()->text(), "Import a profile?");
     pressConfirmation(tab, "Choose Profile…");
@@ -411,7 +405,7 @@ TEST(AdvancedTabViewTest, ExportAndImportThroughThePanels) {
     rig.engine->failures["importProfile"] =
         std::make_exception_ptr(DecodingError(DecodingError::Kind::dataCorrupted, "Not a profile"));
     tabViewControl<QPushButton>(tab, "Import Profile…")->click();
-    tabViewsTurn();
+    test::settleEvents();
     pressConfirmation(tab, "Choose Profile…");
     EXPECT_EQ(answerProfilePanel(rig, "/home/u/notes.json"), 1);
     EXPECT_EQ(rig.model().banner()->kind, SettingsModel::Banner::Kind::failure);
@@ -419,7 +413,7 @@ TEST(AdvancedTabViewTest, ExportAndImportThroughThePanels) {
 
     // Cancelling the confirmation opens no panel.
     tabViewControl<QPushButton>(tab, "Import Profile…")->click();
-    tabViewsTurn();
+    test::settleEvents();
     pressConfirmation(tab, "Cancel");
     EXPECT_EQ(answerProfilePanel(rig, std::nullopt), 0);
     EXPECT_FALSE(tab.state().isConfirmingImport());
@@ -433,31 +427,14 @@ void saveTabImage(TabViewsRig& rig, const std::string& name) {
 
 void scrollTabToEnd(QScrollArea& tab) {
     tab.verticalScrollBar()->setValue(tab.verticalScrollBar()->maximum());
-    tabViewsTurn();
+    test::settleEvents();
 }
 
 // Cubase running with an outdated script and a catalog; no Accessibility
 // (Linux) and a copy that is not installed; learned items and timing
 // samples.
 void stageBusyEngine(PreviewEngine& preview) {
-    EngineStatus status;
-    status.connection = ConnectionState::scriptOutdated;
-    CubaseStatus cubase;
-    cubase.installation.majorVersion = 14;
-    cubase.installation.version = "14.0.20";
-    cubase.architecture = CubaseArchitecture::x86_64;
-    cubase.language = "Deutsch";
-    cubase.preferencesDirectory = "/home/ana/Library/Preferences/Cubase 14";
-    cubase.scriptDirectory = "/home/ana/Documents/Steinberg/Cubase/MIDI Remote/Driver Scripts/Local/Vexmoor";
-    status.cubase = cubase;
-    status.script.isInstalled = true;
-    status.script.loaded = ScriptHello{.proto = 2, .scriptRev = 5, .bindErrors = {4, 9}};
-    status.documents = DocumentsAccess::granted;
-    status.catalog = {.state = CatalogStatus::State::ok(), .commandCount = 2410, .pluginCount = 318,
-                      .fingerprint = "9f2c41d07ab3", .builtAt = test::secondsAfter1970(1.78e9)};
-    status.accessibility = AccessibilityStatus::unsupported;
-    status.launchAtLogin = LaunchAtLoginStatus::notInstalled;
-    preview.setStatus(status);
+    preview.setStatus(settingskit::busyEngineStatus());
     Settings settings;
     settings.hotkeyScope = Settings::HotkeyScope::running;
     settings.palette.positions["DP-1"] = {};
@@ -498,7 +475,7 @@ TEST(GeneralTabsReviewImagesTest, EachTabInItsMainStatesInBothAppearances) {
             stageBusyEngine(*rig.preview);
             rig.open<GeneralTab>("general");
             rig.model().setLanguage(AppLanguage::spanish);
-            tabViewsTurn();
+            test::settleEvents();
             saveTabImage(rig, "settings-tab-general-notes-" + suffix + ".png");
             rig.open<PaletteTab>("palette");
             saveTabImage(rig, "settings-tab-palette-positions-" + suffix + ".png");
@@ -511,19 +488,19 @@ TEST(GeneralTabsReviewImagesTest, EachTabInItsMainStatesInBothAppearances) {
             scrollTabToEnd(advanced);
             saveTabImage(rig, "settings-tab-advanced-diagnostics-" + suffix + ".png");
             advanced.state().setConfirmingClear(true);
-            tabViewsTurn();
+            test::settleEvents();
             ASSERT_NE(advanced.confirmation(), nullptr);
             test::saveReviewImage(*rig.controller->window(), *advanced.confirmation(),
                                   "settings-tab-advanced-confirm-" + suffix + ".png");
             advanced.state().setConfirmingClear(false);
-            tabViewsTurn();
+            test::settleEvents();
             advanced.state().setConfirmingImport(true);
-            tabViewsTurn();
+            test::settleEvents();
             ASSERT_NE(advanced.confirmation(), nullptr);
             test::saveReviewImage(*rig.controller->window(), *advanced.confirmation(),
                                   "settings-tab-advanced-import-" + suffix + ".png");
             advanced.state().setConfirmingImport(false);
-            tabViewsTurn();
+            test::settleEvents();
         }
         {
             // A preference the disk cannot take: the banner in words.

@@ -18,6 +18,7 @@
 #include "Vexmoor/Settings/MacrosTabModel.hpp"
 #include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
+#include "support/EventTurns.hpp"
 #include "support/LearningTestSupport.hpp"
 #include "support/TestSupport.hpp"
 
@@ -41,13 +42,6 @@
 
 namespace vexmoor {
 namespace {
-
-void fitTurn() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 // The interface's texts in one language while it lives.
 class FitLanguage {
@@ -103,24 +97,7 @@ void stageFitEngine(PreviewEngine& preview, const UserMacro& macro) {
     };
     preview.setSettings(settings);
 
-    EngineStatus status;
-    status.connection = ConnectionState::scriptOutdated;
-    CubaseStatus cubase;
-    cubase.installation.majorVersion = 14;
-    cubase.installation.version = "14.0.20";
-    cubase.architecture = CubaseArchitecture::x86_64;
-    cubase.language = "Deutsch";
-    cubase.preferencesDirectory = "/home/ana/Library/Preferences/Cubase 14";
-    cubase.scriptDirectory = "/home/ana/Documents/Steinberg/Cubase/MIDI Remote/Driver Scripts/Local/Vexmoor";
-    status.cubase = cubase;
-    status.script.isInstalled = true;
-    status.script.loaded = ScriptHello{.proto = 2, .scriptRev = 5, .bindErrors = {4, 9}};
-    status.documents = DocumentsAccess::granted;
-    status.catalog = {.state = CatalogStatus::State::ok(), .commandCount = 2410, .pluginCount = 318,
-                      .fingerprint = "9f2c41d07ab3", .builtAt = test::secondsAfter1970(1.78e9)};
-    status.accessibility = AccessibilityStatus::unsupported;
-    status.launchAtLogin = LaunchAtLoginStatus::notInstalled;
-    preview.setStatus(status);
+    preview.setStatus(settingskit::busyEngineStatus());
 
     std::vector<UsageEvent> events;
     std::int64_t seq = 0;
@@ -163,11 +140,11 @@ struct FitRig {
             .views = withGeneralTabs(SettingsTabViews::standard(executor), executor),
         });
         controller->show();
-        fitTurn();
+        test::settleEvents();
     }
     ~FitRig() {
         if (controller->window()) controller->window()->close();
-        fitTurn();
+        test::settleEvents();
     }
     SettingsModel& model() { return *controller->model(); }
     QWidget& window() { return *controller->window(); }
@@ -213,11 +190,11 @@ const std::vector<FitCase>& fitCases() {
 
 void showFitCase(FitRig& rig, const FitCase& c) {
     rig.controller->show(c.tab);
-    fitTurn();
+    test::settleEvents();
     ASSERT_EQ(rig.controller->rootView()->shownTab(), settingsTab(c.tab));
     if (c.prepare) {
         c.prepare(rig);
-        fitTurn();
+        test::settleEvents();
     }
 }
 
@@ -330,7 +307,7 @@ TEST(SettingsTabsFitTest, EveryTabFitsTheWindowInEnglishAndSpanishAtItsFirstAndS
             for (const QSize& size : sizes) {
                 SCOPED_TRACE(std::to_string(size.width()) + "×" + std::to_string(size.height()));
                 rig.window().resize(size);
-                fitTurn();
+                test::settleEvents();
                 ASSERT_EQ(rig.window().size(), size);
                 QWidget& tab = rig.tab();
                 // The tab has the window's width less the sidebar and its divider.
@@ -419,7 +396,7 @@ TEST(SettingsTabsFitTest, TheChecksFindWhatDoesNotFit) {
         pane.resize(200, 200);
         c.fill(pane);
         pane.show();
-        fitTurn();
+        test::settleEvents();
         const auto problems = fitProblems(pane);
         if (!c.found) {
             EXPECT_TRUE(problems.empty()) << joinedProblems(problems);
@@ -443,7 +420,7 @@ bool scrollToEnd(QWidget& tab) {
                 longest = area->verticalScrollBar();
     if (!longest || longest->maximum() == 0) return false;
     longest->setValue(longest->maximum());
-    fitTurn();
+    test::settleEvents();
     return true;
 }
 

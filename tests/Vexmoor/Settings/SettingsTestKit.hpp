@@ -8,6 +8,7 @@
 #include "PaletteCore/Support/JSONCoding.hpp"
 #include "PaletteCore/Persistence/AppDefaults.hpp"
 #include "support/ForwardingEngine.hpp"
+#include "support/LearningTestSupport.hpp"
 #include "Vexmoor/Settings/SettingsSystem.hpp"
 
 #include <exception>
@@ -19,6 +20,29 @@
 #include <vector>
 
 namespace vexmoor::settingskit {
+
+// Cubase 14 running with an outdated script and a catalog; no
+// Accessibility (Linux) and a copy that is not installed.
+inline EngineStatus busyEngineStatus() {
+    EngineStatus status;
+    status.connection = ConnectionState::scriptOutdated;
+    CubaseStatus cubase;
+    cubase.installation.majorVersion = 14;
+    cubase.installation.version = "14.0.20";
+    cubase.architecture = CubaseArchitecture::x86_64;
+    cubase.language = "Deutsch";
+    cubase.preferencesDirectory = "/home/ana/Library/Preferences/Cubase 14";
+    cubase.scriptDirectory = "/home/ana/Documents/Steinberg/Cubase/MIDI Remote/Driver Scripts/Local/Vexmoor";
+    status.cubase = cubase;
+    status.script.isInstalled = true;
+    status.script.loaded = ScriptHello{.proto = 2, .scriptRev = 5, .bindErrors = {4, 9}};
+    status.documents = DocumentsAccess::granted;
+    status.catalog = {.state = CatalogStatus::State::ok(), .commandCount = 2410, .pluginCount = 318,
+                      .fingerprint = "9f2c41d07ab3", .builtAt = test::secondsAfter1970(1.78e9)};
+    status.accessibility = AccessibilityStatus::unsupported;
+    status.launchAtLogin = LaunchAtLoginStatus::notInstalled;
+    return status;
+}
 
 class KitDefaults final : public AppDefaults {
 public:

@@ -14,6 +14,7 @@
 #include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
 #include "Vexmoor/Settings/widgets/SettingNote.hpp"
+#include "support/EventTurns.hpp"
 #include "support/ReviewImages.hpp"
 
 #include <gtest/gtest.h>
@@ -40,13 +41,6 @@ namespace {
 using Switch = MacrosTabModel::PendingSwitch;
 const CommandKey macrosViewUndo{"Edit", "Undo"};
 
-void macrosViewTurn() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 // The tab at the settings window's content size over the preview engine,
 // with a catalog of a command, an effect and an instrument.
 struct MacrosViewRig {
@@ -70,11 +64,11 @@ struct MacrosViewRig {
         tab = std::make_unique<MacrosTab>(model, executor);
         tab->resize(670, 560);
         tab->show();
-        macrosViewTurn();
+        test::settleEvents();
     }
     ~MacrosViewRig() {
         tab.reset();
-        macrosViewTurn();
+        test::settleEvents();
     }
     MacrosTabModel& state() { return model->macrosTab(); }
     MacroEditorView& editor() { return *tab->editorView(); }
@@ -183,9 +177,9 @@ TEST(MacrosTabViewTest, FocusMakesNoRowCurrentWhileNoMacroIsOpen) {
     QListWidget& list = rig.tab->macroList();
     const auto refocus = [&] {
         rig.tab->newButton().setFocus(Qt::TabFocusReason);
-        macrosViewTurn();
+        test::settleEvents();
         list.setFocus(Qt::TabFocusReason);
-        macrosViewTurn();
+        test::settleEvents();
         ASSERT_TRUE(list.hasFocus());
     };
     refocus();
@@ -195,13 +189,13 @@ TEST(MacrosTabViewTest, FocusMakesNoRowCurrentWhileNoMacroIsOpen) {
 
     // The keyboard still starts at the top of the list.
     QTest::keyClick(&list, Qt::Key_Down);
-    macrosViewTurn();
+    test::settleEvents();
     ASSERT_NE(rig.state().editor(), nullptr);
     EXPECT_EQ(rig.state().editor()->name(), "Bass");
 
     // With a macro open, focus keeps its row current and selected.
     rig.state().requestSwitch(Switch::macro(drums.id));
-    macrosViewTurn();
+    test::settleEvents();
     refocus();
     EXPECT_EQ(list.currentRow(), 1);
     ASSERT_EQ(list.selectedItems().size(), 1);
@@ -213,15 +207,15 @@ TEST(MacrosTabViewTest, ClickingRowsSwitchesOrAsksAboutUnsavedChanges) {
     UserMacro bass = macrosViewMacro("Bass");
     MacrosViewRig rig({drums, bass});
     rig.tab->macroList().setCurrentRow(1);  // Drums, after Bass
-    macrosViewTurn();
+    test::settleEvents();
     ASSERT_NE(rig.tab->editorView(), nullptr);
     EXPECT_EQ(rig.state().editor()->id(), drums.id);
     EXPECT_TRUE(rig.tab->duplicateButton().isEnabled());
 
     QTest::keyClicks(&rig.editor().nameField(), " 2");
-    macrosViewTurn();
+    test::settleEvents();
     rig.tab->macroList().setCurrentRow(0);
-    macrosViewTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.state().editor()->id(), drums.id);
     EXPECT_EQ(rig.tab->macroList().currentRow(), 1);  // the highlight stays
     QMessageBox* dialog = rig.tab->unsavedChangesDialog();
@@ -234,7 +228,7 @@ TEST(MacrosTabViewTest, ClickingRowsSwitchesOrAsksAboutUnsavedChanges) {
     EXPECT_EQ(dialog->escapeButton(), MacrosViewRig::button(*dialog, "Cancel"));
 
     MacrosViewRig::button(*dialog, "Discard Changes")->click();
-    macrosViewTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.state().editor()->id(), bass.id);
     EXPECT_FALSE(rig.state().pendingSwitch());
     EXPECT_EQ(rig.tab->unsavedChangesDialog(), nullptr);
@@ -242,7 +236,7 @@ TEST(MacrosTabViewTest, ClickingRowsSwitchesOrAsksAboutUnsavedChanges) {
 
     // New: no row highlighted; Duplicate and Delete have nothing to act on.
     rig.tab->newButton().click();
-    macrosViewTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.tab->macroList().currentRow(), -1);
     EXPECT_FALSE(rig.tab->deleteButton().isEnabled());
 }
@@ -251,7 +245,7 @@ TEST(MacrosTabViewTest, DeletingAsksFirstAndDismissingKeepsTheMacro) {
     UserMacro drums = macrosViewMacro("Drums");
     MacrosViewRig rig({drums});
     rig.tab->askToDeleteRow(0);
-    macrosViewTurn();
+    test::settleEvents();
     QMessageBox* dialog = rig.tab->deletionDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->text(), "Delete the macro “Drums”?");
@@ -260,17 +254,17 @@ TEST(MacrosTabViewTest, DeletingAsksFirstAndDismissingKeepsTheMacro) {
     // Return presses the safe button: nothing is deleted.
     EXPECT_EQ(dialog->defaultButton(), MacrosViewRig::button(*dialog, "Cancel"));
     QTest::keyClick(dialog, Qt::Key_Return);
-    macrosViewTurn();
+    test::settleEvents();
     EXPECT_FALSE(rig.state().macroPendingDeletion());
     EXPECT_EQ(rig.model->macros().size(), 1u);
 
     rig.tab->macroList().setCurrentRow(0);
-    macrosViewTurn();
+    test::settleEvents();
     rig.tab->deleteButton().click();
-    macrosViewTurn();
+    test::settleEvents();
     ASSERT_NE(rig.tab->deletionDialog(), nullptr);
     MacrosViewRig::button(*rig.tab->deletionDialog(), "Delete")->click();
-    macrosViewTurn();
+    test::settleEvents();
     EXPECT_TRUE(rig.model->macros().empty());
     EXPECT_TRUE(rig.tab->showsEmptyState());
 }
@@ -278,7 +272,7 @@ TEST(MacrosTabViewTest, DeletingAsksFirstAndDismissingKeepsTheMacro) {
 TEST(MacrosTabViewTest, ANewMacroShowsItsProblemsAndDisabledActions) {
     MacrosViewRig rig;
     rig.tab->newButton().click();
-    macrosViewTurn();
+    test::settleEvents();
     MacroEditorView& editor = rig.editor();
     EXPECT_FALSE(editor.testButton().isEnabled());
     EXPECT_EQ(editor.testButton().toolTip(), "Runs the macro in Cubase now.");
@@ -296,7 +290,7 @@ TEST(MacrosTabViewTest, ANewMacroShowsItsProblemsAndDisabledActions) {
     editor.insertWaitButton().click();
     rig.state().editor()->setSelection(rig.state().editor()->steps().front().id);
     editor.slotActionButton().menu()->actions().at(3)->trigger();
-    macrosViewTurn();
+    test::settleEvents();
     const auto& steps = rig.state().editor()->steps();
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[1].step, MacroStep::slot(SlotAction::clear, 1));
@@ -306,14 +300,14 @@ TEST(MacrosTabViewTest, ANewMacroShowsItsProblemsAndDisabledActions) {
     // Ctrl+S saves once the name is given; a missing step does not block it.
     rig.state().add(ItemRef::command("Edit", "Gone"));
     QTest::keyClicks(&rig.editor().nameField(), "Waits");
-    macrosViewTurn();
+    test::settleEvents();
     EXPECT_TRUE(rig.editor().saveButton().isEnabled());
     ASSERT_EQ(rig.editor().notes().size(), 1u);
     EXPECT_EQ(static_cast<SettingNote*>(rig.editor().notes()[0])->style(), SettingNote::Style::problem);
     QApplication::setActiveWindow(rig.tab.get());
     rig.editor().nameField().setFocus();
     QTest::keySequence(&rig.editor().nameField(), QKeySequence(Qt::CTRL | Qt::Key_S));
-    macrosViewTurn();
+    test::settleEvents();
     ASSERT_EQ(rig.model->macros().size(), 1u);
     EXPECT_EQ(rig.model->macros().front().name, "Waits");
     EXPECT_TRUE(rig.editor().testButton().isEnabled());
@@ -324,14 +318,14 @@ TEST(MacrosTabViewTest, TheSearchLeavesOutAppActionsAndTheMacroItself) {
     UserMacro other = macrosViewMacro("Drums Other");
     MacrosViewRig rig({drums, other});
     rig.state().requestSwitch(Switch::macro(drums.id));
-    macrosViewTurn();
+    test::settleEvents();
     QTest::keyClicks(&rig.editor().searchField().field(), "drums");
-    macrosViewTurn();
+    test::settleEvents();
     const auto& rows = rig.editor().searchField().listedRows();
     EXPECT_EQ(rows, (std::vector<ItemRef>{ItemRef::macro(other.id)}));
     rig.editor().searchField().field().clear();
     QTest::keyClicks(&rig.editor().searchField().field(), "quit");
-    macrosViewTurn();
+    test::settleEvents();
     EXPECT_TRUE(rig.editor().searchField().listedRows().empty());
 }
 
@@ -343,9 +337,9 @@ TEST(MacrosTabViewTest, EachStepKindHasItsRowAndControls) {
                        MacroStep::wait(0), MacroStep::item(ItemRef::command("Edit", "Gone"), 99)});
     MacrosViewRig rig({all});
     rig.state().requestSwitch(Switch::macro(all.id));
-    macrosViewTurn();
+    test::settleEvents();
     rig.tab->resize(900, 640);
-    macrosViewTurn();
+    test::settleEvents();
     rig.save(*rig.tab, "macros-steps.png");
 
     // The pickers of every kind and a wait's value stand in one column under
@@ -365,7 +359,7 @@ TEST(MacrosTabViewTest, EachStepKindHasItsRowAndControls) {
     EXPECT_FALSE(rig.row(5).stepper()->upButton().isEnabled());
     EXPECT_FALSE(rig.row(4).stepper()->downButton().isEnabled());
     rig.row(4).stepper()->upButton().click();
-    macrosViewTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.state().editor()->steps()[4].step, MacroStep::wait(100));
     EXPECT_EQ(rig.row(4).stepper()->labelText(), "100 ms");
 
@@ -378,7 +372,7 @@ TEST(MacrosTabViewTest, EachStepKindHasItsRowAndControls) {
     EXPECT_EQ(effect->slotStepper(), nullptr);
     effect->choices().setCurrentIndex(2);
     Q_EMIT effect->choices().activated(2);
-    macrosViewTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.state().editor()->steps()[1].step, MacroStep::plugin("FX1", PluginPlacement::ifEmpty(1)));
     ASSERT_NE(rig.row(1).placementPicker()->slotStepper(), nullptr);
     EXPECT_EQ(rig.row(1).placementPicker()->slotStepper()->labelText(), "Slot 1");
@@ -389,7 +383,7 @@ TEST(MacrosTabViewTest, EachStepKindHasItsRowAndControls) {
 
     // Lowering a slot action to slot 0 makes it the instrument's.
     rig.row(3).stepper()->downButton().click();
-    macrosViewTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.row(3).stepper()->labelText(), "Instrument");
     EXPECT_FALSE(rig.row(3).stepper()->downButton().isEnabled());
 
@@ -397,11 +391,11 @@ TEST(MacrosTabViewTest, EachStepKindHasItsRowAndControls) {
     EXPECT_FALSE(rig.row(0).reorderButtons().upButton().isEnabled());
     EXPECT_FALSE(rig.row(5).reorderButtons().downButton().isEnabled());
     rig.row(0).duplicateButton().click();
-    macrosViewTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.state().editor()->steps().size(), 7u);
     EXPECT_EQ(rig.state().editor()->selection(), rig.state().editor()->steps()[1].id);
     rig.row(1).deleteButton().click();
-    macrosViewTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.state().editor()->steps().size(), 6u);
     EXPECT_FALSE(rig.state().editor()->selection());
 }
@@ -438,10 +432,10 @@ TEST(MacrosTabViewTest, DraggingARowMovesTheStep) {
     UserMacro macro = macrosViewMacro("Order", {MacroStep::wait(100), MacroStep::wait(200), MacroStep::wait(300)});
     MacrosViewRig rig({macro});
     rig.state().requestSwitch(Switch::macro(macro.id));
-    macrosViewTurn();
+    test::settleEvents();
     // What a drop of the first row below the last does to the list's rows.
     ASSERT_TRUE(rig.editor().stepList().model()->moveRow(QModelIndex(), 0, QModelIndex(), 3));
-    macrosViewTurn();
+    test::settleEvents();
     const auto& steps = rig.state().editor()->steps();
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[0].step, MacroStep::wait(200));
@@ -460,21 +454,21 @@ TEST(MacrosTabViewTest, StepsInTheDarkAppearance) {
                            MacroStep::wait(250), MacroStep::item(ItemRef::command("Edit", "Gone"), 2)});
         MacrosViewRig rig({all, macrosViewMacro("Vocal prep")});
         rig.state().requestSwitch(Switch::macro(all.id));
-        macrosViewTurn();
+        test::settleEvents();
         rig.tab->resize(900, 560);
         rig.editor().stepList().setCurrentRow(3);
-        macrosViewTurn();
+        test::settleEvents();
         // The selected row's symbols take the selection's colour.
         EXPECT_TRUE(dynamic_cast<SymbolButton&>(rig.row(3).deleteButton()).isOnSelection());
         EXPECT_FALSE(dynamic_cast<SymbolButton&>(rig.row(2).deleteButton()).isOnSelection());
         rig.save(*rig.tab, "macros-steps-dark.png");
 
         rig.tab->askToDeleteRow(0);
-        macrosViewTurn();
+        test::settleEvents();
         ASSERT_NE(rig.tab->deletionDialog(), nullptr);
         test::saveReviewImage(*rig.tab, *rig.tab->deletionDialog(), "macros-delete-dialog-dark.png");
         MacrosViewRig::button(*rig.tab->deletionDialog(), "Cancel")->click();
-        macrosViewTurn();
+        test::settleEvents();
     }
 }
 
@@ -492,7 +486,7 @@ TEST(MacrosTabViewTest, StepRowsFitTheEditorAtTheWindowsWidths) {
     for (const int width : {669, 589}) {
         SCOPED_TRACE(width);
         rig.tab->resize(width, 560);
-        macrosViewTurn();
+        test::settleEvents();
         for (int index = 0; index < 5; ++index) {
             SCOPED_TRACE(index);
             MacroStepRow& row = rig.row(index);
@@ -534,7 +528,7 @@ TEST(MacrosTabViewTest, TheMacroColumnNarrowsOnlyWhereTheSearchPromptNeedsTheRoo
     MacrosViewRig closed({macro});
     MacrosViewRig open({macro});
     open.state().requestSwitch(Switch::macro(macro.id));
-    macrosViewTurn();
+    test::settleEvents();
     ASSERT_TRUE(open.tab->editorView());
     ASSERT_TRUE(closed.tab->showsEmptyState());
     enum class Prompt { withRoomToSpare, justWhole, cut };
@@ -556,7 +550,7 @@ TEST(MacrosTabViewTest, TheMacroColumnNarrowsOnlyWhereTheSearchPromptNeedsTheRoo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tabWidth);
         for (MacrosViewRig* rig : {&closed, &open}) rig->tab->resize(c.tabWidth, 560);
-        macrosViewTurn();
+        test::settleEvents();
         const int column = open.tab->macroColumn().width();
         EXPECT_EQ(closed.tab->macroColumn().width(), column);
         EXPECT_GE(column, c.narrowestColumn);
@@ -584,7 +578,7 @@ TEST(MacrosTabViewTest, StepperLabelsKeepClearOfTheirButtons) {
                    MacroStep::plugin("FX1", PluginPlacement::replace(8))});
     MacrosViewRig rig({widest});
     rig.state().requestSwitch(Switch::macro(widest.id));
-    macrosViewTurn();
+    test::settleEvents();
     ValueStepper times(
         99, 1, 99, 1, [](std::int64_t n) { return "Times: " + std::to_string(n); }, [](std::int64_t) {});
     times.adjustSize();
@@ -619,28 +613,28 @@ TEST(MacrosTabViewTest, RecordingControlsFollowWhoRecords) {
     UserMacro macro = macrosViewMacro("Rec", {MacroStep::wait(100), MacroStep::wait(200)});
     MacrosViewRig rig({macro});
     rig.state().requestSwitch(Switch::macro(macro.id));
-    macrosViewTurn();
+    test::settleEvents();
 
     rig.preview->setRecordingSteps(std::vector<MacroStep>{});
     rig.preview->notify(EngineChange::recording());
-    macrosViewTurn();
+    test::settleEvents();
     EXPECT_FALSE(rig.editor().recordButton().isEnabled());
     EXPECT_TRUE(rig.editor().finishRecordingButton().isHidden());
     ASSERT_EQ(rig.editor().notes().size(), 1u);
     EXPECT_EQ(static_cast<SettingNote*>(rig.editor().notes()[0])->style(), SettingNote::Style::info);
     rig.preview->setRecordingSteps(std::nullopt);
     rig.preview->notify(EngineChange::recording());
-    macrosViewTurn();
+    test::settleEvents();
 
     rig.state().editor()->setSelection(rig.state().editor()->steps().front().id);
     rig.editor().recordButton().click();
-    macrosViewTurn();
+    test::settleEvents();
     ASSERT_EQ(rig.editor().notes().size(), 1u);
     EXPECT_EQ(static_cast<SettingNote*>(rig.editor().notes()[0])->text(),
               "Recording: run commands in Vexmoor, then stop here. Recorded steps so far: 0");
     rig.preview->setRecordingSteps(std::vector<MacroStep>{MacroStep::slot(SlotAction::toggleOn, 3)});
     rig.preview->notify(EngineChange::recording());
-    macrosViewTurn();
+    test::settleEvents();
     EXPECT_TRUE(rig.editor().recordButton().isHidden());
     // The two recording buttons fit the settings window's width: they wrap
     // rather than widen it.
@@ -648,7 +642,7 @@ TEST(MacrosTabViewTest, RecordingControlsFollowWhoRecords) {
     EXPECT_EQ(rig.tab->width(), 670);
     rig.save(*rig.tab, "macros-recording.png");
     rig.editor().finishRecordingButton().click();
-    macrosViewTurn();
+    test::settleEvents();
     const auto& steps = rig.state().editor()->steps();
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[1].step, MacroStep::slot(SlotAction::toggleOn, 3));
@@ -659,16 +653,16 @@ TEST(MacrosTabViewTest, WhileATestRunsTheButtonWaitsAndTheProgressShows) {
     UserMacro macro = macrosViewMacro("Run");
     MacrosViewRig rig({macro});
     rig.state().requestSwitch(Switch::macro(macro.id));
-    macrosViewTurn();
+    test::settleEvents();
     rig.preview->hold(PreviewEngine::Call::run);
     rig.editor().testButton().click();
     rig.executor.runUntilIdle();
-    macrosViewTurn();
+    test::settleEvents();
     EXPECT_FALSE(rig.editor().testButton().isEnabled());
     EXPECT_FALSE(rig.editor().testProgress().isHidden());
     ASSERT_TRUE(rig.preview->release(PreviewEngine::Call::run));
     rig.executor.runUntilIdle();
-    macrosViewTurn();
+    test::settleEvents();
     EXPECT_TRUE(rig.editor().testButton().isEnabled());
     EXPECT_TRUE(rig.editor().testProgress().isHidden());
     EXPECT_EQ(rig.model->banner()->text, "“Run” ran.");

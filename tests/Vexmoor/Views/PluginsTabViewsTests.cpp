@@ -23,6 +23,7 @@
 #include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
 #include "Vexmoor/Settings/widgets/SettingNote.hpp"
+#include "support/EventTurns.hpp"
 
 #include <stdexcept>
 #include <gtest/gtest.h>
@@ -50,13 +51,6 @@ const ItemRef pluginsViewEcho = ItemRef::plugin("FX1");
 const ItemRef pluginsViewSynth = ItemRef::plugin("SYN1");
 const ItemRef pluginsViewGone = ItemRef::plugin("GONE");
 const ItemRef pluginsViewUndo = ItemRef::command(CommandKey{"Edit", "Undo"});
-
-void pluginsViewTurn() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 // A settings model over the preview engine (through the failing engine, to
 // count and break its calls) with a catalog of a command, two effects and
@@ -97,13 +91,13 @@ struct PluginsViewRig {
         preview->releaseAll();
         executor.runUntilIdle();
         tab.reset();
-        pluginsViewTurn();
+        test::settleEvents();
     }
     PluginsTab& show() {
         tab = std::make_unique<PluginsTab>(model, executor);
         tab->resize(670, 720);
         tab->show();
-        pluginsViewTurn();
+        test::settleEvents();
         return *tab;
     }
     PluginsTabModel& state() { return model->pluginsTab(); }
@@ -111,12 +105,12 @@ struct PluginsViewRig {
     void pick(ItemSearchFieldView& search, const char* query, const ItemRef& wanted) {
         search.field().clear();
         QTest::keyClicks(&search.field(), query);
-        pluginsViewTurn();
+        test::settleEvents();
         const auto& rows = search.listedRows();
         const auto found = std::find(rows.begin(), rows.end(), wanted);
         ASSERT_NE(found, rows.end()) << query;
         search.clickRow(static_cast<std::size_t>(found - rows.begin()));
-        pluginsViewTurn();
+        test::settleEvents();
     }
     // The open editor sheet's view; fails the test when none is shown.
     ChainEditorView& editorView() {
@@ -175,7 +169,7 @@ TEST(PluginsTabViewTest, TheFormShowsFavoritesHiddenPluginsAndChains) {
     tab.targetPicker()->setCurrentIndex(1);
     Q_EMIT tab.targetPicker()->activated(1);
     tab.openEditorToggle()->click();
-    pluginsViewTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.preview->settings().plugins.defaultTarget, Settings::PluginTarget::firstGap);
     EXPECT_TRUE(rig.preview->settings().plugins.openEditorAfterInsert);
     EXPECT_EQ(tab.targetPicker()->currentIndex(), 1);
@@ -206,7 +200,7 @@ TEST(PluginsTabViewTest, FavoritesArePickedOrderedAndRemovedThroughTheRows) {
 
     // The search lists plug-ins of every kind and nothing else.
     QTest::keyClicks(&tab.searchField()->field(), "Echo");
-    pluginsViewTurn();
+    test::settleEvents();
     EXPECT_EQ(tab.searchField()->listedRows(), (std::vector<ItemRef>{pluginsViewEcho, pluginsViewSynth}));
 
     // Picking a favorite again changes nothing and asks nothing of the engine.
@@ -218,15 +212,15 @@ TEST(PluginsTabViewTest, FavoritesArePickedOrderedAndRemovedThroughTheRows) {
     EXPECT_EQ(tab.searchField()->field().text(), "");
 
     tab.favoriteRows()[0].reorder->downButton().click();
-    pluginsViewTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.favorites(), (std::vector<ItemRef>{pluginsViewUndo, pluginsViewEcho, pluginsViewSynth}));
     tab.favoriteRows()[2].reorder->upButton().click();
-    pluginsViewTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.favorites(), (std::vector<ItemRef>{pluginsViewUndo, pluginsViewSynth, pluginsViewEcho}));
     EXPECT_EQ(tab.favoriteRows()[1].title, "Echo Synth");
 
     tab.favoriteRows()[0].remove->click();
-    pluginsViewTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.favorites(), (std::vector<ItemRef>{pluginsViewSynth, pluginsViewEcho}));
     EXPECT_EQ(rig.preview->library().favorites, rig.favorites());
     ASSERT_EQ(tab.favoriteRows().size(), 2u);
@@ -236,7 +230,7 @@ TEST(PluginsTabViewTest, FavoritesArePickedOrderedAndRemovedThroughTheRows) {
     // What is being typed survives a rebuild of the form.
     QTest::keyClicks(&tab.searchField()->field(), "Comp");
     rig.model->engineDidChange(EngineChange::content());
-    pluginsViewTurn();
+    test::settleEvents();
     EXPECT_EQ(tab.searchField()->field().text(), "Comp");
 }
 
@@ -246,7 +240,7 @@ TEST(PluginsTabViewTest, HidingAddsTheHiddenSectionAndShowingTheLastRemovesIt) {
     PluginsViewRig rig(library);
     PluginsTab& tab = rig.show();
     tab.favoriteRows()[0].hide->click();
-    pluginsViewTurn();
+    test::settleEvents();
     EXPECT_EQ(tab.sections(),
               (std::vector<std::string>{"Inserting", "Find plug-ins", "Favorites", "Hidden plug-ins", "Chains"}));
     ASSERT_EQ(tab.hiddenRows().size(), 1u);
@@ -255,7 +249,7 @@ TEST(PluginsTabViewTest, HidingAddsTheHiddenSectionAndShowingTheLastRemovesIt) {
     test::saveReviewImage(tab, "settings-tab-plugins-hidden.png");
 
     tab.hiddenRows()[0].show->click();
-    pluginsViewTurn();
+    test::settleEvents();
     EXPECT_TRUE(tab.hiddenRows().empty());
     EXPECT_EQ(tab.sections().size(), 4u);
     EXPECT_TRUE(rig.preview->library().hidden.empty());
@@ -265,7 +259,7 @@ TEST(PluginsTabViewTest, ANewChainIsBuiltInTheSheetAndSavedThroughTheEngine) {
     PluginsViewRig rig;
     PluginsTab& tab = rig.show();
     tab.newChainButton()->click();
-    pluginsViewTurn();
+    test::settleEvents();
     ChainEditorView& editor = rig.editorView();
     EXPECT_EQ(editor.size(), QSize(460, 520));
     EXPECT_EQ(editor.titleLabel().text(), "New Chain");
@@ -276,11 +270,11 @@ TEST(PluginsTabViewTest, ANewChainIsBuiltInTheSheetAndSavedThroughTheEngine) {
     EXPECT_TRUE(editor.saveButton().isEnabled());
     // The editor's search offers effects only.
     QTest::keyClicks(&editor.searchField().field(), "Echo");
-    pluginsViewTurn();
+    test::settleEvents();
     EXPECT_EQ(editor.searchField().listedRows(), std::vector{pluginsViewEcho});
     // Return picks the first row and must not press Save as well.
     QTest::keyClick(&editor.searchField().field(), Qt::Key_Return);
-    pluginsViewTurn();
+    test::settleEvents();
     ASSERT_NE(tab.chainEditorView(), nullptr);
     EXPECT_EQ(rig.engine->calls["saveChain"], 0);
     rig.pick(editor.searchField(), "Echo", pluginsViewEcho);
@@ -292,16 +286,16 @@ TEST(PluginsTabViewTest, ANewChainIsBuiltInTheSheetAndSavedThroughTheEngine) {
     EXPECT_FALSE(editor.rows()[0].reorder->upButton().isEnabled());
     EXPECT_FALSE(editor.rows()[2].reorder->downButton().isEnabled());
     editor.rows()[0].reorder->downButton().click();
-    pluginsViewTurn();
+    test::settleEvents();
     editor.rows()[2].remove->click();
-    pluginsViewTurn();
+    test::settleEvents();
     EXPECT_EQ(editor.editor().uids(), (std::vector<std::string>{"FX1", "FX2"}));
     EXPECT_EQ(editor.nameField().text(), " Bus ");
     EXPECT_TRUE(editor.saveButton().isEnabled());
     test::saveReviewImage(*tab.chainEditorSheet(), "settings-tab-plugins-chain-editor.png");
 
     editor.saveButton().click();
-    pluginsViewTurn();
+    test::settleEvents();
     EXPECT_EQ(tab.chainEditorSheet(), nullptr);
     EXPECT_FALSE(rig.state().editor());
     ASSERT_EQ(rig.preview->chains().size(), 2u);
@@ -316,7 +310,7 @@ TEST(PluginsTabViewTest, EditingAChainKeepsItsIdAndDismissingDropsTheEdits) {
     PluginsViewRig rig;
     PluginsTab& tab = rig.show();
     tab.chainRows()[0].edit->click();
-    pluginsViewTurn();
+    test::settleEvents();
     {
         ChainEditorView& editor = rig.editorView();
         EXPECT_EQ(editor.titleLabel().text(), "Edit Chain");
@@ -326,23 +320,23 @@ TEST(PluginsTabViewTest, EditingAChainKeepsItsIdAndDismissingDropsTheEdits) {
         EXPECT_FALSE(editor.rows()[0].isMissing);
         QTest::keyClicks(&editor.nameField(), " 2");
         editor.rows()[1].remove->click();
-        pluginsViewTurn();
+        test::settleEvents();
     }
     // Escape is a dismissal: the stored chain stays as it was.
     QTest::keyClick(tab.chainEditorSheet(), Qt::Key_Escape);
-    pluginsViewTurn();
+    test::settleEvents();
     EXPECT_FALSE(rig.state().editor());
     EXPECT_EQ(tab.chainEditorSheet(), nullptr);
     EXPECT_EQ(rig.preview->chains(), std::vector{rig.stored});
 
     tab.chainRows()[0].edit->click();
-    pluginsViewTurn();
+    test::settleEvents();
     ChainEditorView& editor = rig.editorView();
     EXPECT_EQ(editor.nameField().text(), "Vocals");
     QTest::keyClicks(&editor.nameField(), " 2");
     // Return in the name field saves: Save is the sheet's default button.
     QTest::keyClick(&editor.nameField(), Qt::Key_Return);
-    pluginsViewTurn();
+    test::settleEvents();
     ASSERT_EQ(rig.preview->chains().size(), 1u);
     EXPECT_EQ(rig.preview->chains()[0].id, rig.stored.id);
     EXPECT_EQ(rig.preview->chains()[0].name, "Vocals 2");
@@ -355,10 +349,10 @@ TEST(PluginsTabViewTest, ASaveTheEngineRefusesKeepsTheSheetAndItsEdits) {
     rig.engine->failures["saveChain"] =
         std::make_exception_ptr(PersistenceError::readOnly("/home/u/.local/share/Vexmoor/chains.json"));
     tab.chainRows()[0].edit->click();
-    pluginsViewTurn();
+    test::settleEvents();
     QTest::keyClicks(&rig.editorView().nameField(), "!");
     rig.editorView().saveButton().click();
-    pluginsViewTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.model->banner()->text, "Vexmoor cannot change the plug-in chains: its file comes from a newer "
                                          "version of Vexmoor or cannot be read.");
     EXPECT_EQ(rig.editorView().nameField().text(), "Vocals!");
@@ -387,7 +381,7 @@ TEST(PluginsTabViewTest, ARefusedSaveShowsTheFailureInsideTheSheetUntilItGoes) {
             "settings-tab-plugins-chain-editor-failure.png",
             [](PluginsViewRig& rig, std::unique_ptr<QuickActionsTab>&) {
                 rig.show().chainRows()[0].edit->click();
-                pluginsViewTurn();
+                test::settleEvents();
                 QTest::keyClicks(&rig.editorView().nameField(), "!");
             },
             [](PluginsViewRig& rig, QuickActionsTab*) { return rig.tab->chainEditorSheet(); },
@@ -404,14 +398,14 @@ TEST(PluginsTabViewTest, ARefusedSaveShowsTheFailureInsideTheSheetUntilItGoes) {
                 quick = std::make_unique<QuickActionsTab>(rig.model);
                 quick->resize(590, 520);
                 quick->show();
-                pluginsViewTurn();
+                test::settleEvents();
                 quick->newButton()->click();
-                pluginsViewTurn();
+                test::settleEvents();
                 rig.model->quickActionsTab().editor()->setHotkey(
                     KeyCombo{.keyCode = 96, .modifiers = KeyModifiers::command() | KeyModifiers::control()});
-                pluginsViewTurn();
+                test::settleEvents();
                 QTest::keyClicks(&quick->sheet()->view().textField(), "reverb");
-                pluginsViewTurn();
+                test::settleEvents();
             },
             [](PluginsViewRig&, QuickActionsTab* quick) -> QDialog* { return quick->sheet(); },
             [](PluginsViewRig&, QuickActionsTab* quick) -> QLineEdit& { return quick->sheet()->view().textField(); },
@@ -449,7 +443,7 @@ TEST(PluginsTabViewTest, ARefusedSaveShowsTheFailureInsideTheSheetUntilItGoes) {
         };
         const QRect clicked = savePlace();
         c.saveButton(rig, quick.get()).click();
-        pluginsViewTurn();
+        test::settleEvents();
         ASSERT_NE(c.sheet(rig, quick.get()), nullptr);
         EXPECT_EQ(savePlace(), clicked) << "the note moves not the button under the pointer";
         EXPECT_TRUE(c.sheet(rig, quick.get())->isVisible());
@@ -465,21 +459,21 @@ TEST(PluginsTabViewTest, ARefusedSaveShowsTheFailureInsideTheSheetUntilItGoes) {
 
         // Dismissed from the banner, it goes from the sheet too.
         rig.model->setBanner(std::nullopt);
-        pluginsViewTurn();
+        test::settleEvents();
         EXPECT_EQ(c.failureNote(rig, quick.get()).note(), nullptr);
         EXPECT_FALSE(c.failureNote(rig, quick.get()).isVisible());
 
         // A second refusal shows again; then the engine takes the save.
         c.saveButton(rig, quick.get()).click();
-        pluginsViewTurn();
+        test::settleEvents();
         ASSERT_NE(c.failureNote(rig, quick.get()).note(), nullptr);
         rig.engine->failures.clear();
         c.saveButton(rig, quick.get()).click();
-        pluginsViewTurn();
+        test::settleEvents();
         EXPECT_EQ(c.sheet(rig, quick.get()), nullptr);
         EXPECT_EQ(rig.engine->calls[c.engineCall], 3);
         quick.reset();
-        pluginsViewTurn();
+        test::settleEvents();
     }
 }
 
@@ -502,7 +496,7 @@ TEST(PluginsTabViewTest, DeletingAChainAsksFirst) {
         PluginsTab& tab = rig.show();
         if (c.failure) rig.engine->failures["deleteChain"] = c.failure;
         tab.chainRows()[0].remove->click();
-        pluginsViewTurn();
+        test::settleEvents();
         QMessageBox* dialog = tab.deletionDialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->text(), "Delete the chain “Vocals”?");
@@ -515,7 +509,7 @@ TEST(PluginsTabViewTest, DeletingAChainAsksFirst) {
         } else {
             dialog->reject();
         }
-        pluginsViewTurn();
+        test::settleEvents();
         EXPECT_EQ(tab.deletionDialog(), nullptr);
         EXPECT_FALSE(rig.state().chainPendingDeletion());
         EXPECT_EQ(rig.preview->chains().size(), c.chainsLeft);
@@ -528,7 +522,7 @@ TEST(PluginsTabViewTest, SavingTheInsertsAsAChainThroughThePrompt) {
     PluginsViewRig rig;
     PluginsTab& tab = rig.show();
     tab.saveInsertsButton()->click();
-    pluginsViewTurn();
+    test::settleEvents();
     ASSERT_NE(tab.namePromptSheet(), nullptr);
     NamePrompt& prompt = *tab.namePrompt();
     EXPECT_EQ(prompt.titleLabel().text(), "Save the selected track's inserts as a chain");
@@ -539,7 +533,7 @@ TEST(PluginsTabViewTest, SavingTheInsertsAsAChainThroughThePrompt) {
     // A blank name: Return does nothing.
     QTest::keyClicks(&prompt.nameField(), "  ");
     QTest::keyClick(&prompt.nameField(), Qt::Key_Return);
-    pluginsViewTurn();
+    test::settleEvents();
     EXPECT_FALSE(prompt.confirmButton().isEnabled());
     EXPECT_TRUE(rig.state().isNamingInserts());
     EXPECT_EQ(rig.engine->calls["saveInsertsAsChain"], 0);
@@ -553,7 +547,7 @@ TEST(PluginsTabViewTest, SavingTheInsertsAsAChainThroughThePrompt) {
     rig.preview->hold(PreviewEngine::Call::saveInsertsAsChain);
     QTest::keyClick(&prompt.nameField(), Qt::Key_Return);
     rig.executor.runUntilIdle();
-    pluginsViewTurn();
+    test::settleEvents();
     EXPECT_EQ(tab.namePromptSheet(), nullptr);
     EXPECT_EQ(rig.engine->calls["saveInsertsAsChain"], 1);
     EXPECT_FALSE(tab.saveInsertsButton()->isEnabled());
@@ -562,7 +556,7 @@ TEST(PluginsTabViewTest, SavingTheInsertsAsAChainThroughThePrompt) {
 
     ASSERT_TRUE(rig.preview->release(PreviewEngine::Call::saveInsertsAsChain));
     rig.executor.runUntilIdle();
-    pluginsViewTurn();
+    test::settleEvents();
     EXPECT_TRUE(tab.saveInsertsButton()->isEnabled());
     EXPECT_EQ(tab.saveInsertsProgress(), nullptr);
     EXPECT_EQ(rig.model->banner()->text, "Saved the inserts as “Strip”.");
@@ -574,12 +568,12 @@ TEST(PluginsTabViewTest, SavingTheInsertsAsAChainThroughThePrompt) {
 
     // Dismissing the prompt closes it without asking the engine.
     editor.cancelButton().click();
-    pluginsViewTurn();
+    test::settleEvents();
     tab.saveInsertsButton()->click();
-    pluginsViewTurn();
+    test::settleEvents();
     ASSERT_NE(tab.namePromptSheet(), nullptr);
     QTest::keyClick(tab.namePromptSheet(), Qt::Key_Escape);
-    pluginsViewTurn();
+    test::settleEvents();
     EXPECT_FALSE(rig.state().isNamingInserts());
     EXPECT_EQ(tab.namePromptSheet(), nullptr);
     EXPECT_EQ(rig.engine->calls["saveInsertsAsChain"], 1);
@@ -594,25 +588,25 @@ TEST(PluginsTabViewTest, TheSheetComesBackAfterAnotherTabWasShown) {
     root.resize(900, 700);
     root.show();
     rig.model->setSelectedTab(SettingsTab::plugins);
-    pluginsViewTurn();
+    test::settleEvents();
     auto* tab = dynamic_cast<PluginsTab*>(root.tabView());
     ASSERT_NE(tab, nullptr);
     tab->chainRows()[0].edit->click();
-    pluginsViewTurn();
+    test::settleEvents();
     ASSERT_NE(tab->chainEditorView(), nullptr);
     const UUID editorID = rig.state().editor()->id();
     QTest::keyClicks(&tab->chainEditorView()->nameField(), " live");
     tab->chainEditorView()->rows()[0].remove->click();
-    pluginsViewTurn();
+    test::settleEvents();
 
     rig.model->edit(ItemRef::macro(macro.id));
-    pluginsViewTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.model->selectedTab(), SettingsTab::macros);
     EXPECT_EQ(dynamic_cast<PluginsTab*>(root.tabView()), nullptr);
     ASSERT_TRUE(rig.state().editor());
 
     rig.model->setSelectedTab(SettingsTab::plugins);
-    pluginsViewTurn();
+    test::settleEvents();
     tab = dynamic_cast<PluginsTab*>(root.tabView());
     ASSERT_NE(tab, nullptr);
     ASSERT_NE(tab->chainEditorSheet(), nullptr);
@@ -634,10 +628,10 @@ TEST(PluginsTabViewTest, ReviewImagesInTheDarkAppearance) {
         PluginsTab& tab = rig.show();
         test::saveReviewImage(tab, "settings-tab-plugins-dark.png");
         tab.chainRows()[0].edit->click();
-        pluginsViewTurn();
+        test::settleEvents();
         // A row selected: its arrows and button in the selection's colour.
         tab.chainEditorView()->pluginList().setCurrentRow(2);
-        pluginsViewTurn();
+        test::settleEvents();
         test::saveReviewImage(*tab.chainEditorSheet(), "settings-tab-plugins-chain-editor-dark.png");
     }
 }
@@ -673,7 +667,7 @@ TEST(ChainEditorViewTest, ADropThatChangesNothingRedrawsTheRows) {
         PluginChain{.id = UUID::random(), .name = "Twice", .uids = {"FX1", "FX1", "FX2"}});
     ChainEditorView view(rig.model, editor, [] {}, [] {});
     ASSERT_TRUE(view.pluginList().model()->moveRow(QModelIndex(), 0, QModelIndex(), 2));
-    pluginsViewTurn();
+    test::settleEvents();
     EXPECT_EQ(editor->uids(), (std::vector<std::string>{"FX1", "FX1", "FX2"}));
     QListWidget& list = view.pluginList();
     ASSERT_EQ(list.count(), 3);

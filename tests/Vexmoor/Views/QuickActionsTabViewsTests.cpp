@@ -10,6 +10,7 @@
 #include "PaletteCore/Catalog/Catalog.hpp"
 #include "PaletteCore/Shortcuts/EvdevKeyCodes.hpp"
 #include "PaletteCore/Support/Localization.hpp"
+#include "support/EventTurns.hpp"
 #include "support/TestSupport.hpp"
 #include "Vexmoor/Controls/HotkeyOwnership.hpp"
 #include "Vexmoor/Controls/widgets/HotkeyRecorderView.hpp"
@@ -52,13 +53,6 @@ const KeyCombo quickViewF7{.keyCode = 98, .modifiers = KeyModifiers::command() |
 const KeyCombo quickViewF8{.keyCode = 100, .modifiers = KeyModifiers::command() | KeyModifiers::control()};
 const CommandKey quickViewUndo{"Edit", "Undo"};
 
-void quickViewTurn() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 // A key pressed as the X server reports it, with Ctrl and Super held.
 void quickViewPressCommandControl(QWidget& target, std::uint16_t macKey) {
     const auto evdev = EvdevKeyCodes::evdevCode(macKey);
@@ -95,11 +89,11 @@ struct QuickViewRig {
         tab = std::make_unique<QuickActionsTab>(model);
         tab->resize(590, 520);
         tab->show();
-        quickViewTurn();
+        test::settleEvents();
     }
     ~QuickViewRig() {
         tab.reset();
-        quickViewTurn();
+        test::settleEvents();
     }
     QuickActionsTabModel& state() { return model->quickActionsTab(); }
     QuickActionEditorView& editor() {
@@ -108,24 +102,24 @@ struct QuickViewRig {
     }
     void choose(QuickKind kind) {
         editor().kindButton(kind).click();
-        quickViewTurn();
+        test::settleEvents();
     }
     void record(std::uint16_t macKey) {
         HotkeyRecorderView& recorder = editor().recorder();
         recorder.recordButton().click();
         quickViewPressCommandControl(recorder.recordButton(), macKey);
-        quickViewTurn();
+        test::settleEvents();
     }
     // Types into the search field and clicks the row of `ref`.
     void pick(const std::string& query, const ItemRef& ref) {
         ItemSearchFieldView& search = editor().searchField();
         search.field().setText(QString::fromStdString(query));
-        quickViewTurn();
+        test::settleEvents();
         const auto& rows = search.listedRows();
         const auto found = std::find(rows.begin(), rows.end(), ref);
         ASSERT_NE(found, rows.end()) << query;
         search.clickRow(static_cast<std::size_t>(found - rows.begin()));
-        quickViewTurn();
+        test::settleEvents();
     }
     std::string problem() {
         SettingNote* note = editor().problemNote();
@@ -186,7 +180,7 @@ TEST(QuickActionsTabViewTest, RowsFollowTheStoredListWithMissingItemsInRedAndRef
     fewer.quickActions = {echo};
     rig.preview->setSettings(fewer);
     rig.preview->notify(EngineChange::settings());
-    quickViewTurn();
+    test::settleEvents();
     ASSERT_EQ(rig.tab->rows().size(), 1u);
     EXPECT_EQ(rig.tab->rows()[0].summary->text(), "Replace slot 3 with Echo");
 
@@ -200,7 +194,7 @@ TEST(QuickActionsTabViewTest, RowsFollowTheStoredListWithMissingItemsInRedAndRef
 TEST(QuickActionsTabViewTest, ANewQuickActionIsRecordedSwitchedThroughEveryKindAndSaved) {
     QuickViewRig rig;
     rig.tab->newButton()->click();
-    quickViewTurn();
+    test::settleEvents();
     ASSERT_NE(rig.tab->sheet(), nullptr);
     EXPECT_TRUE(rig.tab->sheet()->isVisible());
     EXPECT_EQ(rig.tab->sheet()->size(), QSize(480, 440));
@@ -218,7 +212,7 @@ TEST(QuickActionsTabViewTest, ANewQuickActionIsRecordedSwitchedThroughEveryKindA
     EXPECT_TRUE(editor.saveButton().isEnabled());
     test::saveReviewImage(*rig.tab->sheet(), "quick-action-editor-open-with-text.png");
     QTest::keyClicks(&editor.textField(), "verb");
-    quickViewTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.state().editor()->text(), "/p verb");
 
     // An item: the search field until one is picked; an effect starts on the
@@ -236,7 +230,7 @@ TEST(QuickActionsTabViewTest, ANewQuickActionIsRecordedSwitchedThroughEveryKindA
     EXPECT_EQ(editor.placementPicker(), nullptr);
     EXPECT_EQ(editor.timesStepper(), nullptr);
     editor.defaultTargetToggle()->click();
-    quickViewTurn();
+    test::settleEvents();
     ASSERT_NE(editor.placementPicker(), nullptr);
     EXPECT_EQ(rig.state().editor()->placement(), PluginPlacement::afterLast());
     EXPECT_EQ(editor.placementPicker()->choices().currentText(), "After the last used slot");
@@ -250,12 +244,12 @@ TEST(QuickActionsTabViewTest, ANewQuickActionIsRecordedSwitchedThroughEveryKindA
     ASSERT_NE(editor.slotStepper(), nullptr);
     EXPECT_EQ(editor.slotStepper()->labelText(), "Slot 1");
     editor.slotStepper()->downButton().click();
-    quickViewTurn();
+    test::settleEvents();
     EXPECT_EQ(editor.slotStepper()->labelText(), "Instrument");
     EXPECT_FALSE(editor.slotStepper()->downButton().isEnabled());
     editor.slotActionPicker().setCurrentIndex(0);
     Q_EMIT editor.slotActionPicker().activated(0);
-    quickViewTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.state().editor()->slotAction(), SlotAction::toggleBypass);
     test::saveReviewImage(*rig.tab->sheet(), "quick-action-editor-slot-action.png");
 
@@ -270,7 +264,7 @@ TEST(QuickActionsTabViewTest, ANewQuickActionIsRecordedSwitchedThroughEveryKindA
     rig.choose(QuickKind::runItem);
     const UUID id = rig.state().editor()->id();
     editor.saveButton().click();
-    quickViewTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.engine->calls["updateSettings"], 1);
     EXPECT_EQ(rig.state().editor(), nullptr);
     EXPECT_EQ(rig.tab->sheet(), nullptr);
@@ -304,7 +298,7 @@ TEST(QuickActionsTabViewTest, TheItemDecidesTargetAndTimesAndChangeKeepsThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
         rig.state().setEditor(std::make_shared<QuickActionEditorModel>());
-        quickViewTurn();
+        test::settleEvents();
         rig.choose(QuickKind::runItem);
         rig.pick(c.query, c.ref);
         QuickActionEditorView& editor = rig.editor();
@@ -315,7 +309,7 @@ TEST(QuickActionsTabViewTest, TheItemDecidesTargetAndTimesAndChangeKeepsThem) {
         }
         if (c.hasTarget) {
             editor.defaultTargetToggle()->click();
-            quickViewTurn();
+            test::settleEvents();
             EXPECT_EQ(rig.state().editor()->placement(), c.leftDefault);
             EXPECT_NE(editor.placementPicker(), nullptr);
         }
@@ -324,23 +318,23 @@ TEST(QuickActionsTabViewTest, TheItemDecidesTargetAndTimesAndChangeKeepsThem) {
     // Times 4 on a command, then "Change" to a plug-in placed in slot 2:
     // back on a command, the times are still 4.
     rig.state().setEditor(std::make_shared<QuickActionEditorModel>());
-    quickViewTurn();
+    test::settleEvents();
     rig.choose(QuickKind::runItem);
     rig.pick("undo", ItemRef::command(quickViewUndo));
     for (int i = 0; i < 3; ++i) {
         rig.editor().timesStepper()->upButton().click();
-        quickViewTurn();
+        test::settleEvents();
     }
     EXPECT_EQ(rig.editor().timesStepper()->labelText(), "Times: 4");
     rig.editor().changeButton()->click();
-    quickViewTurn();
+    test::settleEvents();
     EXPECT_TRUE(rig.editor().searchField().isVisible());
     EXPECT_EQ(rig.editor().itemRow(), nullptr);
     rig.pick("echo", ItemRef::plugin("FX1"));
     rig.editor().defaultTargetToggle()->click();
-    quickViewTurn();
+    test::settleEvents();
     rig.editor().changeButton()->click();
-    quickViewTurn();
+    test::settleEvents();
     rig.pick("undo", ItemRef::command(quickViewUndo));
     EXPECT_EQ(rig.state().editor()->times(), 4);
     EXPECT_EQ(rig.state().editor()->placement(), PluginPlacement::afterLast());
@@ -352,13 +346,13 @@ TEST(QuickActionsTabViewTest, ARefusedSaveSaysWhyAndKeepsTheEditorWithItsEdits) 
     {
         QuickViewRig rig;
         rig.tab->newButton()->click();
-        quickViewTurn();
+        test::settleEvents();
         rig.state().editor()->setHotkey(Settings{}.hotkey);
-        quickViewTurn();
+        test::settleEvents();
         EXPECT_EQ(rig.problem(), "Already used to open the palette.");
         EXPECT_FALSE(rig.editor().saveButton().isEnabled());
         QTest::keyClick(&rig.editor().textField(), Qt::Key_Return);
-        quickViewTurn();
+        test::settleEvents();
         EXPECT_EQ(rig.engine->calls["updateSettings"], 0);
         EXPECT_NE(rig.tab->sheet(), nullptr);
     }
@@ -371,13 +365,13 @@ TEST(QuickActionsTabViewTest, ARefusedSaveSaysWhyAndKeepsTheEditorWithItsEdits) 
                 "write", "/home/u/.local/share/Vexmoor/.settings.json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp",
                 ENOSPC));
         rig.tab->newButton()->click();
-        quickViewTurn();
+        test::settleEvents();
         rig.record(96);
         QTest::keyClicks(&rig.editor().textField(), "reverb");
-        quickViewTurn();
+        test::settleEvents();
         // Return presses Save.
         QTest::keyClick(&rig.editor().textField(), Qt::Key_Return);
-        quickViewTurn();
+        test::settleEvents();
         EXPECT_EQ(rig.engine->calls["updateSettings"], 1);
         ASSERT_TRUE(rig.model->banner());
         EXPECT_EQ(rig.model->banner()->kind, SettingsModel::Banner::Kind::failure);
@@ -407,7 +401,7 @@ TEST(QuickActionsTabViewTest, EmptyAndEditReviewImagesInBothAppearances) {
         QuickViewRig rig({open, undo});
         test::saveReviewImage(*rig.tab, "settings-tab-quick-actions-" + suffix + ".png");
         rig.tab->rows()[1].edit->click();
-        quickViewTurn();
+        test::settleEvents();
         ASSERT_NE(rig.tab->sheet(), nullptr);
         EXPECT_EQ(rig.editor().title().text(), "Edit Quick Action");
         test::saveReviewImage(*rig.tab, *rig.tab->sheet(), "quick-action-edit-" + suffix + ".png");
@@ -422,7 +416,7 @@ TEST(QuickActionsTabViewTest, EditEscapeAndDelete) {
     QuickViewRig rig({slot, open});
 
     rig.tab->rows()[0].edit->click();
-    quickViewTurn();
+    test::settleEvents();
     QuickActionEditorView& editor = rig.editor();
     EXPECT_EQ(editor.title().text(), "Edit Quick Action");
     EXPECT_TRUE(editor.kindButton(QuickKind::slotAction).isChecked());
@@ -431,23 +425,23 @@ TEST(QuickActionsTabViewTest, EditEscapeAndDelete) {
     // Stepping is bounded by the track's eight slots.
     for (int i = 0; i < 6; ++i) {
         rig.editor().slotStepper()->upButton().click();
-        quickViewTurn();
+        test::settleEvents();
     }
     EXPECT_EQ(rig.editor().slotStepper()->labelText(), "Slot 8");
     EXPECT_FALSE(rig.editor().slotStepper()->upButton().isEnabled());
 
     // Escape drops the edits and writes nothing.
     QTest::keyClick(rig.tab->sheet(), Qt::Key_Escape);
-    quickViewTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.state().editor(), nullptr);
     EXPECT_EQ(rig.tab->sheet(), nullptr);
     EXPECT_EQ(rig.engine->calls["updateSettings"], 0);
 
     // The trash removes at once; the open editor of another stays.
     rig.tab->rows()[1].edit->click();
-    quickViewTurn();
+    test::settleEvents();
     rig.tab->rows()[0].remove->click();
-    quickViewTurn();
+    test::settleEvents();
     EXPECT_EQ(rig.engine->settings().quickActions, std::vector<QuickAction>{open});
     ASSERT_EQ(rig.tab->rows().size(), 1u);
     ASSERT_NE(rig.tab->sheet(), nullptr);
@@ -465,28 +459,28 @@ TEST(QuickActionsTabViewTest, TheSheetComesBackWithItsEditsAfterATabSwitch) {
     model->setSelectedTab(SettingsTab::quickActions);
     auto root = std::make_unique<SettingsRootView>(model, SettingsTabViews::standard(executor), executor);
     root->show();
-    quickViewTurn();
+    test::settleEvents();
     const auto shownTab = [&root] { return dynamic_cast<QuickActionsTab*>(root->tabView()); };
     ASSERT_NE(shownTab(), nullptr);
 
     shownTab()->newButton()->click();
-    quickViewTurn();
+    test::settleEvents();
     ASSERT_NE(shownTab()->sheet(), nullptr);
     QTest::keyClicks(&shownTab()->sheet()->view().textField(), "drums");
     shownTab()->sheet()->view().kindButton(QuickKind::slotAction).click();
-    quickViewTurn();
+    test::settleEvents();
     const QuickActionEditorModel* editor = model->quickActionsTab().editor();
     ASSERT_NE(editor, nullptr);
 
     model->setSelectedTab(SettingsTab::macros);
-    quickViewTurn();
+    test::settleEvents();
     EXPECT_EQ(shownTab(), nullptr);
     EXPECT_EQ(model->quickActionsTab().editor(), editor);
     for (QWidget* window : QApplication::topLevelWidgets())
         EXPECT_EQ(dynamic_cast<QuickActionEditorSheet*>(window), nullptr);
 
     model->setSelectedTab(SettingsTab::quickActions);
-    quickViewTurn();
+    test::settleEvents();
     ASSERT_NE(shownTab(), nullptr);
     QuickActionEditorSheet* sheet = shownTab()->sheet();
     ASSERT_NE(sheet, nullptr);
@@ -496,7 +490,7 @@ TEST(QuickActionsTabViewTest, TheSheetComesBackWithItsEditsAfterATabSwitch) {
     EXPECT_EQ(sheet->view().textField().text(), "/p drums");
 
     root.reset();
-    quickViewTurn();
+    test::settleEvents();
 }
 
 // The shipped Spanish reaches the list, the footer, each kind's fields and
@@ -528,7 +522,7 @@ TEST(QuickActionsTabViewTest, TheTabAndItsEditorShowTheShippedSpanish) {
             EXPECT_TRUE(contains(tabTexts, text)) << text;
 
         rig.tab->newButton()->click();
-        quickViewTurn();
+        test::settleEvents();
         const auto textKind = shown(rig.editor());
         for (const char* text : {"Nueva acción rápida", "Atajo", "Abrir la paleta con texto", "Ejecutar un elemento",
                                  "Por ejemplo, “/p ” abre la paleta buscando plug-ins.", "Graba un atajo.",

@@ -28,6 +28,7 @@
 #include "Vexmoor/StatusItem/widgets/TrayStatusItem.hpp"
 #include "Vexmoor/Support/QtExecutor.hpp"
 #include "Vexmoor/Support/QtTexts.hpp"
+#include "support/EventTurns.hpp"
 #include "support/LearningTestSupport.hpp"
 #include "support/ReviewImages.hpp"
 #include "support/TestSupport.hpp"
@@ -68,13 +69,6 @@
 
 namespace vexmoor {
 namespace {
-
-void spanishTurn() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 // The shipped Spanish while it lives, as the app loads it at launch.
 class SpanishShown {
@@ -181,7 +175,7 @@ std::vector<std::string> spanishContextMenu(QWidget& widget, QPoint at = {6, 6})
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
     QApplication::sendEvent(&widget, &click);
     readOpenMenu();
-    spanishTurn();
+    test::settleEvents();
     return texts;
 }
 
@@ -199,7 +193,7 @@ std::vector<std::string> spanishModalQuestion(const std::function<void()>& ask) 
     QObject::connect(&waiting, &QTimer::timeout, readQuestion);
     waiting.start(0);
     ask();
-    spanishTurn();
+    test::settleEvents();
     return texts;
 }
 
@@ -428,13 +422,13 @@ struct SpanishSettingsRig {
     }
     ~SpanishSettingsRig() {
         if (controller->window()) controller->window()->close();
-        spanishTurn();
+        test::settleEvents();
     }
 
     template <class Tab>
     Tab& open(const char* tab) {
         controller->show(tab);
-        spanishTurn();
+        test::settleEvents();
         auto* view = dynamic_cast<Tab*>(controller->rootView()->tabView());
         if (!view) throw std::runtime_error(std::string("no tab ") + tab);
         return *view;
@@ -456,11 +450,11 @@ struct SpanishSettingsRig {
     std::vector<std::string> importChooser() {
         AdvancedTab& tab = open<AdvancedTab>("advanced");
         button(tab, "Import Profile…").click();
-        spanishTurn();
+        test::settleEvents();
         QMessageBox& question = *tab.confirmation();
         for (QAbstractButton* answer : question.buttons())
             if (question.buttonRole(answer) == QMessageBox::AcceptRole) answer->click();
-        spanishTurn();
+        test::settleEvents();
         return spanishShownTexts(fileChooser());
     }
 };
@@ -517,7 +511,7 @@ std::vector<SpanishWindowCase> spanishWindowCases() {
         {"the question before deleting a macro", "Cancelar", settings([](Rig& rig) {
              MacrosTab& tab = rig.open<MacrosTab>("macros");
              tab.askToDeleteRow(0);
-             spanishTurn();
+             test::settleEvents();
              QMessageBox& question = *tab.deletionDialog();
              return SpanishShownWindow(spanishShownTexts(question), test::windowWithDialog(rig.window(), question));
          }),
@@ -525,10 +519,10 @@ std::vector<SpanishWindowCase> spanishWindowCases() {
         {"the question about unsaved changes", "Descartar cambios", settings([](Rig& rig) {
              MacrosTab& tab = rig.open<MacrosTab>("macros");
              tab.macroList().setCurrentRow(0);
-             spanishTurn();
+             test::settleEvents();
              QTest::keyClicks(&tab.editorView()->nameField(), " 2");
              tab.newButton().click();
-             spanishTurn();
+             test::settleEvents();
              QMessageBox& question = *tab.unsavedChangesDialog();
              return SpanishShownWindow(spanishShownTexts(question), test::windowWithDialog(rig.window(), question));
          }),
@@ -541,13 +535,13 @@ std::vector<SpanishWindowCase> spanishWindowCases() {
         {"the macro editor and its slot action menu", "Añadir acción de ranura", settings([](Rig& rig) {
              MacrosTab& tab = rig.open<MacrosTab>("macros");
              tab.macroList().setCurrentRow(0);
-             spanishTurn();
+             test::settleEvents();
              return spanishShownTexts(*tab.editorView());
          })},
         {"the chain editor", "Nueva cadena", settings([](Rig& rig) {
              PluginsTab& tab = rig.open<PluginsTab>("plugins");
              tab.newChainButton()->click();
-             spanishTurn();
+             test::settleEvents();
              return SpanishShownWindow(spanishShownTexts(*tab.chainEditorSheet()),
                                        tab.chainEditorSheet()->grab().toImage());
          }),
@@ -555,23 +549,23 @@ std::vector<SpanishWindowCase> spanishWindowCases() {
         {"the name prompt", "Guardar", settings([](Rig& rig) {
              PluginsTab& tab = rig.open<PluginsTab>("plugins");
              tab.saveInsertsButton()->click();
-             spanishTurn();
+             test::settleEvents();
              return spanishShownTexts(*tab.namePromptSheet());
          })},
         {"the question before deleting a chain", "Cancelar", settings([](Rig& rig) {
              PluginsTab& tab = rig.open<PluginsTab>("plugins");
              tab.chainRows()[0].remove->click();
-             spanishTurn();
+             test::settleEvents();
              return spanishShownTexts(*tab.deletionDialog());
          })},
         {"the quick action editor, each kind", "Ejecutar un elemento", settings([](Rig& rig) {
              QuickActionsTab& tab = rig.open<QuickActionsTab>("quickActions");
              tab.rows()[0].edit->click();
-             spanishTurn();
+             test::settleEvents();
              std::vector<std::string> texts;
              for (QRadioButton* kind : tab.sheet()->findChildren<QRadioButton*>()) {
                  kind->click();
-                 spanishTurn();
+                 test::settleEvents();
                  const auto shown = spanishShownTexts(*tab.sheet());
                  texts.insert(texts.end(), shown.begin(), shown.end());
              }
@@ -581,13 +575,13 @@ std::vector<SpanishWindowCase> spanishWindowCases() {
         {"the question before clearing what was learned", "Borrar aprendizaje", settings([](Rig& rig) {
              AdvancedTab& tab = rig.open<AdvancedTab>("advanced");
              rig.button(tab, "Clear Learning…").click();
-             spanishTurn();
+             test::settleEvents();
              return spanishShownTexts(*tab.confirmation());
          })},
         {"the question before importing a profile", "Elegir perfil…", settings([](Rig& rig) {
              AdvancedTab& tab = rig.open<AdvancedTab>("advanced");
              rig.button(tab, "Import Profile…").click();
-             spanishTurn();
+             test::settleEvents();
              QMessageBox& question = *tab.confirmation();
              return SpanishShownWindow(spanishShownTexts(question), test::windowWithDialog(rig.window(), question));
          }),
@@ -595,11 +589,11 @@ std::vector<SpanishWindowCase> spanishWindowCases() {
         {"the file chooser of an export", "&Guardar", settings([](Rig& rig) {
              AdvancedTab& tab = rig.open<AdvancedTab>("advanced");
              rig.button(tab, "Export Profile…").click();
-             spanishTurn();
+             test::settleEvents();
              QFileDialog& chooser = rig.fileChooser();
              const SpanishChooserFolder folder;
              chooser.setDirectory(folder.path());
-             spanishTurn();
+             test::settleEvents();
              return SpanishShownWindow(spanishShownTexts(chooser), chooser.grab().toImage());
          }),
          "file-chooser-export-es.png"},
@@ -618,7 +612,7 @@ std::vector<SpanishWindowCase> spanishWindowCases() {
         {"the file chooser's question before replacing a file", "&No", settings([](Rig& rig) {
              AdvancedTab& tab = rig.open<AdvancedTab>("advanced");
              rig.button(tab, "Export Profile…").click();
-             spanishTurn();
+             test::settleEvents();
              QFileDialog& chooser = rig.fileChooser();
              const test::TempDir folder;
              const std::string existing = L("Vexmoor Profile") + ".json";
@@ -642,27 +636,27 @@ std::vector<SpanishWindowCase> spanishWindowCases() {
         {"a text field's own context menu", "&Pegar", settings([](Rig& rig) {
              MacrosTab& tab = rig.open<MacrosTab>("macros");
              tab.macroList().setCurrentRow(0);
-             spanishTurn();
+             test::settleEvents();
              return spanishContextMenu(tab.editorView()->nameField());
          })},
         {"the about window", "Cerrar",
          [] {
              QDialog* about = showAboutDialog(AboutContent::ofThisBuild(test::sourcePath("resources")));
-             spanishTurn();
+             test::settleEvents();
              about->adjustSize();
              SpanishShownWindow shown(spanishShownTexts(*about), about->grab().toImage());
              about->close();
-             spanishTurn();
+             test::settleEvents();
              return shown;
          },
          "app-about-es.png"},
         {"the about window's credits menu", "Seleccionar todo",
          [] {
              QDialog* about = showAboutDialog(AboutContent::ofThisBuild(test::sourcePath("resources")));
-             spanishTurn();
+             test::settleEvents();
              auto texts = spanishContextMenu(*about->findChild<QTextEdit*>()->viewport());
              about->close();
-             spanishTurn();
+             test::settleEvents();
              return texts;
          }},
         {"the tray menu", "Abrir la paleta",
@@ -683,16 +677,16 @@ std::vector<SpanishWindowCase> spanishWindowCases() {
              OnboardingWindowController controller(engine, windows, executor, KeyComboFormatter{},
                                                    [] { return false; });
              controller.show();
-             spanishTurn();
+             test::settleEvents();
              std::vector<std::string> texts;
              for (const OnboardingStep step : OnboardingSteps::allCases) {
                  controller.model()->go(step);
-                 spanishTurn();
+                 test::settleEvents();
                  const auto shown = spanishShownTexts(*controller.window());
                  texts.insert(texts.end(), shown.begin(), shown.end());
              }
              controller.window()->close();
-             spanishTurn();
+             test::settleEvents();
              return texts;
          }},
     };
