@@ -165,7 +165,13 @@ std::optional<LearningModel> OfflineGenerator::follow(const std::vector<MacroRen
         CatalogPipeline::logger().error(std::string("library not saved after macro renames: ") + e.what());
         failures.push_back(ErrorText::describe(e));
     }
-    return usage.moveItemsNow(std::move(moves));
+    try {
+        return usage.moveItemsNow(std::move(moves));
+    } catch (const std::exception& e) {
+        // Logged by the store; the script is then made from the usage as it stands.
+        failures.push_back(ErrorText::describe(e));
+        return std::nullopt;
+    }
 }
 
 void OfflineGenerator::writeScript(const Catalog& catalog, const CatalogTarget& target, const Library& library,
