@@ -40,7 +40,7 @@ struct SimulatedSetup {
         home.installPreferences();
         host = std::make_unique<HeadlessHost>(
             HeadlessHost::Options{.variant = currentAppVariant(), .paths = home.paths(), .home = home.home()});
-        host->await([](PaletteEngine& engine) { return engine.installScript(); });
+        host->await([](PaletteEngine& engine) -> Task<void> { co_await engine.installScript(); });
         cubase = std::make_unique<SimulatedCubase>(SimulatedCubase::Options{
             .node = node,
             .script = home.scriptDirectory() / std::string(scriptFileName(currentAppVariant())),

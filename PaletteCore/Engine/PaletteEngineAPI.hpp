@@ -66,6 +66,10 @@ public:
     using PaletteRequestHandler = std::function<void(const PaletteRequest&)>;
     using MenuPaths = SearchIndexFactory::MenuPaths;
     using Duration = Executor::Duration;
+    // The parts of a job that failed while the rest of it was done (a cache
+    // or a record not saved), one sentence each in the user's words, each
+    // once; empty when all of it was done.
+    using FailedParts = std::vector<std::string>;
 
     // Insert slots per track before any hello, and whenever the hello
     // reports none or fewer than 1.
@@ -234,11 +238,12 @@ public:
     // --- Script ------------------------------------------------------------
 
     // Throws catalogMissing, documentsDenied or EngineError::scriptGeneration.
-    virtual Task<void> installScript() = 0;
+    // The script writers answer the parts of their work that failed.
+    virtual Task<FailedParts> installScript() = 0;
     // Reparses Cubase's files past the cache; with `install`, first throws
     // EngineError::scriptNotInstalledYet when the script was never installed.
-    virtual Task<void> regenerate(bool install) = 0;
-    virtual Task<void> optimizeHotCommands() = 0;
+    virtual Task<FailedParts> regenerate(bool install) = 0;
+    virtual Task<FailedParts> optimizeHotCommands() = 0;
     // Maps the catalog's commands to Cubase's menus; notifies `catalog`.
     virtual Task<MenuMapStatus> buildMenuMap() = 0;
     virtual Task<void> openMIDIRemoteManager() = 0;

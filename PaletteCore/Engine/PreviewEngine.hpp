@@ -79,6 +79,9 @@ public:
     // What every run answers.
     const ExecutionOutcome& runOutcome() const { return runOutcome_; }
     void setRunOutcome(ExecutionOutcome outcome) { runOutcome_ = std::move(outcome); }
+    // What every script write (install, regenerate, optimize) answers as
+    // the parts of its work that failed.
+    void setFailedParts(FailedParts failed) { failedParts_ = std::move(failed); }
     // Every operation that would write a user document throws this, as the
     // engine's saves do, leaving the document unchanged and notifying
     // nothing; so does clearing the learning, after it cleared and
@@ -184,9 +187,9 @@ public:
     HotkeyCheck checkHotkey(KeyCombo combo) override;
     void setHotkeysSuspended(bool suspended) override { hotkeysSuspended_ = suspended; }
 
-    Task<void> installScript() override;
-    Task<void> regenerate(bool install) override;
-    Task<void> optimizeHotCommands() override;
+    Task<FailedParts> installScript() override;
+    Task<FailedParts> regenerate(bool install) override;
+    Task<FailedParts> optimizeHotCommands() override;
     // Counts the menu paths and the catalog's commands; the status keeps
     // whatever menu map it had.
     Task<MenuMapStatus> buildMenuMap() override;
@@ -236,6 +239,7 @@ private:
     std::optional<ScreenRect> cubaseScreenFrame_;
     Availability availabilityResult_;
     ExecutionOutcome runOutcome_ = ExecutionOutcome::done();
+    FailedParts failedParts_;
     std::exception_ptr saveError_;
 
     std::vector<ExecutionRequest> runs_;

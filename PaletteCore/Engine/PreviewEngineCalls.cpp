@@ -52,11 +52,20 @@ Task<PluginChain> PreviewEngine::saveInsertsAsChain(std::string name) {
     co_return chain;
 }
 
-Task<void> PreviewEngine::installScript() { co_await waitIfHeld(Call::installScript); }
+Task<PreviewEngine::FailedParts> PreviewEngine::installScript() {
+    co_await waitIfHeld(Call::installScript);
+    co_return failedParts_;
+}
 
-Task<void> PreviewEngine::regenerate(bool) { co_await waitIfHeld(Call::regenerate); }
+Task<PreviewEngine::FailedParts> PreviewEngine::regenerate(bool) {
+    co_await waitIfHeld(Call::regenerate);
+    co_return failedParts_;
+}
 
-Task<void> PreviewEngine::optimizeHotCommands() { co_await waitIfHeld(Call::optimizeHotCommands); }
+Task<PreviewEngine::FailedParts> PreviewEngine::optimizeHotCommands() {
+    co_await waitIfHeld(Call::optimizeHotCommands);
+    co_return failedParts_;
+}
 
 Task<MenuMapStatus> PreviewEngine::buildMenuMap() {
     co_await waitIfHeld(Call::buildMenuMap);

@@ -299,7 +299,7 @@ CLIStatusReport CLICommandRouter::status() {
 Task<CLIGenerateResult> CLICommandRouter::generate(CLIGenerateArgs args) {
     const bool install = args.install.value_or(false);
     auto regenerating = engine_->regenerate(install);
-    co_await std::move(regenerating);
+    auto failed = co_await std::move(regenerating);
     const EngineStatus& status = engine_->status();
     co_return CLIGenerateResult{
         .commands = status.catalog.commandCount,
@@ -307,6 +307,7 @@ Task<CLIGenerateResult> CLICommandRouter::generate(CLIGenerateArgs args) {
         .fingerprint = status.catalog.fingerprint,
         .installed = install && status.script.isInstalled,
         .needsReload = status.script.needsReload,
+        .failures = failed.empty() ? std::nullopt : std::optional(std::move(failed)),
     };
 }
 

@@ -412,4 +412,11 @@ std::optional<std::string> ensure(const CommandManifest& manifest, const AppPath
     return std::nullopt;
 }
 
+std::vector<std::string> distinct(std::vector<std::string> failures) {
+    std::vector<std::string> kept;
+    for (auto& failure : failures)
+        if (std::find(kept.begin(), kept.end(), failure) == kept.end()) kept.push_back(std::move(failure));
+    return kept;
+}
+
 }  // namespace vexmoor::CatalogPipeline

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vexmoor {
 
@@ -40,6 +41,10 @@ CatalogBuild load(const CatalogTarget& target, const AppPaths& paths, const Dire
 // Writes "manifests/<hash>.json" unless a file of that name exists. A
 // failure is logged and given back in the user's words.
 std::optional<std::string> ensure(const CommandManifest& manifest, const AppPaths& paths);
+
+// `failures` with each sentence once, in the order first said: the
+// manifests of one run go to one folder, whose failure is said once.
+std::vector<std::string> distinct(std::vector<std::string> failures);
 
 const Log& logger();
 

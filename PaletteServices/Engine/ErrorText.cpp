@@ -181,6 +181,12 @@ std::string logged(const std::exception& error, const Log& log) {
     return describe(error);
 }
 
+std::string failedParts(const std::vector<std::string>& failures) {
+    std::string text;
+    for (const auto& failure : failures) text += (text.empty() ? "" : " ") + failure;
+    return text;
+}
+
 std::string profileImport(const std::exception& error, const std::filesystem::path& file) {
     const auto* decoding = dynamic_cast<const DecodingError*>(&error);
     if (!decoding) return describe(error);

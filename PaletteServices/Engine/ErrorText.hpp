@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vexmoor {
 
@@ -31,6 +32,10 @@ std::string describe(const std::exception_ptr& error);
 void logShown(const std::exception& error, const Log& log);
 // describe(), after logShown().
 std::string logged(const std::exception& error, const Log& log);
+
+// The parts of a job that failed (each already a sentence), as one text
+// for a toast, a banner or a note.
+std::string failedParts(const std::vector<std::string>& failures);
 
 // A profile that could not be imported from `file`: content that is no
 // profile names the file.

@@ -19,7 +19,6 @@
 #include "PaletteServices/System/UserHome.hpp"
 #include "PaletteServices/X11/X11Connection.hpp"
 
-#include <algorithm>
 #include <unordered_set>
 
 namespace vexmoor {
@@ -84,20 +83,13 @@ OfflineGenerator OfflineGenerator::live(AppVariant variant, AppPaths paths, std:
 
 CLIGenerateResult OfflineGenerator::generate(bool install, Date now) const {
     Failures failures;
-    // Both manifests go to one folder: its failure is said once.
-    const auto distinct = [&] {
-        Failures kept;
-        for (auto& failure : failures)
-            if (std::find(kept.begin(), kept.end(), failure) == kept.end()) kept.push_back(std::move(failure));
-        return kept;
-    };
     try {
         CLIGenerateResult result = run(install, now, failures);
-        if (!failures.empty()) result.failures = distinct();
+        if (!failures.empty()) result.failures = CatalogPipeline::distinct(std::move(failures));
         return result;
     } catch (...) {
         if (failures.empty()) throw;
-        throw Stopped(cliError(std::current_exception()), distinct());
+        throw Stopped(cliError(std::current_exception()), CatalogPipeline::distinct(std::move(failures)));
     }
 }
 
@@ -165,7 +157,13 @@ std::optional<LearningModel> OfflineGenerator::follow(const std::vector<MacroRen
         CatalogPipeline::logger().error(std::string("library not saved after macro renames: ") + e.what());
         failures.push_back(ErrorText::describe(e));
     }
-    return usage.moveItemsNow(std::move(moves));
+    try {
+        return usage.moveItemsNow(std::move(moves));
+    } catch (const std::exception& e) {
+        // Logged by the store; the script is then made from the usage as it stands.
+        failures.push_back(ErrorText::describe(e));
+        return std::nullopt;
+    }
 }
 
 void OfflineGenerator::writeScript(const Catalog& catalog, const CatalogTarget& target, const Library& library,

@@ -198,10 +198,12 @@ public:
     // current target, else one discovered on disk.
     std::optional<CatalogTarget> resolveCatalogTarget() const;
     // One load; the pipeline's build (also when a newer load superseded
-    // it), or nothing without a target.
+    // it), or nothing without a target. It ends once renamed macros are
+    // carried into the library and usage, whose failures join the build's.
     Task<std::optional<CatalogBuild>> loadCatalog(bool forceParse);
-    // Starts a tracked load and keeps it as catalogLoad().
-    SharedTask<void> reloadCatalog(bool forceParse);
+    // Starts a tracked load and keeps it as catalogLoad(); `failed`, when
+    // given, receives the parts of the load that failed once it is over.
+    SharedTask<void> reloadCatalog(bool forceParse, std::shared_ptr<FailedParts> failed = nullptr);
     void reloadCatalogIfTargetChanged();
     // Rebuilds the search and shortcut indexes off the main thread; only
     // the latest build started is taken over.
@@ -287,11 +289,11 @@ public:
 
     // --- Script writing (PaletteEngineScript.cpp) ----------------------------
 
-    Task<void> installScript() override;
-    Task<void> regenerate(bool install) override;
-    Task<void> optimizeHotCommands() override;
+    Task<FailedParts> installScript() override;
+    Task<FailedParts> regenerate(bool install) override;
+    Task<FailedParts> optimizeHotCommands() override;
     // The one writer: one at a time, first come first served.
-    Task<void> writeScript(bool userInitiated, bool onlyIfOutdated);
+    Task<FailedParts> writeScript(bool userInitiated, bool onlyIfOutdated);
     // Starts a tracked rewrite when the installed script no longer matches.
     void regenerateInBackgroundIfNeeded();
     bool isScriptOutdated() const;
@@ -477,7 +479,8 @@ private:
     // Among the catalog's plug-ins of this name in any case, the first VST3,
     // else the first.
     const Plugin* pluginNamed(std::string_view name) const;
-    static Task<void> writeScriptHolding(std::weak_ptr<PaletteEngine> weak, bool userInitiated, bool onlyIfOutdated);
+    static Task<FailedParts> writeScriptHolding(std::weak_ptr<PaletteEngine> weak, bool userInitiated,
+                                                bool onlyIfOutdated);
     // One writer's place in the queue for the script file; `granted` once
     // the slot is handed to it.
     struct ScriptWriteTurn {
@@ -487,11 +490,14 @@ private:
     ScriptWriteTurn acquireScriptWrite();
     CommandIdMap visibleCommands() const;
     void startWatcher(const CatalogTarget& target, const CubasePreferenceFiles& files);
-    void applyMacroRenames(const std::vector<MacroRename>& renames);
+    // Moves the library's references and saves it, adding its failure to
+    // `failed`; gives the move of the usage, which throws its own.
+    SharedTask<std::optional<LearningModel>> applyMacroRenames(const std::vector<MacroRename>& renames,
+                                                               FailedParts& failed);
     static Task<MenuMapStatus> buildMenuMapHolding(std::weak_ptr<PaletteEngine> weak);
     static Task<void> regenerateFromPalette(std::weak_ptr<PaletteEngine> weak);
     static Task<void> buildMenuMapFromPalette(std::weak_ptr<PaletteEngine> weak);
-    void moveUsage(const std::vector<MacroRename>& renames);
+    SharedTask<std::optional<LearningModel>> moveUsage(const std::vector<MacroRename>& renames);
     std::optional<CommandManifest> ownManifest() const;
     EngineChange helloReceived(const ScriptHello& hello, bool isActivation);
     void byeReceived();

@@ -3,6 +3,7 @@
 #include "PaletteCore/Engine/EngineError.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
+#include "PaletteServices/Engine/ErrorText.hpp"
 #include "PaletteServices/MIDI/MIDITransportError.hpp"
 #include "PaletteServices/System/LoginItem.hpp"
 
@@ -63,11 +64,12 @@ void PaletteEngine::openSettings(const ItemRef& editing) {
 
 Task<void> PaletteEngine::regenerateFromPalette(std::weak_ptr<PaletteEngine> weak) {
     std::optional<EngineMessage> failure;
+    FailedParts failed;
     try {
-        std::optional<Task<void>> regenerating;
+        std::optional<Task<FailedParts>> regenerating;
         if (auto self = weak.lock()) regenerating = self->regenerate(true);
         if (!regenerating) co_return;
-        co_await std::move(*regenerating);
+        failed = co_await std::move(*regenerating);
     } catch (const TaskCancelled&) {
         throw;
     } catch (const std::exception& error) {
@@ -80,7 +82,11 @@ Task<void> PaletteEngine::regenerateFromPalette(std::weak_ptr<PaletteEngine> wea
             self->showError(failure->text, failure->fix);
             co_return;
         }
-        self->showSuccess(L("✓ Script regenerated"));
+        // The script is in place; what failed beside it is said instead.
+        if (failed.empty())
+            self->showSuccess(L("✓ Script regenerated"));
+        else
+            self->showError(ErrorText::failedParts(failed), std::nullopt);
         if (self->storedStatus_.connection != ConnectionState::connected) co_return;
     }
     try {

@@ -1,9 +1,11 @@
 #include "PaletteServices/Engine/PaletteEngine.hpp"
 
+#include "PaletteCore/Async/TaskCancelled.hpp"
 #include "PaletteCore/Search/SearchIndexError.hpp"
 #include "PaletteCore/Search/Synonyms.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 #include "PaletteServices/Engine/CatalogPipeline.hpp"
+#include "PaletteServices/Engine/ErrorText.hpp"
 #include "PaletteServices/System/RunOn.hpp"
 
 namespace vexmoor {
@@ -62,14 +64,27 @@ Task<std::optional<CatalogBuild>> PaletteEngine::loadCatalogHolding(std::weak_pt
         });
     }
     CatalogBuild build = co_await *running;
-    auto self = weak.lock();
-    if (!self) co_return build;
-    // The user's data follows renamed macros whether or not this build is
-    // taken over.
-    if (!build.renames.empty()) self->applyMacroRenames(build.renames);
-    // Only the latest load started is taken over, whichever ends first.
-    if (generation == self->catalogGeneration_ && self->catalogTarget_ == target)
-        self->apply(build, target, checksInstalledScript);
+    std::optional<SharedTask<std::optional<LearningModel>>> movingUsage;
+    {
+        auto self = weak.lock();
+        if (!self) co_return build;
+        // The user's data follows renamed macros whether or not this build is
+        // taken over.
+        if (!build.renames.empty()) movingUsage = self->applyMacroRenames(build.renames, build.failures);
+        // Only the latest load started is taken over, whichever ends first.
+        if (generation == self->catalogGeneration_ && self->catalogTarget_ == target)
+            self->apply(build, target, checksInstalledScript);
+    }
+    // Awaited for its failure only: the learning takes the moved model over.
+    if (movingUsage) {
+        try {
+            co_await *movingUsage;
+        } catch (const TaskCancelled&) {
+            throw;
+        } catch (const std::exception& error) {
+            build.failures.push_back(ErrorText::describe(error));
+        }
+    }
     co_return build;
 }
 
@@ -106,11 +121,12 @@ void PaletteEngine::apply(const CatalogBuild& build, const CatalogTarget& target
     regenerateInBackgroundIfNeeded();
 }
 
-SharedTask<void> PaletteEngine::reloadCatalog(bool forceParse) {
-    auto load = [](std::weak_ptr<PaletteEngine> weak, bool force) -> Task<void> {
-        co_await loadCatalogHolding(std::move(weak), force);
+SharedTask<void> PaletteEngine::reloadCatalog(bool forceParse, std::shared_ptr<FailedParts> failed) {
+    auto load = [](std::weak_ptr<PaletteEngine> weak, bool force, std::shared_ptr<FailedParts> failed) -> Task<void> {
+        auto build = co_await loadCatalogHolding(std::move(weak), force);
+        if (build && failed) *failed = std::move(build->failures);
     };
-    catalogLoad_ = track(load(weak_from_this(), forceParse));
+    catalogLoad_ = track(load(weak_from_this(), forceParse, std::move(failed)));
     return *catalogLoad_;
 }
 

@@ -39,13 +39,19 @@ struct ScriptJob {
     EngineDependencies::FileWriter writeFile;
     AppPaths paths;
 
-    ScriptGenerator::Script run() const {
+    struct Written {
+        ScriptGenerator::Script script;
+        // The manifest not written: a part that failed beside the script.
+        std::optional<std::string> manifestFailure;
+    };
+
+    Written run() const {
         const std::string templateText = loadTemplate();
         auto script = ScriptGenerator::generate(templateText, catalog.commands, hidden, hot, manifest.hash, variant,
                                                 ScriptGenerator::Options{.slotViewers = slotViewers});
-        CatalogPipeline::ensure(manifest, paths);
+        auto manifestFailure = CatalogPipeline::ensure(manifest, paths);
         writeFile(script.text, url, 0644);
-        return script;
+        return {std::move(script), std::move(manifestFailure)};
     }
 };
 
@@ -89,16 +95,16 @@ bool PaletteEngine::isScriptOutdated() const {
 
 // --- Writing ---------------------------------------------------------------------
 
-Task<void> PaletteEngine::writeScript(bool userInitiated, bool onlyIfOutdated) {
+Task<PaletteEngine::FailedParts> PaletteEngine::writeScript(bool userInitiated, bool onlyIfOutdated) {
     return writeScriptHolding(weak_from_this(), userInitiated, onlyIfOutdated);
 }
 
-Task<void> PaletteEngine::writeScriptHolding(std::weak_ptr<PaletteEngine> weak, bool userInitiated,
-                                             bool onlyIfOutdated) {
+Task<PaletteEngine::FailedParts> PaletteEngine::writeScriptHolding(std::weak_ptr<PaletteEngine> weak,
+                                                                   bool userInitiated, bool onlyIfOutdated) {
     std::optional<ScriptWriteTurn> turn;
     {
         auto self = weak.lock();
-        if (!self) co_return;
+        if (!self) co_return FailedParts{};
         turn = self->acquireScriptWrite();
     }
     try {
@@ -119,7 +125,7 @@ Task<void> PaletteEngine::writeScriptHolding(std::weak_ptr<PaletteEngine> weak, 
     bool slotViewers = false;
     for (;;) {
         auto self = weak.lock();
-        if (!self) co_return;
+        if (!self) co_return FailedParts{};
         if (!userInitiated && !self->engineState_.document().scriptInstalled)
             throw EngineError::scriptNotInstalledYet();
         if (!self->catalogTarget_ || self->catalog_->commands.empty()) {
@@ -127,7 +133,7 @@ Task<void> PaletteEngine::writeScriptHolding(std::weak_ptr<PaletteEngine> weak, 
                 throw PaletteError(PaletteErrorCode::catalogMissing);
             throw EngineError::noCatalog();
         }
-        if (onlyIfOutdated && !self->isScriptOutdated()) co_return;
+        if (onlyIfOutdated && !self->isScriptOutdated()) co_return FailedParts{};
         // The hot commands come from the loaded model. The catalog or its
         // target may change while waiting, so everything above is asked
         // again before anything is read for the script.
@@ -156,16 +162,16 @@ Task<void> PaletteEngine::writeScriptHolding(std::weak_ptr<PaletteEngine> weak, 
     }
 
     std::exception_ptr failure;
-    ScriptGenerator::Script script;
+    ScriptJob::Written written;
     {
-        std::optional<SharedTask<ScriptGenerator::Script>> writing;
+        std::optional<SharedTask<ScriptJob::Written>> writing;
         {
             auto self = weak.lock();
-            if (!self) co_return;
+            if (!self) co_return FailedParts{};
             writing = runOn(self->worker(), [job = std::move(job)] { return job.run(); });
         }
         try {
-            script = co_await *writing;
+            written = co_await *writing;
         } catch (const TaskCancelled&) {
             throw;
         } catch (...) {
@@ -174,7 +180,7 @@ Task<void> PaletteEngine::writeScriptHolding(std::weak_ptr<PaletteEngine> weak, 
     }
 
     auto self = weak.lock();
-    if (!self) co_return;
+    if (!self) co_return FailedParts{};
     if (failure) {
         if (isPermissionDenied(failure)) {
             self->storedStatus_.documents = DocumentsAccess::denied;
@@ -189,6 +195,8 @@ Task<void> PaletteEngine::writeScriptHolding(std::weak_ptr<PaletteEngine> weak, 
         }
     }
 
+    FailedParts failed;
+    if (written.manifestFailure) failed.push_back(std::move(*written.manifestFailure));
     auto& state = self->engineState_.document();
     if (!state.scriptInstalled) {
         state.scriptInstalled = true;
@@ -196,64 +204,69 @@ Task<void> PaletteEngine::writeScriptHolding(std::weak_ptr<PaletteEngine> weak, 
             self->engineState_.save();
         } catch (const std::exception& error) {
             self->logger_.error(std::string("engine state not saved: ") + error.what());
+            failed.push_back(ErrorText::describe(error));
         }
     }
     self->installedScript_ = InstalledScript{.hash = hash,
-                                             .hotHash = script.hotFingerprint,
+                                             .hotHash = written.script.hotFingerprint,
                                              .scriptRev = GeneratedScript::manifestScriptRev,
                                              .slotViewers = slotViewers};
     self->installedWhileRunning_ = !self->monitor_->instances().empty();
     self->storedStatus_.documents = DocumentsAccess::granted;
     self->updateStatus();
     self->logger_.info("script " + hash + " installed for catalog " + fingerprint);
+    co_return failed;
 }
 
 // --- Entry points ----------------------------------------------------------------
 
-Task<void> PaletteEngine::installScript() {
-    auto install = [](std::weak_ptr<PaletteEngine> weak) -> Task<void> {
+Task<PaletteEngine::FailedParts> PaletteEngine::installScript() {
+    auto install = [](std::weak_ptr<PaletteEngine> weak) -> Task<FailedParts> {
         std::optional<SharedTask<void>> loading;
         if (auto self = weak.lock()) loading = self->catalogLoad_;
         if (loading) co_await *loading;
-        co_await writeScriptHolding(weak, true, false);
+        co_return co_await writeScriptHolding(weak, true, false);
     };
     return install(weak_from_this());
 }
 
-Task<void> PaletteEngine::optimizeHotCommands() {
-    auto optimize = [](std::weak_ptr<PaletteEngine> weak) -> Task<void> {
+Task<PaletteEngine::FailedParts> PaletteEngine::optimizeHotCommands() {
+    auto optimize = [](std::weak_ptr<PaletteEngine> weak) -> Task<FailedParts> {
         std::optional<SharedTask<void>> loading;
         if (auto self = weak.lock()) loading = self->catalogLoad_;
         if (loading) co_await *loading;
-        co_await writeScriptHolding(weak, false, false);
+        co_return co_await writeScriptHolding(weak, false, false);
     };
     return optimize(weak_from_this());
 }
 
-Task<void> PaletteEngine::regenerate(bool install) {
-    auto regenerating = [](std::weak_ptr<PaletteEngine> weak, bool install) -> Task<void> {
+Task<PaletteEngine::FailedParts> PaletteEngine::regenerate(bool install) {
+    auto regenerating = [](std::weak_ptr<PaletteEngine> weak, bool install) -> Task<FailedParts> {
         std::optional<SharedTask<void>> loading;
         {
             auto self = weak.lock();
-            if (!self) co_return;
+            if (!self) co_return FailedParts{};
             if (install && !self->engineState_.document().scriptInstalled) throw EngineError::scriptNotInstalledYet();
             loading = self->catalogLoad_;
         }
         if (loading) co_await *loading;
+        // Filled when the load is over, superseded or not: what it failed
+        // to write stays unwritten either way.
+        const auto failed = std::make_shared<FailedParts>();
         {
             auto self = weak.lock();
-            if (!self) co_return;
-            loading = self->reloadCatalog(true);
+            if (!self) co_return FailedParts{};
+            loading = self->reloadCatalog(true, failed);
         }
         co_await *loading;
         {
             auto self = weak.lock();
-            if (!self) co_return;
+            if (!self) co_return FailedParts{};
             const auto& state = self->storedStatus_.catalog.state;
             switch (state.kind) {
                 case CatalogStatus::State::Kind::loading:
                 case CatalogStatus::State::Kind::ok:
-                    if (!install) co_return;
+                    if (!install) co_return CatalogPipeline::distinct(std::move(*failed));
                     break;
                 case CatalogStatus::State::Kind::missing:
                     throw PaletteError(PaletteErrorCode::catalogMissing);
@@ -261,7 +274,9 @@ Task<void> PaletteEngine::regenerate(bool install) {
                     throw EngineError::scriptGeneration(state.failureMessage);
             }
         }
-        co_await writeScriptHolding(weak, false, false);
+        auto written = co_await writeScriptHolding(weak, false, false);
+        failed->insert(failed->end(), std::make_move_iterator(written.begin()), std::make_move_iterator(written.end()));
+        co_return CatalogPipeline::distinct(std::move(*failed));
     };
     return regenerating(weak_from_this(), install);
 }

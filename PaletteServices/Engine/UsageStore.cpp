@@ -99,15 +99,23 @@ JSONLinesLog& UsageStore::openedLog() {
 
 std::optional<std::vector<UsageEvent>> UsageStore::readEvents(std::string_view failureMessage) {
     try {
+        return readEventsOrThrow(failureMessage);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<UsageEvent> UsageStore::readEventsOrThrow(std::string_view failureMessage) {
+    try {
         // A missing log reads as empty.
         return openedLog().entries<UsageEvent>();
     } catch (const fileio::ReadError& e) {
         logger_.error(std::string(failureMessage) + e.path1().filename().string() + " " +
                       fileio::readFailure(e.code().value()));
-        return std::nullopt;
+        throw;
     } catch (const std::exception& e) {
         logger_.error(std::string(failureMessage) + e.what());
-        return std::nullopt;
+        throw;
     }
 }
 
@@ -143,20 +151,19 @@ void UsageStore::writeSnapshot(const LearningModel& model) {
 
 std::optional<LearningModel> UsageStore::modelMovingItems(const ItemMoves& moves) {
     constexpr std::string_view failure = "usage not moved to the new names: ";
-    const auto events = readEvents(failure);
-    if (!events) return std::nullopt;
-    auto moved = *events;
+    const auto events = readEventsOrThrow(failure);
+    auto moved = events;
     for (auto& event : moved) {
         if (const auto to = moves.find(event.item); to != moves.end()) event.item = to->second;
         if (event.prev)
             if (const auto to = moves.find(*event.prev); to != moves.end()) event.prev = to->second;
     }
-    if (moved == *events) return std::nullopt;
+    if (moved == events) return std::nullopt;
     try {
         openedLog().replaceAll(moved);
     } catch (const std::exception& e) {
         logger_.error(std::string(failure) + e.what());
-        return std::nullopt;
+        throw;
     }
     LearningModel model(moved);
     writeSnapshot(model);

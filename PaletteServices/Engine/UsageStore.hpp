@@ -51,8 +51,9 @@ public:
     void saveSnapshot(const LearningModel& model);
     // Queued: re-points the logged items and predecessors of `moves`,
     // rewrites the log and the snapshot and gives the model of the moved
-    // events; nothing when no event named a moved item (no file touched) or
-    // the log could not be read or rewritten.
+    // events; nothing when no event named a moved item (no file touched).
+    // Throws, after logging it, the error of a log that could not be read
+    // or rewritten: the log is then as it was.
     SharedTask<std::optional<LearningModel>> moveItems(ItemMoves moves);
 
     // Waiting forms of load() and moveItems().
@@ -78,6 +79,8 @@ private:
     std::optional<LearningModel> modelMovingItems(const ItemMoves& moves);
     // The log's events; nothing (after the message) when it cannot be read.
     std::optional<std::vector<UsageEvent>> readEvents(std::string_view failureMessage);
+    // The same, throwing the read's error after the message.
+    std::vector<UsageEvent> readEventsOrThrow(std::string_view failureMessage);
 
     template <class F>
     auto runNow(F work) -> decltype(work());

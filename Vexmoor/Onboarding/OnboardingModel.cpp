@@ -189,13 +189,18 @@ Task<void> OnboardingModel::buildMenuMap() {
 
 Task<void> OnboardingModel::runInstall(JobRun run, std::shared_ptr<PaletteEngineAPI> engine) {
     std::exception_ptr failure;
+    PaletteEngineAPI::FailedParts failed;
     try {
-        co_await engine->installScript();
+        failed = co_await engine->installScript();
     } catch (...) {
         failure = std::current_exception();
     }
     if (auto model = run.model()) {
-        if (failure) model->assign(model->installError_, std::optional<std::string>(errorText(failure)));
+        if (failure)
+            model->assign(model->installError_, std::optional<std::string>(errorText(failure)));
+        else if (!failed.empty())
+            // The script is installed; the step says what failed beside it.
+            model->assign(model->installError_, std::optional<std::string>(ErrorText::failedParts(failed)));
         model->refreshStatus();
     }
     run.end();

@@ -56,6 +56,8 @@ public:
     bool isAccessibilityTrusted() const { return isAccessibilityTrusted_; }
     const std::set<Job>& runningJobs() const { return runningJobs_; }
     bool isRunning(Job job) const { return runningJobs_.contains(job); }
+    // What failed in the last install: the install itself, or parts of it
+    // while the script was installed.
     const std::optional<std::string>& installError() const { return installError_; }
     const std::optional<std::string>& menuMapError() const { return menuMapError_; }
     const std::optional<MenuMapStatus>& menuMapResult() const { return menuMapResult_; }

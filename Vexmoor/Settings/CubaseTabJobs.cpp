@@ -21,8 +21,9 @@ Task<void> buildMenuMapKeeping(std::shared_ptr<PaletteEngineAPI> engine,
 
 // The runner's task for `job`, made while the model is held and awaited
 // after it is let go.
+template <class Body>
 Task<void> cubaseJobTask(const std::weak_ptr<SettingsModel>& weak, Job job, std::optional<std::string> success,
-                         SettingsModel::JobBody body) {
+                         Body body) {
     auto model = weak.lock();
     if (!model) return cubaseNoJob();
     return model->perform(job, std::move(success), std::move(body));

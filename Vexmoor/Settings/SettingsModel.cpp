@@ -166,12 +166,25 @@ void SettingsModel::report(std::exception_ptr error) {
     }
 }
 
+namespace {
+
+Task<PaletteEngineAPI::FailedParts> whole(SettingsModel::JobBody body) {
+    co_await body();
+    co_return PaletteEngineAPI::FailedParts{};
+}
+
+}  // namespace
+
 Task<void> SettingsModel::perform(Job job, std::optional<std::string> success, JobBody body) {
+    return runJob(weak_from_this(), job, std::move(success), [body = std::move(body)] { return whole(body); });
+}
+
+Task<void> SettingsModel::perform(Job job, std::optional<std::string> success, PartialJobBody body) {
     return runJob(weak_from_this(), job, std::move(success), std::move(body));
 }
 
 Task<void> SettingsModel::runJob(std::weak_ptr<SettingsModel> weak, Job job, std::optional<std::string> success,
-                                 JobBody body) {
+                                 PartialJobBody body) {
     {
         auto model = weak.lock();
         if (!model || model->runningJobs_.contains(job)) co_return;
@@ -179,8 +192,9 @@ Task<void> SettingsModel::runJob(std::weak_ptr<SettingsModel> weak, Job job, std
         model->announce(Field::runningJobs);
     }
     std::exception_ptr failure;
+    PaletteEngineAPI::FailedParts failed;
     try {
-        co_await body();
+        failed = co_await body();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -188,6 +202,9 @@ Task<void> SettingsModel::runJob(std::weak_ptr<SettingsModel> weak, Job job, std
     if (!model) co_return;
     if (failure)
         model->report(failure);
+    else if (!failed.empty())
+        // The engine logged each part; the banner says them.
+        model->setBanner(Banner::make(Banner::Kind::failure, ErrorText::failedParts(failed)));
     else if (success)
         model->setBanner(Banner::make(Banner::Kind::success, std::move(*success)));
     model->runningJobs_.erase(job);

@@ -171,6 +171,11 @@ public:
     // body runs: a window closed meanwhile gets nothing.
     using JobBody = std::function<Task<void>()>;
     Task<void> perform(Job job, std::optional<std::string> success, JobBody body);
+    // The same for a job that answers the parts of its work that failed,
+    // as the engine's script writers do: when any did, they are the
+    // failure banner instead of `success`.
+    using PartialJobBody = std::function<Task<std::vector<std::string>>()>;
+    Task<void> perform(Job job, std::optional<std::string> success, PartialJobBody body);
 
     void setMenuBarIconVisible(bool visible);
     void setLanguage(AppLanguage language);
@@ -267,7 +272,7 @@ private:
     void announce(Field field) const { signals_.announce(field); }
     void rebuildDirectory();
     static Task<void> runJob(std::weak_ptr<SettingsModel> weak, Job job, std::optional<std::string> success,
-                             JobBody body);
+                             PartialJobBody body);
 
     const std::shared_ptr<PaletteEngineAPI> engine_;
     const SettingsSystem system_;

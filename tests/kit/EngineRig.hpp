@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +95,15 @@ struct EngineRig {
     void complete(SharedTask<void> work) {
         auto await = [](SharedTask<void> shared) -> Task<void> { co_await shared; };
         runUntilComplete(services.time.executor, await(std::move(work)));
+    }
+    // complete() for work that also waits for another thread, such as the
+    // usage store's: turns the main thread as turnUntil() does.
+    template <class T>
+    T completeTurning(Task<T> work) {
+        auto done = spawnShared(services.time.executor, std::move(work));
+        if (!turnUntil([&] { return done.isDone(); })) throw std::runtime_error("the work did not end");
+        auto take = [](SharedTask<T> shared) -> Task<T> { co_return co_await shared; };
+        return complete(take(std::move(done)));
     }
 };
 

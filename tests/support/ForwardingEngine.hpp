@@ -84,9 +84,9 @@ public:
     HotkeyCheck checkHotkey(KeyCombo combo) override { return inner_->checkHotkey(combo); }
     void setHotkeysSuspended(bool suspended) override { inner_->setHotkeysSuspended(suspended); }
 
-    Task<void> installScript() override { return inner_->installScript(); }
-    Task<void> regenerate(bool install) override { return inner_->regenerate(install); }
-    Task<void> optimizeHotCommands() override { return inner_->optimizeHotCommands(); }
+    Task<FailedParts> installScript() override { return inner_->installScript(); }
+    Task<FailedParts> regenerate(bool install) override { return inner_->regenerate(install); }
+    Task<FailedParts> optimizeHotCommands() override { return inner_->optimizeHotCommands(); }
     Task<MenuMapStatus> buildMenuMap() override { return inner_->buildMenuMap(); }
     Task<void> openMIDIRemoteManager() override { return inner_->openMIDIRemoteManager(); }
     Task<std::optional<ScriptHello>> ping() override { return inner_->ping(); }

@@ -389,6 +389,32 @@ TEST(CLICommandRouterTest, GenerateRegeneratesAndSaysWhetherItInstalled) {
                   R"(","installed":true,"needsReload":true,"plugins":0},"v":1})");
 }
 
+// A part of the work that failed while the rest was done (a folder where
+// the catalog cache belongs) is in the answer's failures, with or without
+// the install; a run that did it all has none.
+TEST(CLICommandRouterTest, GenerateAnswersThePartsThatFailed) {
+    RouterRig rig;
+    rig.ready();
+    rig.complete(rig.engine->installScript());
+    const fs::path cache = rig.services.home.paths().catalogCache("cubase", "14");
+    ASSERT_TRUE(fs::is_regular_file(cache));
+    fs::remove(cache);
+    fs::create_directory(cache);
+    const std::string fingerprint = rig.engine->status().catalog.fingerprint.value_or("none");
+    const std::string failures = R"("failures":["Vexmoor could not save the catalog cache of Cubase 14: a folder )"
+                                 R"(stands where the file belongs."],)";
+    EXPECT_EQ(rig.line("generate"), R"({"id":1,"ok":true,"result":{"commands":7,)" + failures + R"("fingerprint":")" +
+                                        fingerprint + R"(","installed":false,"needsReload":true,"plugins":0},"v":1})");
+    EXPECT_EQ(rig.line("generate", {{"install", true}}),
+              R"({"id":1,"ok":true,"result":{"commands":7,)" + failures + R"("fingerprint":")" + fingerprint +
+                  R"(","installed":true,"needsReload":true,"plugins":0},"v":1})");
+
+    fs::remove(cache);
+    EXPECT_EQ(rig.line("generate"), R"({"id":1,"ok":true,"result":{"commands":7,"fingerprint":")" + fingerprint +
+                                        R"(","installed":false,"needsReload":true,"plugins":0},"v":1})");
+    EXPECT_TRUE(fs::is_regular_file(cache));
+}
+
 // What fails in the engine reaches the tool as a sentence: a damaged Cubase
 // file by its name and line, a full disk by what it held, never a staged
 // file or an error's own form; the log keeps those.

@@ -250,21 +250,23 @@ TEST_F(OfflineGeneratorTest, AStopSaysThePartsThatFailedBeforeIt) {
     EXPECT_FALSE(fs::exists(script()));
 }
 
+// Cubase lists each macro as a command of the category "Macro" too: the
+// fixture's Key Commands.xml with "Select and Zoom" as a macro of `name`.
+void listMacro(const fs::path& folder, const std::string& original, std::string_view name) {
+    auto text = original;
+    const std::string_view end = "   </list>\n   <list name=\"Macros\"";
+    text.insert(text.find(end), "      <item>\n         <string name=\"Name\" value=\"Macro\"/>\n"
+                                "         <list name=\"Commands\" type=\"list\">\n            <item>\n"
+                                "               <string name=\"Name\" value=\"" + std::string(name) +
+                                "\"/>\n            </item>\n         </list>\n      </item>\n");
+    text.replace(text.find("value=\"Select and Zoom\""), 23, "value=\"" + std::string(name) + "\"");
+    writeFile(folder / "Key Commands.xml", text);
+}
+
 TEST_F(OfflineGeneratorTest, RenamedMacrosCarryTheLibraryAndUsageEvenWhenTheWriteFails) {
     const auto folder = home.installPreferences();
-    // Cubase lists each macro as a command of the category "Macro" too.
-    const auto listMacro = [&](std::string_view name) {
-        auto text = readFile(folder / "Key Commands.xml");
-        const std::string_view end = "   </list>\n   <list name=\"Macros\"";
-        text.insert(text.find(end), "      <item>\n         <string name=\"Name\" value=\"Macro\"/>\n"
-                                    "         <list name=\"Commands\" type=\"list\">\n            <item>\n"
-                                    "               <string name=\"Name\" value=\"" + std::string(name) +
-                                    "\"/>\n            </item>\n         </list>\n      </item>\n");
-        text.replace(text.find("value=\"Select and Zoom\""), 23, "value=\"" + std::string(name) + "\"");
-        writeFile(folder / "Key Commands.xml", text);
-    };
     const auto original = readFile(folder / "Key Commands.xml");
-    listMacro("Select and Zoom");
+    listMacro(folder, original, "Select and Zoom");
     EXPECT_EQ(generator().generate(false, now).commands, 8);
 
     const CommandKey oldKey{"Macro", "Select and Zoom"};
@@ -273,8 +275,7 @@ TEST_F(OfflineGeneratorTest, RenamedMacrosCarryTheLibraryAndUsageEvenWhenTheWrit
     library.update([&](Library& l) { l.favorites = {ItemRef::command(oldKey)}; });
     JSONLinesLog(home.paths().usageEvents(), UsageStore::maxLoggedEvents)
         .append(UsageEvent{.seq = 1, .t = now, .item = ItemRef::command(oldKey), .ctx = UsageContext::unknown()});
-    writeFile(folder / "Key Commands.xml", original);
-    listMacro("Select then Zoom");
+    listMacro(folder, original, "Select then Zoom");
 
     writer.refuse(home.home() / "Documents");
     EXPECT_EQ(generateFailing(true).code().rawValue, "documentsDenied");
@@ -283,6 +284,28 @@ TEST_F(OfflineGeneratorTest, RenamedMacrosCarryTheLibraryAndUsageEvenWhenTheWrit
     const auto events = JSONLinesLog(home.paths().usageEvents(), UsageStore::maxLoggedEvents).entries<UsageEvent>();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].item, ItemRef::command(newKey));
+}
+
+// A usage log that cannot follow a rename is said; the rest is done.
+TEST_F(OfflineGeneratorTest, UsageThatCannotFollowARenameIsSaid) {
+    const auto folder = home.installPreferences();
+    const auto original = readFile(folder / "Key Commands.xml");
+    listMacro(folder, original, "Select and Zoom");
+    EXPECT_EQ(generator().generate(false, now).failures, std::nullopt);
+    const std::string newerLog = "{\"schema\":2}\n" +
+                                 encodeJSONText(UsageEvent{.seq = 1,
+                                                           .t = now,
+                                                           .item = ItemRef::command("Macro", "Select and Zoom"),
+                                                           .ctx = UsageContext::unknown()}) +
+                                 "\n";
+    writeFile(home.paths().usageEvents(), newerLog);
+    listMacro(folder, original, "Select then Zoom");
+
+    const auto result = generator().generate(true, now);
+    EXPECT_EQ(result.failures, (std::vector<std::string>{"Vexmoor cannot change what the palette learned: its file "
+                                                         "comes from a newer version of Vexmoor or cannot be read."}));
+    EXPECT_TRUE(result.installed);
+    EXPECT_EQ(readFile(home.paths().usageEvents()), newerLog);
 }
 
 }  // namespace

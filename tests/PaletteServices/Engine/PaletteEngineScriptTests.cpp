@@ -3,6 +3,7 @@
 #include "PaletteCore/Engine/EngineError.hpp"
 #include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteServices/Engine/InstalledScript.hpp"
+#include "support/TestSupport.hpp"
 
 #include "PaletteCore/Async/Spawn.hpp"
 
@@ -226,6 +227,56 @@ TEST(PaletteEngineScriptTest, RegeneratingAfterACatalogChangeWritesANewScriptAnd
     EXPECT_NE(after, before);
     EXPECT_TRUE(fs::exists(rig.services.home.paths().manifest(after)));
     EXPECT_EQ(InstalledScript::fromText(*InstalledScript::readText(rig.script())).hash, after);
+}
+
+// A part of a script write or a regeneration that fails while the script
+// is written is answered in the user's words, each part once, and the
+// palette's regenerate shows it instead of its success.
+TEST(PaletteEngineScriptTest, PartsThatFailAreAnsweredWhileTheScriptIsWritten) {
+    using Failed = PaletteEngine::FailedParts;
+    const std::string cacheFolder =
+        "Vexmoor could not save the catalog cache of Cubase 14: a folder stands where the file belongs.";
+    const std::string manifestsFile =
+        "Vexmoor could not save the record of a generated script: a file stands where a folder belongs.";
+    const std::string stateFolder =
+        "Vexmoor cannot change the record of the installed script: its file comes from a newer version of Vexmoor "
+        "or cannot be read.";
+    struct Case {
+        const char* name;
+        std::function<void(const AppPaths&)> spoil;
+        Failed install;
+        Failed regenerate;
+    };
+    const Case cases[] = {
+        {"nothing spoiled", [](const AppPaths&) {}, {}, {}},
+        // The install writes the script from the catalog in hand.
+        {"a folder at the catalog cache's path",
+         [](const AppPaths& paths) { fs::create_directories(paths.catalogCache("cubase", "14")); }, {}, {cacheFolder}},
+        // The catalog's and the script's manifests fail alike: said once.
+        {"a file at the manifests' folder",
+         [](const AppPaths& paths) { test::writeFile(paths.manifestsDirectory(), ""); }, {manifestsFile},
+         {manifestsFile}},
+        // Said by the install that could not record itself.
+        {"a folder at the engine state's path",
+         [](const AppPaths& paths) { fs::create_directories(EngineStateDocument::url(paths)); }, {stateFolder}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptRig rig;
+        c.spoil(rig.services.home.paths());
+        auto& engine = rig.start();
+        EXPECT_EQ(rig.complete(engine.installScript()), c.install);
+        EXPECT_TRUE(fs::is_regular_file(rig.script()));
+        EXPECT_EQ(rig.complete(engine.regenerate(true)), c.regenerate);
+        EXPECT_TRUE(engine.installedScript().has_value());
+
+        engine.perform(AppAction::regenerate);
+        rig.settle();
+        ASSERT_FALSE(rig.presenter->toasts.empty());
+        const Toast& toast = rig.presenter->toasts.back();
+        EXPECT_EQ(toast.kind, c.regenerate.empty() ? Toast::Kind::success : Toast::Kind::error);
+        EXPECT_EQ(toast.text, c.regenerate.empty() ? "✓ Script regenerated" : c.regenerate.front());
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "PaletteCore/Async/Spawn.hpp"
+#include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteCore/Persistence/FileIdentity.hpp"
 #include "PaletteCore/Persistence/JSONLinesLog.hpp"
+#include "PaletteCore/Persistence/PersistenceError.hpp"
 #include "PaletteServices/Engine/UsageStore.hpp"
 #include "kit/LogLines.hpp"
 #include "support/ServicesTestSupport.hpp"
@@ -165,6 +167,48 @@ TEST_F(UsageStoreTest, MovingItems) {
         EXPECT_EQ(readFile(paths.usageSnapshot()), moved->snapshotData());
     }
     EXPECT_TRUE(test::logLines(log, "learning").empty());
+}
+
+// A move that cannot be done throws, unlike one with nothing to move: the
+// caller can say it. The log stays as it was.
+TEST_F(UsageStoreTest, AMoveThatCannotBeDoneThrowsAndLeavesTheLogAlone) {
+    const UsageStore::ItemMoves moves = {{ItemRef::command("Edit", "Old"), ItemRef::command("Edit", "New")}};
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        bool (*expected)(const std::exception&);
+    } cases[] = {
+        {"a log of a newer version",
+         [](const std::filesystem::path& file) {
+             writeFile(file, "{\"schema\":2}\n" + encodeJSONText(event(1, "Old")) + "\n");
+         },
+         [](const std::exception& e) { return dynamic_cast<const PersistenceError*>(&e) != nullptr; }},
+        {"a folder at the log's path",
+         [](const std::filesystem::path& file) { std::filesystem::create_directory(file); },
+         [](const std::exception& e) { return dynamic_cast<const fileio::ReadError*>(&e) != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(paths.usageEvents());
+        c.make(paths.usageEvents());
+        const auto before = FileIdentity::of(paths.usageEvents());
+        const std::string contents =
+            std::filesystem::is_regular_file(paths.usageEvents()) ? readFile(paths.usageEvents()) : "";
+        UsageStore store(paths);
+        try {
+            store.moveItemsNow(moves);
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(c.expected(e)) << e.what();
+        }
+        EXPECT_EQ(FileIdentity::of(paths.usageEvents()), before);
+        if (!contents.empty()) {
+            EXPECT_EQ(readFile(paths.usageEvents()), contents);
+        }
+        const auto errors = test::logLines(log, "learning");
+        ASSERT_FALSE(errors.empty());
+        EXPECT_TRUE(errors.back().starts_with("usage not moved to the new names: ")) << errors.back();
+    }
 }
 
 TEST_F(UsageStoreTest, ClearLeavesTheHeaderAndAnEmptySnapshot) {

@@ -305,6 +305,27 @@ TEST(OnboardingModelTest, AJobRunsOnceAtATimeAndKeepsItsErrorUntilItsNextStart) 
     EXPECT_TRUE(rig.model->isComplete(Step::script));
 }
 
+// An install that put the script in place while parts of its work failed
+// completes the step and says those parts; the next install starts clean.
+TEST(OnboardingModelTest, AnInstallWhosePartsFailedSaysThemAndCompletesTheStep) {
+    OnboardingRig rig({.cubase = onboardingCubase()});
+    rig.model->start();
+    rig.engine->setFailedParts({"Vexmoor could not save the catalog cache of Cubase 14: the disk is full.",
+                                "Vexmoor could not save the record of a generated script: the disk is full."});
+    EngineStatus installed = rig.engine->status();
+    installed.script.isInstalled = true;
+    rig.engine->setStatus(installed);
+    rig.run(rig.model->installScript());
+    EXPECT_EQ(rig.model->installError(),
+              "Vexmoor could not save the catalog cache of Cubase 14: the disk is full. Vexmoor could not save the "
+              "record of a generated script: the disk is full.");
+    EXPECT_TRUE(rig.model->isComplete(Step::script));
+
+    rig.engine->setFailedParts({});
+    rig.run(rig.model->installScript());
+    EXPECT_EQ(rig.model->installError(), std::nullopt);
+}
+
 TEST(OnboardingModelTest, JobOutcomes) {
     // A connection check without Cubase comes back without answer.
     OnboardingRig rig;

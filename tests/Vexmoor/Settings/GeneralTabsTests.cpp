@@ -553,6 +553,31 @@ TEST(CubaseTabJobsTest, AFailedOptimizeShowsTheFailureAndStillRefreshes) {
     EXPECT_EQ(rig.model->banner()->kind, BannerKind::failure);
 }
 
+// A reinstall or an optimize that wrote the script while parts of its work
+// failed shows those parts as a failure, not the success.
+TEST(CubaseTabJobsTest, PartsThatFailedReplaceTheSuccessBanner) {
+    const PreviewEngine::FailedParts failed = {
+        "Vexmoor could not save the catalog cache of Cubase 14: the disk is full.",
+        "Vexmoor could not save the record of a generated script: the disk is full."};
+    const std::string said = failed[0] + " " + failed[1];
+    for (const bool install : {true, false}) {
+        SCOPED_TRACE(install ? "reinstall" : "optimize");
+        GeneralTabsRig rig;
+        rig.preview->setStatus(installedScriptStatus());
+        rig.make();
+        rig.preview->setFailedParts(failed);
+        rig.run(install ? CubaseTabJobs::installScript(rig.model) : CubaseTabJobs::optimizeHotCommands(rig.model));
+        EXPECT_EQ(rig.announced, (std::vector<std::string>{"runningJobs", "banner " + said, "runningJobs"}));
+        ASSERT_TRUE(rig.model->banner());
+        EXPECT_EQ(rig.model->banner()->kind, BannerKind::failure);
+
+        // The next run that does all of it shows its success again.
+        rig.preview->setFailedParts({});
+        rig.run(install ? CubaseTabJobs::installScript(rig.model) : CubaseTabJobs::optimizeHotCommands(rig.model));
+        EXPECT_EQ(rig.model->banner()->kind, BannerKind::success);
+    }
+}
+
 TEST(CubaseTabJobsTest, MenuMapBannerComesAfterTheTabShowsTheNewMap) {
     GeneralTabsRig rig;
     EngineStatus status = installedScriptStatus();

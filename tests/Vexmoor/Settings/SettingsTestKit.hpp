@@ -164,11 +164,11 @@ public:
         ForwardingEngine::importProfile(file);
     }
     // The asynchronous calls fail when awaited, as the engine's do.
-    Task<void> installScript() override { return failOr("installScript", ForwardingEngine::installScript()); }
-    Task<void> regenerate(bool install) override {
+    Task<FailedParts> installScript() override { return failOr("installScript", ForwardingEngine::installScript()); }
+    Task<FailedParts> regenerate(bool install) override {
         return failOr("regenerate", ForwardingEngine::regenerate(install));
     }
-    Task<void> optimizeHotCommands() override {
+    Task<FailedParts> optimizeHotCommands() override {
         return failOr("optimizeHotCommands", ForwardingEngine::optimizeHotCommands());
     }
     Task<void> openMIDIRemoteManager() override {
@@ -189,15 +189,17 @@ private:
         count(name);
         if (const auto found = failures.find(name); found != failures.end()) std::rethrow_exception(found->second);
     }
-    Task<void> failOr(std::string name, Task<void> work) {
+    template <class T>
+    Task<T> failOr(std::string name, Task<T> work) {
         count(name);
         const auto found = failures.find(name);
         if (found == failures.end()) return work;
-        return thrower(found->second);
+        return thrower<T>(found->second);
     }
-    static Task<void> thrower(std::exception_ptr error) {
+    template <class T>
+    static Task<T> thrower(std::exception_ptr error) {
         std::rethrow_exception(error);
-        co_return;
+        co_return T();
     }
 
     std::shared_ptr<PreviewEngine> preview_;
