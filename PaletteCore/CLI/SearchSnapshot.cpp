@@ -6,6 +6,7 @@
 #include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteCore/Persistence/SchemaJSON.hpp"
 #include "PaletteCore/Search/SearchIndexFactory.hpp"
+#include "PaletteCore/Search/SearchMatching.hpp"
 #include "PaletteCore/Support/Checksum.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
@@ -193,6 +194,8 @@ std::string SearchSnapshot::encode(const Origin& origin, const Ranker& ranker, c
     std::vector<std::int32_t> command(n, -1);
     std::vector<double> parts;
     parts.reserve(n * partCount);
+    std::vector<double> boostBound(n);
+    std::vector<std::uint32_t> nameLength(n, noName);
     for (std::size_t i = 0; i < n; ++i) {
         const SearchItem& item = items[i];
         const auto at = static_cast<std::int32_t>(i);
@@ -216,6 +219,32 @@ std::string SearchSnapshot::encode(const Origin& origin, const Ranker& ranker, c
         for (double part : {asFamily.context, asFamily.prior, asFamily.learning, asMember.learning, asFamily.favorite,
                             asFamily.availability})
             parts.push_back(part);
+        boostBound[i] = std::max(asFamily.total(), asMember.total());
+        // The characters a field's coverage is measured against: those of
+        // its words other than stop words, or of all its words when it has
+        // only stop words.
+        for (std::int32_t f = index.itemFieldStart()[i]; f < index.itemFieldEnd()[i]; ++f) {
+            const SearchIndex::FieldKind kind = index.fieldKind()[static_cast<std::size_t>(f)];
+            if (kind != SearchIndex::FieldKind::title && kind != SearchIndex::FieldKind::alias) continue;
+            std::uint32_t all = 0, length = 0;
+            for (std::int32_t w = index.fieldWordStart()[static_cast<std::size_t>(f)];
+                 w < index.fieldWordEnd()[static_cast<std::size_t>(f)]; ++w) {
+                const auto entry = static_cast<std::size_t>(index.fieldWords()[static_cast<std::size_t>(w)]);
+                all += static_cast<std::uint32_t>(index.vocabLength()[entry]);
+                if (!index.vocabIsStopWord()[entry]) length += static_cast<std::uint32_t>(index.vocabLength()[entry]);
+            }
+            nameLength[i] = std::min(nameLength[i], length > 0 ? length : all);
+        }
+    }
+    std::vector<std::pair<std::uint64_t, std::int32_t>> exact;
+    for (const auto& [key, list] : index.exactKeys())
+        for (const std::int32_t i : list) exact.emplace_back(checksum64(key), i);
+    std::sort(exact.begin(), exact.end());
+    std::vector<std::uint64_t> exactKeys;
+    std::vector<std::int32_t> exactItems;
+    for (const auto& [key, i] : exact) {
+        exactKeys.push_back(key);
+        exactItems.push_back(i);
     }
     w.value<std::uint64_t>(n);
     w.column(itemOffsets);
@@ -228,6 +257,10 @@ std::string SearchSnapshot::encode(const Origin& origin, const Ranker& ranker, c
     w.column(category);
     w.column(command);
     w.column(parts);
+    w.column(boostBound);
+    w.column(nameLength);
+    w.column(exactKeys);
+    w.column(exactItems);
 
     const auto vocabCount = static_cast<std::size_t>(index.vocabCount());
     std::vector<std::uint32_t> vocabStart(index.vocabStart().begin(), index.vocabStart().end());
@@ -249,10 +282,39 @@ std::string SearchSnapshot::encode(const Origin& origin, const Ranker& ranker, c
     w.column(hasNumber);
     w.column(number);
     putLists(w, postings);
+    // Beside each item of an entry, the field of most weight that holds it:
+    // items come in order, as they do in each entry's list.
+    std::vector<std::uint8_t> postingFields(postings.values.size());
+    std::vector<std::uint32_t> next(postings.start.begin(), postings.start.end() - 1);
+    std::vector<std::int32_t> lastItem(vocabCount, -1);
+    std::vector<std::uint32_t> posting(vocabCount);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::int32_t f = index.itemFieldStart()[i]; f < index.itemFieldEnd()[i]; ++f) {
+            const auto field = static_cast<std::size_t>(f);
+            const SearchIndex::FieldKind kind = index.fieldKind()[field];
+            const auto hold = [&](std::int32_t vocab) {
+                const auto e = static_cast<std::size_t>(vocab);
+                if (lastItem[e] != static_cast<std::int32_t>(i)) {
+                    lastItem[e] = static_cast<std::int32_t>(i);
+                    posting[e] = next[e]++;
+                    if (postings.values[posting[e]] != static_cast<std::int32_t>(i))
+                        throw std::logic_error("postings out of step with fields");
+                } else if (Matcher::fieldWeight(static_cast<SearchIndex::FieldKind>(postingFields[posting[e]])) >=
+                           Matcher::fieldWeight(kind)) {
+                    return;
+                }
+                postingFields[posting[e]] = static_cast<std::uint8_t>(kind);
+            };
+            for (std::int32_t w = index.fieldWordStart()[field]; w < index.fieldWordEnd()[field]; ++w)
+                hold(index.fieldWords()[static_cast<std::size_t>(w)]);
+            for (std::int32_t c = index.fieldCompoundStart()[field]; c < index.fieldCompoundEnd()[field]; ++c)
+                hold(index.compoundVocab()[static_cast<std::size_t>(c)]);
+        }
+    w.column(postingFields);
 
     // Pairs of initials of neighbouring words in any field, as the index
     // finds acronyms.
-    std::vector<std::pair<std::uint64_t, std::int32_t>> pairs;
+    std::vector<std::tuple<std::uint64_t, std::int32_t, float, SearchIndex::FieldKind>> pairs;
     const auto initial = [&](std::int32_t word) -> std::uint64_t {
         return index.vocabChars()[static_cast<std::size_t>(
             index.vocabStart()[static_cast<std::size_t>(index.fieldWords()[static_cast<std::size_t>(word)])])];
@@ -260,22 +322,34 @@ std::string SearchSnapshot::encode(const Origin& origin, const Ranker& ranker, c
     for (std::size_t i = 0; i < n; ++i)
         for (std::int32_t f = index.itemFieldStart()[i]; f < index.itemFieldEnd()[i]; ++f)
             for (std::int32_t word = index.fieldWordStart()[static_cast<std::size_t>(f)] + 1;
-                 word < index.fieldWordEnd()[static_cast<std::size_t>(f)]; ++word)
-                pairs.emplace_back(initial(word - 1) << 32 | initial(word), static_cast<std::int32_t>(i));
-    std::sort(pairs.begin(), pairs.end());
-    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+                 word < index.fieldWordEnd()[static_cast<std::size_t>(f)]; ++word) {
+                const SearchIndex::FieldKind kind = index.fieldKind()[static_cast<std::size_t>(f)];
+                pairs.emplace_back(initial(word - 1) << 32 | initial(word), static_cast<std::int32_t>(i),
+                                   Matcher::fieldWeight(kind), kind);
+            }
+    std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+        return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a)) <
+               std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b));
+    });
     std::vector<std::uint64_t> initialPairs;
     ListColumns initialItems;
-    for (std::size_t p = 0; p < pairs.size();) {
-        std::size_t end = p;
-        std::vector<std::int32_t> list;
-        for (; end < pairs.size() && pairs[end].first == pairs[p].first; ++end) list.push_back(pairs[end].second);
-        initialPairs.push_back(pairs[p].first);
-        initialItems.add(list);
-        p = end;
+    std::vector<std::uint8_t> initialFields;
+    std::vector<std::int32_t> list;
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        const auto& [pair, item, weight, kind] = pairs[p];
+        // Each item once, with the field of most weight, which sorts last.
+        if (p + 1 < pairs.size() && std::get<0>(pairs[p + 1]) == pair && std::get<1>(pairs[p + 1]) == item) continue;
+        list.push_back(item);
+        initialFields.push_back(static_cast<std::uint8_t>(kind));
+        if (p + 1 == pairs.size() || std::get<0>(pairs[p + 1]) != pair) {
+            initialPairs.push_back(pair);
+            initialItems.add(list);
+            list.clear();
+        }
     }
     w.column(initialPairs);
     putLists(w, initialItems);
+    w.column(initialFields);
 
     std::vector<std::vector<std::int32_t>> groupMembers(static_cast<std::size_t>(groupCount));
     for (std::size_t i = 0; i < n; ++i)

@@ -28,10 +28,11 @@ struct Layout;
 // What offline `find` would otherwise work out from the data folder on
 // every run, kept in the cache folder: the items of its index, the parts of
 // their scores that do not depend on the query, and the index's vocabulary
-// with the items each entry reaches. A query reads only the items its
-// words can reach (with the few that share a family or a plug-in with
-// them), indexes those alone and orders them as the ranker orders the whole
-// index: the rows are the ones the whole index gives.
+// with the items each entry reaches. A query bounds the score of each item
+// its words can reach from a few values kept per item, indexes only those
+// that can reach its rows (with the few that share a family or a plug-in
+// with them) and orders them as the ranker orders the whole index: the
+// rows are the ones the whole index gives.
 //
 // The file is checked as a whole (size, format, checksum) and names what it
 // was made from: the catalog cache by name, size and checksum, the user's

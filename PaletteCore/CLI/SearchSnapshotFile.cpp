@@ -198,9 +198,14 @@ void Layout::read() {
     category = c.column<std::int32_t>();
     command = c.column<std::int32_t>();
     parts = c.column<double>();
+    boostBound = c.column<double>();
+    nameLength = c.column<std::uint32_t>();
+    exactKeys = c.column<std::uint64_t>();
+    exactItems = c.column<std::int32_t>();
     const std::size_t n = count;
     if (itemOffsets.size() != n + 1 || flags.size() != n || family.size() != n || group.size() != n ||
-        category.size() != n || command.size() != n || parts.size() != n * partCount)
+        category.size() != n || command.size() != n || parts.size() != n * partCount || boostBound.size() != n ||
+        nameLength.size() != n || exactItems.size() != exactKeys.size())
         throw MalformedSnapshot{};
 
     vocabStart = c.column<std::uint32_t>();
@@ -209,13 +214,17 @@ void Layout::read() {
     vocabNumber = c.column<std::int64_t>();
     postingStart = c.column<std::uint32_t>();
     postings = c.column<std::int32_t>();
+    postingFields = c.column<std::uint8_t>();
     const std::size_t vocab = vocabHasNumber.size();
-    if (vocabStart.size() != vocab + 1 || vocabNumber.size() != vocab || postingStart.size() != vocab + 1)
+    if (vocabStart.size() != vocab + 1 || vocabNumber.size() != vocab || postingStart.size() != vocab + 1 ||
+        postingFields.size() != postings.size())
         throw MalformedSnapshot{};
     initialPairs = c.column<std::uint64_t>();
     initialStart = c.column<std::uint32_t>();
     initialItems = c.column<std::int32_t>();
-    if (initialStart.size() != initialPairs.size() + 1) throw MalformedSnapshot{};
+    initialFields = c.column<std::uint8_t>();
+    if (initialStart.size() != initialPairs.size() + 1 || initialFields.size() != initialItems.size())
+        throw MalformedSnapshot{};
 
     groupStart = c.column<std::uint32_t>();
     groupItems = c.column<std::int32_t>();

@@ -28,12 +28,14 @@ namespace vexmoor::snapshotfile {
 // byte order: the file never leaves the machine that made it.
 constexpr char snapshotMagic[8] = {'V', 'X', 'S', 'E', 'A', 'R', 'C', 'H'};
 // Raised whenever what is stored, or what a stored value means, changes.
-constexpr std::uint32_t snapshotFormat = 1;
+constexpr std::uint32_t snapshotFormat = 2;
 constexpr std::size_t snapshotHeaderSize = 32;
 
 // Per-item flags.
 constexpr std::uint8_t fxPluginFlag = 1, instrumentFlag = 2, chainFlag = 4, macroFlag = 8, mergedFlag = 16,
                        dimmedFlag = 32;
+// An item's nameLength when it has no title or alias words.
+constexpr std::uint32_t noName = 0xFFFFFFFF;
 // The score parts per item, in this order.
 constexpr std::size_t partCount = 6;
 enum Part : std::size_t {
@@ -123,6 +125,12 @@ public:
     T operator[](std::size_t i) const {
         if (i >= count_) throw MalformedSnapshot{};
         return loadValue<T>(data_ + i * sizeof(T));
+    }
+    // Values [from, to) into `out`, replacing what it held.
+    void copy(std::size_t from, std::size_t to, std::vector<T>& out) const {
+        if (from > to || to > count_) throw MalformedSnapshot{};
+        out.resize(to - from);
+        if (to > from) std::memcpy(out.data(), data_ + from * sizeof(T), (to - from) * sizeof(T));
     }
 
 private:
@@ -267,6 +275,16 @@ struct Layout {
     StoredColumn<std::int32_t> category;
     StoredColumn<std::int32_t> command;
     StoredColumn<double> parts;
+    // Per item the most its boosts and availability add to a score, as a
+    // family or as a member; and the fewest characters a title or alias
+    // field of its covers (noName without one). With the words' scores they
+    // bound what the item can score before it is indexed.
+    StoredColumn<double> boostBound;
+    StoredColumn<std::uint32_t> nameLength;
+    // The whole index's exact-match keys by their checksum, ascending, with
+    // the items of each: the items a query can match exactly.
+    StoredColumn<std::uint64_t> exactKeys;
+    StoredColumn<std::int32_t> exactItems;
 
     StoredColumn<std::uint32_t> vocabStart;
     StoredColumn<char32_t> vocabChars;
@@ -274,9 +292,12 @@ struct Layout {
     StoredColumn<std::int64_t> vocabNumber;
     StoredColumn<std::uint32_t> postingStart;
     StoredColumn<std::int32_t> postings;
+    // Per posting, the field of most weight that holds the entry in the item.
+    StoredColumn<std::uint8_t> postingFields;
     StoredColumn<std::uint64_t> initialPairs;
     StoredColumn<std::uint32_t> initialStart;
     StoredColumn<std::int32_t> initialItems;
+    StoredColumn<std::uint8_t> initialFields;
 
     StoredColumn<std::uint32_t> groupStart;
     StoredColumn<std::int32_t> groupItems;
@@ -329,8 +350,28 @@ struct Layout {
     std::optional<std::vector<SearchSnapshot::Row>> rank(std::string_view text, const SearchScope& scope,
                                                          std::size_t limit) const;
     std::vector<SearchSnapshot::Row> keyBinding(const KeyStroke& stroke, std::size_t limit) const;
-    std::vector<std::uint64_t> reachedBy(const NormalizedWord& word, const Synonyms& synonyms,
-                                         std::span<const char32_t> chars) const;
+    // The rows of the items `global` (ascending, with every item each needs
+    // beside it) as the whole index ranks them, and where the last stands.
+    struct Ranked {
+        std::vector<SearchSnapshot::Row> rows;
+        struct Standing {
+            bool isAvailable = true;
+            bool isExact = false;
+            std::int64_t quantizedScore = 0;
+        } worst;
+    };
+    std::optional<Ranked> rankAmong(std::span<const std::int32_t> global, std::string_view text,
+                                    const SearchScope& scope, std::size_t limit, const Synonyms& synonyms,
+                                    bool hasWords) const;
+    // The items one query word can reach, ascending, each with the most the
+    // word can score in it.
+    struct Reach {
+        std::vector<std::int32_t> items;
+        std::vector<float> bounds;
+
+        float boundOf(std::int32_t item) const;
+    };
+    Reach reachedBy(const NormalizedWord& word, const Synonyms& synonyms) const;
 };
 
 }  // namespace vexmoor::snapshotfile

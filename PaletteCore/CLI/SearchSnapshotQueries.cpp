@@ -2,11 +2,14 @@
 
 #include "PaletteCore/CLI/SearchSnapshotFile.hpp"
 #include "PaletteCore/Search/PreparedQuery.hpp"
+#include "PaletteCore/Search/SearchMatching.hpp"
 #include "PaletteCore/Shortcuts/ShortcutIndex.hpp"
+#include "PaletteCore/Support/Checksum.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
-#include <bit>
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <unordered_map>
 
 namespace vexmoor {
@@ -51,34 +54,64 @@ bool isSubsequence(std::span<const char32_t> unit, std::span<const char32_t> wor
     return j == unit.size();
 }
 
+// The most a unit scores on a vocabulary entry it reaches, as the query's
+// preparation scores it: 1 for the same word or number, a prefix by how
+// much of the word it spells, anything else (inside, a typo, a
+// subsequence) 0.5 at most.
+float unitBound(const QueryUnit& unit, std::span<const char32_t> entry) {
+    if (unit.number) return 1.0f;
+    const std::size_t n = unit.scalars.size(), v = entry.size();
+    if (!containsAt(entry, unit.scalars, 0)) return 0.5f;
+    return n == v ? 1.0f : static_cast<float>(n) * 0.3f / static_cast<float>(v) + 0.6f;
+}
+
 }  // namespace
 
-// The items one query word can reach, one bit each: those with a
-// vocabulary entry that the word or one of its synonyms' words can score
-// on (number for number, else as a prefix, from three characters on also
-// inside, by a typo or as a subsequence), and those whose neighbouring
-// words start with the word's first two letters.
-std::vector<std::uint64_t> Layout::reachedBy(const NormalizedWord& word, const Synonyms& synonyms,
-                                             std::span<const char32_t> chars) const {
-    std::vector<std::uint64_t> reached((static_cast<std::size_t>(items) + 63) / 64, 0);
-    const auto mark = [&](std::int32_t i) {
-        reached[static_cast<std::size_t>(i) / 64] |= std::uint64_t{1} << (static_cast<std::size_t>(i) % 64);
+float Layout::Reach::boundOf(std::int32_t item) const {
+    const auto found = std::lower_bound(items.begin(), items.end(), item);
+    return found == items.end() || *found != item ? 0.0f : bounds[static_cast<std::size_t>(found - items.begin())];
+}
+
+// The items one query word can reach: those with a vocabulary entry that
+// the word or one of its synonyms' words can score on (number for number,
+// else as a prefix, from three characters on also inside, by a typo or as
+// a subsequence), and those whose neighbouring words start with the word's
+// first two letters. Each with the most the word can score there: a
+// synonym's phrase 0.9 at most, an acronym 0.75.
+Layout::Reach Layout::reachedBy(const NormalizedWord& word, const Synonyms& synonyms) const {
+    std::vector<std::pair<std::int32_t, float>> found;
+    // A field weighs the score of a word in it: that of most weight holding
+    // the entry weighs it at most.
+    const auto mark = [&](std::size_t list, const StoredColumn<std::uint32_t>& start,
+                          const StoredColumn<std::int32_t>& values, const StoredColumn<std::uint8_t>& fields,
+                          float bound) {
+        const std::uint32_t from = start[list], to = start[list + 1];
+        if (from > to) throw MalformedSnapshot{};
+        for (std::uint32_t k = from; k < to; ++k) {
+            const auto kind = SearchIndex::fieldKindFromRawValue(fields[k]);
+            if (!kind) throw MalformedSnapshot{};
+            found.emplace_back(itemAt(values[k]), Matcher::fieldWeight(*kind) * bound);
+        }
     };
     std::vector<QueryUnit> units{unitOf(word)};
+    std::vector<bool> startsPhrase{false};
     if (!word.number)
-        for (const Synonyms::Target& target : synonyms.targets(word.text))
+        for (const Synonyms::Target& target : synonyms.targets(word.text)) {
             units.push_back(targetUnit(target.words.front()));
+            startsPhrase.push_back(target.words.size() > 1);
+        }
 
     TypoRows typo;
+    std::vector<char32_t> entry;
     const std::size_t vocabCount = vocabHasNumber.size();
     for (std::size_t v = 0; v < vocabCount; ++v) {
         const bool entryHasNumber = vocabHasNumber[v] != 0;
-        const std::uint32_t from = vocabStart[v], to = vocabStart[v + 1];
-        if (from > to || to > chars.size()) throw MalformedSnapshot{};
-        const std::span<const char32_t> entry = chars.subspan(from, to - from);
-        bool reaches = false;
-        for (const QueryUnit& unit : units) {
+        vocabChars.copy(vocabStart[v], vocabStart[v + 1], entry);
+        float bound = 0;
+        for (std::size_t k = 0; k < units.size(); ++k) {
+            const QueryUnit& unit = units[k];
             const std::size_t n = unit.scalars.size();
+            bool reaches = false;
             if (unit.number) {
                 reaches = entryHasNumber && vocabNumber[v] == *unit.number;
             } else if (!entryHasNumber && n > 0 && !entry.empty()) {
@@ -89,9 +122,12 @@ std::vector<std::uint64_t> Layout::reachedBy(const NormalizedWord& word, const S
                                       (n != 3 && typo.typoPrefixMatches(u, entry, n < 8 ? 1 : 2)) ||
                                       (n < entry.size() && isSubsequence(u, entry))));
             }
-            if (reaches) break;
+            // A synonym's word counts 0.9 of what it scores.
+            if (reaches)
+                bound = std::max({bound, k == 0 ? unitBound(unit, entry) : unitBound(unit, entry) * 0.9f,
+                                  startsPhrase[k] ? 0.9f : 0.0f});
         }
-        if (reaches) forEachIn(postingStart, postings, v, mark);
+        if (bound > 0) mark(v, postingStart, postings, postingFields, bound);
     }
 
     const std::vector<char32_t> scalars = scalarsOf(word.text);
@@ -105,10 +141,45 @@ std::vector<std::uint64_t> Layout::reachedBy(const NormalizedWord& word, const S
             else
                 hi = mid;
         }
-        if (lo < initialPairs.size() && initialPairs[lo] == pair) forEachIn(initialStart, initialItems, lo, mark);
+        if (lo < initialPairs.size() && initialPairs[lo] == pair)
+            mark(lo, initialStart, initialItems, initialFields, 0.75f);
     }
-    return reached;
+
+    std::sort(found.begin(), found.end());
+    Reach reach;
+    for (const auto& [i, bound] : found) {
+        // Sorted by item, then bound: the last of an item is its most.
+        if (!reach.items.empty() && reach.items.back() == i) {
+            reach.bounds.back() = bound;
+            continue;
+        }
+        reach.items.push_back(i);
+        reach.bounds.push_back(bound);
+    }
+    return reach;
 }
+
+namespace {
+
+// The most characters a query word can cover in a field: its own, a
+// synonym's or all words of a synonym's phrase; none of a number's is
+// known in advance, as it covers the word it matches.
+std::optional<std::size_t> coverableBy(const NormalizedWord& word, const Synonyms& synonyms) {
+    if (word.number) return std::nullopt;
+    std::size_t most = scalarsOf(word.text).size();
+    for (const Synonyms::Target& target : synonyms.targets(word.text)) {
+        std::size_t sum = 0;
+        for (const std::string& text : target.words) {
+            const QueryUnit unit = targetUnit(text);
+            if (unit.number) return std::nullopt;
+            sum += unit.scalars.size();
+        }
+        most = std::max(most, sum);
+    }
+    return most;
+}
+
+}  // namespace
 
 std::optional<std::vector<SearchSnapshot::Row>> Layout::rank(std::string_view text, const SearchScope& scope,
                                                              std::size_t limit) const {
@@ -123,9 +194,8 @@ std::optional<std::vector<SearchSnapshot::Row>> Layout::rank(std::string_view te
     if (const auto* names = scope.categoryNames())
         for (std::size_t k = 0; k + 1 < categoryNameOffsets.size(); ++k) {
             const std::string_view name = slice(categoryNames, categoryNameOffsets, k);
-            wantedCategory.push_back(std::any_of(names->begin(), names->end(), [&](const std::string& wanted) {
-                return unicode::equal(wanted, name);
-            }));
+            wantedCategory.push_back(std::any_of(
+                names->begin(), names->end(), [&](const std::string& wanted) { return unicode::equal(wanted, name); }));
         }
     const auto inScope = [&](std::size_t i) {
         const std::uint8_t f = flags[i];
@@ -152,51 +222,165 @@ std::optional<std::vector<SearchSnapshot::Row>> Layout::rank(std::string_view te
         return false;
     };
 
-    // Every item that can match: reached by each word the query requires,
-    // or by any word when it requires none. A word may be left out (a stop
-    // word) or not count (a Spanish function word) only when it is one of
-    // the optional query words.
-    std::vector<std::uint64_t> chosen((n + 63) / 64, tokens == 0 ? ~std::uint64_t{0} : 0);
+    // Every item that can match, in scope: reached by each word the query
+    // requires, or by any word when it requires none. A word may be left
+    // out (a stop word) or not count (a Spanish function word) only when it
+    // is one of the optional query words. Each with the most any word can
+    // score in it: the mean of the words' scores is no more.
+    struct Candidate {
+        std::int32_t item = 0;
+        float wordBound = 0;
+        bool isAvailable = true;
+        bool mayBeExact = false;
+        double total = 0;  // the most the item can score
+    };
+    std::vector<Candidate> candidates;
     const Synonyms synonyms = synonymsOf(std::span(words).first(tokens));
-    if (tokens > 0) {
-        const std::vector<char32_t> chars = vocabChars.all();
-        std::vector<std::uint64_t> anyWord(chosen.size(), 0);
-        bool required = false;
+    if (tokens == 0) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (inScope(i)) candidates.push_back({.item = static_cast<std::int32_t>(i)});
+    } else {
+        std::vector<Reach> reach;
+        std::vector<std::size_t> required;
         for (std::size_t t = 0; t < tokens; ++t) {
-            const std::vector<std::uint64_t> reached = reachedBy(words[t], synonyms, chars);
-            for (std::size_t w = 0; w < reached.size(); ++w) anyWord[w] |= reached[w];
-            if (TextNormalizer::optionalQueryWords().contains(std::string_view(words[t].text))) continue;
-            if (!required)
-                chosen = reached;
-            else
-                for (std::size_t w = 0; w < reached.size(); ++w) chosen[w] &= reached[w];
-            required = true;
+            reach.push_back(reachedBy(words[t], synonyms));
+            if (!TextNormalizer::optionalQueryWords().contains(std::string_view(words[t].text))) required.push_back(t);
         }
-        if (!required) chosen = std::move(anyWord);
+        std::vector<std::int32_t> chosen;
+        if (required.empty()) {
+            for (const Reach& r : reach) chosen.insert(chosen.end(), r.items.begin(), r.items.end());
+            std::sort(chosen.begin(), chosen.end());
+            chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+        } else {
+            chosen = reach[required.front()].items;
+            for (const std::size_t t : required)
+                std::erase_if(chosen, [&](std::int32_t i) { return reach[t].boundOf(i) == 0; });
+        }
+        for (const std::int32_t i : chosen) {
+            if (!inScope(static_cast<std::size_t>(i))) continue;
+            float bound = 0;
+            for (const Reach& r : reach) bound = std::max(bound, r.boundOf(i));
+            candidates.push_back({.item = i, .wordBound = bound});
+        }
+    }
+    // Nothing the words reach: no rows (and an index without words cannot
+    // take a query that has some).
+    if (candidates.empty()) return std::vector<Row>{};
+
+    // What each can score at most, as the index bounds a candidate's text
+    // score: the words' mean at most 0.7 of it, the structure of its title
+    // or alias at most the share the query's words can cover of its
+    // shortest one, 0.1 for its first word and 0.1 besides.
+    std::optional<std::size_t> coverable = 0;
+    for (std::size_t t = 0; t < tokens && coverable; ++t)
+        if (const auto most = coverableBy(words[t], synonyms))
+            *coverable += *most;
+        else
+            coverable.reset();
+    for (Candidate& c : candidates) {
+        const auto i = static_cast<std::size_t>(c.item);
+        c.isAvailable = (flags[i] & dimmedFlag) == 0;
+        double textBound = 0;
+        if (tokens > 0) {
+            const std::uint32_t whole = nameLength[i];
+            double structure = 0;
+            if (whole != noName) {
+                const double ratio = whole == 0 ? 0.0
+                                     : coverable
+                                         ? std::min(1.0, static_cast<double>(*coverable) / static_cast<double>(whole))
+                                         : 1.0;
+                structure = ratio * 0.1 + 0.1 + 0.1;
+            }
+            textBound = std::min(static_cast<double>(c.wordBound) * 0.7 + structure, 1.0);
+        }
+        c.total = textBound * 100 + boostBound[i];
+    }
+    // The items the query may match exactly, which go first whatever they
+    // score: always indexed.
+    std::vector<std::int32_t> exact;
+    if (tokens > 0) {
+        std::string key;
+        for (const NormalizedWord& word : words) {
+            if (!key.empty()) key.push_back(' ');
+            key.append(word.text);
+        }
+        const std::uint64_t sum = checksum64(key);
+        std::size_t lo = 0, hi = exactKeys.size();
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (exactKeys[mid] < sum)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        for (; lo < exactKeys.size() && exactKeys[lo] == sum; ++lo) exact.push_back(itemAt(exactItems[lo]));
+    }
+    // Candidates are in item order until sorted below.
+    for (const std::int32_t i : exact) {
+        const auto found = std::lower_bound(candidates.begin(), candidates.end(), i,
+                                            [](const Candidate& c, std::int32_t item) { return c.item < item; });
+        if (found != candidates.end() && found->item == i) found->mayBeExact = true;
     }
 
-    // The items of the query with those each needs beside it.
-    std::vector<std::uint8_t> taken(n, 0);
-    for (std::size_t w = 0; w < chosen.size(); ++w)
-        for (std::uint64_t bits = chosen[w]; bits != 0; bits &= bits - 1) {
-            const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-            if (i >= n || taken[i] || !inScope(i)) continue;
-            taken[i] = 1;
-            if (const std::int32_t g = group[i]; g >= 0)
+    const auto stronger = [](const Candidate& a, const Candidate& b) {
+        return std::tie(a.isAvailable, a.total, a.item) > std::tie(b.isAvailable, b.total, b.item);
+    };
+    std::sort(candidates.begin(), candidates.end(), stronger);
+
+    // The strongest candidates are indexed first, with the exact ones and
+    // the items each needs beside it; the rows stand once the weakest of
+    // them outranks the most any candidate left out could score (with a
+    // margin of one step for rounding). Else more are taken.
+    std::size_t taken = std::max<std::size_t>(64, 4 * limit);
+    for (;;) {
+        std::vector<std::int32_t> global;
+        const auto take = [&](std::int32_t i) {
+            global.push_back(i);
+            if (const std::int32_t g = group[static_cast<std::size_t>(i)]; g >= 0)
                 forEachIn(groupStart, groupItems, static_cast<std::size_t>(g),
-                          [&](std::int32_t member) { taken[static_cast<std::size_t>(member)] = 1; });
+                          [&](std::int32_t member) { global.push_back(member); });
+        };
+        for (std::size_t c = 0; c < candidates.size(); ++c)
+            if (c < taken || candidates[c].mayBeExact) take(candidates[c].item);
+        std::sort(global.begin(), global.end());
+        global.erase(std::unique(global.begin(), global.end()), global.end());
+
+        std::optional<Ranked> ranked = rankAmong(global, text, scope, limit, synonyms, tokens > 0);
+        if (!ranked) return std::nullopt;
+        // The strongest candidate left out, if any.
+        std::size_t c = std::min(taken, candidates.size());
+        while (c < candidates.size() && std::binary_search(global.begin(), global.end(), candidates[c].item)) ++c;
+        if (c == candidates.size()) return std::move(ranked->rows);
+        if (ranked->rows.size() < limit) {
+            taken *= 4;
+            continue;
         }
-    std::vector<std::int32_t> global;
-    for (std::size_t i = 0; i < n; ++i)
-        if (taken[i]) global.push_back(static_cast<std::int32_t>(i));
+        // Once the rows are full, a candidate left out whose most falls
+        // below the last row's standing (by a margin of one step for
+        // rounding) cannot take its place; nor can any weaker one. Those
+        // above it are taken next, which only raises the standing.
+        const Ranked::Standing& worst = ranked->worst;
+        const auto outranked = [&](const Candidate& c) {
+            // What is left out is never exact.
+            const auto standing = std::pair(worst.isAvailable, worst.isExact);
+            const auto most = std::pair(c.isAvailable, false);
+            return standing != most ? standing > most : c.total * 1000 < static_cast<double>(worst.quantizedScore) - 1;
+        };
+        if (outranked(candidates[c])) return std::move(ranked->rows);
+        while (c < candidates.size() && !outranked(candidates[c])) ++c;
+        taken = c;
+    }
+}
+
+std::optional<Layout::Ranked> Layout::rankAmong(std::span<const std::int32_t> global, std::string_view text,
+                                                const SearchScope& scope, std::size_t limit, const Synonyms& synonyms,
+                                                bool hasWords) const {
     std::vector<SearchItem> subset;
     subset.reserve(global.size());
     for (const std::int32_t i : global) subset.push_back(item(i));
-    // Nothing the words reach: no rows (and an index without words cannot
-    // take a query that has some).
-    if (tokens > 0 && subset.empty()) return std::vector<Row>{};
     const SearchIndex index(std::move(subset), synonyms);
-    if (tokens > 0 && index.vocabCount() == 0) return std::vector<Row>{};
+    // An index without words cannot take a query that has some.
+    if (hasWords && index.vocabCount() == 0) return Ranked{};
 
     // The few items indexed with the query's must form their families and
     // merge their plug-ins as in the whole index, or the rows could differ.
@@ -263,17 +447,18 @@ std::optional<std::vector<SearchSnapshot::Row>> Layout::rank(std::string_view te
     const std::size_t kept = std::min(limit, scored.size());
     std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(kept), scored.end(), before);
 
-    std::vector<Row> rows;
-    rows.reserve(kept);
+    Ranked ranked;
+    ranked.rows.reserve(kept);
     for (std::size_t r = 0; r < kept; ++r) {
         const Scored& s = scored[r];
         const auto g = static_cast<std::size_t>(global[static_cast<std::size_t>(s.local)]);
         Row row{.item = index.items()[static_cast<std::size_t>(s.local)], .isExact = s.isExact, .score = s.score};
         if (const CommandFamily* f = asFamily ? index.familyOf(s.local) : nullptr) row.family = f->label;
         if (const std::int32_t c = command[g]; c >= 0) row.command = storedCommand(c);
-        rows.push_back(std::move(row));
+        ranked.rows.push_back(std::move(row));
+        ranked.worst = {.isAvailable = !s.isDimmed, .isExact = s.isExact, .quantizedScore = s.quantizedScore};
     }
-    return rows;
+    return ranked;
 }
 
 std::vector<SearchSnapshot::Row> Layout::keyBinding(const KeyStroke& stroke, std::size_t limit) const {

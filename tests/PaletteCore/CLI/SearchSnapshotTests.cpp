@@ -155,6 +155,39 @@ TEST(SearchSnapshot, RanksAsTheWholeIndexOverASyntheticCatalog) {
     EXPECT_GT(expectSameRows(ranker, catalogOf(items), inputs, true), 3000u);
 }
 
+// Hundreds of items that score alike, a few raised as favorites, a few
+// dimmed, a family, titles that match only in a category or a plug-in type,
+// one exact title: only the items that can reach the best few rows are
+// indexed, and the rows are the whole index's wherever the cut falls.
+TEST(SearchSnapshot, RanksAsTheWholeIndexWhereTheBestFewAreCutFromManyAlike) {
+    std::vector<SearchItem> items;
+    for (int k = 0; k < 300; ++k) items.push_back(test::commandItem("Edit " + std::to_string(k), "Quantize"));
+    for (int k = 0; k < 80; ++k)
+        items.push_back(test::commandItem(
+            "Notes", "Quantize Notes " + std::string(1, static_cast<char>('a' + k % 26)) + std::to_string(k)));
+    for (int k = 0; k < 40; ++k)
+        items.push_back(test::commandItem("Quantize Category", "Other Command " + std::to_string(k * 7)));
+    for (int k = 1; k <= 8; ++k) items.push_back(test::commandItem("Grid", "Set Quantize " + std::to_string(k)));
+    for (int k = 0; k < 30; ++k) {
+        SearchItem plugin = test::pluginItem("UID" + std::to_string(k), "Effect " + std::to_string(k));
+        plugin.subCategories = {k % 2 ? "Dynamics" : "Quantizer"};
+        items.push_back(std::move(plugin));
+    }
+    items.push_back(test::commandItem("Misc", "Quant"));
+    items.push_back(test::commandItem("Misc", "Quantize Lengths Of The Selected Notes"));
+    test::RankerSetup setup;
+    setup.favorites = {items[310].ref, items[420].ref, items.back().ref};
+    setup.availability = {.disabled = {items[0].ref, items[7].ref, items[299].ref, items[300].ref}, .isReliable = true};
+    const Ranker ranker = setup.make(test::indexOf(items, Synonyms::standard()));
+    ASSERT_FALSE(ranker.index().families().empty());
+    EXPECT_GT(
+        expectSameRows(ranker, catalogOf(items),
+                       {"quant", "quantize", "q", "qu", "qnt", "quantise", "set quant", "quant 3", "quantize notes",
+                        "notes q", "comp", "other", "edit 2", "/p", "/p quant", "/c notes", "/c edit 1 quant"},
+                       true),
+        200u);
+}
+
 TEST(RealDataSearchSnapshot, RanksAsTheWholeIndexOverTheCubase14Catalog) {
     VEXMOOR_REQUIRE_REAL_FIXTURES(dir);
     const Catalog catalog = test::RealCatalog(dir / "cubase/Cubase 14").catalog;
@@ -245,12 +278,10 @@ TEST(SearchSnapshot, ASourceIsReadInPiecesFromARegularFileWithinItsBound) {
 // sealed again. Opening and every query stay inside the bytes there are,
 // and a query that answers keeps to its limit.
 TEST(SearchSnapshot, SectionsThatDoNotHoldTogetherAreReadWithinTheirBytes) {
-    const std::vector<SearchItem> items = {test::commandItem("Edit", "Undo"),
-                                           test::commandItem("Edit", "Set Marker 1"),
-                                           test::commandItem("Edit", "Set Marker 2"),
-                                           test::commandItem("Process Plug-in", "R1"),
-                                           test::pluginItem("R1", "Reverb"),
-                                           test::macroItem(1, "Tidy Up")};
+    const std::vector<SearchItem> items = {
+        test::commandItem("Edit", "Undo"),         test::commandItem("Edit", "Set Marker 1"),
+        test::commandItem("Edit", "Set Marker 2"), test::commandItem("Process Plug-in", "R1"),
+        test::pluginItem("R1", "Reverb"),          test::macroItem(1, "Tidy Up")};
     const std::string bytes = SearchSnapshot::encode(
         anOrigin, test::RankerSetup().make(test::indexOf(items, Synonyms::standard())), catalogOf(items));
     ASSERT_TRUE(SearchSnapshot::fromBytes(bytes));
@@ -260,10 +291,10 @@ TEST(SearchSnapshot, SectionsThatDoNotHoldTogetherAreReadWithinTheirBytes) {
         return file;
     };
     const std::pair<const char*, SearchScope> queries[] = {{"undo", SearchScope::all()},
-                                                            {"set 1", SearchScope::all()},
-                                                            {"rev", SearchScope::fxPlugins()},
-                                                            {"tidy", SearchScope::macros()},
-                                                            {"", SearchScope::categories({"Edit"})}};
+                                                           {"set 1", SearchScope::all()},
+                                                           {"rev", SearchScope::fxPlugins()},
+                                                           {"tidy", SearchScope::macros()},
+                                                           {"", SearchScope::categories({"Edit"})}};
     const KeyStroke stroke = *ShortcutQuery::parseStroke("cmd+1");
     std::size_t opened = 0;
     for (std::size_t at = snapshotfile::snapshotHeaderSize; at + 4 <= bytes.size(); at += 4)
