@@ -662,11 +662,19 @@ std::vector<SpanishWindowCase> spanishWindowCases() {
         {"the tray menu", "Abrir la paleta",
          [] {
              PreviewEngine engine;
+             // As on Linux, which has no Accessibility line.
+             EngineStatus status;
+             status.accessibility = AccessibilityStatus::unsupported;
+             engine.setStatus(status);
              TrayStatusItem tray(
                  engine, [](const KeyCombo&) { return std::string("Ctrl+Shift+Super+P"); }, [] {});
              auto texts = spanishMenuTexts(tray.menu());
-             tray.menu().adjustSize();
-             return SpanishShownWindow(texts, tray.menu().grab().toImage());
+             // Open, as a click on the icon opens it: the menu lays itself out.
+             tray.menu().popup(QPoint(0, 0));
+             test::settleEvents();
+             SpanishShownWindow shown(texts, tray.menu().grab().toImage());
+             tray.menu().hide();
+             return shown;
          },
          "tray-menu-es.png"},
         {"the setup window, each step", "Siguiente",
