@@ -134,8 +134,9 @@ std::variant<CLIFindResult, UnusableCache> find(const CLIFindArgs& args, const A
     if (snapshotFile)
         if (const auto snapshot = SearchSnapshot::open(*snapshotFile, origin)) {
             auto rows = snapshotRows(*snapshot, args.text, limit);
-            // Cut short by another program meanwhile: the rows may come
-            // from zeros, and the file is to be written again.
+            // Cut short by another program meanwhile, or a block the query
+            // read is damaged: the rows may come from zeros or are none,
+            // and the file is to be written again.
             snapshotIsCurrent = snapshot->intact();
             if (rows && snapshotIsCurrent) return CLIFindResult{.items = std::move(*rows), .offline = true};
         }

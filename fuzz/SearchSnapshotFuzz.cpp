@@ -1,8 +1,8 @@
 // The search snapshot as another program may leave it in the cache folder:
 // a small snapshot with every input's changes written over it, then sealed
-// again (size and checksum made to hold), so that the reader gets past its
-// header to the sections. Opening it and every query stay inside its bytes,
-// and a query that answers keeps to its limit.
+// again (its header and the sums of its blocks made to hold), so that the
+// reader gets past its header to the sections. Opening it and every query
+// stay inside its bytes, and a query that answers keeps to its limit.
 //
 // Input: changes of 5 bytes each, the first 4 an offset into the snapshot's
 // sections, the last the byte written there; what is left over is appended.
@@ -13,7 +13,6 @@
 #include "PaletteCore/CLI/SearchSnapshotFile.hpp"
 #include "PaletteCore/Search/Synonyms.hpp"
 #include "PaletteCore/Shortcuts/ShortcutQuery.hpp"
-#include "PaletteCore/Support/Checksum.hpp"
 
 #include "support/RankingFixtures.hpp"
 
@@ -43,13 +42,6 @@ std::string baseSnapshot() {
                                   catalog);
 }
 
-void seal(std::string& file) {
-    const std::uint64_t size = file.size();
-    std::memcpy(file.data() + 16, &size, sizeof size);
-    const std::uint64_t sum = checksum64(std::string_view(file).substr(snapshotfile::snapshotHeaderSize));
-    std::memcpy(file.data() + 24, &sum, sizeof sum);
-}
-
 void requireWithinLimit(const std::optional<std::vector<SearchSnapshot::Row>>& rows, std::size_t most) {
     fuzz::require(!rows || rows->size() <= most, "a query keeps to its limit");
 }
@@ -57,7 +49,8 @@ void requireWithinLimit(const std::optional<std::vector<SearchSnapshot::Row>>& r
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string base = baseSnapshot();
+    static const std::string whole = baseSnapshot();
+    static const std::string base = whole.substr(0, snapshotfile::sectionsEnd(whole));
     std::string file = base;
     const std::size_t sections = file.size() - snapshotfile::snapshotHeaderSize;
     std::size_t at = 0;
@@ -67,9 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file[snapshotfile::snapshotHeaderSize + offset % sections] = static_cast<char>(data[at + 4]);
     }
     file.append(reinterpret_cast<const char*>(data + at), size - at);
-    seal(file);
 
-    const auto snapshot = SearchSnapshot::fromBytes(std::move(file));
+    const auto snapshot = SearchSnapshot::fromBytes(snapshotfile::sealed(std::move(file)));
     if (!snapshot) return 0;
     const std::pair<const char*, SearchScope> queries[] = {{"undo", SearchScope::all()},
                                                            {"set 1", SearchScope::all()},

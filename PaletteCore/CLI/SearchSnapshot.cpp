@@ -281,6 +281,7 @@ std::string SearchSnapshot::encode(const Origin& origin, const Ranker& ranker, c
     w.column(vocabChars);
     w.column(hasNumber);
     w.column(number);
+    w.column(index.vocabMask());
     putLists(w, postings);
     // Beside each item of an entry, the field of most weight that holds it:
     // items come in order, as they do in each entry's list.
@@ -386,15 +387,7 @@ std::string SearchSnapshot::encode(const Origin& origin, const Ranker& ranker, c
     w.column(commandOffsets);
     w.text(commandRecords.out());
 
-    std::string& out = w.out();
-    std::memcpy(out.data(), snapshotMagic, sizeof snapshotMagic);
-    const std::uint32_t version = snapshotFormat;
-    std::memcpy(out.data() + 8, &version, sizeof version);
-    const std::uint64_t size = out.size();
-    std::memcpy(out.data() + 16, &size, sizeof size);
-    const std::uint64_t sum = checksum64(std::string_view(out).substr(snapshotHeaderSize));
-    std::memcpy(out.data() + 24, &sum, sizeof sum);
-    return std::move(out);
+    return sealed(std::move(w.out()));
 }
 
 void SearchSnapshot::write(const fs::path& file, const AppPaths& paths, const Origin& origin, const Ranker& ranker,
@@ -445,19 +438,10 @@ std::optional<SearchSnapshot> SearchSnapshot::fromBytes(std::string bytes) {
 }
 
 std::optional<SearchSnapshot> SearchSnapshot::read(std::unique_ptr<snapshotfile::Layout> layout) {
-    if (layout->mapped) {
-        // Summed from the file, not through the mapping: the pages a query
-        // never reads stay untouched.
-        const std::string_view header = layout->bytes.substr(0, snapshotfile::snapshotHeaderSize);
-        if (!snapshotfile::headerFits(header, layout->bytes.size())) return std::nullopt;
-        Checksum64 sum;
-        if (!layout->mapped->readAgain(snapshotfile::snapshotHeaderSize,
-                                       [&](std::string_view piece) { sum.add(piece); }) ||
-            sum.value() != snapshotfile::storedChecksum(header))
-            return std::nullopt;
-    } else if (!snapshotfile::holdsTogether(layout->bytes)) {
+    // The header and the block table now; each block of the sections when
+    // a read first needs it, so that a query brings in only what it reads.
+    if (!snapshotfile::headerFits(layout->bytes, layout->bytes.size()) || !layout->check.attach(layout->bytes))
         return std::nullopt;
-    }
     try {
         layout->read();
     } catch (const snapshotfile::MalformedSnapshot&) {
@@ -468,6 +452,8 @@ std::optional<SearchSnapshot> SearchSnapshot::read(std::unique_ptr<snapshotfile:
 
 const SearchSnapshot::Origin& SearchSnapshot::origin() const { return layout_->origin; }
 std::int32_t SearchSnapshot::itemCount() const { return layout_->items; }
-bool SearchSnapshot::intact() const { return !layout_->mapped || layout_->mapped->intact(); }
+bool SearchSnapshot::intact() const {
+    return (!layout_->mapped || layout_->mapped->intact()) && !layout_->check.failed();
+}
 
 }  // namespace vexmoor

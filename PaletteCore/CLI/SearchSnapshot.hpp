@@ -34,10 +34,12 @@ struct Layout;
 // with them) and orders them as the ranker orders the whole index: the
 // rows are the ones the whole index gives.
 //
-// The file is checked as a whole (size, format, checksum) and names what it
-// was made from: the catalog cache by name, size and checksum, the user's
-// documents, the build, and the titles of the app actions offered, in the
-// writer's language. A snapshot that fails any of it is not used.
+// The file is checked as it is read: its size, format and table of block
+// checksums when it is opened, each block of it the first time a query
+// reads any byte there. It names what it was made from: the catalog cache
+// by name, size and checksum, the user's documents, the build, and the
+// titles of the app actions offered, in the writer's language. A snapshot
+// that fails any of it is not used.
 class SearchSnapshot {
 public:
     // One input file as it was read.
@@ -93,11 +95,13 @@ public:
                       const Ranker& ranker, const Catalog& catalog);
 
     // The snapshot of `origin` in `file`, of this format, its size and
-    // checksum holding; none for a missing, short, foreign, damaged or
+    // block table holding; none for a missing, short, foreign, damaged or
     // stale one. The size and the header are checked first: a file larger
-    // than any snapshot of those inputs can be is not read.
+    // than any snapshot of those inputs can be is not read. A block damaged
+    // since is found when a query first reads it.
     static std::optional<SearchSnapshot> open(const std::filesystem::path& file, const Origin& origin);
-    // Any snapshot over bytes in memory whose size and checksum hold.
+    // Any snapshot over bytes in memory whose size and block table hold,
+    // its blocks checked as for `open`.
     static std::optional<SearchSnapshot> fromBytes(std::string bytes);
     // The largest file a snapshot of `origin` can be, so that others are
     // refused unread: a fixed allowance (the synonyms, the app's actions)
@@ -113,16 +117,18 @@ public:
 
     const Origin& origin() const;
     std::int32_t itemCount() const;
-    // Whether the file's bytes are still those it was opened with. One that
-    // another program cut short meanwhile reads as zeros from the cut on:
-    // what the snapshot answered since is not to be used.
+    // Whether the file's bytes are still those it was opened with, and
+    // every block read so far held its checksum. One that another program
+    // cut short meanwhile reads as zeros from the cut on: what the snapshot
+    // answered since is not to be used, and the file is to be written anew.
     bool intact() const;
 
     // The rows the whole index's ranker gives for `text` in `scope` (not
     // an `items` scope), at most `limit`. None when the snapshot cannot
-    // vouch for them (a part of the file that does not hold together, or a
-    // family or merged plug-in that came out otherwise than in the whole
-    // index): the caller then asks the whole index.
+    // vouch for them (a block it reads that fails its checksum, a part of
+    // the file that does not hold together, or a family or merged plug-in
+    // that came out otherwise than in the whole index): the caller then
+    // asks the whole index.
     std::optional<std::vector<Row>> rank(std::string_view text, const SearchScope& scope, std::size_t limit) const;
     // The commands bound to a key combination, in catalog order, at most
     // `limit`, each with its item (or, for a hidden command, an item of its

@@ -3,6 +3,8 @@
 #include "PaletteCore/Support/Checksum.hpp"
 #include "PaletteCore/Support/Overloaded.hpp"
 
+#include <algorithm>
+
 namespace vexmoor::snapshotfile {
 namespace {
 
@@ -157,21 +159,88 @@ void putTexts(SectionWriter& w, const std::vector<std::string>& texts) {
     w.text(blob);
 }
 
+namespace {
+
+// The table's checksum covers the header's fields before it.
+constexpr std::size_t checkedHeaderFields = 32;
+
+std::uint64_t blockCount(std::uint64_t sectionsEnd) { return (sectionsEnd + blockSize - 1) >> blockShift; }
+
+std::uint64_t blockSum(const char* file, std::size_t block, std::size_t sectionsEnd) {
+    const std::size_t from = std::max(block << blockShift, snapshotHeaderSize);
+    const std::size_t to = std::min((block + 1) << blockShift, sectionsEnd);
+    return checksum64(std::string_view(file + from, to - from));
+}
+
+std::uint64_t tableSum(std::string_view header, std::string_view table) {
+    Checksum64 sum;
+    sum.add(header.substr(0, checkedHeaderFields));
+    sum.add(table);
+    return sum.value();
+}
+
+}  // namespace
+
 bool headerFits(std::string_view header, std::uint64_t size) {
     if (header.size() < snapshotHeaderSize || std::memcmp(header.data(), snapshotMagic, sizeof snapshotMagic) != 0)
         return false;
+    const std::uint64_t end = sectionsEnd(header);
     return loadValue<std::uint32_t>(header.data() + 8) == snapshotFormat &&
-           loadValue<std::uint64_t>(header.data() + 16) == size;
+           loadValue<std::uint32_t>(header.data() + 12) == blockSize &&
+           loadValue<std::uint64_t>(header.data() + 16) == size && end > snapshotHeaderSize && end <= size &&
+           size - end == blockCount(end) * sizeof(std::uint64_t);
 }
 
-std::uint64_t storedChecksum(std::string_view header) { return loadValue<std::uint64_t>(header.data() + 24); }
+std::uint64_t sectionsEnd(std::string_view header) { return loadValue<std::uint64_t>(header.data() + 24); }
 
-bool holdsTogether(std::string_view bytes) {
-    return headerFits(bytes, bytes.size()) && storedChecksum(bytes) == checksum64(bytes.substr(snapshotHeaderSize));
+std::string sealed(std::string file) {
+    if (file.size() < snapshotHeaderSize) file.resize(snapshotHeaderSize, '\0');
+    const std::uint64_t end = file.size();
+    const std::uint64_t blocks = blockCount(end);
+    std::memcpy(file.data(), snapshotMagic, sizeof snapshotMagic);
+    const std::uint32_t format = snapshotFormat, size = blockSize;
+    std::memcpy(file.data() + 8, &format, sizeof format);
+    std::memcpy(file.data() + 12, &size, sizeof size);
+    const std::uint64_t total = end + blocks * sizeof(std::uint64_t);
+    std::memcpy(file.data() + 16, &total, sizeof total);
+    std::memcpy(file.data() + 24, &end, sizeof end);
+    file.reserve(total);
+    for (std::size_t k = 0; k < blocks; ++k) {
+        const std::uint64_t sum = blockSum(file.data(), k, end);
+        file.append(reinterpret_cast<const char*>(&sum), sizeof sum);
+    }
+    const std::uint64_t sum = tableSum(file, std::string_view(file).substr(end));
+    std::memcpy(file.data() + checkedHeaderFields, &sum, sizeof sum);
+    return file;
+}
+
+bool BlockCheck::attach(std::string_view file) {
+    const std::uint64_t end = sectionsEnd(file);
+    const std::string_view table = file.substr(end);
+    if (tableSum(file, table) != loadValue<std::uint64_t>(file.data() + checkedHeaderFields)) return false;
+    base_ = file.data();
+    sectionsEnd_ = end;
+    blocks_ = blockCount(end);
+    table_ = table.data();
+    checked_ = std::make_unique<std::atomic<std::uint64_t>[]>((blocks_ + 63) / 64);
+    return true;
+}
+
+void BlockCheck::check(std::size_t first, std::size_t last) const {
+    for (std::size_t block = first; block <= last; ++block) {
+        if (isChecked(block)) continue;
+        // Past the sections: no block of this file.
+        if (block >= blocks_) throw MalformedSnapshot{};
+        if (blockSum(base_, block, sectionsEnd_) != loadValue<std::uint64_t>(table_ + block * sizeof(std::uint64_t))) {
+            failed_.store(true, std::memory_order_relaxed);
+            throw MalformedSnapshot{};
+        }
+        checked_[block >> 6].fetch_or(std::uint64_t{1} << (block & 63), std::memory_order_relaxed);
+    }
 }
 
 void Layout::read() {
-    SectionReader c(bytes, snapshotHeaderSize);
+    SectionReader c(bytes.substr(0, sectionsEnd(bytes)), snapshotHeaderSize, &check);
     origin.build = std::string(c.text());
     origin.catalogCache = takeSource(c);
     origin.library = takeSource(c);
@@ -181,9 +250,9 @@ void Layout::read() {
     if (titles > caseCount<AppAction>()) throw MalformedSnapshot{};
     for (std::uint64_t t = 0; t < titles; ++t) origin.appTitles.emplace_back(c.text());
     synonymWordOffsets = c.column<std::uint64_t>();
-    synonymWords = c.text();
+    synonymWords = c.bytes();
     synonymTargetOffsets = c.column<std::uint64_t>();
-    synonymTargets = c.text();
+    synonymTargets = c.bytes();
     if (synonymWordOffsets.size() == 0 || synonymTargetOffsets.size() != synonymWordOffsets.size())
         throw MalformedSnapshot{};
 
@@ -191,7 +260,7 @@ void Layout::read() {
     if (count > static_cast<std::uint64_t>(SearchIndex::maxColumnValue)) throw MalformedSnapshot{};
     items = static_cast<std::int32_t>(count);
     itemOffsets = c.column<std::uint64_t>();
-    itemBlob = c.text();
+    itemBlob = c.bytes();
     flags = c.column<std::uint8_t>();
     family = c.column<std::int32_t>();
     group = c.column<std::int32_t>();
@@ -212,12 +281,13 @@ void Layout::read() {
     vocabChars = c.column<char32_t>();
     vocabHasNumber = c.column<std::uint8_t>();
     vocabNumber = c.column<std::int64_t>();
+    vocabMask = c.column<std::uint64_t>();
     postingStart = c.column<std::uint32_t>();
     postings = c.column<std::int32_t>();
     postingFields = c.column<std::uint8_t>();
     const std::size_t vocab = vocabHasNumber.size();
-    if (vocabStart.size() != vocab + 1 || vocabNumber.size() != vocab || postingStart.size() != vocab + 1 ||
-        postingFields.size() != postings.size())
+    if (vocabStart.size() != vocab + 1 || vocabNumber.size() != vocab || vocabMask.size() != vocab ||
+        postingStart.size() != vocab + 1 || postingFields.size() != postings.size())
         throw MalformedSnapshot{};
     initialPairs = c.column<std::uint64_t>();
     initialStart = c.column<std::uint32_t>();
@@ -229,12 +299,12 @@ void Layout::read() {
     groupStart = c.column<std::uint32_t>();
     groupItems = c.column<std::int32_t>();
     familyLabelOffsets = c.column<std::uint64_t>();
-    familyLabels = c.text();
+    familyLabels = c.bytes();
     familyStart = c.column<std::uint32_t>();
     familyMembers = c.column<std::int32_t>();
     if (familyStart.size() != familyLabelOffsets.size()) throw MalformedSnapshot{};
     categoryNameOffsets = c.column<std::uint64_t>();
-    categoryNames = c.text();
+    categoryNames = c.bytes();
     categoryStart = c.column<std::uint32_t>();
     categoryItems = c.column<std::int32_t>();
     if (categoryStart.size() != categoryNameOffsets.size()) throw MalformedSnapshot{};
@@ -243,7 +313,7 @@ void Layout::read() {
     keyedFirst = c.column<std::int32_t>();
     if (keyedItem.size() != keyedCommand.size() || keyedFirst.size() != keyedCommand.size()) throw MalformedSnapshot{};
     commandOffsets = c.column<std::uint64_t>();
-    commandBlob = c.text();
+    commandBlob = c.bytes();
     if (!c.atEnd() || groupStart.size() == 0 || commandOffsets.size() == 0) throw MalformedSnapshot{};
 }
 

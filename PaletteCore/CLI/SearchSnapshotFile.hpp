@@ -7,9 +7,11 @@
 #include "PaletteCore/Support/EnumNames.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,15 +23,28 @@
 // records, every read checked against the bytes there are.
 namespace vexmoor::snapshotfile {
 
-// The file: a header (magic, format, total size, checksum of everything
-// after the header), then sections in a fixed order. A column is its count
-// and its values, padded to 8 bytes; items and commands are records in a
-// blob, found through a column of offsets. Values are in the machine's own
-// byte order: the file never leaves the machine that made it.
+// The file: a header, sections in a fixed order, then a table of block
+// sums. A column is its count and its values, padded to 8 bytes; items and
+// commands are records in a blob, found through a column of offsets. Values
+// are in the machine's own byte order: the file never leaves the machine
+// that made it.
+//
+// The header holds the magic, the format, the block size, the file's size,
+// where the sections end (and the table starts), and the checksum of the
+// header's fields and the table. The sections are cut into blocks at
+// multiples of the block size from the file's start (the first block begins
+// after the header); the table holds each block's checksum. A reader checks
+// the header and the table when it opens the file, and each block the first
+// time it reads any byte of it: a query reads a few blocks of a large file.
 constexpr char snapshotMagic[8] = {'V', 'X', 'S', 'E', 'A', 'R', 'C', 'H'};
 // Raised whenever what is stored, or what a stored value means, changes.
-constexpr std::uint32_t snapshotFormat = 2;
-constexpr std::size_t snapshotHeaderSize = 32;
+constexpr std::uint32_t snapshotFormat = 4;
+constexpr std::size_t snapshotHeaderSize = 40;
+// A query reads values scattered over many columns: small blocks keep what
+// it sums and does not read small, while the table (8 bytes a block) stays
+// under 1% of the file.
+constexpr unsigned blockShift = 10;
+constexpr std::size_t blockSize = std::size_t{1} << blockShift;
 
 // Per-item flags.
 constexpr std::uint8_t fxPluginFlag = 1, instrumentFlag = 2, chainFlag = 4, macroFlag = 8, mergedFlag = 16,
@@ -110,40 +125,128 @@ T loadValue(const char* p) {
     return v;
 }
 
+// Which blocks of a file were found to hold their sums: each is summed
+// once, the first time a read needs any byte of it, before that byte is
+// used. Safe to read from several threads.
+class BlockCheck {
+public:
+    BlockCheck() = default;
+    BlockCheck(const BlockCheck&) = delete;
+    BlockCheck& operator=(const BlockCheck&) = delete;
+
+    // Over `file`, whose header fits it: false when the header's fields and
+    // the block table do not hold their checksum.
+    bool attach(std::string_view file);
+    // Throws MalformedSnapshot unless the blocks of the `length` bytes at
+    // `at` (at least one, inside the sections) hold their sums.
+    void need(const char* at, std::size_t length) const {
+        const auto from = static_cast<std::size_t>(at - base_);
+        const std::size_t first = from >> blockShift, last = (from + length - 1) >> blockShift;
+        if (first != last || !isChecked(first)) check(first, last);
+    }
+    // Whether a block read so far failed its sum: the file is damaged.
+    bool failed() const { return failed_.load(std::memory_order_relaxed); }
+
+private:
+    bool isChecked(std::size_t block) const {
+        return ((checked_[block >> 6].load(std::memory_order_relaxed) >> (block & 63)) & 1) != 0;
+    }
+    // Blocks [first, last].
+    void check(std::size_t first, std::size_t last) const;
+
+    const char* base_ = nullptr;
+    std::size_t sectionsEnd_ = 0;
+    std::size_t blocks_ = 0;
+    const char* table_ = nullptr;
+    std::unique_ptr<std::atomic<std::uint64_t>[]> checked_;
+    mutable std::atomic<bool> failed_{false};
+};
+
 // Values of a column inside the file; every read is checked.
 template <PlainValue T>
 class StoredColumn {
 public:
     StoredColumn() = default;
-    StoredColumn(const char* data, std::size_t count) : data_(data), count_(count) {}
+    StoredColumn(const char* data, std::size_t count, const BlockCheck* check)
+        : data_(data), count_(count), check_(check) {}
     std::size_t size() const { return count_; }
     std::vector<T> all() const {
         std::vector<T> values(count_);
-        if (count_ > 0) std::memcpy(values.data(), data_, count_ * sizeof(T));
+        if (count_ > 0) {
+            check_->need(data_, count_ * sizeof(T));
+            std::memcpy(values.data(), data_, count_ * sizeof(T));
+        }
         return values;
     }
     T operator[](std::size_t i) const {
         if (i >= count_) throw MalformedSnapshot{};
-        return loadValue<T>(data_ + i * sizeof(T));
+        const char* at = data_ + i * sizeof(T);
+        check_->need(at, sizeof(T));
+        return loadValue<T>(at);
+    }
+    // The values for a pass over them all: their blocks checked at once.
+    class Values {
+    public:
+        Values(const char* data, std::size_t count) : data_(data), count_(count) {}
+        std::size_t size() const { return count_; }
+        T operator[](std::size_t i) const {
+            if (i >= count_) throw MalformedSnapshot{};
+            return loadValue<T>(data_ + i * sizeof(T));
+        }
+
+    private:
+        const char* data_;
+        std::size_t count_;
+    };
+    Values whole() const {
+        if (count_ > 0) check_->need(data_, count_ * sizeof(T));
+        return Values(data_, count_);
     }
     // Values [from, to) into `out`, replacing what it held.
     void copy(std::size_t from, std::size_t to, std::vector<T>& out) const {
         if (from > to || to > count_) throw MalformedSnapshot{};
         out.resize(to - from);
-        if (to > from) std::memcpy(out.data(), data_ + from * sizeof(T), (to - from) * sizeof(T));
+        if (to > from) {
+            check_->need(data_ + from * sizeof(T), (to - from) * sizeof(T));
+            std::memcpy(out.data(), data_ + from * sizeof(T), (to - from) * sizeof(T));
+        }
     }
 
 private:
     const char* data_ = nullptr;
     std::size_t count_ = 0;
+    const BlockCheck* check_ = nullptr;
+};
+
+// Bytes inside the file, read a part at a time; every part is checked.
+class StoredBytes {
+public:
+    StoredBytes() = default;
+    StoredBytes(const char* data, std::size_t size, const BlockCheck* check)
+        : data_(data), size_(size), check_(check) {}
+    std::size_t size() const { return size_; }
+    // Bytes [from, to).
+    std::string_view part(std::uint64_t from, std::uint64_t to) const {
+        if (from > to || to > size_) throw MalformedSnapshot{};
+        if (from == to) return {};
+        check_->need(data_ + from, to - from);
+        return {data_ + from, static_cast<std::size_t>(to - from)};
+    }
+
+private:
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+    const BlockCheck* check_ = nullptr;
 };
 
 class SectionReader {
 public:
-    explicit SectionReader(std::string_view bytes, std::size_t from) : bytes_(bytes), pos_(from) {}
+    SectionReader(std::string_view bytes, std::size_t from, const BlockCheck* check)
+        : bytes_(bytes), pos_(from), check_(check) {}
     template <PlainValue T>
     T value() {
         need(sizeof(T));
+        check_->need(bytes_.data() + pos_, sizeof(T));
         const T v = loadValue<T>(bytes_.data() + pos_);
         pos_ += sizeof(T);
         return v;
@@ -153,18 +256,24 @@ public:
         const auto count = value<std::uint64_t>();
         if (count > bytes_.size() / sizeof(T)) throw MalformedSnapshot{};
         need(count * sizeof(T));
-        StoredColumn<T> column(bytes_.data() + pos_, count);
+        StoredColumn<T> column(bytes_.data() + pos_, count, check_);
         pos_ += count * sizeof(T);
         pad();
         return column;
     }
+    // A text read now, whole.
     std::string_view text() {
+        const StoredBytes bytes = this->bytes();
+        return bytes.part(0, bytes.size());
+    }
+    // Bytes read later, a part at a time.
+    StoredBytes bytes() {
         const auto length = value<std::uint64_t>();
         need(length);
-        const std::string_view text = bytes_.substr(pos_, length);
+        const StoredBytes bytes(bytes_.data() + pos_, length, check_);
         pos_ += length;
         pad();
-        return text;
+        return bytes;
     }
     bool atEnd() const { return pos_ == bytes_.size(); }
 
@@ -175,6 +284,7 @@ private:
     void pad() { pos_ = std::min<std::size_t>((pos_ + 7) / 8 * 8, bytes_.size()); }
     std::string_view bytes_;
     std::size_t pos_;
+    const BlockCheck* check_;
 };
 
 class RecordReader {
@@ -248,27 +358,30 @@ void putLists(SectionWriter& w, const ListColumns& lists);
 void putTexts(SectionWriter& w, const std::vector<std::string>& texts);
 
 // A header of this format for a file of `size` bytes: the magic, this
-// format and that size.
+// format and block size, that size, and sections that end where a table of
+// their blocks fills the rest.
 bool headerFits(std::string_view header, std::uint64_t size);
-// The checksum of everything after the header, as the header holds it.
-std::uint64_t storedChecksum(std::string_view header);
-// The header fits and holds the checksum of everything after it.
-bool holdsTogether(std::string_view bytes);
+// The file `sections` (a header's room, then the sections) with its header
+// and block table.
+std::string sealed(std::string sections);
+// Where the sections end, as a header that fits holds it.
+std::uint64_t sectionsEnd(std::string_view header);
 
 // The parts of the file a query reads.
 struct Layout {
     std::optional<MappedFile> mapped;
     std::string owned;
     std::string_view bytes;
+    BlockCheck check;
     SearchSnapshot::Origin origin;
     StoredColumn<std::uint64_t> synonymWordOffsets;
-    std::string_view synonymWords;
+    StoredBytes synonymWords;
     StoredColumn<std::uint64_t> synonymTargetOffsets;
-    std::string_view synonymTargets;
+    StoredBytes synonymTargets;
     std::int32_t items = 0;
 
     StoredColumn<std::uint64_t> itemOffsets;
-    std::string_view itemBlob;
+    StoredBytes itemBlob;
     StoredColumn<std::uint8_t> flags;
     StoredColumn<std::int32_t> family;
     StoredColumn<std::int32_t> group;
@@ -290,6 +403,8 @@ struct Layout {
     StoredColumn<char32_t> vocabChars;
     StoredColumn<std::uint8_t> vocabHasNumber;
     StoredColumn<std::int64_t> vocabNumber;
+    // Per entry, its characters as the index's mask of them.
+    StoredColumn<std::uint64_t> vocabMask;
     StoredColumn<std::uint32_t> postingStart;
     StoredColumn<std::int32_t> postings;
     // Per posting, the field of most weight that holds the entry in the item.
@@ -302,18 +417,18 @@ struct Layout {
     StoredColumn<std::uint32_t> groupStart;
     StoredColumn<std::int32_t> groupItems;
     StoredColumn<std::uint64_t> familyLabelOffsets;
-    std::string_view familyLabels;
+    StoredBytes familyLabels;
     StoredColumn<std::uint32_t> familyStart;
     StoredColumn<std::int32_t> familyMembers;
     StoredColumn<std::uint64_t> categoryNameOffsets;
-    std::string_view categoryNames;
+    StoredBytes categoryNames;
     StoredColumn<std::uint32_t> categoryStart;
     StoredColumn<std::int32_t> categoryItems;
     StoredColumn<std::int32_t> keyedCommand;
     StoredColumn<std::int32_t> keyedItem;
     StoredColumn<std::int32_t> keyedFirst;
     StoredColumn<std::uint64_t> commandOffsets;
-    std::string_view commandBlob;
+    StoredBytes commandBlob;
 
     Command storedCommand(std::int32_t c) const {
         if (c < 0) throw MalformedSnapshot{};
@@ -321,10 +436,8 @@ struct Layout {
         return takeCommand(blob);
     }
 
-    static std::string_view slice(std::string_view blob, const StoredColumn<std::uint64_t>& offsets, std::size_t i) {
-        const std::uint64_t from = offsets[i], to = offsets[i + 1];
-        if (from > to || to > blob.size()) throw MalformedSnapshot{};
-        return blob.substr(from, to - from);
+    static std::string_view slice(const StoredBytes& blob, const StoredColumn<std::uint64_t>& offsets, std::size_t i) {
+        return blob.part(offsets[i], offsets[i + 1]);
     }
     std::int32_t itemAt(std::int64_t value) const {
         if (value < 0 || value >= items) throw MalformedSnapshot{};

@@ -47,6 +47,12 @@ bool containsAt(std::span<const char32_t> word, std::span<const char32_t> unit, 
            std::equal(unit.begin(), unit.end(), word.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
+// Whether at most `count` bits are set.
+bool hasAtMostBits(std::uint64_t bits, int count) {
+    for (int k = 0; k < count && bits != 0; ++k) bits &= bits - 1;
+    return bits == 0;
+}
+
 bool isSubsequence(std::span<const char32_t> unit, std::span<const char32_t> word) {
     std::size_t j = 0;
     for (std::size_t i = 0; i < word.size() && j < unit.size(); ++i)
@@ -101,12 +107,21 @@ Layout::Reach Layout::reachedBy(const NormalizedWord& word, const Synonyms& syno
             startsPhrase.push_back(target.words.size() > 1);
         }
 
+    // A unit with characters an entry lacks (by the index's masks of them)
+    // reaches it by a typo at most, which takes an edit for each: most
+    // entries are passed over unread.
+    std::vector<std::uint64_t> unitMasks;
+    for (const QueryUnit& unit : units) unitMasks.push_back(characterMask(unit.scalars));
+    const auto masks = vocabMask.whole();
+    const auto hasNumber = vocabHasNumber.whole();
+
     TypoRows typo;
     std::vector<char32_t> entry;
-    const std::size_t vocabCount = vocabHasNumber.size();
+    const std::size_t vocabCount = hasNumber.size();
     for (std::size_t v = 0; v < vocabCount; ++v) {
-        const bool entryHasNumber = vocabHasNumber[v] != 0;
-        vocabChars.copy(vocabStart[v], vocabStart[v + 1], entry);
+        const bool entryHasNumber = hasNumber[v] != 0;
+        const std::uint64_t mask = masks[v];
+        bool read = false;
         float bound = 0;
         for (std::size_t k = 0; k < units.size(); ++k) {
             const QueryUnit& unit = units[k];
@@ -114,7 +129,14 @@ Layout::Reach Layout::reachedBy(const NormalizedWord& word, const Synonyms& syno
             bool reaches = false;
             if (unit.number) {
                 reaches = entryHasNumber && vocabNumber[v] == *unit.number;
-            } else if (!entryHasNumber && n > 0 && !entry.empty()) {
+            } else if (!entryHasNumber && n > 0) {
+                const std::uint64_t missing = unitMasks[k] & ~mask;
+                if (missing != 0 && (n <= 3 || !hasAtMostBits(missing, n < 8 ? 1 : 2))) continue;
+                if (!read) {
+                    vocabChars.copy(vocabStart[v], vocabStart[v + 1], entry);
+                    read = true;
+                }
+                if (entry.empty()) continue;
                 const std::span<const char32_t> u = unit.scalars;
                 reaches = containsAt(entry, u, 0) ||
                           (n >= 3 && ((n < entry.size() && std::search(entry.begin() + 1, entry.end(), u.begin(),
@@ -123,9 +145,14 @@ Layout::Reach Layout::reachedBy(const NormalizedWord& word, const Synonyms& syno
                                       (n < entry.size() && isSubsequence(u, entry))));
             }
             // A synonym's word counts 0.9 of what it scores.
-            if (reaches)
+            if (reaches) {
+                if (!read) {
+                    vocabChars.copy(vocabStart[v], vocabStart[v + 1], entry);
+                    read = true;
+                }
                 bound = std::max({bound, k == 0 ? unitBound(unit, entry) : unitBound(unit, entry) * 0.9f,
                                   startsPhrase[k] ? 0.9f : 0.0f});
+            }
         }
         if (bound > 0) mark(v, postingStart, postings, postingFields, bound);
     }

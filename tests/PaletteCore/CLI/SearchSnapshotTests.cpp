@@ -241,6 +241,140 @@ TEST(SearchSnapshot, ADamagedFileIsRefused) {
     EXPECT_TRUE(SearchSnapshot::open(file, anOrigin));
 }
 
+// The rows of a query as text, to compare answers; none when the snapshot
+// gives none.
+std::optional<std::string> answerOf(const std::optional<std::vector<SearchSnapshot::Row>>& rows) {
+    if (!rows) return std::nullopt;
+    std::string text;
+    for (const SearchSnapshot::Row& row : *rows)
+        text += row.item.title + " " + std::to_string(row.score.value_or(-1)) + " " + row.family.value_or("") + " " +
+                (row.command ? row.command->title : "") + "\n";
+    return text;
+}
+
+// A snapshot of a few hundred items, over several hundred blocks, and a
+// title a query prints with where it is stored: a text field of exactly
+// that title, in its item's record or its command's, both read for its row.
+struct BlockFixture {
+    std::vector<SearchItem> items = test::syntheticItems(400);
+    std::string bytes = SearchSnapshot::encode(
+        anOrigin, test::RankerSetup().make(test::indexOf(items, Synonyms::standard())), catalogOf(items));
+    std::uint64_t sectionsEnd = snapshotfile::sectionsEnd(bytes);
+    std::string title = items[200].title;
+    std::size_t titleAt = [&] {
+        const auto length = static_cast<std::uint32_t>(title.size());
+        const std::size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&length), sizeof length) + title);
+        return at == std::string::npos ? at : at + sizeof length;
+    }();
+};
+
+// A byte damaged after the file was written: a query that reads its block
+// gives no answer, and the snapshot no longer vouches for itself, so that
+// the caller asks the whole index and writes the file again; the block
+// table, the header and the size are checked when the file is opened.
+TEST(SearchSnapshot, ADamagedBlockIsRefusedWhenAQueryReadsIt) {
+    const BlockFixture f;
+    ASSERT_NE(f.titleAt, std::string::npos);
+    ASSERT_GT(f.titleAt, f.bytes.size() / 8) << "the title lies beyond the blocks read at open";
+    const auto flipped = [&](std::size_t at) {
+        std::string damaged = f.bytes;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+        return damaged;
+    };
+    std::string swapped = f.bytes;
+    std::swap_ranges(swapped.begin() + static_cast<std::ptrdiff_t>(f.sectionsEnd),
+                     swapped.begin() + static_cast<std::ptrdiff_t>(f.sectionsEnd + 8),
+                     swapped.begin() + static_cast<std::ptrdiff_t>(f.sectionsEnd + 8));
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool opens;
+    } cases[] = {
+        {"a byte of the title the query prints", flipped(f.titleAt + 1), true},
+        {"a byte of the block table", flipped(f.sectionsEnd + (f.bytes.size() - f.sectionsEnd) / 2), false},
+        {"two sums of the block table swapped", swapped, false},
+        {"the checksum of the block table", flipped(32), false},
+        {"where the sections end", flipped(24), false},
+        {"the block size", flipped(13), false},
+        {"cut short by the last block's sum", f.bytes.substr(0, f.bytes.size() - 8), false},
+        {"the block table lost", f.bytes.substr(0, f.sectionsEnd), false},
+    };
+    test::TempDir dir;
+    const fs::path file = dir / "offline-search.snapshot";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(file, c.bytes);
+        for (const auto& snapshot : {SearchSnapshot::fromBytes(c.bytes), SearchSnapshot::open(file, anOrigin)}) {
+            ASSERT_EQ(snapshot.has_value(), c.opens);
+            if (!snapshot) continue;
+            EXPECT_TRUE(snapshot->intact());
+            EXPECT_FALSE(snapshot->rank(f.title, SearchScope::all(), 5));
+            EXPECT_FALSE(snapshot->intact());
+            // Read again, the block fails again.
+            EXPECT_FALSE(snapshot->rank(f.title, SearchScope::all(), 5));
+        }
+    }
+    const auto intact = SearchSnapshot::fromBytes(f.bytes);
+    ASSERT_TRUE(intact);
+    const auto rows = intact->rank(f.title, SearchScope::all(), 5);
+    ASSERT_TRUE(rows && !rows->empty());
+    EXPECT_EQ(rows->front().item.title, f.title);
+    EXPECT_TRUE(intact->intact());
+}
+
+// Every block in turn damaged: whatever a query reads is checked first, so
+// each query answers as over the intact file or gives none and the
+// snapshot no longer vouches for itself; never other rows.
+TEST(SearchSnapshot, EveryBlockIsCheckedBeforeAQueryUsesIt) {
+    const BlockFixture f;
+    const KeyStroke stroke = *ShortcutQuery::parseStroke("cmd+1");
+    const std::function<std::optional<std::string>(const SearchSnapshot&)> queries[] = {
+        [&](const SearchSnapshot& s) { return answerOf(s.rank(f.title, SearchScope::all(), 7)); },
+        [](const SearchSnapshot& s) { return answerOf(s.rank("re", SearchScope::fxPlugins(), 7)); },
+        [](const SearchSnapshot& s) { return answerOf(s.rank("", SearchScope::categories({"Edit"}), 7)); },
+        [&](const SearchSnapshot& s) { return answerOf(s.keyBinding(stroke, 7)); },
+        [](const SearchSnapshot& s) -> std::optional<std::string> {
+            const auto filter = s.categoryFilter("ed");
+            if (!filter) return std::nullopt;
+            std::string text = filter->text;
+            for (const std::string& category : filter->categories) text += "|" + category;
+            return text;
+        },
+    };
+    const auto intact = SearchSnapshot::fromBytes(f.bytes);
+    ASSERT_TRUE(intact);
+    std::vector<std::optional<std::string>> expected;
+    for (const auto& query : queries) {
+        expected.push_back(query(*intact));
+        ASSERT_TRUE(expected.back());
+    }
+
+    std::size_t refusedAtOpen = 0, refusedByAQuery = 0;
+    for (std::size_t from = snapshotfile::snapshotHeaderSize; from < f.sectionsEnd;
+         from = (from / snapshotfile::blockSize + 1) * snapshotfile::blockSize) {
+        const std::size_t to =
+            std::min<std::size_t>((from / snapshotfile::blockSize + 1) * snapshotfile::blockSize, f.sectionsEnd);
+        std::string damaged = f.bytes;
+        damaged[(from + to) / 2] = static_cast<char>(damaged[(from + to) / 2] ^ 0x5A);
+        const auto snapshot = SearchSnapshot::fromBytes(damaged);
+        if (!snapshot) {
+            ++refusedAtOpen;
+            continue;
+        }
+        bool refused = false;
+        for (std::size_t q = 0; q < std::size(queries); ++q) {
+            const std::optional<std::string> answer = queries[q](*snapshot);
+            if (answer == expected[q]) continue;
+            EXPECT_FALSE(answer) << "query " << q << ", a byte changed at " << (from + to) / 2;
+            EXPECT_FALSE(snapshot->intact()) << "query " << q << ", a byte changed at " << (from + to) / 2;
+            refused = true;
+        }
+        refusedByAQuery += refused;
+    }
+    EXPECT_GT(refusedAtOpen, 0u);
+    EXPECT_GT(refusedByAQuery, 0u);
+}
+
 // An input is summed as it is read, a piece at a time, with its size: the
 // value of its bytes whole. What is not a regular file within the bound is
 // missing, and a FIFO does not hold the reader.
@@ -273,9 +407,9 @@ TEST(SearchSnapshot, ASourceIsReadInPiecesFromARegularFileWithinItsBound) {
     }
 }
 
-// A file whose header and checksum hold but whose sections do not, as one
-// written by hand would be: every value of it in turn replaced, the file
-// sealed again. Opening and every query stay inside the bytes there are,
+// A file whose header and block sums hold but whose sections do not, as
+// one written by hand would be: every value of it in turn replaced, the
+// file sealed again. Opening and every query stay inside the bytes there are,
 // and a query that answers keeps to its limit.
 TEST(SearchSnapshot, SectionsThatDoNotHoldTogetherAreReadWithinTheirBytes) {
     const std::vector<SearchItem> items = {
@@ -285,11 +419,8 @@ TEST(SearchSnapshot, SectionsThatDoNotHoldTogetherAreReadWithinTheirBytes) {
     const std::string bytes = SearchSnapshot::encode(
         anOrigin, test::RankerSetup().make(test::indexOf(items, Synonyms::standard())), catalogOf(items));
     ASSERT_TRUE(SearchSnapshot::fromBytes(bytes));
-    const auto sealed = [](std::string file) {
-        const std::uint64_t sum = checksum64(std::string_view(file).substr(snapshotfile::snapshotHeaderSize));
-        std::memcpy(file.data() + 24, &sum, sizeof sum);
-        return file;
-    };
+    const std::size_t sectionsEnd = snapshotfile::sectionsEnd(bytes);
+    const auto sealed = [&](const std::string& file) { return snapshotfile::sealed(file.substr(0, sectionsEnd)); };
     const std::pair<const char*, SearchScope> queries[] = {{"undo", SearchScope::all()},
                                                            {"set 1", SearchScope::all()},
                                                            {"rev", SearchScope::fxPlugins()},
@@ -297,7 +428,7 @@ TEST(SearchSnapshot, SectionsThatDoNotHoldTogetherAreReadWithinTheirBytes) {
                                                            {"", SearchScope::categories({"Edit"})}};
     const KeyStroke stroke = *ShortcutQuery::parseStroke("cmd+1");
     std::size_t opened = 0;
-    for (std::size_t at = snapshotfile::snapshotHeaderSize; at + 4 <= bytes.size(); at += 4)
+    for (std::size_t at = snapshotfile::snapshotHeaderSize; at + 4 <= sectionsEnd; at += 4)
         for (const std::uint32_t value : {0xFFFFFFFFu, 0x7FFFFFFFu, 1u, 0u}) {
             std::string damaged = bytes;
             std::memcpy(damaged.data() + at, &value, sizeof value);

@@ -6,6 +6,7 @@
 
 #include "PaletteCore/CLI/OfflineSearch.hpp"
 #include "PaletteCore/CLI/SearchSnapshot.hpp"
+#include "PaletteCore/CLI/SearchSnapshotFile.hpp"
 #include "PaletteCore/Catalog/CatalogCache.hpp"
 #include "PaletteServices/Accessibility/AccessibilityPermission.hpp"
 #include "ToolFixture.hpp"
@@ -34,6 +35,16 @@ void replaceIn(const fs::path& file, const std::string& from, const std::string&
     const std::size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     test::writeFile(file, text.replace(at, from.size(), to));
+}
+
+// The first text field of exactly `text` in a snapshot: a title in its
+// item's record or its command's, which a query printing it reads.
+std::size_t textFieldIn(const fs::path& file, const std::string& text) {
+    const auto length = static_cast<std::uint32_t>(text.size());
+    const std::size_t at =
+        test::readFile(file).find(std::string(reinterpret_cast<const char*>(&length), sizeof length) + text);
+    EXPECT_NE(at, std::string::npos) << text;
+    return at + sizeof length;
 }
 
 void flipByte(const fs::path& file, std::size_t at) {
@@ -160,9 +171,56 @@ TEST(SearchSnapshotTool, ADamagedOrStaleSnapshotGivesTheAnswerOfAHomeWithoutOne)
             EXPECT_NE(printed(run), printed(first));
         else
             EXPECT_EQ(printed(run), printed(first));
-        // The run left a snapshot of what it searched.
-        EXPECT_TRUE(SearchSnapshot::fromBytes(test::readFile(test::searchSnapshotFile(home.path()))));
+        // The run left a snapshot of what it searched, which the next run
+        // reads as it is.
+        const fs::path snapshot = test::searchSnapshotFile(home.path());
+        EXPECT_TRUE(SearchSnapshot::fromBytes(test::readFile(snapshot)));
+        struct stat left {};
+        ASSERT_EQ(::stat(snapshot.c_str(), &left), 0);
+        EXPECT_EQ(printed(test::runTool(c.words, home.path(), {.locale = c.locale})), printed(expected));
+        struct stat read {};
+        ASSERT_EQ(::stat(snapshot.c_str(), &read), 0);
+        EXPECT_EQ(read.st_ino, left.st_ino);
+        EXPECT_EQ(read.st_mtim.tv_nsec, left.st_mtim.tv_nsec);
     }
+}
+
+// Whether every block of a snapshot holds its sum.
+bool holdsWhole(const std::string& bytes) {
+    return SearchSnapshot::fromBytes(bytes) &&
+           snapshotfile::sealed(bytes.substr(0, snapshotfile::sectionsEnd(bytes))) == bytes;
+}
+
+// A byte damaged in a block that only a query reads, deep in a snapshot of
+// a few hundred commands: the run that reads it prints the answer of the
+// whole index and writes the snapshot anew.
+TEST(SearchSnapshotTool, ADamagedBlockIsFoundByTheQueryThatReadsItAndTheSnapshotWrittenAnew) {
+    const std::vector<std::string> words = {"Alpha", "Bravo",  "Cobalt", "Delta",  "Ember", "Falcon", "Garnet",
+                                            "Harbor", "Indigo", "Juniper", "Kestrel", "Lantern", "Meadow", "Nimbus",
+                                            "Orchid", "Pebble", "Quartz", "Raven",  "Saffron", "Tundra"};
+    Catalog catalog;
+    for (std::size_t i = 0; i < 400; ++i) {
+        const std::string name = words[i % 20] + " " + words[i / 20] + " Motion";
+        catalog.commands.push_back(Command::make(static_cast<std::int64_t>(i + 1), {"Edit", name}, name, {}));
+    }
+    const std::string title = catalog.commands[300].title;
+    test::ShortTempDir home;
+    const fs::path data = test::dataFolder(home.path());
+    fs::create_directories(data);
+    ::chmod(data.c_str(), 0700);
+    test::writeFile(data / "catalog-cache-cubase-14.json", CatalogCache::make(catalog, {}).encoded());
+    const std::vector<std::string> find = {"find", title};
+    const test::ToolRun first = test::runTool(find, home.path());
+    ASSERT_EQ(first.status, 0) << printed(first);
+    ASSERT_NE(first.out.find(title), std::string::npos) << printed(first);
+
+    const fs::path file = test::searchSnapshotFile(home.path());
+    flipByte(file, textFieldIn(file, title) + 1);
+    ASSERT_TRUE(SearchSnapshot::fromBytes(test::readFile(file))) << "a block read at open";
+    ASSERT_FALSE(holdsWhole(test::readFile(file)));
+
+    EXPECT_EQ(printed(test::runTool(find, home.path())), printed(first));
+    EXPECT_TRUE(holdsWhole(test::readFile(file)));
 }
 
 // The second run reads the snapshot the first one wrote, and leaves it as
