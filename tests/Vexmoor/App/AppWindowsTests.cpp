@@ -110,12 +110,10 @@ TEST(ApplicationMenuBarTest, TheEditMenuActsOnTheFocusedField) {
 
     rig.field->setFocus();
     rig.field->insert("Reverb");
-    EXPECT_EQ(appMenuStates(edit), (std::map<std::string, bool>{{"Undo", true},
-                                                                {"Redo", false},
-                                                                {"Cut", false},
-                                                                {"Copy", false},
-                                                                {"Paste", false},
-                                                                {"Select All", true}}));
+    EXPECT_EQ(
+        appMenuStates(edit),
+        (std::map<std::string, bool>{
+            {"Undo", true}, {"Redo", false}, {"Cut", false}, {"Copy", false}, {"Paste", false}, {"Select All", true}}));
     rig.edit("Select All");
     EXPECT_EQ(rig.field->selectedText(), "Reverb");
     rig.edit("Copy");
@@ -148,20 +146,13 @@ struct AppSettingsWindowRig {
     settingskit::KitSystem system;
     settingskit::KitDefaults frames;
     RegularAppWindows windows{[](ActivationPolicy) {}, [] {}};
-    SettingsWindowController controller{{
-        .engine = preview,
-        .windows = &windows,
-        .makeSystem = [this] { return system.make(); },
-        .formatter = test::reviewFormatter(),
-        .executor = &executor,
-        .frames = &frames,
-        .views = withGeneralTabs(SettingsTabViews::standard(executor), executor),
-    }};
+    SettingsWindowController controller{
+        settingskit::windowDependencies(preview, windows, system, executor, frames, test::reviewFormatter())};
 
     AppSettingsWindowRig() {
         controller.setMenuBar([](QWidget& window) {
-            return makeApplicationMenuBar(window, {.perform = [](ApplicationMenuAction) {},
-                                                   .paletteIsKeyWindow = [] { return false; }});
+            return makeApplicationMenuBar(
+                window, {.perform = [](ApplicationMenuAction) {}, .paletteIsKeyWindow = [] { return false; }});
         });
         controller.show();
         test::settleEvents();

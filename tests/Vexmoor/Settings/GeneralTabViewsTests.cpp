@@ -10,7 +10,10 @@
 #include "Vexmoor/Settings/widgets/SettingsWindowController.hpp"
 
 #include "PaletteCore/Async/ManualExecutor.hpp"
+#include "PaletteCore/Persistence/PersistenceError.hpp"
+#include "PaletteCore/Shortcuts/EvdevKeyCodes.hpp"
 #include "PaletteCore/Support/ISODate.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
 #include "Vexmoor/Controls/RegularAppWindows.hpp"
 #include "Vexmoor/Controls/widgets/HotkeyRecorderView.hpp"
 #include "Vexmoor/Settings/SettingsReviewImages.hpp"
@@ -18,20 +21,17 @@
 #include "Vexmoor/Support/AppUpdater.hpp"
 #include "Vexmoor/Support/widgets/AppStyle.hpp"
 #include "kit/FailingWriter.hpp"
-#include "PaletteCore/Persistence/PersistenceError.hpp"
-#include "PaletteCore/Shortcuts/EvdevKeyCodes.hpp"
 #include "support/EventTurns.hpp"
 #include "support/LearningTestSupport.hpp"
 #include "support/TestSupport.hpp"
-#include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -47,7 +47,6 @@ using settingskit::FailingEngine;
 using settingskit::KitDefaults;
 using settingskit::KitSystem;
 
-
 // The window with the four tabs over the failing engine around the preview
 // engine; the preview is set up before the window opens.
 struct TabViewsRig {
@@ -62,15 +61,8 @@ struct TabViewsRig {
     template <class Tab>
     Tab& open(const char* tab) {
         if (!controller)
-            controller = std::make_unique<SettingsWindowController>(SettingsWindowController::Dependencies{
-                .engine = engine,
-                .windows = &windows,
-                .makeSystem = [this] { return system.make(); },
-                .formatter = test::reviewFormatter(),
-                .executor = &executor,
-                .frames = &frames,
-                .views = withGeneralTabs(SettingsTabViews::standard(executor), executor),
-            });
+            controller = std::make_unique<SettingsWindowController>(
+                settingskit::windowDependencies(engine, windows, system, executor, frames, test::reviewFormatter()));
         controller->show(tab);
         test::settleEvents();
         auto* view = dynamic_cast<Tab*>(controller->rootView()->tabView());
@@ -179,8 +171,8 @@ public:
     bool canCheckForUpdates() const override { return true; }
     bool automaticallyChecksForUpdates() const override { return false; }
     void setAutomaticallyChecksForUpdates(bool) override {
-        throw PersistenceError::io("open", "/home/ana/.config/Vexmoor/.defaults.json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp",
-                                   EACCES);
+        throw PersistenceError::io(
+            "open", "/home/ana/.config/Vexmoor/.defaults.json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp", EACCES);
     }
     void checkForUpdates() override {}
 };
@@ -241,8 +233,9 @@ TEST(GeneralTabViewTest, EveryControlShowsARefusedWriteAndKeepsItsValue) {
                 ENOSPC));
         else if (c.failingCall)
             rig.engine->failures[c.failingCall] = std::make_exception_ptr(
-                PersistenceError::io("open", "/home/ana/.config/autostart/.ad.tesk.Vexmoor.desktop.6F9619FF-8B86-D011-"
-                                             "B42D-00C04FC964FF.tmp",
+                PersistenceError::io("open",
+                                     "/home/ana/.config/autostart/.ad.tesk.Vexmoor.desktop.6F9619FF-8B86-D011-"
+                                     "B42D-00C04FC964FF.tmp",
                                      EACCES));
         writer.refuse(folder.path());
         auto* tab = &rig.open<GeneralTab>("general");
@@ -292,8 +285,7 @@ TEST(PaletteTabViewTest, TheOnlyPrefixSpringsBackOn) {
 // and offer nothing; the stored choice stays as it is. The tabs follow the
 // engine's status while they are open.
 TEST(AccessibilityRowsViewTest, MenuPathsAndTheSnapshotTimingAreNotOfferedWithoutAccessibility) {
-    const std::string noMenuPaths =
-        "Rows show no menu paths: Linux offers no Accessibility access to Cubase's menus.";
+    const std::string noMenuPaths = "Rows show no menu paths: Linux offers no Accessibility access to Cubase's menus.";
     const std::string noSnapshot = "Linux offers no Accessibility access to Cubase.";
     TabViewsRig rig;
     Settings settings;
@@ -421,9 +413,7 @@ TEST(AdvancedTabViewTest, ExportAndImportThroughThePanels) {
 
 // --- Review images ---------------------------------------------------------
 
-void saveTabImage(TabViewsRig& rig, const std::string& name) {
-    test::saveReviewImage(*rig.controller->window(), name);
-}
+void saveTabImage(TabViewsRig& rig, const std::string& name) { test::saveReviewImage(*rig.controller->window(), name); }
 
 void scrollTabToEnd(QScrollArea& tab) {
     tab.verticalScrollBar()->setValue(tab.verticalScrollBar()->maximum());

@@ -117,16 +117,8 @@ struct RefusedRig {
     }
     void open(const char* tab) {
         if (!controller)
-            controller = std::make_unique<SettingsWindowController>(SettingsWindowController::Dependencies{
-                .engine = engine.engine,
-                .windows = &windows,
-                .makeSystem = [this] { return system.make(); },
-                .formatter = test::reviewFormatter(),
-                .executor = &engine.services.time.executor,
-                .frames = &frames,
-                .views = withGeneralTabs(SettingsTabViews::standard(engine.services.time.executor),
-                                         engine.services.time.executor),
-            });
+            controller = std::make_unique<SettingsWindowController>(settingskit::windowDependencies(
+                engine.engine, windows, system, engine.services.time.executor, frames, test::reviewFormatter()));
         controller->show(tab);
         turn();
     }
@@ -403,7 +395,9 @@ TEST(RefusedWriteTest, AWriteThatGoesThroughTakesTheRefusalDown) {
         {"macros", "macros", [](const AppPaths& p) { return p.macros(); }, deleteMacro, deleteMacro, {}},
         {"chains", "plugins", [](const AppPaths& p) { return p.chains(); }, deleteChain, deleteChain, {}},
         {"quick actions", "quickActions", settingsFile, removeQuickAction, removeQuickAction, {}},
-        {"a profile imported, then the settings", "advanced", nullptr,
+        {"a profile imported, then the settings",
+         "advanced",
+         nullptr,
          [](RefusedRig& rig) {
              AdvancedTabModel::of(rig.model()).importProfile(rig.engine.services.home.home() / "Studio.vexmoorprofile");
              rig.turn();
@@ -420,8 +414,8 @@ TEST(RefusedWriteTest, AWriteThatGoesThroughTakesTheRefusalDown) {
              fs::remove(rig.paths().macros());
              fs::create_directory(rig.paths().macros());
          }},
-        {"the preferences beside the settings", "general",
-         [](const AppPaths& p) { return p.root / "defaults.json"; }, chooseSpanish, chooseSpanish,
+        {"the preferences beside the settings", "general", [](const AppPaths& p) { return p.root / "defaults.json"; },
+         chooseSpanish, chooseSpanish,
          [](RefusedRig& rig) { return LanguagePreference{&rig.preferences}.read() == AppLanguage::spanish; }},
     };
     for (const Case& c : cases) {

@@ -47,9 +47,9 @@ namespace {
 class FitLanguage {
 public:
     explicit FitLanguage(bool spanish) : saved_(Localization::bundle()) {
-        Localization::setBundle(spanish ? InterfaceTranslations::load(AppLanguage::spanish,
-                                                                      test::sourcePath("resources/translations"))
-                                        : std::make_shared<TranslationBundle>());
+        Localization::setBundle(
+            spanish ? InterfaceTranslations::load(AppLanguage::spanish, test::sourcePath("resources/translations"))
+                    : std::make_shared<TranslationBundle>());
     }
     ~FitLanguage() { Localization::setBundle(saved_); }
     FitLanguage(const FitLanguage&) = delete;
@@ -91,7 +91,8 @@ void stageFitEngine(PreviewEngine& preview, const UserMacro& macro) {
     const auto f6 = KeyCombo{.keyCode = 97, .modifiers = KeyModifiers::command() | KeyModifiers::control()};
     const auto f7 = KeyCombo{.keyCode = 98, .modifiers = KeyModifiers::command() | KeyModifiers::control()};
     settings.quickActions = {
-        QuickAction{.id = UUID::random(), .hotkey = f6,
+        QuickAction{.id = UUID::random(),
+                    .hotkey = f6,
                     .action = QuickAction::Run{.ref = ItemRef::command("Edit", "Undo"), .times = 3}},
         QuickAction{.id = UUID::random(), .hotkey = f7, .action = QuickAction::OpenWithText{.text = "/p "}},
     };
@@ -120,25 +121,18 @@ struct FitRig {
     settingskit::KitSystem system;
     settingskit::KitDefaults frames;
     RegularAppWindows windows{[](ActivationPolicy) {}, [] {}};
-    UserMacro macro{.id = UUID::random(),
-                    .name = "Vocal prep",
-                    .steps = {MacroStep::item(ItemRef::command("Edit", "Undo"), 2), MacroStep::wait(250),
-                              MacroStep::slot(SlotAction::toggleBypass, 2),
-                              MacroStep::plugin("FX1", PluginPlacement::ifEmpty(3))}};
+    UserMacro macro{
+        .id = UUID::random(),
+        .name = "Vocal prep",
+        .steps = {MacroStep::item(ItemRef::command("Edit", "Undo"), 2), MacroStep::wait(250),
+                  MacroStep::slot(SlotAction::toggleBypass, 2), MacroStep::plugin("FX1", PluginPlacement::ifEmpty(3))}};
     std::unique_ptr<SettingsWindowController> controller;
 
     explicit FitRig(const std::function<void(PreviewEngine&)>& restage = {}) {
         stageFitEngine(*preview, macro);
         if (restage) restage(*preview);
-        controller = std::make_unique<SettingsWindowController>(SettingsWindowController::Dependencies{
-            .engine = preview,
-            .windows = &windows,
-            .makeSystem = [this] { return system.make(); },
-            .formatter = test::reviewFormatter(),
-            .executor = &executor,
-            .frames = &frames,
-            .views = withGeneralTabs(SettingsTabViews::standard(executor), executor),
-        });
+        controller = std::make_unique<SettingsWindowController>(
+            settingskit::windowDependencies(preview, windows, system, executor, frames, test::reviewFormatter()));
         controller->show();
         test::settleEvents();
     }
@@ -201,8 +195,7 @@ void showFitCase(FitRig& rig, const FitCase& c) {
 std::string describe(const QWidget& widget) {
     std::string name = widget.metaObject()->className();
     if (auto* label = qobject_cast<const QLabel*>(&widget)) name += " “" + label->text().toStdString() + "”";
-    if (auto* button = qobject_cast<const QAbstractButton*>(&widget))
-        name += " “" + button->text().toStdString() + "”";
+    if (auto* button = qobject_cast<const QAbstractButton*>(&widget)) name += " “" + button->text().toStdString() + "”";
     return name;
 }
 
@@ -220,8 +213,7 @@ int placeholderRoom(const QLineEdit& field) {
     QStyleOptionFrame option;
     option.initFrom(&field);
     option.rect = field.rect();
-    option.lineWidth =
-        field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field) : 0;
+    option.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field) : 0;
     const QRect contents = field.style()->subElementRect(QStyle::SE_LineEditContents, &option, &field);
     const QMargins margins = field.textMargins();
     return contents.width() - margins.left() - margins.right() - 2 * 2;
@@ -280,8 +272,8 @@ std::vector<std::string> fitProblems(QWidget& tab) {
         if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !button->text().isEmpty()) {
             // A button of a fixed size (a stepper's) was sized for its text.
             const bool fixed = button->minimumWidth() == button->maximumWidth();
-            const int need = fixed ? button->fontMetrics().horizontalAdvance(button->text())
-                                   : button->minimumSizeHint().width();
+            const int need =
+                fixed ? button->fontMetrics().horizontalAdvance(button->text()) : button->minimumSizeHint().width();
             if (button->width() < need) report(describe(*button), need, button->width());
         }
     }
@@ -329,8 +321,8 @@ TEST(SettingsTabsFitTest, TheChecksFindWhatDoesNotFit) {
         const char* found;  // part of the problem reported; none: nothing is
     };
     const Case cases[] = {
-        {"a sentence on one line",
-         [&](QWidget& pane) { (new QLabel(sentence, &pane))->setGeometry(0, 0, 120, 20); }, "needs"},
+        {"a sentence on one line", [&](QWidget& pane) { (new QLabel(sentence, &pane))->setGeometry(0, 0, 120, 20); },
+         "needs"},
         {"a sentence cut with “…”",
          [&](QWidget& pane) { (new ElidedLabel(sentence, &pane))->setGeometry(0, 0, 120, 20); }, "cut with"},
         {"a wrapped sentence without the height it needs",

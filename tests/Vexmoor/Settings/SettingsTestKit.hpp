@@ -5,11 +5,13 @@
 // the preview engine except for the calls a test makes fail.
 
 #include "PaletteCore/Engine/PreviewEngine.hpp"
-#include "PaletteCore/Support/JSONCoding.hpp"
 #include "PaletteCore/Persistence/AppDefaults.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
+#include "Vexmoor/Settings/SettingsSystem.hpp"
+#include "Vexmoor/Settings/widgets/SettingsTabViews.hpp"
+#include "Vexmoor/Settings/widgets/SettingsWindowController.hpp"
 #include "support/ForwardingEngine.hpp"
 #include "support/LearningTestSupport.hpp"
-#include "Vexmoor/Settings/SettingsSystem.hpp"
 
 #include <exception>
 #include <filesystem>
@@ -37,8 +39,11 @@ inline EngineStatus busyEngineStatus() {
     status.script.isInstalled = true;
     status.script.loaded = ScriptHello{.proto = 2, .scriptRev = 5, .bindErrors = {4, 9}};
     status.documents = DocumentsAccess::granted;
-    status.catalog = {.state = CatalogStatus::State::ok(), .commandCount = 2410, .pluginCount = 318,
-                      .fingerprint = "9f2c41d07ab3", .builtAt = test::secondsAfter1970(1.78e9)};
+    status.catalog = {.state = CatalogStatus::State::ok(),
+                      .commandCount = 2410,
+                      .pluginCount = 318,
+                      .fingerprint = "9f2c41d07ab3",
+                      .builtAt = test::secondsAfter1970(1.78e9)};
     status.accessibility = AccessibilityStatus::unsupported;
     status.launchAtLogin = LaunchAtLoginStatus::notInstalled;
     return status;
@@ -102,7 +107,8 @@ struct KitSystem {
 // engine's refused writes do. `calls` counts every named call.
 class FailingEngine final : public test::ForwardingEngine {
 public:
-    explicit FailingEngine(std::shared_ptr<PreviewEngine> inner) : ForwardingEngine(inner), preview_(std::move(inner)) {}
+    explicit FailingEngine(std::shared_ptr<PreviewEngine> inner)
+        : ForwardingEngine(inner), preview_(std::move(inner)) {}
 
     PreviewEngine& inner() { return *preview_; }
     std::map<std::string, std::exception_ptr> failures;
@@ -204,5 +210,22 @@ private:
 
     std::shared_ptr<PreviewEngine> preview_;
 };
+
+// The window's dependencies as the app gives them, every tab's view
+// included, over the kit's system and frames.
+inline SettingsWindowController::Dependencies windowDependencies(std::shared_ptr<PaletteEngineAPI> engine,
+                                                                 RegularAppWindows& windows, KitSystem& system,
+                                                                 Executor& executor, AppDefaults& frames,
+                                                                 KeyComboFormatter formatter) {
+    return {
+        .engine = std::move(engine),
+        .windows = &windows,
+        .makeSystem = [&system] { return system.make(); },
+        .formatter = std::move(formatter),
+        .executor = &executor,
+        .frames = &frames,
+        .views = withGeneralTabs(SettingsTabViews::standard(executor), executor),
+    };
+}
 
 }  // namespace vexmoor::settingskit

@@ -1,11 +1,11 @@
 // The settings window on the offscreen platform: the controller's life
 // cycle, the sidebar and banner, the Support tab, and review images of the
 // window in both appearances (build/screenshots/settings-*.png).
-#include "Vexmoor/Settings/SettingsModel.hpp"
-#include "Vexmoor/Settings/WindowFrame.hpp"
 #include "Vexmoor/Settings/MacroValidation.hpp"
 #include "Vexmoor/Settings/MacrosTabModel.hpp"
 #include "Vexmoor/Settings/PluginsTabModel.hpp"
+#include "Vexmoor/Settings/SettingsModel.hpp"
+#include "Vexmoor/Settings/WindowFrame.hpp"
 #include "Vexmoor/Settings/widgets/BannerView.hpp"
 #include "Vexmoor/Settings/widgets/CommandsTab.hpp"
 #include "Vexmoor/Settings/widgets/MacrosTab.hpp"
@@ -48,7 +48,6 @@ using settingskit::KitDefaults;
 using settingskit::KitSystem;
 using Kind = SettingsModel::Banner::Kind;
 
-
 void settingsTurn() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -66,16 +65,8 @@ struct WindowRig {
     KitDefaults frames;
     std::vector<ActivationPolicy> policies;
     RegularAppWindows windows{[this](ActivationPolicy p) { policies.push_back(p); }, [] {}};
-    SettingsWindowController controller{{
-        .engine = engine,
-        .windows = &windows,
-        .makeSystem = [this] { return system.make(); },
-        .formatter = test::reviewFormatter(),
-        .executor = &executor,
-        .frames = &frames,
-        // Every tab's view, as the app has them.
-        .views = withGeneralTabs(SettingsTabViews::standard(executor), executor),
-    }};
+    SettingsWindowController controller{
+        settingskit::windowDependencies(engine, windows, system, executor, frames, test::reviewFormatter())};
 
     SettingsModel& model() { return *controller.model(); }
     QListWidget& sidebar() { return *controller.rootView()->sidebar(); }
@@ -115,8 +106,7 @@ TEST(SettingsWindowTest, ShowSelectsAKnownTabAndIgnoresOthers) {
         SettingsTab shown;
     } steps[] = {
         {"nope", SettingsTab::general},  // opens on General
-        {"cubase", SettingsTab::cubase},
-        {std::nullopt, SettingsTab::cubase},
+        {"cubase", SettingsTab::cubase},   {std::nullopt, SettingsTab::cubase},
         {"Support", SettingsTab::cubase},  // identifiers are case-sensitive
         {"support", SettingsTab::support},
     };
@@ -137,8 +127,8 @@ TEST(SettingsWindowTest, TheSidebarSelectsTabsAndAnEmptySelectionKeepsTheTab) {
     WindowRig rig;
     rig.controller.show();
     std::vector<SettingsTab> announced;
-    auto watch = rig.model().observe(SettingsModel::Field::selectedTab,
-                                     [&] { announced.push_back(rig.model().selectedTab()); });
+    auto watch =
+        rig.model().observe(SettingsModel::Field::selectedTab, [&] { announced.push_back(rig.model().selectedTab()); });
     rig.sidebar().setCurrentRow(7);
     rig.sidebar().setCurrentRow(-1);
     settingsTurn();
@@ -448,8 +438,9 @@ TEST(SettingsWindowTest, ABannerMovesNoControlOfAnyTab) {
         settingsTurn();
         const auto before = settingsControlPlaces(rig.controller);
         ASSERT_FALSE(before.empty());
-        for (const auto& [kind, text] : {std::pair{Kind::success, std::string("Saved.")},
-                                         std::pair{Kind::failure, twoLineBannerText(banner, rig.controller.rootView()->tabView()->width())}}) {
+        for (const auto& [kind, text] :
+             {std::pair{Kind::success, std::string("Saved.")},
+              std::pair{Kind::failure, twoLineBannerText(banner, rig.controller.rootView()->tabView()->width())}}) {
             rig.model().setBanner(SettingsModel::Banner::make(kind, text));
             settingsTurn();
             ASSERT_FALSE(banner.isHidden());
@@ -511,7 +502,6 @@ TEST(SupportTabTest, TheEmailCarriesThePageWithoutItsFragment) {
 
 // --- Review images -------------------------------------------------------------
 
-
 TEST(SettingsReviewImagesTest, WindowWithEachBannerAndTheSupportTabInBothAppearances) {
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         const std::string suffix = appearance == Appearance::dark ? "dark" : "light";
@@ -534,7 +524,8 @@ TEST(SettingsReviewImagesTest, WindowWithEachBannerAndTheSupportTabInBothAppeara
         test::saveReviewImage(window, "settings-support-" + suffix + ".png");
 
         // The macro editor with a banner below it, its buttons where they were.
-        const UserMacro macro{.id = UUID::random(), .name = "Vocal prep",
+        const UserMacro macro{.id = UUID::random(),
+                              .name = "Vocal prep",
                               .steps = {MacroStep::wait(250), MacroStep::slot(SlotAction::toggleBypass, 2)}};
         rig.preview->setMacros({macro});
         rig.preview->notify(EngineChange::content());
@@ -546,8 +537,9 @@ TEST(SettingsReviewImagesTest, WindowWithEachBannerAndTheSupportTabInBothAppeara
         test::saveReviewImage(window, "settings-macros-banner-" + suffix + ".png");
         // A failure of two lines takes the same room.
         rig.model().setBanner(SettingsModel::Banner::make(
-            Kind::failure, "Vexmoor cannot change the favorites, hidden items and aliases: its file comes from a "
-                           "newer version of Vexmoor or cannot be read."));
+            Kind::failure,
+            "Vexmoor cannot change the favorites, hidden items and aliases: its file comes from a "
+            "newer version of Vexmoor or cannot be read."));
         settingsTurn();
         test::saveReviewImage(window, "settings-macros-banner-two-lines-" + suffix + ".png");
     }

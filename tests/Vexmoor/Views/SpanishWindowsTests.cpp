@@ -406,15 +406,8 @@ struct SpanishSettingsRig {
                          SlotState{.index = 1, .pluginName = "Echo", .uid = std::string("FX1")}};
         preview->setContext(context);
         preview->setInsertSlotCount(8);
-        controller = std::make_unique<SettingsWindowController>(SettingsWindowController::Dependencies{
-            .engine = preview,
-            .windows = &windows,
-            .makeSystem = [this] { return system.make(); },
-            .formatter = KeyComboFormatter{},
-            .executor = &executor,
-            .frames = &frames,
-            .views = withGeneralTabs(SettingsTabViews::standard(executor), executor),
-        });
+        controller = std::make_unique<SettingsWindowController>(
+            settingskit::windowDependencies(preview, windows, system, executor, frames, KeyComboFormatter{}));
         controller->setMenuBar([](QWidget& window) {
             return makeApplicationMenuBar(
                 window, {.perform = [](ApplicationMenuAction) {}, .paletteIsKeyWindow = [] { return false; }});
