@@ -36,10 +36,18 @@ std::optional<UUID> UUID::parse(std::string_view text) {
     return id;
 }
 
+// Formatted here rather than by libuuid: printing an item's key must not
+// load a library.
 std::string UUID::string() const {
-    char buffer[37];
-    uuid_unparse_upper(bytes.data(), buffer);
-    return buffer;
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(36);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0x0F];
+    }
+    return text;
 }
 
 Json JSONCodec<UUID>::encode(const UUID& id) {

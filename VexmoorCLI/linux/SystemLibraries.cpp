@@ -264,7 +264,6 @@ VEXMOOR_FORWARD(expat, XML_StopParser, (XML_Parser parser, XML_Bool resumable), 
 
 // libuuid
 VEXMOOR_FORWARD(libuuid, uuid_generate_random, (uuid_t out), (out))
-VEXMOOR_FORWARD(libuuid, uuid_unparse_upper, (const uuid_t uu, char* out), (uu, out))
 
 // libasound
 #ifdef VEXMOOR_HAVE_ALSA
