@@ -48,8 +48,10 @@ std::string writingReason(int errorNumber) {
     switch (errorNumber) {
         case EACCES:
         case EPERM:
-        case EROFS: return L("the system does not allow writing there");
-        default: return reason(errorNumber);
+        case EROFS:
+            return L("the system does not allow writing there");
+        default:
+            return reason(errorNumber);
     }
 }
 
@@ -57,10 +59,13 @@ std::string writingReason(int errorNumber) {
 // they mean there, any other errno as for every call.
 std::string readingReason(int errorNumber) {
     switch (errorNumber) {
-        case EFBIG: return L("its file is far larger than it could ever be");
+        case EFBIG:
+            return L("its file is far larger than it could ever be");
         case EISDIR:
-        case EINVAL: return L("something other than a plain file stands in its place");
-        default: return reason(errorNumber);
+        case EINVAL:
+            return L("something other than a plain file stands in its place");
+        default:
+            return reason(errorNumber);
     }
 }
 
@@ -91,20 +96,31 @@ std::string document(const std::filesystem::path& file) {
 std::string reason(int errorNumber) {
     switch (errorNumber) {
         case ENOSPC:
-        case EDQUOT: return L("the disk is full");
+        case EDQUOT:
+            return L("the disk is full");
         case EACCES:
-        case EPERM: return L("the system does not allow it");
-        case EROFS: return L("the disk is read-only");
-        case EIO: return L("the disk reported an error");
-        case ENOENT: return L("a folder on the way does not exist");
+        case EPERM:
+            return L("the system does not allow it");
+        case EROFS:
+            return L("the disk is read-only");
+        case EIO:
+            return L("the disk reported an error");
+        case ENOENT:
+            return L("a folder on the way does not exist");
         case ENOTDIR:
-        case EEXIST: return L("a file stands where a folder belongs");
-        case EISDIR: return L("a folder stands where the file belongs");
-        case ENAMETOOLONG: return L("a name on the way is too long");
+        case EEXIST:
+            return L("a file stands where a folder belongs");
+        case EISDIR:
+            return L("a folder stands where the file belongs");
+        case ENAMETOOLONG:
+            return L("a name on the way is too long");
         case EMFILE:
-        case ENFILE: return L("too many files are open");
-        case ENOMEM: return L("the system is out of memory");
-        default: return L("the system reported an unexpected error");
+        case ENFILE:
+            return L("too many files are open");
+        case ENOMEM:
+            return L("the system is out of memory");
+        default:
+            return L("the system reported an unexpected error");
     }
 }
 
@@ -112,6 +128,14 @@ std::string unreadDocument(const std::filesystem::path& file, int errorNumber) {
     return L("Vexmoor could not read %@: %@. The file stays as it is, and changes to it are not saved.", document(file),
              readingReason(errorNumber));
 }
+
+namespace {
+
+bool isReading(const PersistenceError::IO& failure) {
+    return failure.operation == "read" || failure.operation == "fstat";
+}
+
+}  // namespace
 
 std::string describe(const PersistenceError& error) {
     return std::visit(
@@ -124,8 +148,7 @@ std::string describe(const PersistenceError& error) {
                 return L("The file comes from a newer version of Vexmoor. Update Vexmoor to use it.");
             },
             [](const PersistenceError::IO& c) {
-                if (c.operation == "read" || c.operation == "fstat")
-                    return L("Vexmoor could not read %@.", document(c.path));
+                if (isReading(c)) return L("Vexmoor could not read %@.", document(c.path));
                 return L("Vexmoor could not save %@: %@.", document(c.path), writingReason(c.errorNumber));
             },
             [](const PersistenceError::InvalidName& c) {
@@ -142,6 +165,17 @@ std::string describe(const std::filesystem::filesystem_error& error) {
     std::string name = folder.filename().string();
     if (name.empty()) name = folder.parent_path().filename().string();
     return L("Vexmoor could not create the folder “%@”: %@.", name, writingReason(error.code().value()));
+}
+
+bool isRefusedWrite(const std::exception& error) {
+    if (const auto* storage = dynamic_cast<const PersistenceError*>(&error)) {
+        if (storage->as<PersistenceError::ReadOnly>()) return true;
+        const auto* io = storage->as<PersistenceError::IO>();
+        return io && !isReading(*io);
+    }
+    // A folder on the way that could not be made.
+    return dynamic_cast<const std::filesystem::filesystem_error*>(&error) &&
+           !dynamic_cast<const fileio::ReadError*>(&error);
 }
 
 std::optional<std::string> describe(const std::exception& error) {

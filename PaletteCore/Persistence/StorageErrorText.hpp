@@ -36,6 +36,11 @@ std::string describe(const std::filesystem::filesystem_error& error);
 // The text of a storage failure; none for any other error.
 std::optional<std::string> describe(const std::exception& error);
 
+// Whether `error` is a document that the disk, a folder on the way or its
+// file's version would not take, which a later write may show has passed:
+// not a read, not content that is not a document, not any other error.
+bool isRefusedWrite(const std::exception& error);
+
 }  // namespace StorageErrorText
 
 }  // namespace vexmoor

@@ -3,6 +3,7 @@
 #include <syslog.h>
 #include <unistd.h>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace vexmoor {
@@ -13,13 +14,17 @@ void armExitDeadline(std::chrono::milliseconds limit, int status) {
     // app's log sink either, which may be gone).
     const std::string message = "Vexmoor: a worker still runs " + std::to_string(limit.count()) +
                                 " ms after the stop; ending without waiting for it\n";
-    std::thread([limit, status, message] {
-        std::this_thread::sleep_for(limit);
-        const auto written = ::write(STDERR_FILENO, message.data(), message.size());
-        static_cast<void>(written);
-        ::syslog(LOG_ERR, "[app] %.*s", static_cast<int>(message.size() - 1), message.data());
-        ::_exit(status);
-    }).detach();
+    try {
+        std::thread([limit, status, message] {
+            std::this_thread::sleep_for(limit);
+            const auto written = ::write(STDERR_FILENO, message.data(), message.size());
+            static_cast<void>(written);
+            ::syslog(LOG_ERR, "[app] %.*s", static_cast<int>(message.size() - 1), message.data());
+            ::_exit(status);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the exit goes on without a deadline.
+    }
 }
 
 }  // namespace vexmoor

@@ -27,7 +27,9 @@ OnboardingElement labelledRow(std::string label, std::string value) {
 
 OnboardingElement buttonRow(std::vector<OnboardingButton> buttons, bool showsProgress = false,
                             std::optional<OnboardingNote> trailing = std::nullopt) {
-    return {.kind = Kind::buttonRow, .note = std::move(trailing), .buttons = std::move(buttons),
+    return {.kind = Kind::buttonRow,
+            .note = std::move(trailing),
+            .buttons = std::move(buttons),
             .showsProgress = showsProgress};
 }
 
@@ -76,7 +78,8 @@ std::vector<OnboardingElement> connectPage(const OnboardingModel& model) {
         statusRow.showsProgress = true;
     }
     std::optional<OnboardingNote> unanswered;
-    if (model.pingFailed() && !connected) unanswered = OnboardingNote{L("The script did not answer yet."), Style::warning};
+    if (model.pingFailed() && !connected)
+        unanswered = OnboardingNote{L("The script did not answer yet."), Style::warning};
     return {
         text(L("In Cubase, choose Studio › MIDI Remote Manager and reload the scripts.")),
         note(L("Cubase finds the Vexmoor ports by itself. This step is checked when the script says hello."),
@@ -90,7 +93,7 @@ std::vector<OnboardingElement> connectPage(const OnboardingModel& model) {
 }
 
 std::vector<OnboardingElement> accessibilityPage(const OnboardingModel& model) {
-    if (model.status().accessibility == AccessibilityStatus::unsupported) return {text(SettingsText::noAccessibility())};
+    if (!model.isAvailable(OnboardingStep::accessibility)) return {text(SettingsText::noAccessibility())};
     const bool complete = model.isComplete(OnboardingStep::accessibility);
     std::string line;
     if (complete) {
@@ -104,10 +107,12 @@ std::vector<OnboardingElement> accessibilityPage(const OnboardingModel& model) {
                 line = L("Accessibility access is not granted.");
                 break;
             case AccessibilityStatus::revoked:
-                line = L("Accessibility access was granted and is not any more, e.g. after a new signature. Grant it "
-                         "again.");
+                line =
+                    L("Accessibility access was granted and is not any more, e.g. after a new signature. Grant it "
+                      "again.");
                 break;
-            case AccessibilityStatus::unsupported: break;
+            case AccessibilityStatus::unsupported:
+                break;
         }
     }
     std::vector<OnboardingElement> page = {
@@ -116,9 +121,9 @@ std::vector<OnboardingElement> accessibilityPage(const OnboardingModel& model) {
         text(line, !complete),
     };
     if (!complete) {
-        page.push_back(buttonRow({{.title = L("Request Access"), .action = OnboardingAction::requestAccess},
-                                  {.title = L("Open Accessibility Settings"),
-                                   .action = OnboardingAction::openAccessibilitySettings}}));
+        page.push_back(buttonRow(
+            {{.title = L("Request Access"), .action = OnboardingAction::requestAccess},
+             {.title = L("Open Accessibility Settings"), .action = OnboardingAction::openAccessibilitySettings}}));
         page.push_back(note(L("This step is checked as soon as access is granted."), Style::info));
     }
     return page;
@@ -135,7 +140,7 @@ std::vector<OnboardingElement> hotkeyPage(const OnboardingModel& model) {
 }
 
 std::vector<OnboardingElement> menuMapPage(const OnboardingModel& model) {
-    if (model.status().accessibility == AccessibilityStatus::unsupported) return {text(SettingsText::noMenuMap())};
+    if (!model.isAvailable(OnboardingStep::menuMap)) return {text(SettingsText::noMenuMap())};
     const bool running = model.isRunning(Job::buildMenuMap);
     std::vector<OnboardingElement> page = {
         text(L("Reading Cubase's menus once lets the palette show menu paths and dim commands that are not available "
@@ -198,7 +203,8 @@ OnboardingFooter footer(const OnboardingModel& model) {
 std::string runningText(const CubaseStatus& cubase) {
     const auto& installation = cubase.installation;
     const char* product = installation.product == CubaseProduct::nuendo ? "Nuendo" : "Cubase";
-    const std::string version = installation.version ? *installation.version : std::to_string(installation.majorVersion);
+    const std::string version =
+        installation.version ? *installation.version : std::to_string(installation.majorVersion);
     return L("%@ %@ is running.", product, version);
 }
 

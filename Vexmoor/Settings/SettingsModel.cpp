@@ -1,8 +1,7 @@
 #include "Vexmoor/Settings/SettingsModel.hpp"
 
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
-#include "PaletteCore/Persistence/FileIO.hpp"
-#include "PaletteCore/Persistence/PersistenceError.hpp"
+#include "PaletteCore/Persistence/StorageErrorText.hpp"
 #include "PaletteServices/Engine/ErrorText.hpp"
 #include "PaletteServices/System/Log.hpp"
 #include "Vexmoor/Settings/MacrosTabModel.hpp"
@@ -13,24 +12,6 @@
 #include "Vexmoor/Support/AppUpdater.hpp"
 
 namespace vexmoor {
-
-namespace {
-
-// A document the disk, its folder or its file's version would not take: a
-// later write that goes through shows that this has passed. Reads, content
-// that is not a document, and refusals of other kinds are not.
-bool isRefusedSave(const std::exception& error) {
-    if (const auto* storage = dynamic_cast<const PersistenceError*>(&error)) {
-        if (storage->as<PersistenceError::ReadOnly>()) return true;
-        const auto* io = storage->as<PersistenceError::IO>();
-        return io && io->operation != "read" && io->operation != "fstat";
-    }
-    // A folder on the way that could not be made.
-    return dynamic_cast<const std::filesystem::filesystem_error*>(&error) &&
-           !dynamic_cast<const fileio::ReadError*>(&error);
-}
-
-}  // namespace
 
 SettingsModel::Banner SettingsModel::Banner::make(Kind kind, std::string text) {
     return Banner{.id = UUID::random(), .kind = kind, .text = std::move(text)};
@@ -145,7 +126,7 @@ bool SettingsModel::save(const std::function<void()>& write,
             report(error, words(error));
         else
             report(error);
-        if (isRefusedSave(error) && banner_) refusedSave_ = banner_->id;
+        if (StorageErrorText::isRefusedWrite(error) && banner_) refusedSave_ = banner_->id;
         return false;
     } catch (...) {
         report(std::current_exception());
@@ -287,8 +268,8 @@ void SettingsModel::edit(const ItemRef& ref) {
         PluginsTabModel& tab = pluginsTab();
         // An open editor keeps its edits; its sheet shows again.
         if (tab.editor()) return;
-        const auto found = std::find_if(chains_.begin(), chains_.end(),
-                                        [&](const PluginChain& c) { return c.id == chainRef->id; });
+        const auto found =
+            std::find_if(chains_.begin(), chains_.end(), [&](const PluginChain& c) { return c.id == chainRef->id; });
         if (found != chains_.end()) tab.setEditor(std::make_shared<ChainEditorModel>(*found));
         return;
     }

@@ -14,7 +14,8 @@ class ElidedLabel;
 
 // The look of one palette item in the editors' lists: symbol, title and,
 // when set and not empty, a caption line, each cut with "…" where the row
-// is too narrow. A missing item is drawn in red; on a selected row
+// is too narrow (a caption that is a sentence wraps instead: see
+// `wrapSubtitle`). A missing item is drawn in red; on a selected row
 // everything takes the selection's text colour.
 class ItemRowLabel final : public QWidget {
 public:

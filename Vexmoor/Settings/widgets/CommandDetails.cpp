@@ -2,9 +2,9 @@
 
 #include "PaletteCore/Shortcuts/ShortcutFormatter.hpp"
 #include "PaletteCore/Support/Localization.hpp"
-#include "Vexmoor/Settings/CommandsBrowserModel.hpp"
-#include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
 #include "Vexmoor/Controls/widgets/FlowRow.hpp"
+#include "Vexmoor/Controls/widgets/ItemRowLabel.hpp"
+#include "Vexmoor/Settings/CommandsBrowserModel.hpp"
 #include "Vexmoor/Settings/widgets/CommandsViewParts.hpp"
 #include "Vexmoor/Settings/widgets/SettingNote.hpp"
 
@@ -47,7 +47,8 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
         QLabel::mouseReleaseEvent(event);
-        if (box_.isEnabled() && rect().contains(event->position().toPoint())) box_.click();
+        if (event->button() == Qt::LeftButton && box_.isEnabled() && rect().contains(event->position().toPoint()))
+            box_.click();
     }
 
 private:
@@ -71,10 +72,7 @@ QCheckBox* wrappingToggle(const std::string& text, QVBoxLayout& rows, QWidget* p
 QWidget* buttonRow(const std::vector<QPushButton*>& buttons, QWidget* parent) {
     auto* holder = new QWidget(parent);
     auto* flow = new FlowRow(holder);
-    for (QPushButton* button : buttons) {
-        button->setParent(holder);
-        flow->addWidget(button);
-    }
+    for (QPushButton* button : buttons) flow->addWidget(button);
     return holder;
 }
 
@@ -222,7 +220,8 @@ void CommandDetails::refresh() {
         }
         const ItemRef ref = ItemRef::command(command->key);
         aliasEditor_ = new AliasEditor(
-            browser_.aliases(ref), [this, ref](const std::string& text) {
+            browser_.aliases(ref),
+            [this, ref](const std::string& text) {
                 const bool done = browser_.addAlias(text, ref);
                 acted();
                 return done;
@@ -242,8 +241,7 @@ void CommandDetails::refresh() {
             browser_.hide(key);
             acted();
         });
-        QObject::connect(hideCategory, &QPushButton::clicked, content_,
-                         [this, key] {
+        QObject::connect(hideCategory, &QPushButton::clicked, content_, [this, key] {
             browser_.hideCategory(key.category);
             acted();
         });
@@ -277,7 +275,8 @@ void CommandDetails::refresh() {
     const auto owners = browser_.aliasOwners();
     if (owners.empty())
         aliases.rows->addWidget(sentenceLabel(
-            command ? L("No aliases yet. Add one above.") : L("No aliases yet. Select a command to add one."), content_));
+            command ? L("No aliases yet. Add one above.") : L("No aliases yet. Select a command to add one."),
+            content_));
     for (const auto& owner : owners) {
         const auto& reference = owner.reference;
         aliases.rows->addWidget(

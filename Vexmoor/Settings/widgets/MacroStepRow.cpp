@@ -143,10 +143,11 @@ MacroStepRow::MacroStepRow(const SettingsModel& model, MacroEditorModel& editor,
     numberLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(numberLabel);
 
+    const bool waits = std::holds_alternative<MacroStep::Wait>(row.step.value);
     const auto shown = MacroStepPresentation::of(row.step, model.directory());
     auto* label = new ItemRowLabel(shown.symbol, shown.title, shown.subtitle, shown.isMissing, this);
     // A wait's subtitle and a missing step's are sentences, not names.
-    if (shown.isMissing || std::holds_alternative<MacroStep::Wait>(row.step.value)) label->wrapSubtitle();
+    if (shown.isMissing || waits) label->wrapSubtitle();
     layout->addWidget(label, 1);
 
     MacroEditorModel* edited = &editor;
@@ -188,7 +189,6 @@ MacroStepRow::MacroStepRow(const SettingsModel& model, MacroEditorModel& editor,
     // second line, under its label. So has a wait, whose label is a title
     // and a sentence that would be cut beside a value at the window's
     // narrowest. An item step keeps its value at the end of its only line.
-    const bool waits = std::holds_alternative<MacroStep::Wait>(step.value);
     if (placementPicker_ || actionPicker_ || waits) {
         auto* controls = new QHBoxLayout;
         controls->setSpacing(columnSpacing);
@@ -209,8 +209,8 @@ MacroStepRow::MacroStepRow(const SettingsModel& model, MacroEditorModel& editor,
     }
 
     const auto count = static_cast<std::int64_t>(editor.steps().size());
-    reorder_ = new ReorderButtons(number > 1, number < count,
-                                  [edited, id](std::int64_t delta) { edited->move(id, delta); }, this);
+    reorder_ = new ReorderButtons(
+        number > 1, number < count, [edited, id](std::int64_t delta) { edited->move(id, delta); }, this);
     layout->addWidget(reorder_);
     duplicate_ = CommandsViewParts::symbolButton("plus.square.on.square", L("Duplicate the step"), this);
     connect(duplicate_, &QToolButton::clicked, this, [edited, id] { edited->duplicate(id); });

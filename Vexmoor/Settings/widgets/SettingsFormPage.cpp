@@ -63,15 +63,20 @@ void SettingsFormBuilder::section(const std::string& title) {
     column_->addWidget(group);
 }
 
-void SettingsFormBuilder::labelled(const std::string& label, QWidget* value) {
+QHBoxLayout* SettingsFormBuilder::labelRow(const std::string& label) {
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     auto* name = settingsFormText(label, content_);
     name->setWordWrap(false);
     row->addWidget(name, 0, Qt::AlignVCenter);
+    group_->addLayout(row);
+    return row;
+}
+
+void SettingsFormBuilder::labelled(const std::string& label, QWidget* value) {
+    QHBoxLayout* row = labelRow(label);
     row->addStretch(1);
     row->addWidget(value, 0, Qt::AlignVCenter | Qt::AlignRight);
-    group_->addLayout(row);
 }
 
 QLabel* SettingsFormBuilder::labelledText(const std::string& label, const std::string& value) {
@@ -82,13 +87,7 @@ QLabel* SettingsFormBuilder::labelledText(const std::string& label, const std::s
     // The value takes the rest of the row: one line where it has the room,
     // wrapped where the window is too narrow for it (a wrapped label given
     // only its preferred width would wrap even where it had room).
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
-    auto* name = settingsFormText(label, content_);
-    name->setWordWrap(false);
-    row->addWidget(name, 0, Qt::AlignVCenter);
-    row->addWidget(text, 1);
-    group_->addLayout(row);
+    labelRow(label)->addWidget(text, 1);
     return text;
 }
 

@@ -44,6 +44,9 @@ public:
     QWidget* content() const { return content_; }
 
 private:
+    // A row of the group with `label` at its start, for its value to follow.
+    QHBoxLayout* labelRow(const std::string& label);
+
     QWidget* content_;
     std::function<void()> changed_;
     QVBoxLayout* column_;
