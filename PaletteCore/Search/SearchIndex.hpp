@@ -93,6 +93,10 @@ public:
     const std::vector<std::int32_t>& fieldCompoundEnd() const { return fieldCompoundEnd_; }
     // Vocabulary ids of each field's words, field after field.
     const std::vector<std::int32_t>& fieldWords() const { return fieldWords_; }
+    // The characters a field's coverage is measured against: those of its
+    // words other than stop words, or of all its words when it has only
+    // stop words.
+    const std::vector<std::int32_t>& fieldCoverableLength() const { return fieldCoverableLength_; }
 
     // Compounds: words split from one source word, joined again.
     const std::vector<std::int32_t>& compoundVocab() const { return compoundVocab_; }
@@ -273,9 +277,6 @@ private:
     // collapse).
     static constexpr std::uint8_t hiddenAsMerged = 1, hiddenInFamily = 2;
     std::vector<std::uint8_t> itemHidden_;
-    // Per field, the characters its coverage is measured against: those of
-    // its words other than stop words, or of all its words when it has
-    // only stop words.
     std::vector<std::int32_t> fieldCoverableLength_;
     ExactKeyMap exactKeys_;
     std::unordered_map<ItemRef, std::int32_t> refIndex_;
