@@ -170,14 +170,6 @@ public:
     StoredColumn(const char* data, std::size_t count, const BlockCheck* check)
         : data_(data), count_(count), check_(check) {}
     std::size_t size() const { return count_; }
-    std::vector<T> all() const {
-        std::vector<T> values(count_);
-        if (count_ > 0) {
-            check_->need(data_, count_ * sizeof(T));
-            std::memcpy(values.data(), data_, count_ * sizeof(T));
-        }
-        return values;
-    }
     T operator[](std::size_t i) const {
         if (i >= count_) throw MalformedSnapshot{};
         const char* at = data_ + i * sizeof(T);
