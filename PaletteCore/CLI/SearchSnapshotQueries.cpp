@@ -47,12 +47,6 @@ bool containsAt(std::span<const char32_t> word, std::span<const char32_t> unit, 
            std::equal(unit.begin(), unit.end(), word.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-// Whether at most `count` bits are set.
-bool hasAtMostBits(std::uint64_t bits, int count) {
-    for (int k = 0; k < count && bits != 0; ++k) bits &= bits - 1;
-    return bits == 0;
-}
-
 bool isSubsequence(std::span<const char32_t> unit, std::span<const char32_t> word) {
     std::size_t j = 0;
     for (std::size_t i = 0; i < word.size() && j < unit.size(); ++i)
@@ -68,7 +62,7 @@ float unitBound(const QueryUnit& unit, std::span<const char32_t> entry) {
     if (unit.number) return 1.0f;
     const std::size_t n = unit.scalars.size(), v = entry.size();
     if (!containsAt(entry, unit.scalars, 0)) return 0.5f;
-    return n == v ? 1.0f : static_cast<float>(n) * 0.3f / static_cast<float>(v) + 0.6f;
+    return n == v ? 1.0f : prefixScore(n, v);
 }
 
 }  // namespace

@@ -26,6 +26,13 @@ namespace vexmoor {
 // other scalar bit (c mod 27) + 36. A query word needing a bit that a
 // vocabulary word lacks cannot be found in it, which one AND tells.
 std::uint64_t characterMask(std::span<const char32_t> scalars);
+// Whether at most `count` bits are set: the characters of a mask that a
+// typo can account for. Without a population count, which this build makes
+// a library call.
+inline bool hasAtMostBits(std::uint64_t bits, int count) {
+    for (int k = 0; k < count && bits != 0; ++k) bits &= bits - 1;
+    return bits == 0;
+}
 
 class Matcher;
 class TitleWords;
