@@ -54,12 +54,11 @@ bool isSubsequence(std::span<const char32_t> unit, std::span<const char32_t> wor
     return j == unit.size();
 }
 
-// The most a unit scores on a vocabulary entry it reaches, as the query's
-// preparation scores it: 1 for the same word or number, a prefix by how
-// much of the word it spells, anything else (inside, a typo, a
-// subsequence) 0.5 at most.
+// The most a word unit scores on a vocabulary entry it reaches, as the
+// query's preparation scores it: 1 for the same word, a prefix by how much
+// of the word it spells, anything else (inside, a typo, a subsequence) 0.5
+// at most.
 float unitBound(const QueryUnit& unit, std::span<const char32_t> entry) {
-    if (unit.number) return 1.0f;
     const std::size_t n = unit.scalars.size(), v = entry.size();
     if (!containsAt(entry, unit.scalars, 0)) return 0.5f;
     return n == v ? 1.0f : prefixScore(n, v);
@@ -110,43 +109,42 @@ Layout::Reach Layout::reachedBy(const NormalizedWord& word, const Synonyms& syno
     const auto hasNumber = vocabHasNumber.whole();
 
     TypoRows typo;
-    std::vector<char32_t> entry;
+    std::vector<char32_t> chars;
     const std::size_t vocabCount = hasNumber.size();
     for (std::size_t v = 0; v < vocabCount; ++v) {
         const bool entryHasNumber = hasNumber[v] != 0;
         const std::uint64_t mask = masks[v];
+        // The entry's characters, read once when a unit needs them.
         bool read = false;
+        const auto entry = [&]() -> std::span<const char32_t> {
+            if (!read) {
+                vocabChars.copy(vocabStart[v], vocabStart[v + 1], chars);
+                read = true;
+            }
+            return chars;
+        };
         float bound = 0;
         for (std::size_t k = 0; k < units.size(); ++k) {
             const QueryUnit& unit = units[k];
             const std::size_t n = unit.scalars.size();
-            bool reaches = false;
+            float most = 0;
             if (unit.number) {
-                reaches = entryHasNumber && vocabNumber[v] == *unit.number;
+                // The same number scores 1 at most.
+                if (entryHasNumber && vocabNumber[v] == *unit.number) most = 1.0f;
             } else if (!entryHasNumber && n > 0) {
                 const std::uint64_t missing = unitMasks[k] & ~mask;
                 if (missing != 0 && (n <= 3 || !hasAtMostBits(missing, n < 8 ? 1 : 2))) continue;
-                if (!read) {
-                    vocabChars.copy(vocabStart[v], vocabStart[v + 1], entry);
-                    read = true;
-                }
-                if (entry.empty()) continue;
-                const std::span<const char32_t> u = unit.scalars;
-                reaches = containsAt(entry, u, 0) ||
-                          (n >= 3 && ((n < entry.size() && std::search(entry.begin() + 1, entry.end(), u.begin(),
-                                                                       u.end()) != entry.end()) ||
-                                      (n != 3 && typo.typoPrefixMatches(u, entry, n < 8 ? 1 : 2)) ||
-                                      (n < entry.size() && isSubsequence(u, entry))));
+                const std::span<const char32_t> e = entry(), u = unit.scalars;
+                if (e.empty()) continue;
+                const bool reaches =
+                    containsAt(e, u, 0) ||
+                    (n >= 3 && ((n < e.size() && std::search(e.begin() + 1, e.end(), u.begin(), u.end()) != e.end()) ||
+                                (n != 3 && typo.typoPrefixMatches(u, e, n < 8 ? 1 : 2)) ||
+                                (n < e.size() && isSubsequence(u, e))));
+                if (reaches) most = unitBound(unit, e);
             }
             // A synonym's word counts 0.9 of what it scores.
-            if (reaches) {
-                if (!read) {
-                    vocabChars.copy(vocabStart[v], vocabStart[v + 1], entry);
-                    read = true;
-                }
-                bound = std::max({bound, k == 0 ? unitBound(unit, entry) : unitBound(unit, entry) * 0.9f,
-                                  startsPhrase[k] ? 0.9f : 0.0f});
-            }
+            if (most > 0) bound = std::max({bound, k == 0 ? most : most * 0.9f, startsPhrase[k] ? 0.9f : 0.0f});
         }
         if (bound > 0) mark(v, postingStart, postings, postingFields, bound);
     }
