@@ -455,11 +455,7 @@ struct Layout {
     // beside it) as the whole index ranks them, and where the last stands.
     struct Ranked {
         std::vector<SearchSnapshot::Row> rows;
-        struct Standing {
-            bool isAvailable = true;
-            bool isExact = false;
-            std::int64_t quantizedScore = 0;
-        } worst;
+        Ranker::Standing worst;
     };
     std::optional<Ranked> rankAmong(std::span<const std::int32_t> global, std::string_view text,
                                     const SearchScope& scope, std::size_t limit, const Synonyms& synonyms,

@@ -287,9 +287,9 @@ std::optional<std::vector<SearchSnapshot::Row>> Layout::rank(std::string_view te
     if (candidates.empty()) return std::vector<Row>{};
 
     // What each can score at most, as the index bounds a candidate's text
-    // score: the words' mean at most 0.7 of it, the structure of its title
-    // or alias at most the share the query's words can cover of its
-    // shortest one, 0.1 for its first word and 0.1 besides.
+    // score: the words' most for their mean, and for the structure of its
+    // title or alias the share the query's words can cover of its shortest
+    // one, in order and led by the first word.
     std::optional<std::size_t> coverable = 0;
     for (std::size_t t = 0; t < tokens && coverable; ++t)
         if (const auto most = coverableBy(words[t], synonyms))
@@ -308,9 +308,9 @@ std::optional<std::vector<SearchSnapshot::Row>> Layout::rank(std::string_view te
                                      : coverable
                                          ? std::min(1.0, static_cast<double>(*coverable) / static_cast<double>(whole))
                                          : 1.0;
-                structure = ratio * 0.1 + 0.1 + 0.1;
+                structure = Matcher::structureScore(ratio, true, true);
             }
-            textBound = std::min(static_cast<double>(c.wordBound) * 0.7 + structure, 1.0);
+            textBound = Matcher::textScore(c.wordBound, structure);
         }
         c.total = textBound * 100 + boostBound[i];
     }
@@ -378,12 +378,9 @@ std::optional<std::vector<SearchSnapshot::Row>> Layout::rank(std::string_view te
         // below the last row's standing (by a margin of one step for
         // rounding) cannot take its place; nor can any weaker one. Those
         // above it are taken next, which only raises the standing.
-        const Ranked::Standing& worst = ranked->worst;
+        // What is left out is never exact.
         const auto outranked = [&](const Candidate& c) {
-            // What is left out is never exact.
-            const auto standing = std::pair(worst.isAvailable, worst.isExact);
-            const auto most = std::pair(c.isAvailable, false);
-            return standing != most ? standing > most : c.total * 1000 < static_cast<double>(worst.quantizedScore) - 1;
+            return !ranked->worst.canBePassedBy(c.isAvailable, false, c.total);
         };
         if (outranked(candidates[c])) return std::move(ranked->rows);
         while (c < candidates.size() && !outranked(candidates[c])) ++c;
