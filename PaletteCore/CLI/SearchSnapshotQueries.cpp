@@ -272,7 +272,7 @@ std::optional<std::vector<SearchSnapshot::Row>> Layout::rank(std::string_view te
             chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
         } else {
             chosen = reach[required.front()].items;
-            for (const std::size_t t : required)
+            for (const std::size_t t : std::span(required).subspan(1))
                 std::erase_if(chosen, [&](std::int32_t i) { return reach[t].boundOf(i) == 0; });
         }
         for (const std::int32_t i : chosen) {
@@ -282,8 +282,7 @@ std::optional<std::vector<SearchSnapshot::Row>> Layout::rank(std::string_view te
             candidates.push_back({.item = i, .wordBound = bound});
         }
     }
-    // Nothing the words reach: no rows (and an index without words cannot
-    // take a query that has some).
+    // Nothing the words reach: no rows.
     if (candidates.empty()) return std::vector<Row>{};
 
     // What each can score at most, as the index bounds a candidate's text
@@ -347,9 +346,7 @@ std::optional<std::vector<SearchSnapshot::Row>> Layout::rank(std::string_view te
     std::sort(candidates.begin(), candidates.end(), stronger);
 
     // The strongest candidates are indexed first, with the exact ones and
-    // the items each needs beside it; the rows stand once the weakest of
-    // them outranks the most any candidate left out could score (with a
-    // margin of one step for rounding). Else more are taken.
+    // the items each needs beside it; more are taken until the rows stand.
     std::size_t taken = std::max<std::size_t>(64, 4 * limit);
     for (;;) {
         std::vector<std::int32_t> global;
@@ -377,8 +374,8 @@ std::optional<std::vector<SearchSnapshot::Row>> Layout::rank(std::string_view te
         // Once the rows are full, a candidate left out whose most falls
         // below the last row's standing (by a margin of one step for
         // rounding) cannot take its place; nor can any weaker one. Those
-        // above it are taken next, which only raises the standing.
-        // What is left out is never exact.
+        // above it are taken next, which only raises the standing. What is
+        // left out is never exact.
         const auto outranked = [&](const Candidate& c) {
             return !ranked->worst.canBePassedBy(c.isAvailable, false, c.total);
         };
