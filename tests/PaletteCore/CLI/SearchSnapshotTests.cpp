@@ -264,11 +264,7 @@ struct BlockFixture {
         anOrigin, test::RankerSetup().make(test::indexOf(items, Synonyms::standard())), catalogOf(items));
     std::uint64_t sectionsEnd = snapshotfile::sectionsEnd(bytes);
     std::string title = items[200].title;
-    std::size_t titleAt = [&] {
-        const auto length = static_cast<std::uint32_t>(title.size());
-        const std::size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&length), sizeof length) + title);
-        return at == std::string::npos ? at : at + sizeof length;
-    }();
+    std::size_t titleAt = test::textFieldAt(bytes, title);
 };
 
 // A byte damaged after the file was written: a query that reads its block
