@@ -39,26 +39,29 @@ bool cannotRun(CLICommand command, bool offersAccessibility) {
     return !offersAccessibility && needsAccessibility(command);
 }
 
-// The lines listing `commands`, each that cannot run here marked, and the
-// mark's meaning once after them when one is.
+// The lines listing the commands whose names start with `prefix`, each
+// that cannot run here marked, and the mark's meaning once after them when
+// one is.
 struct CommandList {
     std::vector<std::string> lines;
     std::optional<std::string> markNote;
 };
 
-template <class Filter>
-CommandList commandList(bool offersAccessibility, Filter listed) {
+CommandList commandList(bool offersAccessibility, std::string_view prefix) {
     CommandList list;
+    bool marked = false;
     for (const auto& entry : EnumTraits<CLICommand>::cases) {
-        if (!listed(entry.name)) continue;
+        if (!entry.name.starts_with(prefix)) continue;
         std::string line = "  " + CommandSpec::of(entry.value).synopsis;
         if (cannotRun(entry.value, offersAccessibility)) {
             line += "  " + L("(not on Linux)");
-            list.markNote =
-                L("Commands marked “not on Linux” need Accessibility access to Cubase, which Linux does not offer.");
+            marked = true;
         }
         list.lines.push_back(std::move(line));
     }
+    if (marked)
+        list.markNote =
+            L("Commands marked “not on Linux” need Accessibility access to Cubase, which Linux does not offer.");
     return list;
 }
 
@@ -265,8 +268,7 @@ std::string command(CLICommand command, bool offersAccessibility) {
 
 std::string group(std::string_view word, bool offersAccessibility) {
     const std::string prefix = std::string(word) + " ";
-    const CommandList list =
-        commandList(offersAccessibility, [&](std::string_view name) { return name.starts_with(prefix); });
+    const CommandList list = commandList(offersAccessibility, prefix);
     std::vector<std::string> lines{usageLine(L("vexmoor %@ <command> [options]", word)), "", L("Commands:")};
     lines.insert(lines.end(), list.lines.begin(), list.lines.end());
     lines.push_back("");
@@ -276,7 +278,7 @@ std::string group(std::string_view word, bool offersAccessibility) {
 }
 
 std::string general(bool offersAccessibility) {
-    const CommandList list = commandList(offersAccessibility, [](std::string_view) { return true; });
+    const CommandList list = commandList(offersAccessibility, "");
     std::vector<std::string> lines{usageLine(L("vexmoor <command> [options]")), "", L("Commands:")};
     lines.insert(lines.end(), list.lines.begin(), list.lines.end());
     lines.push_back("");

@@ -1,6 +1,16 @@
 #include "VexmoorCLI/OutputRenderer.hpp"
 
 namespace vexmoor {
+namespace {
+
+// Each line followed by a line break.
+std::string joined(std::span<const std::string> lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+}  // namespace
 
 OutputRenderer::OutputRenderer(ParsedCommand parsed, std::shared_ptr<Console> console,
                                HumanOutput::KeyCharacter keyCharacter)
@@ -38,19 +48,13 @@ void OutputRenderer::success(const JSONValue& value) {
         console_->writeOut(JSONText::encode(value, JSONText::Formatting::pretty) + "\n");
         return;
     }
-    std::string text;
-    for (const auto& line : *lines) text += line + "\n";
-    if (!text.empty()) console_->writeOut(text);
+    if (const std::string text = joined(*lines); !text.empty()) console_->writeOut(text);
 }
-
-void OutputRenderer::failure(std::string_view code, std::string_view message) { failure(code, message, {}); }
 
 void OutputRenderer::failure(std::string_view code, std::string_view message, std::span<const std::string> failures) {
     console_->clearProgressLine();
     if (!parsed_.json) {
-        std::string text;
-        for (const auto& failed : failures) text += failed + "\n";
-        console_->writeErr(text + std::string(message) + "\n");
+        console_->writeErr(joined(failures) + std::string(message) + "\n");
         return;
     }
     JSONValue::Object answer{
@@ -62,9 +66,7 @@ void OutputRenderer::failure(std::string_view code, std::string_view message, st
 void OutputRenderer::failedParts(std::span<const std::string> failures) {
     if (parsed_.json || failures.empty()) return;
     console_->clearProgressLine();
-    std::string text;
-    for (const auto& failed : failures) text += failed + "\n";
-    console_->writeErr(text);
+    console_->writeErr(joined(failures));
 }
 
 }  // namespace vexmoor

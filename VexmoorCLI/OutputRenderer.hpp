@@ -23,11 +23,10 @@ public:
     void event(const JSONValue& value);
     void success(const JSONValue& value);
     // The message alone on standard error, or {"error": {...}} on standard
-    // output with --json.
-    void failure(std::string_view code, std::string_view message);
-    // The same after parts of the job had failed: their sentences first on
-    // standard error, or {"error": {...}, "failures": [...]} with --json.
-    void failure(std::string_view code, std::string_view message, std::span<const std::string> failures);
+    // output with --json. After parts of the job had failed, their
+    // sentences first on standard error, or {"error": {...}, "failures":
+    // [...]} with --json.
+    void failure(std::string_view code, std::string_view message, std::span<const std::string> failures = {});
     // The parts of a job that failed while the rest was done, after its
     // result: each sentence on standard error. With --json the result
     // itself lists them, and nothing is printed.

@@ -12,6 +12,7 @@
 #include "PaletteCore/Model/AppVariant.hpp"
 #include "PaletteCore/Persistence/SchemaJSON.hpp"
 #include "PaletteCore/Persistence/UserDocuments.hpp"
+#include "PaletteServices/Accessibility/AccessibilityPermission.hpp"
 #include "RealCatalog.hpp"
 #include "SyntheticContent.hpp"
 
@@ -120,8 +121,8 @@ struct ToolHome {
         const Ranker ranker =
             OfflineSearch::ranker(content->catalog, OfflineSearch::Documents::load(paths),
                                   std::chrono::time_point_cast<DateTicks>(std::chrono::system_clock::now()),
-                                  // As on Linux, which offers no menu map: fzy gets what the tool ranks.
-                                  SearchIndexFactory::MenuMapOffer::unavailable);
+                                  // As offline find offers it: fzy gets what the tool ranks.
+                                  SearchIndexFactory::menuMapOffer(AccessibilityPermission::isOffered()));
         std::ofstream out(titles, std::ios::binary);
         for (const SearchItem& item : ranker.index().items()) out << item.title << '\n';
         ready = true;

@@ -220,20 +220,11 @@ std::string SearchSnapshot::encode(const Origin& origin, const Ranker& ranker, c
                             asFamily.availability})
             parts.push_back(part);
         boostBound[i] = std::max(asFamily.total(), asMember.total());
-        // The characters a field's coverage is measured against: those of
-        // its words other than stop words, or of all its words when it has
-        // only stop words.
         for (std::int32_t f = index.itemFieldStart()[i]; f < index.itemFieldEnd()[i]; ++f) {
-            const SearchIndex::FieldKind kind = index.fieldKind()[static_cast<std::size_t>(f)];
+            const auto field = static_cast<std::size_t>(f);
+            const SearchIndex::FieldKind kind = index.fieldKind()[field];
             if (kind != SearchIndex::FieldKind::title && kind != SearchIndex::FieldKind::alias) continue;
-            std::uint32_t all = 0, length = 0;
-            for (std::int32_t w = index.fieldWordStart()[static_cast<std::size_t>(f)];
-                 w < index.fieldWordEnd()[static_cast<std::size_t>(f)]; ++w) {
-                const auto entry = static_cast<std::size_t>(index.fieldWords()[static_cast<std::size_t>(w)]);
-                all += static_cast<std::uint32_t>(index.vocabLength()[entry]);
-                if (!index.vocabIsStopWord()[entry]) length += static_cast<std::uint32_t>(index.vocabLength()[entry]);
-            }
-            nameLength[i] = std::min(nameLength[i], length > 0 ? length : all);
+            nameLength[i] = std::min(nameLength[i], static_cast<std::uint32_t>(index.fieldCoverableLength()[field]));
         }
     }
     std::vector<std::pair<std::uint64_t, std::int32_t>> exact;

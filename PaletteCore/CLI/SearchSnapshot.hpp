@@ -39,7 +39,8 @@ struct Layout;
 // reads any byte there. It names what it was made from: the catalog cache
 // by name, size and checksum, the user's documents, the build, and the
 // titles of the app actions offered, in the writer's language. A snapshot
-// that fails any of it is not used.
+// that fails any of it is not used. Its queries note the blocks they
+// checked: one thread at a time reads a snapshot.
 class SearchSnapshot {
 public:
     // One input file as it was read.

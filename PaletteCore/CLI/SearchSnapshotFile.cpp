@@ -222,7 +222,7 @@ bool BlockCheck::attach(std::string_view file) {
     sectionsEnd_ = end;
     blocks_ = blockCount(end);
     table_ = table.data();
-    checked_ = std::make_unique<std::atomic<std::uint64_t>[]>((blocks_ + 63) / 64);
+    checked_.assign((blocks_ + 63) / 64, 0);
     return true;
 }
 
@@ -232,10 +232,10 @@ void BlockCheck::check(std::size_t first, std::size_t last) const {
         // Past the sections: no block of this file.
         if (block >= blocks_) throw MalformedSnapshot{};
         if (blockSum(base_, block, sectionsEnd_) != loadValue<std::uint64_t>(table_ + block * sizeof(std::uint64_t))) {
-            failed_.store(true, std::memory_order_relaxed);
+            failed_ = true;
             throw MalformedSnapshot{};
         }
-        checked_[block >> 6].fetch_or(std::uint64_t{1} << (block & 63), std::memory_order_relaxed);
+        checked_[block >> 6] |= std::uint64_t{1} << (block & 63);
     }
 }
 

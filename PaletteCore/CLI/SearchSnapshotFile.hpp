@@ -7,11 +7,9 @@
 #include "PaletteCore/Support/EnumNames.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -127,7 +125,7 @@ T loadValue(const char* p) {
 
 // Which blocks of a file were found to hold their sums: each is summed
 // once, the first time a read needs any byte of it, before that byte is
-// used. Safe to read from several threads.
+// used. Reads mark what they checked: one thread at a time.
 class BlockCheck {
 public:
     BlockCheck() = default;
@@ -145,12 +143,10 @@ public:
         if (first != last || !isChecked(first)) check(first, last);
     }
     // Whether a block read so far failed its sum: the file is damaged.
-    bool failed() const { return failed_.load(std::memory_order_relaxed); }
+    bool failed() const { return failed_; }
 
 private:
-    bool isChecked(std::size_t block) const {
-        return ((checked_[block >> 6].load(std::memory_order_relaxed) >> (block & 63)) & 1) != 0;
-    }
+    bool isChecked(std::size_t block) const { return ((checked_[block >> 6] >> (block & 63)) & 1) != 0; }
     // Blocks [first, last].
     void check(std::size_t first, std::size_t last) const;
 
@@ -158,8 +154,8 @@ private:
     std::size_t sectionsEnd_ = 0;
     std::size_t blocks_ = 0;
     const char* table_ = nullptr;
-    std::unique_ptr<std::atomic<std::uint64_t>[]> checked_;
-    mutable std::atomic<bool> failed_{false};
+    mutable std::vector<std::uint64_t> checked_;
+    mutable bool failed_ = false;
 };
 
 // Values of a column inside the file; every read is checked.
@@ -170,14 +166,6 @@ public:
     StoredColumn(const char* data, std::size_t count, const BlockCheck* check)
         : data_(data), count_(count), check_(check) {}
     std::size_t size() const { return count_; }
-    std::vector<T> all() const {
-        std::vector<T> values(count_);
-        if (count_ > 0) {
-            check_->need(data_, count_ * sizeof(T));
-            std::memcpy(values.data(), data_, count_ * sizeof(T));
-        }
-        return values;
-    }
     T operator[](std::size_t i) const {
         if (i >= count_) throw MalformedSnapshot{};
         const char* at = data_ + i * sizeof(T);
@@ -467,11 +455,7 @@ struct Layout {
     // beside it) as the whole index ranks them, and where the last stands.
     struct Ranked {
         std::vector<SearchSnapshot::Row> rows;
-        struct Standing {
-            bool isAvailable = true;
-            bool isExact = false;
-            std::int64_t quantizedScore = 0;
-        } worst;
+        Ranker::Standing worst;
     };
     std::optional<Ranked> rankAmong(std::span<const std::int32_t> global, std::string_view text,
                                     const SearchScope& scope, std::size_t limit, const Synonyms& synonyms,

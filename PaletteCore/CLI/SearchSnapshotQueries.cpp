@@ -47,12 +47,6 @@ bool containsAt(std::span<const char32_t> word, std::span<const char32_t> unit, 
            std::equal(unit.begin(), unit.end(), word.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-// Whether at most `count` bits are set.
-bool hasAtMostBits(std::uint64_t bits, int count) {
-    for (int k = 0; k < count && bits != 0; ++k) bits &= bits - 1;
-    return bits == 0;
-}
-
 bool isSubsequence(std::span<const char32_t> unit, std::span<const char32_t> word) {
     std::size_t j = 0;
     for (std::size_t i = 0; i < word.size() && j < unit.size(); ++i)
@@ -60,15 +54,14 @@ bool isSubsequence(std::span<const char32_t> unit, std::span<const char32_t> wor
     return j == unit.size();
 }
 
-// The most a unit scores on a vocabulary entry it reaches, as the query's
-// preparation scores it: 1 for the same word or number, a prefix by how
-// much of the word it spells, anything else (inside, a typo, a
-// subsequence) 0.5 at most.
+// The most a word unit scores on a vocabulary entry it reaches, as the
+// query's preparation scores it: 1 for the same word, a prefix by how much
+// of the word it spells, anything else (inside, a typo, a subsequence) 0.5
+// at most.
 float unitBound(const QueryUnit& unit, std::span<const char32_t> entry) {
-    if (unit.number) return 1.0f;
     const std::size_t n = unit.scalars.size(), v = entry.size();
     if (!containsAt(entry, unit.scalars, 0)) return 0.5f;
-    return n == v ? 1.0f : static_cast<float>(n) * 0.3f / static_cast<float>(v) + 0.6f;
+    return n == v ? 1.0f : prefixScore(n, v);
 }
 
 }  // namespace
@@ -116,43 +109,42 @@ Layout::Reach Layout::reachedBy(const NormalizedWord& word, const Synonyms& syno
     const auto hasNumber = vocabHasNumber.whole();
 
     TypoRows typo;
-    std::vector<char32_t> entry;
+    std::vector<char32_t> chars;
     const std::size_t vocabCount = hasNumber.size();
     for (std::size_t v = 0; v < vocabCount; ++v) {
         const bool entryHasNumber = hasNumber[v] != 0;
         const std::uint64_t mask = masks[v];
+        // The entry's characters, read once when a unit needs them.
         bool read = false;
+        const auto entry = [&]() -> std::span<const char32_t> {
+            if (!read) {
+                vocabChars.copy(vocabStart[v], vocabStart[v + 1], chars);
+                read = true;
+            }
+            return chars;
+        };
         float bound = 0;
         for (std::size_t k = 0; k < units.size(); ++k) {
             const QueryUnit& unit = units[k];
             const std::size_t n = unit.scalars.size();
-            bool reaches = false;
+            float most = 0;
             if (unit.number) {
-                reaches = entryHasNumber && vocabNumber[v] == *unit.number;
+                // The same number scores 1 at most.
+                if (entryHasNumber && vocabNumber[v] == *unit.number) most = 1.0f;
             } else if (!entryHasNumber && n > 0) {
                 const std::uint64_t missing = unitMasks[k] & ~mask;
                 if (missing != 0 && (n <= 3 || !hasAtMostBits(missing, n < 8 ? 1 : 2))) continue;
-                if (!read) {
-                    vocabChars.copy(vocabStart[v], vocabStart[v + 1], entry);
-                    read = true;
-                }
-                if (entry.empty()) continue;
-                const std::span<const char32_t> u = unit.scalars;
-                reaches = containsAt(entry, u, 0) ||
-                          (n >= 3 && ((n < entry.size() && std::search(entry.begin() + 1, entry.end(), u.begin(),
-                                                                       u.end()) != entry.end()) ||
-                                      (n != 3 && typo.typoPrefixMatches(u, entry, n < 8 ? 1 : 2)) ||
-                                      (n < entry.size() && isSubsequence(u, entry))));
+                const std::span<const char32_t> e = entry(), u = unit.scalars;
+                if (e.empty()) continue;
+                const bool reaches =
+                    containsAt(e, u, 0) ||
+                    (n >= 3 && ((n < e.size() && std::search(e.begin() + 1, e.end(), u.begin(), u.end()) != e.end()) ||
+                                (n != 3 && typo.typoPrefixMatches(u, e, n < 8 ? 1 : 2)) ||
+                                (n < e.size() && isSubsequence(u, e))));
+                if (reaches) most = unitBound(unit, e);
             }
             // A synonym's word counts 0.9 of what it scores.
-            if (reaches) {
-                if (!read) {
-                    vocabChars.copy(vocabStart[v], vocabStart[v + 1], entry);
-                    read = true;
-                }
-                bound = std::max({bound, k == 0 ? unitBound(unit, entry) : unitBound(unit, entry) * 0.9f,
-                                  startsPhrase[k] ? 0.9f : 0.0f});
-            }
+            if (most > 0) bound = std::max({bound, k == 0 ? most : most * 0.9f, startsPhrase[k] ? 0.9f : 0.0f});
         }
         if (bound > 0) mark(v, postingStart, postings, postingFields, bound);
     }
@@ -280,7 +272,7 @@ std::optional<std::vector<SearchSnapshot::Row>> Layout::rank(std::string_view te
             chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
         } else {
             chosen = reach[required.front()].items;
-            for (const std::size_t t : required)
+            for (const std::size_t t : std::span(required).subspan(1))
                 std::erase_if(chosen, [&](std::int32_t i) { return reach[t].boundOf(i) == 0; });
         }
         for (const std::int32_t i : chosen) {
@@ -290,14 +282,13 @@ std::optional<std::vector<SearchSnapshot::Row>> Layout::rank(std::string_view te
             candidates.push_back({.item = i, .wordBound = bound});
         }
     }
-    // Nothing the words reach: no rows (and an index without words cannot
-    // take a query that has some).
+    // Nothing the words reach: no rows.
     if (candidates.empty()) return std::vector<Row>{};
 
     // What each can score at most, as the index bounds a candidate's text
-    // score: the words' mean at most 0.7 of it, the structure of its title
-    // or alias at most the share the query's words can cover of its
-    // shortest one, 0.1 for its first word and 0.1 besides.
+    // score: the words' most for their mean, and for the structure of its
+    // title or alias the share the query's words can cover of its shortest
+    // one, in order and led by the first word.
     std::optional<std::size_t> coverable = 0;
     for (std::size_t t = 0; t < tokens && coverable; ++t)
         if (const auto most = coverableBy(words[t], synonyms))
@@ -316,9 +307,9 @@ std::optional<std::vector<SearchSnapshot::Row>> Layout::rank(std::string_view te
                                      : coverable
                                          ? std::min(1.0, static_cast<double>(*coverable) / static_cast<double>(whole))
                                          : 1.0;
-                structure = ratio * 0.1 + 0.1 + 0.1;
+                structure = Matcher::structureScore(ratio, true, true);
             }
-            textBound = std::min(static_cast<double>(c.wordBound) * 0.7 + structure, 1.0);
+            textBound = Matcher::textScore(c.wordBound, structure);
         }
         c.total = textBound * 100 + boostBound[i];
     }
@@ -355,9 +346,7 @@ std::optional<std::vector<SearchSnapshot::Row>> Layout::rank(std::string_view te
     std::sort(candidates.begin(), candidates.end(), stronger);
 
     // The strongest candidates are indexed first, with the exact ones and
-    // the items each needs beside it; the rows stand once the weakest of
-    // them outranks the most any candidate left out could score (with a
-    // margin of one step for rounding). Else more are taken.
+    // the items each needs beside it; more are taken until the rows stand.
     std::size_t taken = std::max<std::size_t>(64, 4 * limit);
     for (;;) {
         std::vector<std::int32_t> global;
@@ -385,13 +374,10 @@ std::optional<std::vector<SearchSnapshot::Row>> Layout::rank(std::string_view te
         // Once the rows are full, a candidate left out whose most falls
         // below the last row's standing (by a margin of one step for
         // rounding) cannot take its place; nor can any weaker one. Those
-        // above it are taken next, which only raises the standing.
-        const Ranked::Standing& worst = ranked->worst;
+        // above it are taken next, which only raises the standing. What is
+        // left out is never exact.
         const auto outranked = [&](const Candidate& c) {
-            // What is left out is never exact.
-            const auto standing = std::pair(worst.isAvailable, worst.isExact);
-            const auto most = std::pair(c.isAvailable, false);
-            return standing != most ? standing > most : c.total * 1000 < static_cast<double>(worst.quantizedScore) - 1;
+            return !ranked->worst.canBePassedBy(c.isAvailable, false, c.total);
         };
         if (outranked(candidates[c])) return std::move(ranked->rows);
         while (c < candidates.size() && !outranked(candidates[c])) ++c;

@@ -270,13 +270,8 @@ void Ranker::rank(std::string_view query, const SearchScope& scope, std::size_t 
     standings.clear();
     const auto lower = [](const Standing& a, const Standing& b) { return a > b; };
     const auto canPlace = [&](const Bounded& bound) {
-        if (standings.size() < limit) return true;
-        // Rounding is monotonic, so the bound's total is at least the
-        // score's; quantizing is left out with a margin of one step.
-        const Standing& worst = standings.front();
-        if (std::tie(bound.isAvailable, bound.isExact) != std::tie(worst.isAvailable, worst.isExact))
-            return std::tie(bound.isAvailable, bound.isExact) > std::tie(worst.isAvailable, worst.isExact);
-        return !(bound.total * 1000 < static_cast<double>(worst.quantizedScore) - 1);
+        return standings.size() < limit ||
+               standings.front().canBePassedBy(bound.isAvailable, bound.isExact, bound.total);
     };
     const auto rate = [&](const Bounded& bound) {
         const SearchIndex::Candidate& candidate = candidates[static_cast<std::size_t>(bound.candidate)];

@@ -26,6 +26,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -188,6 +189,25 @@ public:
     void rank(std::string_view query, const SearchScope& scope, std::size_t limit,
               std::vector<RankedResult>& out) const;
 
+    // What comes before the tie-breaks in the order of rows: rows with a
+    // lower key can be left out once `limit` rows have a higher one.
+    struct Standing {
+        bool isAvailable = true;
+        bool isExact = false;
+        std::int64_t quantizedScore = 0;
+
+        // Whether a row scoring at most `most`, available and exact as
+        // given, can stand level with this one or above it. Rounding is
+        // monotonic, so the most is at least the score; quantizing is left
+        // out with a margin of one step.
+        bool canBePassedBy(bool available, bool exact, double most) const {
+            if (std::tie(available, exact) != std::tie(isAvailable, isExact))
+                return std::tie(available, exact) > std::tie(isAvailable, isExact);
+            return !(most * 1000 < static_cast<double>(quantizedScore) - 1);
+        }
+        friend auto operator<=>(const Standing&, const Standing&) = default;
+    };
+
     // The score parts of an item without query memory; with `asFamily` the
     // best learning total of the item's family.
     ScoreBreakdown breakdown(std::int32_t item, double textScore, bool asFamily = true) const;
@@ -278,16 +298,6 @@ private:
         double total = 0;
         std::int32_t candidate = 0;  // in the candidates
         std::int32_t memo = -1;      // in the remembered items, or -1
-    };
-
-    // What comes before the tie-breaks in the order of rows: rows with a
-    // lower key can be left out once `limit` rows have a higher one.
-    struct Standing {
-        bool isAvailable = true;
-        bool isExact = false;
-        std::int64_t quantizedScore = 0;
-
-        friend auto operator<=>(const Standing&, const Standing&) = default;
     };
 
     // Buffers kept between keystrokes; a copy starts with empty ones.

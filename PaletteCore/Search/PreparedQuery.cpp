@@ -299,8 +299,7 @@ private:
                 if (n == v) {
                     write(unit.row, i, 1.0f, n, MatchKind::exact, k);
                 } else {
-                    const float score = static_cast<float>(n) * 0.3f / static_cast<float>(v) + 0.6f;
-                    write(unit.row, i, score, n, MatchKind::prefix, k);
+                    write(unit.row, i, prefixScore(n, v), n, MatchKind::prefix, k);
                 }
                 continue;
             }
@@ -316,13 +315,6 @@ private:
             if (n < v && w[0] == first && isSubsequence(u, n, w, v))
                 write(unit.row, i, 0.3f, n, MatchKind::subsequence, k);
         }
-    }
-
-    // Whether at most `count` bits are set: without a population count,
-    // which this build makes a library call.
-    static bool hasAtMostBits(std::uint64_t bits, int count) {
-        for (int k = 0; k < count && bits != 0; ++k) bits &= bits - 1;
-        return bits == 0;
     }
 
     // Numbers match numeric entries only: a signed unit the same sign, an

@@ -27,6 +27,11 @@ enum class MatchKind : std::uint8_t {
 std::optional<MatchKind> matchKindFromRawValue(std::uint8_t raw);
 // exact, prefix and number: the match starts at the word's first character.
 bool isPrefixLike(MatchKind kind);
+// What a unit of `length` characters scores as the start of a longer word
+// of `wordLength`: more the more of the word it spells.
+inline float prefixScore(std::size_t length, std::size_t wordLength) {
+    return static_cast<float>(length) * 0.3f / static_cast<float>(wordLength) + 0.6f;
+}
 
 // Scratch rows of the typo distance, kept for every vocabulary word a unit
 // is compared with.

@@ -26,6 +26,13 @@ namespace vexmoor {
 // other scalar bit (c mod 27) + 36. A query word needing a bit that a
 // vocabulary word lacks cannot be found in it, which one AND tells.
 std::uint64_t characterMask(std::span<const char32_t> scalars);
+// Whether at most `count` bits are set: the characters of a mask that a
+// typo can account for. Without a population count, which this build makes
+// a library call.
+inline bool hasAtMostBits(std::uint64_t bits, int count) {
+    for (int k = 0; k < count && bits != 0; ++k) bits &= bits - 1;
+    return bits == 0;
+}
 
 class Matcher;
 class TitleWords;
@@ -93,6 +100,10 @@ public:
     const std::vector<std::int32_t>& fieldCompoundEnd() const { return fieldCompoundEnd_; }
     // Vocabulary ids of each field's words, field after field.
     const std::vector<std::int32_t>& fieldWords() const { return fieldWords_; }
+    // The characters a field's coverage is measured against: those of its
+    // words other than stop words, or of all its words when it has only
+    // stop words.
+    const std::vector<std::int32_t>& fieldCoverableLength() const { return fieldCoverableLength_; }
 
     // Compounds: words split from one source word, joined again.
     const std::vector<std::int32_t>& compoundVocab() const { return compoundVocab_; }
@@ -273,9 +284,6 @@ private:
     // collapse).
     static constexpr std::uint8_t hiddenAsMerged = 1, hiddenInFamily = 2;
     std::vector<std::uint8_t> itemHidden_;
-    // Per field, the characters its coverage is measured against: those of
-    // its words other than stop words, or of all its words when it has
-    // only stop words.
     std::vector<std::int32_t> fieldCoverableLength_;
     ExactKeyMap exactKeys_;
     std::unordered_map<ItemRef, std::int32_t> refIndex_;

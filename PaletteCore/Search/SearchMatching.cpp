@@ -205,12 +205,12 @@ double Matcher::structure(std::int32_t field) {
     else if (allLength > 0)
         ratio = static_cast<double>(allCovered) / static_cast<double>(allLength);
 
-    double firstWord = 0;
+    bool firstWordLeads = false;
     if (!choices_.empty() && count > 0) {
         const Candidate c = candidate(0, field, 0);
-        if (c.score > 0 && c.isPrefixLike) firstWord = 0.1;
+        firstWordLeads = c.score > 0 && c.isPrefixLike;
     }
-    return ratio * 0.1 + (inOrder ? 0.1 : 0.0) + firstWord;
+    return structureScore(ratio, inOrder, firstWordLeads);
 }
 
 void Matcher::cover(const Choice& choice, std::size_t token, std::int32_t field) {
@@ -441,8 +441,7 @@ std::optional<TextMatch> SearchIndex::rate(const PreparedQuery& query, const Can
         }
     }
     const float average = total / static_cast<float>(counted);
-    const double textScore = std::min(static_cast<double>(average) * 0.7 + structure, 1.0);
-    return TextMatch{.item = item, .textScore = textScore, .isExact = candidate.isExact};
+    return TextMatch{.item = item, .textScore = Matcher::textScore(average, structure), .isExact = candidate.isExact};
 }
 
 void SearchIndex::candidates(const PreparedQuery& query, const SearchScope& scope, Matcher& matcher,
@@ -538,7 +537,7 @@ void SearchIndex::candidates(const PreparedQuery& query, const SearchScope& scop
             for (std::int32_t c = fieldCompoundStart_[at(f)]; c < fieldCompoundEnd_[at(f)] && !leads; ++c)
                 leads = compoundFirst_[at(c)] == 0 && startsWith(compoundVocab_[at(c)]);
         }
-        return ratio * 0.1 + 0.1 + (leads ? 0.1 : 0.0);
+        return Matcher::structureScore(ratio, true, leads);
     };
 
     // The `all` scope, the common one, is told by the item's bits alone.
@@ -572,9 +571,7 @@ void SearchIndex::candidates(const PreparedQuery& query, const SearchScope& scop
                 while (nextExact < exact->size() && (*exact)[nextExact] < item) ++nextExact;
                 isExact = nextExact < exact->size() && (*exact)[nextExact] == item;
             }
-            out.push_back({.item = item,
-                           .textBound = std::min(static_cast<double>(average) * 0.7 + structure, 1.0),
-                           .isExact = isExact});
+            out.push_back({.item = item, .textBound = Matcher::textScore(average, structure), .isExact = isExact});
         }
 }
 

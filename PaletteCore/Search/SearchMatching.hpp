@@ -4,6 +4,7 @@
 #include "PaletteCore/Search/SearchIndex.hpp"
 #include "PaletteCore/Search/TextNormalizer.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -74,6 +75,17 @@ public:
     // title and alias 1.0, plug-in type 0.7, vendor, menu path and
     // collection 0.6, category 0.5.
     static float fieldWeight(SearchIndex::FieldKind kind);
+    // An item's text score: 0.7 of its words' mean score, with the
+    // structure of its best title or alias; 1 at most.
+    static double textScore(float wordMean, double structure) {
+        return std::min(static_cast<double>(wordMean) * 0.7 + structure, 1.0);
+    }
+    // The structure of a title or alias field, 0...0.3: 0.1 for the share
+    // of its characters the words cover (0...1), 0.1 when they come in
+    // order, 0.1 when the first word starts the field.
+    static double structureScore(double coverage, bool inOrder, bool firstWordLeads) {
+        return coverage * 0.1 + (inOrder ? 0.1 : 0.0) + (firstWordLeads ? 0.1 : 0.0);
+    }
 
     // Empty; `reset` before use.
     Matcher() = default;

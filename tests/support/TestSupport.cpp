@@ -55,6 +55,14 @@ std::string readFile(const std::filesystem::path& path) {
     return out.str();
 }
 
+std::size_t textFieldAt(std::string_view bytes, std::string_view text) {
+    const auto length = static_cast<std::uint32_t>(text.size());
+    std::string field(reinterpret_cast<const char*>(&length), sizeof length);
+    field.append(text);
+    const std::size_t at = bytes.find(field);
+    return at == std::string_view::npos ? at : at + sizeof length;
+}
+
 void writeFile(const std::filesystem::path& path, std::string_view contents) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(contents.data(), static_cast<std::streamsize>(contents.size()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -39,6 +40,10 @@ std::filesystem::path sourcePath(const std::string& relative);
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view contents);
+// Where the first text field of exactly `text` (its 32-bit length, then
+// its bytes, as records of the search snapshot store it) begins in
+// `bytes`, past its length; npos when there is none.
+std::size_t textFieldAt(std::string_view bytes, std::string_view text);
 // A sparse file of `size` bytes that begins with `head`: no disk used.
 void writeSparseFile(const std::filesystem::path& path, std::string_view head, std::uint64_t size);
 // How many bytes of a file the page cache holds: about what was read of it

@@ -204,7 +204,10 @@ TEST(SearchSnapshot, FiltersCategoriesAsTheWholeIndex) {
         EXPECT_EQ(snapshot->categoryFilter(text), ranker.index().categoryFilter(text)) << text;
 }
 
-// Any change to the file, however small, and a file of another format.
+// What opening checks: the size, the header, the block table and the
+// blocks it reads, which in so small a file hold a byte from its middle;
+// a block only a query reads is checked then
+// (ADamagedBlockIsRefusedWhenAQueryReadsIt).
 TEST(SearchSnapshot, ADamagedFileIsRefused) {
     const std::vector<SearchItem> items = {test::commandItem("Edit", "Undo"), test::pluginItem("P1", "Reverb")};
     const std::string bytes =
@@ -227,13 +230,13 @@ TEST(SearchSnapshot, ADamagedFileIsRefused) {
         {"the last byte changed", flipped(bytes.size() - 1)},
         {"the format changed", flipped(8)},
         {"another kind of file", flipped(0)},
-        {"the header alone", bytes.substr(0, 32)},
+        {"the header alone", bytes.substr(0, snapshotfile::snapshotHeaderSize)},
     };
     test::TempDir dir;
     const fs::path file = dir / "offline-search.snapshot";
     for (const auto& [name, damaged] : cases) {
         EXPECT_FALSE(SearchSnapshot::fromBytes(damaged)) << name;
-        // Mapped, its checksum is taken from the file.
+        // Mapped, the same checks read the file itself.
         test::writeFile(file, damaged);
         EXPECT_FALSE(SearchSnapshot::open(file, anOrigin)) << name;
     }
@@ -261,11 +264,7 @@ struct BlockFixture {
         anOrigin, test::RankerSetup().make(test::indexOf(items, Synonyms::standard())), catalogOf(items));
     std::uint64_t sectionsEnd = snapshotfile::sectionsEnd(bytes);
     std::string title = items[200].title;
-    std::size_t titleAt = [&] {
-        const auto length = static_cast<std::uint32_t>(title.size());
-        const std::size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&length), sizeof length) + title);
-        return at == std::string::npos ? at : at + sizeof length;
-    }();
+    std::size_t titleAt = test::textFieldAt(bytes, title);
 };
 
 // A byte damaged after the file was written: a query that reads its block
@@ -275,7 +274,7 @@ struct BlockFixture {
 TEST(SearchSnapshot, ADamagedBlockIsRefusedWhenAQueryReadsIt) {
     const BlockFixture f;
     ASSERT_NE(f.titleAt, std::string::npos);
-    ASSERT_GT(f.titleAt, f.bytes.size() / 8) << "the title lies beyond the blocks read at open";
+    ASSERT_GT(f.titleAt, f.bytes.size() / 8) << "the title lies deep in the file";
     const auto flipped = [&](std::size_t at) {
         std::string damaged = f.bytes;
         damaged[at] = static_cast<char>(damaged[at] ^ 0x01);

@@ -62,11 +62,19 @@ TEST(SearchIndexFactoryTest, EmptyCatalogGivesTheNineAppActions) {
 // the index and from the list the offline tool names its snapshot by.
 TEST(SearchIndexFactoryTest, WithoutTheMenuMapEveryOtherAppActionIsOffered) {
     using Offer = SearchIndexFactory::MenuMapOffer;
-    for (const Offer offer : {Offer::offered, Offer::unavailable}) {
-        SCOPED_TRACE(offer == Offer::offered ? "offered" : "unavailable");
+    using enum AppAction;
+    const struct {
+        Offer offer;
         std::vector<AppAction> expected;
-        for (const AppAction action : allCases<AppAction>())
-            if (action != AppAction::buildMenuMap || offer == Offer::offered) expected.push_back(action);
+    } cases[] = {
+        {Offer::offered,
+         {openSettings, regenerate, startRecording, stopRecording, showHelp, buildMenuMap, openDataFolder, openLog,
+          quit}},
+        {Offer::unavailable,
+         {openSettings, regenerate, startRecording, stopRecording, showHelp, openDataFolder, openLog, quit}},
+    };
+    for (const auto& [offer, expected] : cases) {
+        SCOPED_TRACE(offer == Offer::offered ? "offered" : "unavailable");
         EXPECT_EQ(SearchIndexFactory::offeredActions(offer), expected);
 
         const SearchIndex index =

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vexmoor {
@@ -37,14 +38,12 @@ void replaceIn(const fs::path& file, const std::string& from, const std::string&
     test::writeFile(file, text.replace(at, from.size(), to));
 }
 
-// The first text field of exactly `text` in a snapshot: a title in its
-// item's record or its command's, which a query printing it reads.
-std::size_t textFieldIn(const fs::path& file, const std::string& text) {
-    const auto length = static_cast<std::uint32_t>(text.size());
-    const std::size_t at =
-        test::readFile(file).find(std::string(reinterpret_cast<const char*>(&length), sizeof length) + text);
-    EXPECT_NE(at, std::string::npos) << text;
-    return at + sizeof length;
+// What tells a file written anew from one left as it was: its inode and
+// when it was last written.
+std::tuple<ino_t, std::int64_t, std::int64_t> writtenAs(const fs::path& file) {
+    struct stat s {};
+    EXPECT_EQ(::stat(file.c_str(), &s), 0) << file;
+    return {s.st_ino, s.st_mtim.tv_sec, s.st_mtim.tv_nsec};
 }
 
 void flipByte(const fs::path& file, std::size_t at) {
@@ -115,15 +114,25 @@ TEST(SearchSnapshotTool, ADamagedOrStaleSnapshotGivesTheAnswerOfAHomeWithoutOne)
     const Case cases[] = {
         {"damaged in the middle",
          {"find", "undo"},
-         [&](const fs::path& home) { flipByte(test::searchSnapshotFile(home), fs::file_size(test::searchSnapshotFile(home)) / 2); }},
+         [&](const fs::path& home) {
+             flipByte(test::searchSnapshotFile(home), fs::file_size(test::searchSnapshotFile(home)) / 2);
+         }},
         {"damaged in its last byte",
          {"find", "tempo", "--json"},
-         [&](const fs::path& home) { flipByte(test::searchSnapshotFile(home), fs::file_size(test::searchSnapshotFile(home)) - 1); }},
+         [&](const fs::path& home) {
+             flipByte(test::searchSnapshotFile(home), fs::file_size(test::searchSnapshotFile(home)) - 1);
+         }},
         {"cut short",
          {"find", "/m", "tidy"},
-         [&](const fs::path& home) { fs::resize_file(test::searchSnapshotFile(home), fs::file_size(test::searchSnapshotFile(home)) - 8); }},
-        {"not a snapshot", {"find", "redo"}, [&](const fs::path& home) { test::writeFile(test::searchSnapshotFile(home), "{}"); }},
-        {"empty", {"find", "select"}, [&](const fs::path& home) { test::writeFile(test::searchSnapshotFile(home), ""); }},
+         [&](const fs::path& home) {
+             fs::resize_file(test::searchSnapshotFile(home), fs::file_size(test::searchSnapshotFile(home)) - 8);
+         }},
+        {"not a snapshot",
+         {"find", "redo"},
+         [&](const fs::path& home) { test::writeFile(test::searchSnapshotFile(home), "{}"); }},
+        {"empty",
+         {"find", "select"},
+         [&](const fs::path& home) { test::writeFile(test::searchSnapshotFile(home), ""); }},
         {"made from another catalog",
          {"find", "select"},
          [&](const fs::path& home) {
@@ -132,7 +141,8 @@ TEST(SearchSnapshotTool, ADamagedOrStaleSnapshotGivesTheAnswerOfAHomeWithoutOne)
              test::fillDataFolder(other.path());
              replaceIn(data(other.path()) / "catalog-cache-cubase-14.json", "Select Everything", "Select Every Item");
              test::runTool({"find", "select"}, other.path());
-             fs::copy_file(test::searchSnapshotFile(other.path()), test::searchSnapshotFile(home), fs::copy_options::overwrite_existing);
+             fs::copy_file(test::searchSnapshotFile(other.path()), test::searchSnapshotFile(home),
+                           fs::copy_options::overwrite_existing);
          }},
         {"the library changed since",
          {"find", "wipe"},
@@ -175,13 +185,9 @@ TEST(SearchSnapshotTool, ADamagedOrStaleSnapshotGivesTheAnswerOfAHomeWithoutOne)
         // reads as it is.
         const fs::path snapshot = test::searchSnapshotFile(home.path());
         EXPECT_TRUE(SearchSnapshot::fromBytes(test::readFile(snapshot)));
-        struct stat left {};
-        ASSERT_EQ(::stat(snapshot.c_str(), &left), 0);
+        const auto left = writtenAs(snapshot);
         EXPECT_EQ(printed(test::runTool(c.words, home.path(), {.locale = c.locale})), printed(expected));
-        struct stat read {};
-        ASSERT_EQ(::stat(snapshot.c_str(), &read), 0);
-        EXPECT_EQ(read.st_ino, left.st_ino);
-        EXPECT_EQ(read.st_mtim.tv_nsec, left.st_mtim.tv_nsec);
+        EXPECT_EQ(writtenAs(snapshot), left);
     }
 }
 
@@ -195,9 +201,9 @@ bool holdsWhole(const std::string& bytes) {
 // a few hundred commands: the run that reads it prints the answer of the
 // whole index and writes the snapshot anew.
 TEST(SearchSnapshotTool, ADamagedBlockIsFoundByTheQueryThatReadsItAndTheSnapshotWrittenAnew) {
-    const std::vector<std::string> words = {"Alpha", "Bravo",  "Cobalt", "Delta",  "Ember", "Falcon", "Garnet",
+    const std::vector<std::string> words = {"Alpha",  "Bravo",  "Cobalt",  "Delta",   "Ember",   "Falcon", "Garnet",
                                             "Harbor", "Indigo", "Juniper", "Kestrel", "Lantern", "Meadow", "Nimbus",
-                                            "Orchid", "Pebble", "Quartz", "Raven",  "Saffron", "Tundra"};
+                                            "Orchid", "Pebble", "Quartz",  "Raven",   "Saffron", "Tundra"};
     Catalog catalog;
     for (std::size_t i = 0; i < 400; ++i) {
         const std::string name = words[i % 20] + " " + words[i / 20] + " Motion";
@@ -215,7 +221,9 @@ TEST(SearchSnapshotTool, ADamagedBlockIsFoundByTheQueryThatReadsItAndTheSnapshot
     ASSERT_NE(first.out.find(title), std::string::npos) << printed(first);
 
     const fs::path file = test::searchSnapshotFile(home.path());
-    flipByte(file, textFieldIn(file, title) + 1);
+    const std::size_t titleAt = test::textFieldAt(test::readFile(file), title);
+    ASSERT_NE(titleAt, std::string::npos) << title;
+    flipByte(file, titleAt + 1);
     ASSERT_TRUE(SearchSnapshot::fromBytes(test::readFile(file))) << "a block read at open";
     ASSERT_FALSE(holdsWhole(test::readFile(file)));
 
@@ -235,14 +243,10 @@ TEST(SearchSnapshotTool, TheNextRunReadsTheSnapshotAndPrintsTheSame) {
                                                   {"find", "/c", "edit"}}) {
         SCOPED_TRACE(words[1]);
         const test::ToolRun first = test::runTool(words, home.path());
-        struct stat written {};
-        ASSERT_EQ(::stat(test::searchSnapshotFile(home.path()).c_str(), &written), 0);
+        const auto written = writtenAs(test::searchSnapshotFile(home.path()));
         const test::ToolRun second = test::runTool(words, home.path());
         EXPECT_EQ(printed(second), printed(first));
-        struct stat read {};
-        ASSERT_EQ(::stat(test::searchSnapshotFile(home.path()).c_str(), &read), 0);
-        EXPECT_EQ(read.st_ino, written.st_ino);
-        EXPECT_EQ(read.st_mtim.tv_nsec, written.st_mtim.tv_nsec);
+        EXPECT_EQ(writtenAs(test::searchSnapshotFile(home.path())), written);
     }
 }
 
