@@ -14,7 +14,6 @@
 #include "Vexmoor/Controls/RegularAppWindows.hpp"
 #include "Vexmoor/Controls/widgets/ElidedLabel.hpp"
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
-#include "Vexmoor/Settings/InterfaceTranslations.hpp"
 #include "Vexmoor/Settings/MacrosTabModel.hpp"
 #include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
@@ -42,22 +41,6 @@
 
 namespace vexmoor {
 namespace {
-
-// The interface's texts in one language while it lives.
-class FitLanguage {
-public:
-    explicit FitLanguage(bool spanish) : saved_(Localization::bundle()) {
-        Localization::setBundle(
-            spanish ? InterfaceTranslations::load(AppLanguage::spanish, test::sourcePath("resources/translations"))
-                    : std::make_shared<TranslationBundle>());
-    }
-    ~FitLanguage() { Localization::setBundle(saved_); }
-    FitLanguage(const FitLanguage&) = delete;
-    FitLanguage& operator=(const FitLanguage&) = delete;
-
-private:
-    Localization::Bundle saved_;
-};
 
 // Something in every section of every tab: favorites, hidden entries and
 // aliases, a chain, a macro with a step of each kind, quick actions, Cubase
@@ -291,7 +274,7 @@ TEST(SettingsTabsFitTest, EveryTabFitsTheWindowInEnglishAndSpanishAtItsFirstAndS
                            SettingsRootView::minimumContentSize};
     for (const bool spanish : {false, true}) {
         SCOPED_TRACE(spanish ? "Spanish" : "English");
-        const FitLanguage language(spanish);
+        const settingskit::ShownLanguage language(spanish ? AppLanguage::spanish : AppLanguage::english);
         for (const FitCase& c : fitCases()) {
             SCOPED_TRACE(c.name);
             FitRig rig(c.restage);
@@ -419,7 +402,7 @@ bool scrollToEnd(QWidget& tab) {
 // Each tab at the window's first size, and where it scrolls, scrolled to
 // its end.
 TEST(SettingsTabsFitReviewImagesTest, EveryTabInSpanishInBothAppearances) {
-    const FitLanguage language(true);
+    const settingskit::ShownLanguage language(AppLanguage::spanish);
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         const std::string suffix = appearance == Appearance::dark ? "dark" : "light";
         const settingskit::ReviewAppearance shown(appearance);

@@ -13,7 +13,6 @@
 #include "Vexmoor/Controls/RegularAppWindows.hpp"
 #include "Vexmoor/Onboarding/widgets/OnboardingView.hpp"
 #include "Vexmoor/Onboarding/widgets/OnboardingWindowController.hpp"
-#include "Vexmoor/Settings/InterfaceTranslations.hpp"
 #include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
 #include "Vexmoor/Settings/widgets/AdvancedTab.hpp"
@@ -69,21 +68,6 @@
 
 namespace vexmoor {
 namespace {
-
-// The shipped Spanish while it lives, as the app loads it at launch.
-class SpanishShown {
-public:
-    SpanishShown() : saved_(Localization::bundle()) {
-        Localization::setBundle(
-            InterfaceTranslations::load(AppLanguage::spanish, test::sourcePath("resources/translations")));
-    }
-    ~SpanishShown() { Localization::setBundle(saved_); }
-    SpanishShown(const SpanishShown&) = delete;
-    SpanishShown& operator=(const SpanishShown&) = delete;
-
-private:
-    Localization::Bundle saved_;
-};
 
 // What a case opens, or why it did not open: a dialog that stops opening
 // fails its own case instead of ending the program.
@@ -354,7 +338,7 @@ TEST(QtTextsTest, QtsOwnWordsFollowTheInterfacesLanguage) {
     EXPECT_EQ(translators, 1);
 
     {
-        const SpanishShown spanish;
+        const settingskit::ShownLanguage spanish(AppLanguage::spanish);
         const struct {
             const char* context;
             const char* text;
@@ -708,7 +692,7 @@ std::vector<SpanishWindowCase> spanishWindowCases() {
 }
 
 TEST(SpanishWindowsTest, NoDialogSheetOrMenuShowsEnglish) {
-    const SpanishShown spanish;
+    const settingskit::ShownLanguage spanish(AppLanguage::spanish);
     const settingskit::ReviewAppearance light(Appearance::light);
     for (const SpanishWindowCase& c : spanishWindowCases()) {
         SCOPED_TRACE(c.name);
