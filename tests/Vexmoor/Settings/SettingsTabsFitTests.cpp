@@ -278,7 +278,7 @@ TEST(SettingsTabsFitTest, EveryTabFitsTheWindowInEnglishAndSpanishAtItsFirstAndS
         for (const FitCase& c : fitCases()) {
             SCOPED_TRACE(c.name);
             FitRig rig(c.restage);
-            showFitCase(rig, c);
+            ASSERT_NO_FATAL_FAILURE(showFitCase(rig, c));
             for (const QSize& size : sizes) {
                 SCOPED_TRACE(std::to_string(size.width()) + "×" + std::to_string(size.height()));
                 rig.window().resize(size);
@@ -408,7 +408,7 @@ TEST(SettingsTabsFitReviewImagesTest, EveryTabInSpanishInBothAppearances) {
         const settingskit::ReviewAppearance shown(appearance);
         for (const FitCase& c : fitCases()) {
             FitRig rig(c.restage);
-            showFitCase(rig, c);
+            ASSERT_NO_FATAL_FAILURE(showFitCase(rig, c));
             const std::string name = std::string("settings-tab-") + c.name;
             test::saveReviewImage(rig.window(), name + "-" + suffix + "-es.png");
             if (scrollToEnd(rig.tab())) test::saveReviewImage(rig.window(), name + "-end-" + suffix + "-es.png");
