@@ -34,6 +34,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -447,12 +450,19 @@ struct SpanishSettingsRig {
 // An empty folder at the same path on every machine, for the file chooser
 // to show in its review image: a temporary folder's name changes from run to
 // run, and the chooser would otherwise open where the process was started.
-// Removed when it goes, unless something was put in it meanwhile.
+// One that is there already is used only when it is an empty folder of this
+// user's, so the image shows nothing of someone else's; removed when it goes.
 class SpanishChooserFolder {
 public:
     SpanishChooserFolder() {
-        std::error_code ignored;
-        std::filesystem::create_directory(path_, ignored);
+        std::error_code error;
+        if (std::filesystem::create_directory(path_, error)) return;
+        if (error) throw std::runtime_error(path_.string() + " cannot be made: " + error.message());
+        struct stat status {};
+        if (::lstat(path_.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+            throw std::runtime_error(path_.string() + " is there and is no folder of this user's");
+        if (!std::filesystem::is_empty(path_, error))
+            throw std::runtime_error(path_.string() + " is there and not empty");
     }
     ~SpanishChooserFolder() {
         std::error_code ignored;
