@@ -285,8 +285,7 @@ TEST(SettingsTabsFitTest, EveryTabFitsTheWindowInEnglishAndSpanishAtItsFirstAndS
                 test::settleEvents();
                 ASSERT_EQ(rig.window().size(), size);
                 QWidget& tab = rig.tab();
-                // The tab has the window's width less the sidebar and its divider.
-                EXPECT_EQ(tab.width(), size.width() - SettingsRootView::sidebarWidth - 1);
+                EXPECT_EQ(tab.width(), settingskit::tabWidthInWindow(size.width()));
                 const auto problems = fitProblems(tab);
                 EXPECT_TRUE(problems.empty()) << joinedProblems(problems);
             }

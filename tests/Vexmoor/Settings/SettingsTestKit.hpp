@@ -10,6 +10,7 @@
 #include "PaletteCore/Support/Localization.hpp"
 #include "Vexmoor/Settings/InterfaceTranslations.hpp"
 #include "Vexmoor/Settings/SettingsSystem.hpp"
+#include "Vexmoor/Settings/widgets/SettingsRootView.hpp"
 #include "Vexmoor/Settings/widgets/SettingsTabViews.hpp"
 #include "Vexmoor/Settings/widgets/SettingsWindowController.hpp"
 #include "support/ForwardingEngine.hpp"
@@ -230,6 +231,13 @@ inline SettingsWindowController::Dependencies windowDependencies(std::shared_ptr
         .views = withGeneralTabs(SettingsTabViews::standard(executor), executor),
     };
 }
+
+// The width of a tab in a settings window `windowWidth` wide: the window's
+// less the sidebar and its divider.
+constexpr int tabWidthInWindow(int windowWidth) { return windowWidth - SettingsRootView::sidebarWidth - 1; }
+// A tab's width in the window at its first width and at its narrowest.
+constexpr int firstTabWidth = tabWidthInWindow(SettingsWindowController::defaultWidth);
+constexpr int narrowestTabWidth = tabWidthInWindow(SettingsRootView::minimumContentSize.width());
 
 // The interface in `language`, from the shipped translations as the app
 // loads them at launch, while it lives.
