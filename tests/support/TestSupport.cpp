@@ -100,29 +100,25 @@ void makeFifo(const std::filesystem::path& path) {
 }
 
 bool returnsWithoutAWriter(const std::filesystem::path& fifo, const std::function<void()>& body) {
-    auto finished = std::make_shared<std::promise<void>>();
-    auto done = finished->get_future();
-    std::thread runner([&body, finished] {
+    std::promise<void> finished;
+    auto done = finished.get_future();
+    std::thread runner([&body, &finished] {
         try {
             body();
         } catch (...) {
             // The caller's checks look at what it did; a throw is an answer.
         }
-        finished->set_value();
+        finished.set_value();
     });
     const bool returned = done.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
     // A writer that opens and closes at once: a reader held in open() goes
-    // on, and its reads then end.
-    for (int tries = 0; !returned && done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready;
-         ++tries) {
+    // on, and its reads then end. Again until the body is back: the thread
+    // uses the caller's locals, so it is joined, never left running.
+    while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
         const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (writer >= 0) ::close(writer);
-        if (tries > 600) break;
     }
-    if (done.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-        runner.join();
-    else
-        runner.detach();
+    runner.join();
     return returned;
 }
 

@@ -52,10 +52,11 @@ std::uint64_t cachedBytes(const std::filesystem::path& path);
 
 // A FIFO at `path` that nothing writes to: opened or read, it blocks.
 void makeFifo(const std::filesystem::path& path);
-// Runs `body` on a thread of its own and waits for it, a whole minute at
-// most. A body still held then, in open() or read() of the FIFO at `fifo`,
-// is let go by opening the FIFO's other end (so the test ends), and the
-// answer is false: the body waited on the FIFO.
+// Runs `body` on a thread of its own and answers whether it returned within
+// a minute; false: the body waited on the FIFO at `fifo`. A body held then
+// in open() or read() of the FIFO is let go by opening the FIFO's other end,
+// again until it returns, and the thread is always joined: a body held by
+// anything else holds the test until its time limit.
 bool returnsWithoutAWriter(const std::filesystem::path& fifo, const std::function<void()>& body);
 
 // A forked child running `body`; its result is the exit status. The child

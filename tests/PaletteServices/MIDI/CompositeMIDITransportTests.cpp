@@ -16,9 +16,10 @@ namespace {
 
 using test::BridgePeer;
 using test::Bytes;
-using test::eventually;
+using test::pollUntil;
 using test::sysex;
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 class CompositeMIDITransportTest : public ::testing::Test {
 protected:
@@ -47,7 +48,7 @@ TEST_F(CompositeMIDITransportTest, SendsThroughEveryPartAndHearsFromEach) {
     transport->open(collector.handler());
     BridgePeer onFirst(firstPath);
     BridgePeer onSecond(secondPath);
-    ASSERT_TRUE(eventually([&] { return first->peerCount() == 1 && second->peerCount() == 1; }));
+    ASSERT_TRUE(pollUntil([&] { return first->peerCount() == 1 && second->peerCount() == 1; }, 10s));
 
     const Bytes frame = sysex(100, 1);
     transport->send(frame);
@@ -58,7 +59,7 @@ TEST_F(CompositeMIDITransportTest, SendsThroughEveryPartAndHearsFromEach) {
     ASSERT_EQ(collector.waitFor(1).size(), 1u);
     onSecond.write(Bytes{0xF0, 0x02, 0x90, 0xF0, 0x03, 0xF7});
     EXPECT_EQ(collector.waitFor(2), (std::vector<Bytes>{{0xF0, 0x01, 0xF7}, {0xF0, 0x03, 0xF7}}));
-    EXPECT_TRUE(eventually([&] { return transport->droppedFrameCount() == 1; }));
+    EXPECT_TRUE(pollUntil([&] { return transport->droppedFrameCount() == 1; }, 10s));
 
     transport->close();
     transport->close();
@@ -94,7 +95,7 @@ TEST_F(CompositeMIDITransportTest, ClosingFromEitherPartsCallbackIsRefusedAndClo
     });
     BridgePeer onFirst(firstPath);
     BridgePeer onSecond(secondPath);
-    ASSERT_TRUE(eventually([&] { return first->peerCount() == 1 && second->peerCount() == 1; }));
+    ASSERT_TRUE(pollUntil([&] { return first->peerCount() == 1 && second->peerCount() == 1; }, 10s));
 
     // The second part's callback tries to close both: the first must stay.
     const Bytes frame = {0xF0, 0x05, 0xF7};

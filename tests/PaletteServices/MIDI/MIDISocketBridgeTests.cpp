@@ -26,7 +26,7 @@ namespace {
 
 using test::BridgePeer;
 using test::Bytes;
-using test::eventually;
+using test::pollUntil;
 using test::sysex;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -129,7 +129,7 @@ TEST_F(MIDISocketBridgeTest, OutgoingFramesReachEveryPeerAndAnEmptyArraySendsNot
     bridge.open(collector.handler());
     BridgePeer first(socketPath);
     BridgePeer second(socketPath);
-    ASSERT_TRUE(eventually([&] { return bridge.peerCount() == 2; }));
+    ASSERT_TRUE(pollUntil([&] { return bridge.peerCount() == 2; }, 10s));
 
     const Bytes large = sysex(65536, 3);
     const Bytes small = {0xF0, 0x01, 0xF7};
@@ -149,7 +149,7 @@ TEST_F(MIDISocketBridgeTest, APeerThatStopsReadingMissesWholeFramesWithoutHoldin
     bridge.open(collector.handler());
     BridgePeer stalled(socketPath);
     BridgePeer reader(socketPath);
-    ASSERT_TRUE(eventually([&] { return bridge.peerCount() == 2; }));
+    ASSERT_TRUE(pollUntil([&] { return bridge.peerCount() == 2; }, 10s));
 
     // Far more than the stalled peer's socket and buffer hold.
     constexpr std::size_t frameCount = 600;
@@ -235,7 +235,7 @@ TEST_F(MIDISocketBridgeTest, TheSocketIsPrivateAndGoesWithTheBridge) {
     ASSERT_EQ(::lstat(socketPath.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
     BridgePeer peer(socketPath);
-    ASSERT_TRUE(eventually([&] { return bridge.peerCount() == 1; }));
+    ASSERT_TRUE(pollUntil([&] { return bridge.peerCount() == 1; }, 10s));
 
     bridge.close();
     EXPECT_TRUE(peer.waitForEnd());
@@ -267,7 +267,7 @@ TEST_F(MIDISocketBridgeTest, NoCallbackRunsOnceCloseHasReturned) {
     Bytes flood;
     for (int i = 0; i < 2000; ++i) flood.insert(flood.end(), {0xF0, 0x01, 0xF7});
     peer.write(flood);
-    ASSERT_TRUE(eventually([&] { return delivered > 5; }));
+    ASSERT_TRUE(pollUntil([&] { return delivered > 5; }, 10s));
 
     bridge.close();
     closeReturned = true;
@@ -307,7 +307,7 @@ TEST_F(MIDISocketBridgeTest, DroppedFramesAreCountedAcrossPeers) {
         BridgePeer leaving(socketPath);
         leaving.write(Bytes{0xF0, 0x01, 0x02});
     }
-    EXPECT_TRUE(eventually([&] { return bridge.droppedFrameCount() == 2; }));
+    EXPECT_TRUE(pollUntil([&] { return bridge.droppedFrameCount() == 2; }, 10s));
     EXPECT_EQ(collector.frames(), (std::vector<Bytes>{{0xF0, 0x02, 0xF7}}));
 }
 

@@ -6,7 +6,6 @@
 #include <unistd.h>
 #include <cerrno>
 #include <stdexcept>
-#include <thread>
 
 namespace vexmoor::test {
 
@@ -68,15 +67,6 @@ bool BridgePeer::waitForEnd(std::chrono::milliseconds timeout) const {
         const auto n = ::read(fd_.get(), buffer, sizeof buffer);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return true;
     }
-}
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
 }
 
 Bytes sysex(std::size_t length, std::uint8_t seed) {

@@ -48,9 +48,6 @@ private:
     FileDescriptor fd_;
 };
 
-// Waits until `condition` holds, checking every millisecond.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s);
-
 // F0 <payload of `length` - 2 bytes, from `seed`> F7.
 Bytes sysex(std::size_t length, std::uint8_t seed = 0);
 

@@ -14,16 +14,15 @@
 #include "support/HostSimulator.hpp"
 #include "support/ServicesTestSupport.hpp"
 #include "support/TestSupport.hpp"
+#include "support/ToolRunner.hpp"
 #include "support/XvfbServer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -544,54 +543,20 @@ TEST(E2EAppProgram, ASecondLaunchSaysSoWhenTheFirstDoesNotAnswer) {
         << appProgramFileText(log);
 }
 
-// One run of the built tool against the demo home: its exit status (none
-// when it was still running after `limit` and had to be killed), how long
-// it took and the most memory it held.
-struct AppProgramToolRun {
-    std::optional<int> status;
-    std::chrono::milliseconds took{};
-    long maxResidentKiB = 0;
-};
-
-AppProgramToolRun appProgramRunTool(const std::filesystem::path& demo, const std::vector<std::string>& arguments,
-                                    const std::filesystem::path& output, std::chrono::seconds limit) {
+// One run of the built tool against the demo home: the test's environment
+// with the demo's variables over it. Killed if it still runs after a minute,
+// only so that a hang ends the test.
+test::ToolRun appProgramRunTool(const std::filesystem::path& demo, const std::vector<std::string>& arguments) {
     const auto vars = appProgramDemoEnv(demo);
-    std::vector<std::string> words{VEXMOOR_TOOL_PATH};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const auto started = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        for (const auto& [name, value] : vars) ::setenv(name.c_str(), value.c_str(), 1);
-        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view name = text.substr(0, text.find('='));
+        if (std::none_of(vars.begin(), vars.end(), [&](const auto& var) { return var.first == name; }))
+            environment.emplace_back(text);
     }
-    AppProgramToolRun run;
-    if (pid < 0) return run;
-    int status = 0;
-    rusage usage{};
-    for (;;) {
-        const pid_t ended = ::wait4(pid, &status, WNOHANG, &usage);
-        if (ended == pid) {
-            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            break;
-        }
-        if (ended < 0 && errno != EINTR) break;
-        if (std::chrono::steady_clock::now() - started > limit) {
-            ::kill(pid, SIGKILL);
-            ::wait4(pid, &status, 0, &usage);
-            break;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    run.maxResidentKiB = usage.ru_maxrss;
-    return run;
+    for (const auto& [name, value] : vars) environment.push_back(name + "=" + value);
+    return test::runProgram(VEXMOOR_TOOL_PATH, arguments, {.environment = std::move(environment), .limit = 60s});
 }
 
 // Where a folder of the demo's environment is ("XDG_CONFIG_HOME", ...).
@@ -615,7 +580,6 @@ TEST(E2EAppProgram, AnOddFileAtAnyDocumentsPathHoldsNothingUp) {
     const auto socket = appProgramMakeDemo(demo, false);
     ASSERT_TRUE(socket);
     const auto log = demo / "app.log";
-    const auto found = demo / "find.out";
     const std::vector<std::string> findArguments = {"find", "quant", "--json"};
 
     // A first run and an offline find leave every file the app and the
@@ -625,7 +589,8 @@ TEST(E2EAppProgram, AnOddFileAtAnyDocumentsPathHoldsNothingUp) {
         ASSERT_TRUE(appProgramWaitFor([&] { return appProgramAnswers(*socket); }, 30s)) << appProgramFileText(log);
         app->kill(SIGTERM);
         ASSERT_TRUE(appProgramWaitExit(*app, 30s)) << appProgramFileText(log);
-        ASSERT_EQ(appProgramRunTool(demo, findArguments, found, 60s).status, 0) << appProgramFileText(found);
+        const auto find = appProgramRunTool(demo, findArguments);
+        ASSERT_EQ(find.status, 0) << find.out << find.err;
     }
 
     const std::filesystem::path data = socket->parent_path();
@@ -690,10 +655,10 @@ TEST(E2EAppProgram, AnOddFileAtAnyDocumentsPathHoldsNothingUp) {
             // The app may have replaced what it keeps for itself (a cache);
             // the tool meets the odd file all the same.
             putInPlace(kind);
-            const auto find = appProgramRunTool(demo, findArguments, found, 60s);
-            ASSERT_TRUE(find.status) << "offline find did not answer";
-            EXPECT_EQ(*find.status, target.findStatus) << appProgramFileText(found);
-            EXPECT_LT(find.maxResidentKiB, 256 * 1024) << "offline find read the file";
+            const auto find = appProgramRunTool(demo, findArguments);
+            ASSERT_FALSE(find.killed) << "offline find did not answer";
+            EXPECT_EQ(find.status, target.findStatus) << find.out << find.err;
+            EXPECT_LT(find.maxResidentKilobytes, 256 * 1024) << "offline find read the file";
 
             timings += "  " + name + ": SIGTERM " + std::to_string(stopTook.count()) + " ms, offline find " +
                        std::to_string(find.took.count()) + " ms\n";

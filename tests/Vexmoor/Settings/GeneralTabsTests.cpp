@@ -550,6 +550,7 @@ TEST(CubaseTabJobsTest, AFailedOptimizeShowsTheFailureAndStillRefreshes) {
     rig.run(CubaseTabJobs::optimizeHotCommands(rig.model));
     EXPECT_EQ(rig.announced, (std::vector<std::string>{"runningJobs", "banner Cubase did not answer in time.",
                                                        "runningJobs", "status"}));
+    ASSERT_TRUE(rig.model->banner());
     EXPECT_EQ(rig.model->banner()->kind, BannerKind::failure);
 }
 
@@ -574,6 +575,7 @@ TEST(CubaseTabJobsTest, PartsThatFailedReplaceTheSuccessBanner) {
         // The next run that does all of it shows its success again.
         rig.preview->setFailedParts({});
         rig.run(install ? CubaseTabJobs::installScript(rig.model) : CubaseTabJobs::optimizeHotCommands(rig.model));
+        ASSERT_TRUE(rig.model->banner());
         EXPECT_EQ(rig.model->banner()->kind, BannerKind::success);
     }
 }
@@ -732,6 +734,7 @@ TEST(AdvancedTabTest, ClearLearningEmptiesTheListOrShowsTheFailure) {
     state.clearLearning();
     EXPECT_TRUE(state.mostUsed().empty());
     EXPECT_EQ(rig.bannerText(), "What the palette learned was cleared.");
+    ASSERT_TRUE(rig.model->banner());
     EXPECT_EQ(rig.model->banner()->kind, BannerKind::success);
 }
 
@@ -768,6 +771,7 @@ TEST(AdvancedTabTest, ExportAndImportBannersNameOnlyTheFile) {
     imported.palette.rows = 5;
     rig.preview->setSettings(imported);
     state.importProfile("notes.txt");
+    ASSERT_TRUE(rig.model->banner());
     EXPECT_EQ(rig.model->banner()->kind, BannerKind::failure);
     EXPECT_EQ(rig.bannerText(), "“notes.txt” is not a Vexmoor profile.");
     EXPECT_EQ(rig.model->settings().palette.rows, 12);  // nothing refreshed

@@ -14,7 +14,6 @@
 #include "Vexmoor/Controls/RegularAppWindows.hpp"
 #include "Vexmoor/Controls/widgets/ElidedLabel.hpp"
 #include "Vexmoor/Controls/widgets/ItemSearchFieldView.hpp"
-#include "Vexmoor/Settings/InterfaceTranslations.hpp"
 #include "Vexmoor/Settings/MacrosTabModel.hpp"
 #include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
@@ -42,22 +41,6 @@
 
 namespace vexmoor {
 namespace {
-
-// The interface's texts in one language while it lives.
-class FitLanguage {
-public:
-    explicit FitLanguage(bool spanish) : saved_(Localization::bundle()) {
-        Localization::setBundle(
-            spanish ? InterfaceTranslations::load(AppLanguage::spanish, test::sourcePath("resources/translations"))
-                    : std::make_shared<TranslationBundle>());
-    }
-    ~FitLanguage() { Localization::setBundle(saved_); }
-    FitLanguage(const FitLanguage&) = delete;
-    FitLanguage& operator=(const FitLanguage&) = delete;
-
-private:
-    Localization::Bundle saved_;
-};
 
 // Something in every section of every tab: favorites, hidden entries and
 // aliases, a chain, a macro with a step of each kind, quick actions, Cubase
@@ -291,19 +274,18 @@ TEST(SettingsTabsFitTest, EveryTabFitsTheWindowInEnglishAndSpanishAtItsFirstAndS
                            SettingsRootView::minimumContentSize};
     for (const bool spanish : {false, true}) {
         SCOPED_TRACE(spanish ? "Spanish" : "English");
-        const FitLanguage language(spanish);
+        const settingskit::ShownLanguage language(spanish ? AppLanguage::spanish : AppLanguage::english);
         for (const FitCase& c : fitCases()) {
             SCOPED_TRACE(c.name);
             FitRig rig(c.restage);
-            showFitCase(rig, c);
+            ASSERT_NO_FATAL_FAILURE(showFitCase(rig, c));
             for (const QSize& size : sizes) {
                 SCOPED_TRACE(std::to_string(size.width()) + "×" + std::to_string(size.height()));
                 rig.window().resize(size);
                 test::settleEvents();
                 ASSERT_EQ(rig.window().size(), size);
                 QWidget& tab = rig.tab();
-                // The tab has the window's width less the sidebar and its divider.
-                EXPECT_EQ(tab.width(), size.width() - SettingsRootView::sidebarWidth - 1);
+                EXPECT_EQ(tab.width(), settingskit::tabWidthInWindow(size.width()));
                 const auto problems = fitProblems(tab);
                 EXPECT_TRUE(problems.empty()) << joinedProblems(problems);
             }
@@ -419,13 +401,13 @@ bool scrollToEnd(QWidget& tab) {
 // Each tab at the window's first size, and where it scrolls, scrolled to
 // its end.
 TEST(SettingsTabsFitReviewImagesTest, EveryTabInSpanishInBothAppearances) {
-    const FitLanguage language(true);
+    const settingskit::ShownLanguage language(AppLanguage::spanish);
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         const std::string suffix = appearance == Appearance::dark ? "dark" : "light";
         const settingskit::ReviewAppearance shown(appearance);
         for (const FitCase& c : fitCases()) {
             FitRig rig(c.restage);
-            showFitCase(rig, c);
+            ASSERT_NO_FATAL_FAILURE(showFitCase(rig, c));
             const std::string name = std::string("settings-tab-") + c.name;
             test::saveReviewImage(rig.window(), name + "-" + suffix + "-es.png");
             if (scrollToEnd(rig.tab())) test::saveReviewImage(rig.window(), name + "-end-" + suffix + "-es.png");

@@ -7,11 +7,15 @@
 #include "PaletteCore/Engine/PreviewEngine.hpp"
 #include "PaletteCore/Persistence/AppDefaults.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/Localization.hpp"
+#include "Vexmoor/Settings/InterfaceTranslations.hpp"
 #include "Vexmoor/Settings/SettingsSystem.hpp"
+#include "Vexmoor/Settings/widgets/SettingsRootView.hpp"
 #include "Vexmoor/Settings/widgets/SettingsTabViews.hpp"
 #include "Vexmoor/Settings/widgets/SettingsWindowController.hpp"
 #include "support/ForwardingEngine.hpp"
 #include "support/LearningTestSupport.hpp"
+#include "support/TestSupport.hpp"
 
 #include <exception>
 #include <filesystem>
@@ -227,5 +231,27 @@ inline SettingsWindowController::Dependencies windowDependencies(std::shared_ptr
         .views = withGeneralTabs(SettingsTabViews::standard(executor), executor),
     };
 }
+
+// The width of a tab in a settings window `windowWidth` wide: the window's
+// less the sidebar and its divider.
+constexpr int tabWidthInWindow(int windowWidth) { return windowWidth - SettingsRootView::sidebarWidth - 1; }
+// A tab's width in the window at its first width and at its narrowest.
+constexpr int firstTabWidth = tabWidthInWindow(SettingsWindowController::defaultWidth);
+constexpr int narrowestTabWidth = tabWidthInWindow(SettingsRootView::minimumContentSize.width());
+
+// The interface in `language`, from the shipped translations as the app
+// loads them at launch, while it lives.
+class ShownLanguage {
+public:
+    explicit ShownLanguage(AppLanguage language) : saved_(Localization::bundle()) {
+        Localization::setBundle(InterfaceTranslations::load(language, test::sourcePath("resources/translations")));
+    }
+    ~ShownLanguage() { Localization::setBundle(saved_); }
+    ShownLanguage(const ShownLanguage&) = delete;
+    ShownLanguage& operator=(const ShownLanguage&) = delete;
+
+private:
+    Localization::Bundle saved_;
+};
 
 }  // namespace vexmoor::settingskit

@@ -92,7 +92,12 @@ TEST(AppStyleTest, TheScrollBarHandleStandsOutFromItsGroove) {
                     AppStyle::choose(window, appearance);
                 else
                     window.setPalette(settingskit::reviewPalette(appearance));
-                auto* bar = new QScrollBar(orientation, &window);
+                // Gives the option the bar paints with, to ask the style where its parts are.
+                struct Bar : QScrollBar {
+                    using QScrollBar::initStyleOption;
+                    using QScrollBar::QScrollBar;
+                };
+                auto* bar = new Bar(orientation, &window);
                 bar->setRange(0, 100);
                 bar->setPageStep(50);
                 bar->setValue(0);
@@ -102,16 +107,7 @@ TEST(AppStyleTest, TheScrollBarHandleStandsOutFromItsGroove) {
                 const QImage image = window.grab().toImage();
 
                 QStyleOptionSlider option;
-                option.initFrom(bar);
-                option.subControls = QStyle::SC_All;
-                option.orientation = orientation;
-                if (orientation == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
-                option.minimum = bar->minimum();
-                option.maximum = bar->maximum();
-                option.sliderPosition = bar->sliderPosition();
-                option.sliderValue = bar->value();
-                option.singleStep = bar->singleStep();
-                option.pageStep = bar->pageStep();
+                bar->initStyleOption(&option);
                 const auto centre = [&](QStyle::SubControl part) {
                     const QRect rect = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
                     EXPECT_FALSE(rect.isEmpty());

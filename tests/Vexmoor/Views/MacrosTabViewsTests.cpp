@@ -482,8 +482,7 @@ TEST(MacrosTabViewTest, StepRowsFitTheEditorAtTheWindowsWidths) {
                        MacroStep::wait(10000)});
     MacrosViewRig rig({all});
     rig.state().requestSwitch(Switch::macro(all.id));
-    // The tab's width in a window of 860 and of 780 points (less the sidebar).
-    for (const int width : {669, 589}) {
+    for (const int width : {settingskit::firstTabWidth, settingskit::narrowestTabWidth}) {
         SCOPED_TRACE(width);
         rig.tab->resize(width, 560);
         test::settleEvents();
@@ -500,7 +499,7 @@ TEST(MacrosTabViewTest, StepRowsFitTheEditorAtTheWindowsWidths) {
                 controls.emplace_back(control, QRect(control->mapTo(&row, QPoint(0, 0)), control->size()));
             }
             // At the window's first width a picker shows its choices whole.
-            if (width == 669) {
+            if (width == settingskit::firstTabWidth) {
                 for (auto* picker : row.findChildren<QComboBox*>())
                     EXPECT_GE(picker->width(), std::min(picker->sizeHint().width(), 200))
                         << picker->currentText().toStdString();
@@ -540,11 +539,11 @@ TEST(MacrosTabViewTest, TheMacroColumnNarrowsOnlyWhereTheSearchPromptNeedsTheRoo
     };
     constexpr int narrowest = MacrosTab::narrowestColumnWidth;
     constexpr int widest = MacrosTab::columnWidth;
-    // The tab's width in a window of 860 and of 780 points, and in one far
-    // narrower than the window allows.
+    // The tab's width in the window at its first width and at its
+    // narrowest, and in one far narrower than the window allows.
     const Case cases[] = {
-        {669, widest, widest, Prompt::withRoomToSpare},
-        {589, narrowest + 1, widest - 1, Prompt::justWhole},
+        {settingskit::firstTabWidth, widest, widest, Prompt::withRoomToSpare},
+        {settingskit::narrowestTabWidth, narrowest + 1, widest - 1, Prompt::justWhole},
         {400, narrowest, narrowest, Prompt::cut},
     };
     for (const Case& c : cases) {

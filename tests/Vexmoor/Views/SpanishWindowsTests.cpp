@@ -13,7 +13,6 @@
 #include "Vexmoor/Controls/RegularAppWindows.hpp"
 #include "Vexmoor/Onboarding/widgets/OnboardingView.hpp"
 #include "Vexmoor/Onboarding/widgets/OnboardingWindowController.hpp"
-#include "Vexmoor/Settings/InterfaceTranslations.hpp"
 #include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
 #include "Vexmoor/Settings/widgets/AdvancedTab.hpp"
@@ -34,6 +33,9 @@
 #include "support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -70,20 +72,13 @@
 namespace vexmoor {
 namespace {
 
-// The shipped Spanish while it lives, as the app loads it at launch.
-class SpanishShown {
-public:
-    SpanishShown() : saved_(Localization::bundle()) {
-        Localization::setBundle(
-            InterfaceTranslations::load(AppLanguage::spanish, test::sourcePath("resources/translations")));
-    }
-    ~SpanishShown() { Localization::setBundle(saved_); }
-    SpanishShown(const SpanishShown&) = delete;
-    SpanishShown& operator=(const SpanishShown&) = delete;
-
-private:
-    Localization::Bundle saved_;
-};
+// What a case opens, or why it did not open: a dialog that stops opening
+// fails its own case instead of ending the program.
+template <class T>
+T& spanishShownOrThrow(T* shown, const char* what) {
+    if (!shown) throw std::runtime_error(std::string("no ") + what);
+    return *shown;
+}
 
 // A text as the user reads it: without the "&" that marks a mnemonic and
 // without the key a menu item shows after a tab.
@@ -346,7 +341,7 @@ TEST(QtTextsTest, QtsOwnWordsFollowTheInterfacesLanguage) {
     EXPECT_EQ(translators, 1);
 
     {
-        const SpanishShown spanish;
+        const settingskit::ShownLanguage spanish(AppLanguage::spanish);
         const struct {
             const char* context;
             const char* text;
@@ -422,11 +417,11 @@ struct SpanishSettingsRig {
     Tab& open(const char* tab) {
         controller->show(tab);
         test::settleEvents();
-        auto* view = dynamic_cast<Tab*>(controller->rootView()->tabView());
+        auto* view = dynamic_cast<Tab*>(spanishShownOrThrow(controller->rootView(), "settings window").tabView());
         if (!view) throw std::runtime_error(std::string("no tab ") + tab);
         return *view;
     }
-    QWidget& window() { return *controller->window(); }
+    QWidget& window() { return spanishShownOrThrow(controller->window(), "settings window"); }
     // The window's button that reads as the app's `english` text does in Spanish.
     QPushButton& button(QWidget& within, const char* english) {
         const QString shown = QString::fromStdString(L(english));
@@ -444,7 +439,7 @@ struct SpanishSettingsRig {
         AdvancedTab& tab = open<AdvancedTab>("advanced");
         button(tab, "Import Profile…").click();
         test::settleEvents();
-        QMessageBox& question = *tab.confirmation();
+        QMessageBox& question = spanishShownOrThrow(tab.confirmation(), "question");
         for (QAbstractButton* answer : question.buttons())
             if (question.buttonRole(answer) == QMessageBox::AcceptRole) answer->click();
         test::settleEvents();
@@ -455,12 +450,19 @@ struct SpanishSettingsRig {
 // An empty folder at the same path on every machine, for the file chooser
 // to show in its review image: a temporary folder's name changes from run to
 // run, and the chooser would otherwise open where the process was started.
-// Removed when it goes, unless something was put in it meanwhile.
+// One that is there already is used only when it is an empty folder of this
+// user's, so the image shows nothing of someone else's; removed when it goes.
 class SpanishChooserFolder {
 public:
     SpanishChooserFolder() {
-        std::error_code ignored;
-        std::filesystem::create_directory(path_, ignored);
+        std::error_code error;
+        if (std::filesystem::create_directory(path_, error)) return;
+        if (error) throw std::runtime_error(path_.string() + " cannot be made: " + error.message());
+        struct stat status {};
+        if (::lstat(path_.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+            throw std::runtime_error(path_.string() + " is there and is no folder of this user's");
+        if (!std::filesystem::is_empty(path_, error))
+            throw std::runtime_error(path_.string() + " is there and not empty");
     }
     ~SpanishChooserFolder() {
         std::error_code ignored;
@@ -505,7 +507,7 @@ std::vector<SpanishWindowCase> spanishWindowCases() {
              MacrosTab& tab = rig.open<MacrosTab>("macros");
              tab.askToDeleteRow(0);
              test::settleEvents();
-             QMessageBox& question = *tab.deletionDialog();
+             QMessageBox& question = spanishShownOrThrow(tab.deletionDialog(), "question");
              return SpanishShownWindow(spanishShownTexts(question), test::windowWithDialog(rig.window(), question));
          }),
          "macros-delete-dialog-es.png"},
@@ -513,69 +515,73 @@ std::vector<SpanishWindowCase> spanishWindowCases() {
              MacrosTab& tab = rig.open<MacrosTab>("macros");
              tab.macroList().setCurrentRow(0);
              test::settleEvents();
-             QTest::keyClicks(&tab.editorView()->nameField(), " 2");
+             QTest::keyClicks(&spanishShownOrThrow(tab.editorView(), "macro editor").nameField(), " 2");
              tab.newButton().click();
              test::settleEvents();
-             QMessageBox& question = *tab.unsavedChangesDialog();
+             QMessageBox& question = spanishShownOrThrow(tab.unsavedChangesDialog(), "question");
              return SpanishShownWindow(spanishShownTexts(question), test::windowWithDialog(rig.window(), question));
          }),
          "macros-unsaved-dialog-es.png"},
         {"the macro list's context menu", "Duplicar", settings([](Rig& rig) {
              MacrosTab& tab = rig.open<MacrosTab>("macros");
              QListWidget& list = tab.macroList();
-             return spanishContextMenu(*list.viewport(), list.visualItemRect(list.item(0)).center());
+             const QListWidgetItem& row = spanishShownOrThrow(list.item(0), "macro row");
+             return spanishContextMenu(*list.viewport(), list.visualItemRect(&row).center());
          })},
         {"the macro editor and its slot action menu", "Añadir acción de ranura", settings([](Rig& rig) {
              MacrosTab& tab = rig.open<MacrosTab>("macros");
              tab.macroList().setCurrentRow(0);
              test::settleEvents();
-             return spanishShownTexts(*tab.editorView());
+             return spanishShownTexts(spanishShownOrThrow(tab.editorView(), "macro editor"));
          })},
         {"the chain editor", "Nueva cadena", settings([](Rig& rig) {
              PluginsTab& tab = rig.open<PluginsTab>("plugins");
-             tab.newChainButton()->click();
+             spanishShownOrThrow(tab.newChainButton(), "new chain button").click();
              test::settleEvents();
-             return SpanishShownWindow(spanishShownTexts(*tab.chainEditorSheet()),
-                                       tab.chainEditorSheet()->grab().toImage());
+             QDialog& sheet = spanishShownOrThrow(tab.chainEditorSheet(), "chain editor");
+             return SpanishShownWindow(spanishShownTexts(sheet), sheet.grab().toImage());
          }),
          "settings-tab-plugins-chain-editor-es.png"},
         {"the name prompt", "Guardar", settings([](Rig& rig) {
              PluginsTab& tab = rig.open<PluginsTab>("plugins");
-             tab.saveInsertsButton()->click();
+             spanishShownOrThrow(tab.saveInsertsButton(), "save inserts button").click();
              test::settleEvents();
-             return spanishShownTexts(*tab.namePromptSheet());
+             return spanishShownTexts(spanishShownOrThrow(tab.namePromptSheet(), "name prompt"));
          })},
         {"the question before deleting a chain", "Cancelar", settings([](Rig& rig) {
              PluginsTab& tab = rig.open<PluginsTab>("plugins");
-             tab.chainRows()[0].remove->click();
+             const auto& rows = tab.chainRows();
+             spanishShownOrThrow(rows.empty() ? nullptr : rows.front().remove, "chain row").click();
              test::settleEvents();
-             return spanishShownTexts(*tab.deletionDialog());
+             return spanishShownTexts(spanishShownOrThrow(tab.deletionDialog(), "question"));
          })},
         {"the quick action editor, each kind", "Ejecutar un elemento", settings([](Rig& rig) {
              QuickActionsTab& tab = rig.open<QuickActionsTab>("quickActions");
-             tab.rows()[0].edit->click();
+             const auto& rows = tab.rows();
+             spanishShownOrThrow(rows.empty() ? nullptr : rows.front().edit, "quick action row").click();
              test::settleEvents();
+             QWidget& sheet = spanishShownOrThrow(tab.sheet(), "quick action editor");
              std::vector<std::string> texts;
-             for (QRadioButton* kind : tab.sheet()->findChildren<QRadioButton*>()) {
+             for (QRadioButton* kind : sheet.findChildren<QRadioButton*>()) {
                  kind->click();
                  test::settleEvents();
-                 const auto shown = spanishShownTexts(*tab.sheet());
+                 const auto shown = spanishShownTexts(sheet);
                  texts.insert(texts.end(), shown.begin(), shown.end());
              }
-             return SpanishShownWindow(texts, tab.sheet()->grab().toImage());
+             return SpanishShownWindow(texts, sheet.grab().toImage());
          }),
          "quick-action-editor-es.png"},
         {"the question before clearing what was learned", "Borrar aprendizaje", settings([](Rig& rig) {
              AdvancedTab& tab = rig.open<AdvancedTab>("advanced");
              rig.button(tab, "Clear Learning…").click();
              test::settleEvents();
-             return spanishShownTexts(*tab.confirmation());
+             return spanishShownTexts(spanishShownOrThrow(tab.confirmation(), "question"));
          })},
         {"the question before importing a profile", "Elegir perfil…", settings([](Rig& rig) {
              AdvancedTab& tab = rig.open<AdvancedTab>("advanced");
              rig.button(tab, "Import Profile…").click();
              test::settleEvents();
-             QMessageBox& question = *tab.confirmation();
+             QMessageBox& question = spanishShownOrThrow(tab.confirmation(), "question");
              return SpanishShownWindow(spanishShownTexts(question), test::windowWithDialog(rig.window(), question));
          }),
          "settings-tab-advanced-import-es.png"},
@@ -614,14 +620,15 @@ std::vector<SpanishWindowCase> spanishWindowCases() {
              chooser.selectFile(QString::fromStdString(existing));
              return spanishModalQuestion([&chooser] { QMetaObject::invokeMethod(&chooser, "accept"); });
          })},
-        {"the support tab's share menu", "Copiar enlace",
-         settings([](Rig& rig) { return spanishMenuTexts(*rig.open<SupportTab>("support").shareMenu()); })},
+        {"the support tab's share menu", "Copiar enlace", settings([](Rig& rig) {
+             return spanishMenuTexts(spanishShownOrThrow(rig.open<SupportTab>("support").shareMenu(), "share menu"));
+         })},
         {"the settings window's application and Edit menus", "Salir de Vexmoor", settings([](Rig& rig) {
              rig.open<SupportTab>("support");
              std::vector<std::string> texts;
-             for (QAction* menu : rig.window().findChild<QMenuBar*>()->actions()) {
+             for (QAction* menu : spanishShownOrThrow(rig.window().findChild<QMenuBar*>(), "menu bar").actions()) {
                  texts.push_back(spanishRead(menu->text()));
-                 const auto items = spanishMenuTexts(*menu->menu());
+                 const auto items = spanishMenuTexts(spanishShownOrThrow(menu->menu(), "menu"));
                  texts.insert(texts.end(), items.begin(), items.end());
              }
              return texts;
@@ -630,7 +637,7 @@ std::vector<SpanishWindowCase> spanishWindowCases() {
              MacrosTab& tab = rig.open<MacrosTab>("macros");
              tab.macroList().setCurrentRow(0);
              test::settleEvents();
-             return spanishContextMenu(tab.editorView()->nameField());
+             return spanishContextMenu(spanishShownOrThrow(tab.editorView(), "macro editor").nameField());
          })},
         {"the about window", "Cerrar",
          [] {
@@ -647,7 +654,8 @@ std::vector<SpanishWindowCase> spanishWindowCases() {
          [] {
              QDialog* about = showAboutDialog(AboutContent::ofThisBuild(test::sourcePath("resources")));
              test::settleEvents();
-             auto texts = spanishContextMenu(*about->findChild<QTextEdit*>()->viewport());
+             auto texts =
+                 spanishContextMenu(*spanishShownOrThrow(about->findChild<QTextEdit*>(), "credits").viewport());
              about->close();
              test::settleEvents();
              return texts;
@@ -681,12 +689,12 @@ std::vector<SpanishWindowCase> spanishWindowCases() {
              test::settleEvents();
              std::vector<std::string> texts;
              for (const OnboardingStep step : OnboardingSteps::allCases) {
-                 controller.model()->go(step);
+                 spanishShownOrThrow(controller.model().get(), "setup window").go(step);
                  test::settleEvents();
-                 const auto shown = spanishShownTexts(*controller.window());
+                 const auto shown = spanishShownTexts(spanishShownOrThrow(controller.window(), "setup window"));
                  texts.insert(texts.end(), shown.begin(), shown.end());
              }
-             controller.window()->close();
+             spanishShownOrThrow(controller.window(), "setup window").close();
              test::settleEvents();
              return texts;
          }},
@@ -694,7 +702,7 @@ std::vector<SpanishWindowCase> spanishWindowCases() {
 }
 
 TEST(SpanishWindowsTest, NoDialogSheetOrMenuShowsEnglish) {
-    const SpanishShown spanish;
+    const settingskit::ShownLanguage spanish(AppLanguage::spanish);
     const settingskit::ReviewAppearance light(Appearance::light);
     for (const SpanishWindowCase& c : spanishWindowCases()) {
         SCOPED_TRACE(c.name);

@@ -3,20 +3,13 @@
 #include "PaletteCore/Model/JSONValue.hpp"
 #include "support/ScriptedServer.hpp"
 #include "support/ServicesTestSupport.hpp"
+#include "support/ToolRunner.hpp"
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace vexmoor::test {
-
-// What one run of the `vexmoor` program gave.
-struct ToolRun {
-    std::string out;
-    std::string err;
-    int status = -1;  // the exit status; -1 when a signal ended it
-    long maxResidentKilobytes = 0;
-};
 
 // Runs the built tool with `args` in a clean environment: HOME `home`, the
 // XDG folders below it, the `locale` variables, no display. With
