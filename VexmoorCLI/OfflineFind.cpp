@@ -15,8 +15,6 @@
 #include "PaletteServices/CLIHandlers/CLIFinder.hpp"
 #include "PaletteServices/System/Log.hpp"
 
-#include <cstring>
-
 namespace vexmoor::OfflineFind {
 
 namespace fs = std::filesystem;
@@ -83,12 +81,7 @@ std::optional<std::vector<CLIFoundItem>> snapshotRows(const SearchSnapshot& snap
 
 // A run ended while it wrote the snapshot leaves its staged copy behind.
 void removeLeftoverStagedSnapshots(const AppPaths& paths, Date now) {
-    const auto sweep = StagedFileSweep::inCacheFolder(paths, now);
-    const Log log("cli");
-    for (const fs::path& file : sweep.removed) log.info("removed leftover staged file " + file.string());
-    for (const StagedFileSweep::Failure& failure : sweep.failed)
-        log.error("leftover staged file " + failure.path.string() +
-                  " not removed: " + std::strerror(failure.errorNumber));
+    logStagedSweep(StagedFileSweep::inCacheFolder(paths, now), Log("cli"));
 }
 
 }  // namespace

@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <string>
 #include <system_error>
@@ -243,11 +242,7 @@ void writeSearchSnapshot(const AppPaths& paths, const fs::path& cacheURL, std::s
     const auto file = paths.searchSnapshot();
     if (!file) return;
     // The staged copies of writers ended mid-write, the tool's too.
-    const auto sweep = StagedFileSweep::inCacheFolder(paths, now);
-    for (const fs::path& staged : sweep.removed) logger().info("removed leftover staged file " + staged.string());
-    for (const StagedFileSweep::Failure& failure : sweep.failed)
-        logger().error("leftover staged file " + failure.path.string() +
-                       " not removed: " + std::strerror(failure.errorNumber));
+    logStagedSweep(StagedFileSweep::inCacheFolder(paths, now), logger());
     try {
         // The app actions the tool offers on this desktop.
         const auto menuMap = SearchIndexFactory::menuMapOffer(AccessibilityPermission::isOffered());
