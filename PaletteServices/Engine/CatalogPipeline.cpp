@@ -244,8 +244,7 @@ void writeSearchSnapshot(const AppPaths& paths, const fs::path& cacheURL, std::s
     // The staged copies of writers ended mid-write, the tool's too.
     logStagedSweep(StagedFileSweep::inCacheFolder(paths, now), logger());
     try {
-        // The app actions the tool offers on this desktop.
-        const auto menuMap = SearchIndexFactory::menuMapOffer(AccessibilityPermission::isOffered());
+        const auto menuMap = menuMapOffer();
         const auto origin = SearchSnapshot::Origin::current(
             paths, SearchSnapshot::Source::of(cacheURL.filename().string(), cache), menuMap);
         const Catalog catalog = CatalogCache::decode(cache).catalog;
@@ -350,6 +349,10 @@ CatalogBuild parse(const CatalogTarget& target, const CubasePreferenceFiles& fil
 }
 
 }  // namespace
+
+SearchIndexFactory::MenuMapOffer menuMapOffer() {
+    return SearchIndexFactory::menuMapOffer(AccessibilityPermission::isOffered());
+}
 
 const Log& logger() {
     static const Log log("catalog");
