@@ -118,10 +118,12 @@ public:
         std::size_t turns = 0;
     };
     Counts counts() const { return {status.count(), turns.count()}; }
-    // Whether both were answered `count` times more than `since`.
-    bool answered(std::size_t count, Counts since = {}) const {
+    // Whether both were answered `count` times more than `since`, or
+    // than at the start.
+    bool answered(std::size_t count, Counts since) const {
         return status.count() >= since.status + count && turns.count() >= since.turns + count;
     }
+    bool answered(std::size_t count) const { return answered(count, Counts{}); }
 
     void stop() {
         done_ = true;
