@@ -7,15 +7,12 @@
 #include "PaletteCore/Persistence/StagedFileSweep.hpp"
 #include "PaletteCore/Search/QueryParser.hpp"
 #include "PaletteCore/Search/SearchIndexError.hpp"
-#include "PaletteCore/Search/SearchIndexFactory.hpp"
 #include "PaletteCore/Shortcuts/ShortcutIndex.hpp"
 #include "PaletteCore/Shortcuts/ShortcutQuery.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
-#include "PaletteServices/Accessibility/AccessibilityPermission.hpp"
 #include "PaletteServices/CLIHandlers/CLIFinder.hpp"
+#include "PaletteServices/Engine/CatalogPipeline.hpp"
 #include "PaletteServices/System/Log.hpp"
-
-#include <cstring>
 
 namespace vexmoor::OfflineFind {
 
@@ -83,12 +80,7 @@ std::optional<std::vector<CLIFoundItem>> snapshotRows(const SearchSnapshot& snap
 
 // A run ended while it wrote the snapshot leaves its staged copy behind.
 void removeLeftoverStagedSnapshots(const AppPaths& paths, Date now) {
-    const auto sweep = StagedFileSweep::inCacheFolder(paths, now);
-    const Log log("cli");
-    for (const fs::path& file : sweep.removed) log.info("removed leftover staged file " + file.string());
-    for (const StagedFileSweep::Failure& failure : sweep.failed)
-        log.error("leftover staged file " + failure.path.string() +
-                  " not removed: " + std::strerror(failure.errorNumber));
+    logStagedSweep(StagedFileSweep::inCacheFolder(paths, now), Log("cli"));
 }
 
 }  // namespace
@@ -123,7 +115,7 @@ std::variant<CLIFindResult, UnusableCache> find(const CLIFindArgs& args, const A
         static_cast<std::size_t>(std::max<std::int64_t>(args.limit.value_or(CLIFindArgs::defaultLimit), 1));
 
     // What the app offers here, decided as the app decides it.
-    const auto menuMap = SearchIndexFactory::menuMapOffer(AccessibilityPermission::isOffered());
+    const auto menuMap = CatalogPipeline::menuMapOffer();
     // The cache is only summed, a piece at a time, while the snapshot
     // answers: it is mapped whole only to be indexed.
     SearchSnapshot::Origin origin =

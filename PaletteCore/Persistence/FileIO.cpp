@@ -23,6 +23,17 @@ constexpr mode_t folderMode = 0700;
     throw std::filesystem::filesystem_error(what, path, std::error_code(errorNumber, std::generic_category()));
 }
 
+// Reads a file already admitted at `size`; the size only reserves room,
+// the limit still holds should the file grow while it is read.
+FileContents readAdmitted(int fd, std::uint64_t size, std::size_t limit) {
+    FileContents result;
+    result.data.reserve(static_cast<std::size_t>(size));
+    PieceReader reader(fd, limit);
+    for (std::string_view piece; !(piece = reader.next()).empty();) result.data.append(piece);
+    if (reader.errorNumber() != 0) return {.errorNumber = reader.errorNumber()};
+    return result;
+}
+
 }  // namespace
 
 void createFolders(const std::filesystem::path& folder) {
@@ -121,18 +132,13 @@ int admitRegularFile(int fd, std::size_t limit, std::uint64_t* size) {
 FileContents readBoundedFile(const std::filesystem::path& path, std::size_t limit, BoundedRead options) {
     const OpenedFile opened = openBounded(path, limit, O_RDONLY, options);
     if (!opened.fd) return {.errorNumber = opened.errorNumber};
-    return readBoundedFile(opened.fd.get(), limit);
+    return readAdmitted(opened.fd.get(), opened.size, limit);
 }
 
 FileContents readBoundedFile(int fd, std::size_t limit) {
     std::uint64_t size = 0;
     if (const int refused = admitRegularFile(fd, limit, &size); refused != 0) return {.errorNumber = refused};
-    FileContents result;
-    result.data.reserve(static_cast<std::size_t>(size));
-    PieceReader reader(fd, limit);
-    for (std::string_view piece; !(piece = reader.next()).empty();) result.data.append(piece);
-    if (reader.errorNumber() != 0) return {.errorNumber = reader.errorNumber()};
-    return result;
+    return readAdmitted(fd, size, limit);
 }
 
 std::string_view PieceReader::next() {

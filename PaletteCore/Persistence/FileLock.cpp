@@ -10,8 +10,10 @@ namespace vexmoor {
 namespace {
 
 FileDescriptor openLockFile(const std::filesystem::path& url) {
-    // Without blocking: a FIFO in the lock file's place would hold open()
-    // until a peer opened it too. Only flock waits, and only when asked.
+    // Without blocking: a device node in the lock file's place, such as a
+    // serial line waiting for its carrier, could hold open() (a FIFO opened
+    // for reading and writing does not, on Linux). Only flock waits, and
+    // only when asked.
     FileDescriptor fd(::open(url.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600));
     if (!fd) throw PersistenceError::io("open", url.string(), errno);
     return fd;

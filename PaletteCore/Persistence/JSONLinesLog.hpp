@@ -24,12 +24,14 @@ namespace vexmoor {
 // file error. Writes fail with PersistenceError.
 class JSONLinesLog {
 public:
-    // The largest log file read or appended to: the usage log keeps 21,000
+    // The largest log file read or appended to. The usage log keeps 21,000
     // lines at most (its 20,000 and the slack), each an event of a few
-    // hundred bytes, and even lines naming items at Cubase's 4 KiB field
-    // limit stay far below this. A larger file, or anything but a regular
-    // file, is unreadable and never appended to.
-    static constexpr std::size_t maxFileBytes = std::size_t{128} << 20;
+    // hundred bytes; one whose item and predecessor both carry a category
+    // and a name at Cubase's 4 KiB field limit takes about 16 KiB, and
+    // 21,000 of those, some 330 MiB, still leave room here for their
+    // escapes and queries. A larger file, or anything but a regular file,
+    // is unreadable and never appended to.
+    static constexpr std::size_t maxFileBytes = std::size_t{512} << 20;
 
     // `maxEntries` must be positive (std::invalid_argument otherwise).
     // `trimSlack` defaults to maxEntries / 20; negative counts as 0. Reads

@@ -8,9 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <mutex>
 #include <utility>
 
@@ -128,23 +126,6 @@ bool MappedFile::intact() const {
     // A cut within the last page reads as zeros without a fault.
     struct stat info {};
     return ::fstat(fd_.get(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) == size_;
-}
-
-bool MappedFile::readAgain(std::size_t offset, const std::function<void(std::string_view)>& piece) const {
-    if (!data_) {
-        if (offset < owned_.size()) piece(std::string_view(owned_).substr(offset));
-        return true;
-    }
-    char buffer[64 * 1024];
-    while (offset < size_) {
-        const ssize_t n =
-            ::pread(fd_.get(), buffer, std::min(sizeof buffer, size_ - offset), static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        piece(std::string_view(buffer, static_cast<std::size_t>(n)));
-        offset += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 void MappedFile::release() noexcept {

@@ -47,12 +47,6 @@ public:
     // met a part that another program cut away, and while the file's size
     // differs from theirs. Writes in place that keep the size go unseen.
     bool intact() const;
-    // Hands the bytes from `offset` on to `piece` as they are read again
-    // from the file, a piece at a time, instead of through the mapping: a
-    // pass over all of them (a checksum) leaves the pages the caller never
-    // reads untouched, which costs a process far less. False when the file
-    // no longer holds them all.
-    bool readAgain(std::size_t offset, const std::function<void(std::string_view piece)>& piece) const;
 
 private:
     MappedFile() = default;

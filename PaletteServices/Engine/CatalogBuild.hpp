@@ -25,9 +25,11 @@ struct CatalogBuild {
     bool fromCache = false;
     CubasePreferenceFiles files;  // the target's resolved sources
     std::optional<InstalledScript> installedScript;
-    // What failed while the build still came out (a plug-in cache not
-    // read, the cache or a manifest not written), one sentence each in the
-    // user's words; the log has the details.
+    // What else failed (a plug-in cache not read, the cache or a manifest
+    // not written), one sentence each in the user's words; the log has the
+    // details. A failed build keeps those met before its failure, whose own
+    // text is the state's. The engine adds what failed as renamed macros
+    // took the library and the usage along.
     std::vector<std::string> failures;
 
     friend bool operator==(const CatalogBuild&, const CatalogBuild&) = default;

@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <string>
 #include <system_error>
@@ -76,27 +75,38 @@ void logSkipped(std::string_view source, std::int64_t count) {
                    " with a field over " + std::to_string(CubaseFiles::maxFieldBytes) + " bytes");
 }
 
+// A source read whole and parsed: the parse's value, or that the file is
+// missing, or why it could not be read or parsed.
+template <class T>
+struct Parsed {
+    std::optional<T> value;
+    bool missing = false;
+    std::exception_ptr failure;  // without a value, unless missing
+};
+
+template <class Parse>
+auto readParsed(const fs::path& url, Parse parse) -> Parsed<decltype(parse(std::string_view()))> {
+    const auto contents = fileio::readBoundedFile(url, maxSourceBytes);
+    if (contents.errorNumber == ENOENT) return {.missing = true};
+    if (contents.errorNumber != 0) return {.failure = readError(url, contents.errorNumber)};
+    try {
+        return {.value = parse(std::string_view(contents.data))};
+    } catch (...) {
+        return {.failure = std::current_exception()};
+    }
+}
+
 // Absent sources give nothing. One that cannot be read or parsed gives
 // nothing too: logged, and said in `failures`.
 template <class Parse>
 auto read(const std::optional<fs::path>& url, Parse parse, std::vector<std::string>& failures)
     -> std::optional<decltype(parse(std::string_view()))> {
     if (!url) return std::nullopt;
-    const auto contents = fileio::readBoundedFile(*url, maxSourceBytes);
+    auto parsed = readParsed(*url, parse);
     // Gone since its folder was listed: as if it had never been there.
-    if (contents.errorNumber == ENOENT) return std::nullopt;
-    std::exception_ptr failure;
-    if (contents.errorNumber != 0) {
-        failure = readError(*url, contents.errorNumber);
-    } else {
-        try {
-            return parse(std::string_view(contents.data));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    logger().error(url->filename().string() + " unreadable: " + description(failure));
-    failures.push_back(ErrorText::describe(failure));
+    if (parsed.value || parsed.missing) return std::move(parsed.value);
+    logger().error(url->filename().string() + " unreadable: " + description(parsed.failure));
+    failures.push_back(ErrorText::describe(parsed.failure));
     return std::nullopt;
 }
 
@@ -243,14 +253,9 @@ void writeSearchSnapshot(const AppPaths& paths, const fs::path& cacheURL, std::s
     const auto file = paths.searchSnapshot();
     if (!file) return;
     // The staged copies of writers ended mid-write, the tool's too.
-    const auto sweep = StagedFileSweep::inCacheFolder(paths, now);
-    for (const fs::path& staged : sweep.removed) logger().info("removed leftover staged file " + staged.string());
-    for (const StagedFileSweep::Failure& failure : sweep.failed)
-        logger().error("leftover staged file " + failure.path.string() +
-                       " not removed: " + std::strerror(failure.errorNumber));
+    logStagedSweep(StagedFileSweep::inCacheFolder(paths, now), logger());
     try {
-        // The app actions the tool offers on this desktop.
-        const auto menuMap = SearchIndexFactory::menuMapOffer(AccessibilityPermission::isOffered());
+        const auto menuMap = menuMapOffer();
         const auto origin = SearchSnapshot::Origin::current(
             paths, SearchSnapshot::Source::of(cacheURL.filename().string(), cache), menuMap);
         const Catalog catalog = CatalogCache::decode(cache).catalog;
@@ -270,8 +275,9 @@ CatalogBuild parse(const CatalogTarget& target, const CubasePreferenceFiles& fil
     std::vector<std::string> failures;
     const auto plugins = parsePlugins(files, failures);
 
-    const auto keyCommandsFile = fileio::readBoundedFile(files.keyCommands, maxSourceBytes);
-    if (keyCommandsFile.errorNumber == ENOENT) {
+    auto keyCommands =
+        readParsed(files.keyCommands, [](std::string_view data) { return KeyCommandsParser::parse(data); });
+    if (keyCommands.missing) {
         const Catalog& kept = fallback ? *fallback : Catalog::empty();
         return {
             .catalog = {.commands = kept.commands,
@@ -288,21 +294,12 @@ CatalogBuild parse(const CatalogTarget& target, const CubasePreferenceFiles& fil
             .failures = std::move(failures),
         };
     }
-    std::optional<KeyCommandsDocument> document;
-    std::exception_ptr failure;
-    if (keyCommandsFile.errorNumber != 0) {
-        failure = readError(files.keyCommands, keyCommandsFile.errorNumber);
-    } else {
-        try {
-            document = KeyCommandsParser::parse(keyCommandsFile.data);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
+    const std::optional<KeyCommandsDocument>& document = keyCommands.value;
     if (!document) {
         // The status carries the user's words; the log keeps the error's own.
-        logger().error("Key Commands.xml unreadable: " + description(failure));
-        return failedBuild(fallback, ErrorText::describe(failure), hasPluginCaches, files, std::move(failures), now);
+        logger().error("Key Commands.xml unreadable: " + description(keyCommands.failure));
+        return failedBuild(fallback, ErrorText::describe(keyCommands.failure), hasPluginCaches, files,
+                           std::move(failures), now);
     }
     logSkipped("Key Commands.xml", document->skippedEntries);
 
@@ -355,6 +352,10 @@ CatalogBuild parse(const CatalogTarget& target, const CubasePreferenceFiles& fil
 }
 
 }  // namespace
+
+SearchIndexFactory::MenuMapOffer menuMapOffer() {
+    return SearchIndexFactory::menuMapOffer(AccessibilityPermission::isOffered());
+}
 
 const Log& logger() {
     static const Log log("catalog");

@@ -3,6 +3,7 @@
 #include "PaletteCore/Catalog/CommandManifest.hpp"
 #include "PaletteCore/Cubase/DirectoryListing.hpp"
 #include "PaletteCore/Persistence/AppPaths.hpp"
+#include "PaletteCore/Search/SearchIndexFactory.hpp"
 #include "PaletteServices/Engine/CatalogBuild.hpp"
 #include "PaletteServices/Engine/CatalogTarget.hpp"
 
@@ -45,6 +46,11 @@ std::optional<std::string> ensure(const CommandManifest& manifest, const AppPath
 // `failures` with each sentence once, in the order first said: the
 // manifests of one run go to one folder, whose failure is said once.
 std::vector<std::string> distinct(std::vector<std::string> failures);
+
+// The app actions offered on this desktop, which a search snapshot's
+// origin records: the snapshot written here and offline find's check of it
+// both take them from here, so that they cannot disagree.
+SearchIndexFactory::MenuMapOffer menuMapOffer();
 
 const Log& logger();
 

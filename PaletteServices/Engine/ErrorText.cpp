@@ -9,6 +9,7 @@
 #include "PaletteCore/Script/ScriptGenerator.hpp"
 #include "PaletteCore/Search/SearchIndexError.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteCore/Support/JoinedText.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "PaletteCore/Support/Overloaded.hpp"
 #include "PaletteServices/Accessibility/AXReaderError.hpp"
@@ -181,11 +182,7 @@ std::string logged(const std::exception& error, const Log& log) {
     return describe(error);
 }
 
-std::string failedParts(const std::vector<std::string>& failures) {
-    std::string text;
-    for (const auto& failure : failures) text += (text.empty() ? "" : " ") + failure;
-    return text;
-}
+std::string failedParts(const std::vector<std::string>& failures) { return joined(failures, " "); }
 
 std::string profileImport(const std::exception& error, const std::filesystem::path& file) {
     const auto* decoding = dynamic_cast<const DecodingError*>(&error);

@@ -4,6 +4,7 @@
 #include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteCore/Persistence/JSONLinesLog.hpp"
 #include "PaletteCore/Persistence/StorageErrorText.hpp"
+#include "PaletteCore/Support/JoinedText.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
@@ -69,20 +70,19 @@ void PaletteEngine::reportRefusedDocuments() {
     note(macroStore_);
     note(chainStore_);
     note(engineState_);
-    // The usage log is read on the usage store's queue; the same rule tells
-    // here, without reading it, whether it will be.
+    for (const auto& [file, error] : refused)
+        logger_.error(file.string() + " not read (" + fileio::readFailure(error) + "): left as it is, read-only");
+    // The usage log is read, and its refusal logged, on the usage store's
+    // queue; the same rule tells here, without reading it, whether it will be.
     const auto log = fileio::openBounded(paths_.usageEvents(), JSONLinesLog::maxFileBytes);
     if (!log.fd && log.errorNumber != ENOENT) refused.emplace_back(paths_.usageEvents(), log.errorNumber);
     if (refused.empty()) return;
 
-    std::string text;
-    for (const auto& [file, error] : refused) {
-        logger_.error(file.string() + " not read (" + fileio::readFailure(error) + "): left as it is, read-only");
-        if (!text.empty()) text += '\n';
-        text += StorageErrorText::unreadDocument(file, error);
-    }
+    std::vector<std::string> texts;
+    for (const auto& [file, error] : refused) texts.push_back(StorageErrorText::unreadDocument(file, error));
     if (auto presenter = presenter_.lock())
-        presenter->show(Toast{.id = std::string(Toast::documentsID), .kind = Toast::Kind::error, .text = text});
+        presenter->show(
+            Toast{.id = std::string(Toast::documentsID), .kind = Toast::Kind::error, .text = joined(texts, "\n")});
 }
 
 void PaletteEngine::updateSettings(const std::function<void(Settings&)>& edit) {

@@ -24,7 +24,10 @@ namespace vexmoor {
 // a task on the executor, and writes events and responses back as far as
 // the socket takes them. A client that ends its output but still reads
 // (shutdown(SHUT_WR)) gets the answer of every request it sent before the
-// connection closes; one that closed altogether has its requests cancelled.
+// connection closes. One that closed altogether has its requests cancelled
+// when its end of input is read; if it had ended its output before, its
+// input is no longer watched, and the close is seen only when writing to
+// it fails.
 // Owned by the server until it closes; its sinks and request tasks hold it
 // weakly. Its unwritten output counts against the budget it shares with the
 // server's other connections, which may hold its next requests back. Main

@@ -1,5 +1,8 @@
 #include "PaletteServices/System/Log.hpp"
 
+#include "PaletteCore/Persistence/StagedFileSweep.hpp"
+
+#include <cstring>
 #include <utility>
 
 namespace vexmoor {
@@ -49,5 +52,12 @@ std::shared_ptr<LogSink> setLogSink(std::shared_ptr<LogSink> sink) {
 void Log::error(std::string_view message) const { currentSink()->write(LogLevel::error, category_, message); }
 
 void Log::info(std::string_view message) const { currentSink()->write(LogLevel::info, category_, message); }
+
+void logStagedSweep(const StagedFileSweep& sweep, const Log& log) {
+    for (const auto& file : sweep.removed) log.info("removed leftover staged file " + file.string());
+    for (const auto& failure : sweep.failed)
+        log.error("leftover staged file " + failure.path.string() +
+                  " not removed: " + std::strerror(failure.errorNumber));
+}
 
 }  // namespace vexmoor

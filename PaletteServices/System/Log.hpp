@@ -61,4 +61,10 @@ private:
     std::string category_;
 };
 
+struct StagedFileSweep;
+
+// What a sweep of leftover staged files did, in `log`: each file removed,
+// and each one it could not remove with the reason.
+void logStagedSweep(const StagedFileSweep& sweep, const Log& log);
+
 }  // namespace vexmoor

@@ -75,12 +75,7 @@ void AppCore::start() {
 }
 
 void AppCore::removeLeftoverStagedFiles() {
-    const Log log("app");
-    const auto sweep = StagedFileSweep::inDataFolder(paths_, appCoreClock().wallNow());
-    for (const auto& file : sweep.removed) log.info("removed leftover staged file " + file.string());
-    for (const auto& failure : sweep.failed)
-        log.error("leftover staged file " + failure.path.string() +
-                  " not removed: " + std::strerror(failure.errorNumber));
+    logStagedSweep(StagedFileSweep::inDataFolder(paths_, appCoreClock().wallNow()), Log("app"));
 }
 
 void AppCore::quit() {

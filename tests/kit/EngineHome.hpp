@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace vexmoor::test {
 
@@ -38,5 +39,11 @@ private:
     AppVariant variant_;
     AppPaths paths_;
 };
+
+// Cubase lists each macro as a command of the category "Macro" too: the
+// text of a "Key Commands.xml" (the fixture's layout) with the command
+// `name` listed in that category, before the list of macros. Throws when
+// the text has no list of macros where the fixture has it.
+std::string withMacroCommand(std::string keyCommands, std::string_view name);
 
 }  // namespace vexmoor::test

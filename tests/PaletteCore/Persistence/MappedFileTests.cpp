@@ -123,39 +123,11 @@ TEST(MappedFileTest, AFileCutShortUnderTheMappingReadsAsZerosFromTheCut) {
         ASSERT_EQ(read.size(), original.size());
         EXPECT_EQ(read.substr(0, c.cut), original.substr(0, c.cut));
         EXPECT_EQ(read.substr(c.cut), std::string(original.size() - c.cut, '\0'));
-        // Read again from the file, the bytes are not all there any more.
-        EXPECT_FALSE(mapped->readAgain(0, [](std::string_view) {}));
         if (c.writtenBack) {
             writeFile(path, original);
             EXPECT_EQ(mapped->bytes(), read) << "what was cut away stays zeros";
         }
         EXPECT_FALSE(mapped->intact());
-    }
-}
-
-std::string readAgain(const MappedFile& file, std::size_t offset) {
-    std::string bytes;
-    EXPECT_TRUE(file.readAgain(offset, [&](std::string_view piece) {
-        EXPECT_FALSE(piece.empty());
-        bytes.append(piece);
-    }));
-    return bytes;
-}
-
-// Read again from the file, as a checksum of the whole reads it without
-// touching every page of the mapping: the mapped bytes from the offset on,
-// however many pieces they take.
-TEST(MappedFileTest, ReadsItsBytesAgainFromTheFile) {
-    TempDir dir;
-    const fs::path path = dir / "offline-search.snapshot";
-    std::string bytes(2 * 65536 + 100, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
-    writeFile(path, bytes);
-    const auto mapped = MappedFile::open(path);
-    ASSERT_TRUE(mapped);
-    for (const std::size_t offset : {std::size_t{0}, std::size_t{32}, std::size_t{65536}, bytes.size()}) {
-        SCOPED_TRACE(offset);
-        EXPECT_EQ(readAgain(*mapped, offset), bytes.substr(offset));
     }
 }
 
@@ -174,7 +146,6 @@ TEST(MappedFileTest, ManyFilesOpenAtOnceKeepTheirBytes) {
     for (int i = 0; i < 80; ++i) {
         EXPECT_EQ(files[static_cast<std::size_t>(i)].bytes(), "file " + std::to_string(i));
         EXPECT_TRUE(files[static_cast<std::size_t>(i)].intact());
-        EXPECT_EQ(readAgain(files[static_cast<std::size_t>(i)], 2), "le " + std::to_string(i));
     }
 }
 

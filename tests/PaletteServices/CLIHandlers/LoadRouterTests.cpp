@@ -112,8 +112,18 @@ public:
     }
     ~Probes() { stop(); }
 
-    // Whether both were answered `count` times so far.
-    bool answered(std::size_t count) const { return status.count() >= count && turns.count() >= count; }
+    // How often each was answered so far.
+    struct Counts {
+        std::size_t status = 0;
+        std::size_t turns = 0;
+    };
+    Counts counts() const { return {status.count(), turns.count()}; }
+    // Whether both were answered `count` times more than `since`, or
+    // than at the start.
+    bool answered(std::size_t count, Counts since) const {
+        return status.count() >= since.status + count && turns.count() >= since.turns + count;
+    }
+    bool answered(std::size_t count) const { return answered(count, Counts{}); }
 
     void stop() {
         done_ = true;
@@ -293,8 +303,12 @@ TEST_F(LoadRouterTest, NinetySixClientsThatPipelineFindsAndNeverReadStayWithinTh
             return pending && *pending > CLIServer::outputBudgetBytes;
         },
         phaseLimit);
+    // Counted from the first sight of the budget spent: the flood never
+    // reads, so it stays spent until the flood stops.
+    const Probes::Counts atBudget = probes.counts();
+    const auto answeredPastBudget = [&] { return spent && probes.answered(probeAnswers, atBudget); };
     const auto start = BootClock::now();
-    pollUntil([&] { return BootClock::now() >= start + floodLength && probes.answered(probeAnswers); }, phaseLimit);
+    pollUntil([&] { return BootClock::now() >= start + floodLength && (!spent || answeredPastBudget()); }, phaseLimit);
     const auto during = processFootprintBytes();
     probes.stop();
     const int cutOff = flood.stop();
@@ -325,7 +339,7 @@ TEST_F(LoadRouterTest, NinetySixClientsThatPipelineFindsAndNeverReadStayWithinTh
     EXPECT_LT(*after, *before + (peak - *before) / 2) << "most of what the flood took is given back";
     EXPECT_EQ(probes.status.failures, 0);
     EXPECT_EQ(probes.turns.failures, 0);
-    EXPECT_TRUE(probes.answered(probeAnswers)) << "status and the main thread answer during the flood";
+    EXPECT_TRUE(answeredPastBudget()) << "status and the main thread answer while the budget is spent";
 }
 
 }  // namespace

@@ -250,15 +250,10 @@ TEST_F(OfflineGeneratorTest, AStopSaysThePartsThatFailedBeforeIt) {
     EXPECT_FALSE(fs::exists(script()));
 }
 
-// Cubase lists each macro as a command of the category "Macro" too: the
-// fixture's Key Commands.xml with "Select and Zoom" as a macro of `name`.
+// The fixture's Key Commands.xml with "Select and Zoom" as a macro of
+// `name`, listed as a command too.
 void listMacro(const fs::path& folder, const std::string& original, std::string_view name) {
-    auto text = original;
-    const std::string_view end = "   </list>\n   <list name=\"Macros\"";
-    text.insert(text.find(end), "      <item>\n         <string name=\"Name\" value=\"Macro\"/>\n"
-                                "         <list name=\"Commands\" type=\"list\">\n            <item>\n"
-                                "               <string name=\"Name\" value=\"" + std::string(name) +
-                                "\"/>\n            </item>\n         </list>\n      </item>\n");
+    auto text = withMacroCommand(original, name);
     text.replace(text.find("value=\"Select and Zoom\""), 23, "value=\"" + std::string(name) + "\"");
     writeFile(folder / "Key Commands.xml", text);
 }

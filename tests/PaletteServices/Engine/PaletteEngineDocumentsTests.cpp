@@ -193,11 +193,12 @@ TEST(PaletteEngineDocumentsTest, RefusedDocumentsAreNamedAtStartAndKept) {
               "stays as it is, and changes to it are not saved.\n"
               "Vexmoor could not read what the palette learned: its file is far larger than it could ever be. The "
               "file stays as it is, and changes to it are not saved.");
-    const auto errors = logLines(caught, "engine");
-    ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0], paths.macros().string() + " not read (not a regular file): left as it is, read-only");
-    EXPECT_EQ(errors[1], paths.usageEvents().string() +
-                             " not read (larger than any such file could be): left as it is, read-only");
+    // Each refusal is logged once: the usage log's by the store that reads it.
+    EXPECT_EQ(logLines(caught, "engine"),
+              std::vector<std::string>{paths.macros().string() +
+                                       " not read (not a regular file): left as it is, read-only"});
+    EXPECT_EQ(logLines(caught, "learning"),
+              std::vector<std::string>{"usage log unreadable: usage-events.jsonl larger than any such file could be"});
 
     EXPECT_THROW(rig.engine->saveMacro(macroNamed("new")), PersistenceError);
     EXPECT_EQ(fs::status(paths.macros()).type(), fs::file_type::fifo);

@@ -16,15 +16,9 @@ struct MacroFile {
     fs::path file;
     std::string xml;
 
-    explicit MacroFile(const fs::path& preferences) : file(preferences / "Key Commands.xml") {
-        xml = fileio::readWholeFile(file).data;
-        const std::string categoriesEnd = "   </list>\n   <list name=\"Macros\"";
-        const auto end = xml.find(categoriesEnd);
-        EXPECT_NE(end, std::string::npos);
-        xml.insert(end, "      <item>\n         <string name=\"Name\" value=\"Macro\"/>\n"
-                        "         <list name=\"Commands\" type=\"list\">\n"
-                        "            <item>\n               <string name=\"Name\" value=\"Select and Zoom\"/>\n"
-                        "            </item>\n         </list>\n      </item>\n");
+    explicit MacroFile(const fs::path& preferences)
+        : file(preferences / "Key Commands.xml"),
+          xml(withMacroCommand(fileio::readWholeFile(file).data, "Select and Zoom")) {
         AtomicFile::write(xml, file, 0600);
     }
     void rename() {
