@@ -246,7 +246,7 @@ CLIExitCode PaletteCLI::findOffline(const ParsedCommand& parsed, OutputRenderer&
         return fail(output, error);
     }
     if (const auto* unusable = std::get_if<OfflineFind::UnusableCache>(&found)) {
-        // A running app keeps its cache: only the socket is missing.
+        // Not "not running": the app runs, only its socket is missing.
         if (appWithoutSocket)
             output.failure("noControlSocket", *appWithoutSocket);
         else
