@@ -194,12 +194,13 @@ int appMain(int argc, char** argv) {
     updateTray();
     setMenuBarIconObserver([&executor, &updateTray] { executor.post([&updateTray] { updateTray(); }); });
 
-    core.start();
+    core.start(bridge);
 
     // A clean home (script not installed, documents never reached) opens setup.
     const auto& status = engine->status();
     if (status.documents != DocumentsAccess::granted && !status.script.isInstalled) onboardingWindow->show();
-    if (const auto& problem = core.socketProblem()) std::fprintf(stderr, "%s\n", problem->c_str());
+    // In words: the reason's own form is in the log.
+    if (const auto& notice = core.socketNotice()) std::fprintf(stderr, "%s\n", notice->c_str());
     std::fprintf(stderr, "Vexmoor: running (%s)\n", core.isServing() ? paths.socket().c_str() : "no control socket");
 
     const int result = application.exec();

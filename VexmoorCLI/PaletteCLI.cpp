@@ -1,10 +1,12 @@
 #include "VexmoorCLI/PaletteCLI.hpp"
 
 #include "PaletteCore/CLI/CLICommandRecords.hpp"
+#include "PaletteCore/Search/SearchIndexFactory.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "PaletteServices/Diagnostics/CLIErrorText.hpp"
 #include "PaletteServices/Engine/ErrorText.hpp"
 #include "PaletteServices/IPC/CLIClient.hpp"
+#include "PaletteServices/IPC/CLIServer.hpp"
 #include "PaletteServices/System/Log.hpp"
 #include "VexmoorCLI/OfflineFind.hpp"
 #include "VexmoorCLI/SystemLibraryFailure.hpp"
@@ -134,6 +136,7 @@ CLIExitCode PaletteCLI::perform(const ParsedCommand& parsed) const {
 
 CLIExitCode PaletteCLI::exchange(const ParsedCommand& parsed, OutputRenderer& output) const {
     const std::string socketPath = paths.socket().string();
+    const auto holdsLock = [&] { return isAppHoldingLock && isAppHoldingLock(); };
 
     std::optional<CLIClient> client;
     const auto connect = [&] { client.emplace(socketPath, CLIClient::defaultTimeout); };
@@ -141,7 +144,10 @@ CLIExitCode PaletteCLI::exchange(const ParsedCommand& parsed, OutputRenderer& ou
         try {
             connect();
         } catch (const CLIClientError& error) {
-            if (error.kind() != CLIClientError::Kind::appNotRunning || !isAppStarting || !isAppStarting()) throw;
+            // A place the app refuses to serve from gets no socket however
+            // long one waits.
+            if (error.kind() != CLIClientError::Kind::appNotRunning || !holdsLock() || CLIServer::refusal(socketPath))
+                throw;
             // The app has started but has not bound its socket yet.
             const auto deadline = std::chrono::steady_clock::now() + startupWait;
             for (;;) {
@@ -158,6 +164,8 @@ CLIExitCode PaletteCLI::exchange(const ParsedCommand& parsed, OutputRenderer& ou
         }
     } catch (const CLIClientError& error) {
         if (error.kind() == CLIClientError::Kind::appNotRunning) {
+            // Running all the same: nothing here may write what it owns.
+            if (holdsLock()) return withoutSocket(parsed, output);
             if (parsed.command == CLICommand::find) return findOffline(parsed, output);
             if (parsed.command == CLICommand::generate) return generateOffline(parsed, output);
         }
@@ -208,7 +216,27 @@ CLIExitCode PaletteCLI::exchange(const ParsedCommand& parsed, OutputRenderer& ou
     return CLIExitCode::ok;
 }
 
-CLIExitCode PaletteCLI::findOffline(const ParsedCommand& parsed, OutputRenderer& output) const {
+CLIExitCode PaletteCLI::withoutSocket(const ParsedCommand& parsed, OutputRenderer& output) const {
+    const std::string socketPath = paths.socket().string();
+    const std::string sentence = ErrorText::appWithoutControlSocket(CLIServer::refusal(socketPath), socketPath);
+    // Offline find only reads the data folder.
+    if (parsed.command == CLICommand::find) return findOffline(parsed, output, sentence);
+    // The offline generator would write the catalog cache, the library, the
+    // usage files and the engine's state beside the app that owns them.
+    if (parsed.command == CLICommand::generate) {
+        output.failure("noControlSocket",
+                       sentence + " " +
+                           L("vexmoor generate does not write the files of a running Vexmoor: use “%@” in its "
+                             "palette, or quit Vexmoor and run vexmoor generate again.",
+                             SearchIndexFactory::title(AppAction::regenerate)));
+        return CLIExitCode::appNotRunning;
+    }
+    output.failure("noControlSocket", sentence);
+    return CLIExitCode::appNotRunning;
+}
+
+CLIExitCode PaletteCLI::findOffline(const ParsedCommand& parsed, OutputRenderer& output,
+                                    const std::optional<std::string>& appWithoutSocket) const {
     const auto args = decodedArgs<CLIFindArgs>(parsed);
     if (!args) return fail(output, CLIError(CLIErrorCode::usage, L("Invalid arguments for %@.", "find")));
     std::variant<CLIFindResult, OfflineFind::UnusableCache> found;
@@ -218,15 +246,21 @@ CLIExitCode PaletteCLI::findOffline(const ParsedCommand& parsed, OutputRenderer&
         return fail(output, error);
     }
     if (const auto* unusable = std::get_if<OfflineFind::UnusableCache>(&found)) {
-        output.failure("appNotRunning", *unusable == OfflineFind::UnusableCache::missing
-                                            ? CLIErrorText::noCatalogCache()
-                                            : CLIErrorText::damagedCatalogCache());
+        // Not "not running": the app runs, only its socket is missing.
+        if (appWithoutSocket)
+            output.failure("noControlSocket", *appWithoutSocket);
+        else
+            output.failure("appNotRunning", *unusable == OfflineFind::UnusableCache::missing
+                                                ? CLIErrorText::noCatalogCache()
+                                                : CLIErrorText::damagedCatalogCache());
         return CLIExitCode::appNotRunning;
     }
     const JSONValue value = JSONValue::encoding(std::get<CLIFindResult>(found));
     if (!parsed.json) {
         console->clearProgressLine();
-        console->writeErr(L("Vexmoor is not running: ranked by text only, from the catalog cache.") + "\n");
+        console->writeErr(appWithoutSocket
+                              ? *appWithoutSocket + "\n" + L("Ranked by text only, from the catalog cache.") + "\n"
+                              : L("Vexmoor is not running: ranked by text only, from the catalog cache.") + "\n");
     }
     output.success(value);
     return CLIExitCode::ok;

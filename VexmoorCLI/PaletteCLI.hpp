@@ -30,10 +30,11 @@ struct PaletteCLI {
     std::optional<std::string> build;
     OfflineGenerator generator;
     HumanOutput::KeyCharacter keyCharacter;
-    // Whether the app holds its instance lock: it is starting and its socket
-    // is about to appear.
-    std::function<bool()> isAppStarting;
-    // How long to wait for the socket of an app that is starting.
+    // Whether an app holds its instance lock, and with it the data folder:
+    // one that is starting, whose socket is about to appear, or one that
+    // runs without its socket.
+    std::function<bool()> isAppHoldingLock;
+    // How long to wait for the socket of an app that holds its lock.
     std::chrono::milliseconds startupWait{2000};
     std::function<Date()> now;
 
@@ -47,7 +48,13 @@ private:
     CLIExitCode perform(const ParsedCommand& parsed) const;
     // The exchange with the app, or the work done here without it.
     CLIExitCode exchange(const ParsedCommand& parsed, OutputRenderer& output) const;
-    CLIExitCode findOffline(const ParsedCommand& parsed, OutputRenderer& output) const;
+    // The app holds the data folder but serves no socket: find reads the
+    // data folder here, every other command fails with why.
+    CLIExitCode withoutSocket(const ParsedCommand& parsed, OutputRenderer& output) const;
+    // `appWithoutSocket`: the sentence of an app that runs without its
+    // socket, shown in place of "not running".
+    CLIExitCode findOffline(const ParsedCommand& parsed, OutputRenderer& output,
+                            const std::optional<std::string>& appWithoutSocket = std::nullopt) const;
     CLIExitCode generateOffline(const ParsedCommand& parsed, OutputRenderer& output) const;
     // The answer of a generate, here or from the app, then each part of it
     // that failed: ok, or incomplete when any did.

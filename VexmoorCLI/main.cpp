@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         .build = std::string(builtBuildNumber()),
         .generator = OfflineGenerator::live(variant, paths, resources),
         .keyCharacter = [keyboard](std::int64_t keyCode) { return keyboard->character(keyCode); },
-        .isAppStarting = [lock = paths.instanceLock()] { return isFileLockHeld(lock); },
+        .isAppHoldingLock = [lock = paths.instanceLock()] { return isFileLockHeld(lock); },
         .now = [] { return std::chrono::time_point_cast<DateTicks>(std::chrono::system_clock::now()); },
     };
     const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);

@@ -47,7 +47,10 @@ CLIStatusReport CLIStatusReport::from(const EngineStatus& status, std::optional<
         report.cubaseArchitecture = std::string(toString(cubase->architecture));
         report.cubaseFrontmost = cubase->isFrontmost;
         report.cubaseLanguage = cubase->language;
-        report.cubaseLanguageSupported = cubase->isLanguageSupported;
+        // Only the Accessibility reader depends on the language (its menu
+        // tables): without one, no language is unsupported.
+        if (status.accessibility != AccessibilityStatus::unsupported)
+            report.cubaseLanguageSupported = cubase->isLanguageSupported;
         report.preferencesDirectory = cubase->preferencesDirectory.string();
         report.scriptDirectory = cubase->scriptDirectory.string();
     }

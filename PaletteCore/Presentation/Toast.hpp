@@ -18,6 +18,7 @@ struct Toast {
     static constexpr std::string_view resultID = "result";      // the latest run's outcome
     static constexpr std::string_view sequenceID = "sequence";  // a running sequence's progress
     static constexpr std::string_view documentsID = "documents";  // documents refused at start
+    static constexpr std::string_view controlSocketID = "controlSocket";  // the control socket refused at start
     static constexpr std::string_view sessionMacroID = "session.macro";
     static constexpr std::string_view sessionLibraryID = "session.library";
 

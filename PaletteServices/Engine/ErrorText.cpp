@@ -213,10 +213,22 @@ std::string reason(const CLISocketError& error) {
     return std::visit(
         Overloaded{
             [](const CLISocketError::PathTooLong&) { return L("the path of its socket is too long"); },
-            [](const CLISocketError::InsecureDirectory&) {
-                return L("other users may change the folder of its socket");
+            [](const CLISocketError::InsecureDirectory& c) {
+                using Reason = CLISocketError::InsecureDirectory::Reason;
+                switch (c.reason) {
+                    case Reason::symbolicLink: return L("the folder of its socket, “%@”, is a symbolic link", c.path);
+                    case Reason::otherOwner:
+                        return L("the folder of its socket, “%@”, belongs to another user", c.path);
+                    case Reason::notADirectory: break;
+                }
+                return L("the folder of its socket, “%@”, is not a folder", c.path);
             },
-            [](const CLISocketError::Posix& c) { return StorageErrorText::reason(c.errorNumber); },
+            [](const CLISocketError::Posix& c) {
+                // The server binds over nothing but a socket nobody answers on.
+                if (c.operation == "bind" && c.errorNumber == EADDRINUSE)
+                    return L("a file that is no socket stands at the path of its socket");
+                return StorageErrorText::reason(c.errorNumber);
+            },
             [](const CLISocketError::AlreadyRunning&) { return L("another Vexmoor already answers on its socket"); },
             [](const CLISocketError::InvalidPath&) { return L("the path of its socket is not valid"); },
             [](const CLISocketError::ForeignPeer&) {
@@ -224,6 +236,24 @@ std::string reason(const CLISocketError& error) {
             },
         },
         error.value());
+}
+
+std::string unservedControlSocket(const std::exception& error) {
+    if (const auto* e = dynamic_cast<const CLISocketError*>(&error))
+        return L("The vexmoor command cannot reach Vexmoor: %@.", reason(*e));
+    if (const auto* e = dynamic_cast<const std::system_error*>(&error);
+        e && (e->code().category() == std::generic_category() || e->code().category() == std::system_category()))
+        return L("The vexmoor command cannot reach Vexmoor: %@.", StorageErrorText::reason(e->code().value()));
+    return L("The vexmoor command cannot reach Vexmoor. The details are in the system log.");
+}
+
+std::string appWithoutControlSocket(const std::optional<CLISocketError>& why, const std::filesystem::path& socket) {
+    if (why)
+        return L("Vexmoor is running without its control socket: %@. Run “%@” for its log.", reason(*why),
+                 systemLogReader);
+    return L(
+        "Vexmoor is running, but nothing answers on its control socket (%@). Run “%@” for its log, which says why.",
+        socket.string(), systemLogReader);
 }
 
 CLIError cliError(const std::exception& error) {

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,14 @@ std::string profileImport(const std::exception& error, const std::filesystem::pa
 // Words that follow a colon ("Could not create the MIDI ports: …").
 std::string reason(const MIDITransportError& error);
 std::string reason(const CLISocketError& error);
+
+// The control socket that the app could not serve, for its toast and its
+// standard error: the vexmoor command cannot reach the app, and why.
+std::string unservedControlSocket(const std::exception& error);
+// For the tool, when the app holds its data folder but nothing answers on
+// its control socket at `socket`: that it runs without it, why when the
+// socket's place shows it (`why`), and how to read its log.
+std::string appWithoutControlSocket(const std::optional<CLISocketError>& why, const std::filesystem::path& socket);
 
 // The tool's error for any failure: a CLIError as it is; the shared error
 // codes, engine, diagnostics and menu-reader errors as CLIErrorText words

@@ -29,9 +29,10 @@ public:
 
     static constexpr std::chrono::seconds defaultTimeout{5};
 
-    // Connects (bounded by `timeout` when the listener's queue is full),
-    // refuses a server of another user (socket(foreignPeer)) and reads the
-    // hello within `timeout`. Nothing stays open on failure.
+    // Connects to a path of any length (UnixSocketPlace), bounded by
+    // `timeout` when the listener's queue is full, refuses a server of
+    // another user (socket(foreignPeer)) and reads the hello within
+    // `timeout`. Nothing stays open on failure.
     explicit CLIClient(std::string_view socketPath, Duration timeout = defaultTimeout);
     // Closes the socket if close() did not.
     ~CLIClient() = default;

@@ -3,6 +3,8 @@
 #include "PaletteCore/Async/Executor.hpp"
 #include "PaletteCore/Support/FileDescriptor.hpp"
 #include "PaletteServices/IPC/CLIRequestHandler.hpp"
+#include "PaletteServices/System/CLISocketError.hpp"
+#include "PaletteServices/System/UnixSocket.hpp"
 
 #include <sys/types.h>
 #include <chrono>
@@ -62,7 +64,9 @@ public:
     // Prepares the folder (created 0700 with its parents when missing; made
     // 0700 when looser; insecureDirectory when it is no folder, a symbolic
     // link or someone else's), binds, replacing a socket file nobody answers
-    // on, and listens. Throws CLISocketError, or std::filesystem's error when
+    // on, and listens. A path of any length is served (UnixSocketPlace):
+    // the folder is checked, and the file bound, through the one descriptor
+    // of the folder. Throws CLISocketError, or std::filesystem's error when
     // the folder cannot be created; nothing stays open then. Does nothing
     // while running.
     void start();
@@ -86,16 +90,27 @@ public:
 
     void setAcceptStep(AcceptStep step) { acceptStep_ = std::move(step); }
 
+    // What start() would refuse about the socket's place as it is now, read
+    // without changing anything: insecureDirectory, or pathTooLong for a
+    // name no address holds. None when it would serve there, a missing
+    // folder included (start() makes it).
+    static std::optional<CLISocketError> refusal(std::string_view socketPath);
+
 private:
     // The socket file as bound: a file put there later by someone else is
     // not ours to delete.
     struct FileIdentity {
         dev_t device = 0;
         ino_t inode = 0;
+        bool isSocket = false;
     };
 
-    void prepareDirectory() const;
-    void bindReplacingStaleSocket(const FileDescriptor& socket) const;
+    // What is at the socket's path now, not following a link.
+    static std::optional<FileIdentity> socketFileIdentity(const UnixSocketPlace& place);
+    // The folder, made when missing, checked and made private, as the
+    // place of the socket file.
+    UnixSocketPlace preparePlace() const;
+    static void bindReplacingStaleSocket(const FileDescriptor& socket, const UnixSocketPlace& place);
     void acceptPending();
     void admit(FileDescriptor socket);
     void pauseAccepting();
@@ -119,6 +134,8 @@ private:
     std::size_t refused_ = 0;
     std::size_t unloggedRefusals_ = 0;
     TimerHandle refusalLog_;
+    // While running: the folder, which the file is removed from at stop.
+    std::optional<UnixSocketPlace> place_;
     std::optional<FileIdentity> boundFile_;
     std::unordered_map<const CLIConnection*, std::shared_ptr<CLIConnection>> connections_;
 };

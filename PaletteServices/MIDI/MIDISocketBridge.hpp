@@ -42,8 +42,8 @@ public:
 
     // Binds the socket and starts accepting. Failing calls are reported as
     // coreMIDI with "bind", "chmod", "listen", "fcntl", "unlink" and the
-    // like; a path the address cannot hold as "sockaddr_un" with
-    // -ENAMETOOLONG.
+    // like. A path of any length is bound (UnixSocketPlace); a file name no
+    // address holds fails as "sockaddr_un" with -ENAMETOOLONG.
     void open(FrameHandler onFrame) override;
     void send(std::span<const std::uint8_t> frame) override;
     // Also removes the socket file, when it is still the one this bridge

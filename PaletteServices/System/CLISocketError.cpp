@@ -7,11 +7,23 @@
 namespace vexmoor {
 namespace {
 
+std::string_view reasonName(CLISocketError::InsecureDirectory::Reason reason) {
+    using Reason = CLISocketError::InsecureDirectory::Reason;
+    switch (reason) {
+        case Reason::notADirectory: return "notADirectory";
+        case Reason::symbolicLink: return "symbolicLink";
+        case Reason::otherOwner: return "otherOwner";
+    }
+    return "?";
+}
+
 std::string describe(const CLISocketError::Value& value) {
     return std::visit(
         Overloaded{
             [](const CLISocketError::PathTooLong& e) { return CaseText("pathTooLong").add(e.path).str(); },
-            [](const CLISocketError::InsecureDirectory& e) { return CaseText("insecureDirectory").add(e.path).str(); },
+            [](const CLISocketError::InsecureDirectory& e) {
+                return CaseText("insecureDirectory").add(e.path).raw("reason", reasonName(e.reason)).str();
+            },
             [](const CLISocketError::Posix& e) {
                 return CaseText("posix").add("operation", e.operation).add("errno", e.errorNumber).str();
             },
@@ -38,6 +50,10 @@ std::size_t std::hash<vexmoor::CLISocketError>::operator()(const vexmoor::CLISoc
                    },
                    [&](const vexmoor::CLISocketError::AlreadyRunning&) {},
                    [&](const vexmoor::CLISocketError::ForeignPeer& e) { hashAppend(seed, e.uid); },
+                   [&](const vexmoor::CLISocketError::InsecureDirectory& e) {
+                       hashAppend(seed, e.path);
+                       hashAppend(seed, static_cast<int>(e.reason));
+                   },
                    [&](const auto& e) { hashAppend(seed, e.path); },
                },
                error.value());

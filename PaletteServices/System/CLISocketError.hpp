@@ -18,8 +18,11 @@ public:
         std::string path;
         friend bool operator==(const PathTooLong&, const PathTooLong&) = default;
     };
+    // The socket's folder, which the server will not serve from.
     struct InsecureDirectory {
+        enum class Reason { notADirectory, symbolicLink, otherOwner };
         std::string path;
+        Reason reason = Reason::notADirectory;
         friend bool operator==(const InsecureDirectory&, const InsecureDirectory&) = default;
     };
     struct Posix {
@@ -49,8 +52,8 @@ public:
     explicit CLISocketError(Value value);
 
     static CLISocketError pathTooLong(std::string path) { return CLISocketError(PathTooLong{std::move(path)}); }
-    static CLISocketError insecureDirectory(std::string path) {
-        return CLISocketError(InsecureDirectory{std::move(path)});
+    static CLISocketError insecureDirectory(std::string path, InsecureDirectory::Reason reason) {
+        return CLISocketError(InsecureDirectory{std::move(path), reason});
     }
     static CLISocketError posix(std::string operation, std::int32_t errorNumber) {
         return CLISocketError(Posix{std::move(operation), errorNumber});

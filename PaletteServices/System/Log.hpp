@@ -41,6 +41,10 @@ private:
 // The system log: syslog(3) under the ident "ad.tesk.Vexmoor", the category
 // leading the message in brackets.
 std::shared_ptr<LogSink> systemLogSink();
+inline constexpr std::string_view systemLogIdentifier = "ad.tesk.Vexmoor";
+// What a user types to read the system log: syslog(3) lands in the
+// systemd journal, filtered by the ident.
+inline constexpr std::string_view systemLogReader = "journalctl -t ad.tesk.Vexmoor";
 
 // Where every Log writes: the system log unless replaced. Gives the sink it
 // replaces; null restores the system log.

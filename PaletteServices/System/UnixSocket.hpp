@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <chrono>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace vexmoor {
@@ -18,6 +19,43 @@ struct UnixSocketAddress {
 
     const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&storage); }
     std::string_view path() const;
+};
+
+// A socket file's place as bind() and connect() take it, whatever the
+// length of its path. A path the address holds is used as it is. A longer
+// one is reached through its folder, held open (O_PATH) while the place
+// lives, as "/proc/self/fd/N/<name>": Linux resolves that to the same
+// file, so only the file's name has to fit. The folder also serves the
+// *at() calls on the file (status, mode, unlink) at any length.
+class UnixSocketPlace {
+public:
+    // Throws what no folder can mend, before anything is opened:
+    // pathTooLong for an empty path, or for a path longer than the address
+    // holds whose name would not fit after any folder's descriptor (more
+    // than 78 bytes); invalidPath for a NUL byte or a path ending in "/".
+    static void check(std::string_view path);
+    // The place of `path`, its folder opened by path (links followed).
+    // Throws as check(), then posix("open", errno) when the folder cannot
+    // be opened.
+    static UnixSocketPlace open(std::string_view path);
+    // The file `path` names, in `folder` already open on its folder (the
+    // server opens it without following a link, to check it first).
+    static UnixSocketPlace in(FileDescriptor folder, std::string_view path);
+
+    const UnixSocketAddress& address() const { return address_; }
+    int folder() const { return folder_.get(); }
+    // The file's name in the folder.
+    const std::string& name() const { return name_; }
+    // Whether the address goes through the folder's descriptor.
+    bool isThroughFolder() const { return address_.path() != path_; }
+
+private:
+    UnixSocketPlace(FileDescriptor folder, std::string path, std::string name);
+
+    FileDescriptor folder_;
+    std::string path_;
+    std::string name_;
+    UnixSocketAddress address_;
 };
 
 // The socket calls every user of the control socket makes the same way.
@@ -44,6 +82,11 @@ FileDescriptor makeStreamSocket();
 // errno:), with ETIMEDOUT when the listener did not take the connection in
 // time; ECONNREFUSED or ENOENT mean nobody listens there.
 void connect(const FileDescriptor& socket, const UnixSocketAddress& address, std::chrono::milliseconds timeout);
+// The same for the socket file at `path`, whatever its length (see
+// UnixSocketPlace). A folder that cannot be opened fails as connect()
+// itself would there: posix(operation: "connect", errno: ENOENT) when it
+// is missing.
+void connect(const FileDescriptor& socket, std::string_view path, std::chrono::milliseconds timeout);
 
 }  // namespace UnixSocket
 

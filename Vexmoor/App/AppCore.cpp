@@ -3,9 +3,11 @@
 #include "PaletteCore/Async/Clock.hpp"
 #include "PaletteCore/Model/AppBuild.hpp"
 #include "PaletteCore/Persistence/StagedFileSweep.hpp"
+#include "PaletteCore/Presentation/PalettePresenting.hpp"
 #include "PaletteServices/CLIHandlers/CLICommandRouter.hpp"
 #include "PaletteServices/Diagnostics/CLIDiagnosticsBackend.hpp"
 #include "PaletteServices/Engine/EngineDependencies.hpp"
+#include "PaletteServices/Engine/ErrorText.hpp"
 #include "PaletteServices/Engine/PaletteEngine.hpp"
 #include "PaletteServices/IPC/CLIServer.hpp"
 #include "PaletteServices/System/CLISocketError.hpp"
@@ -61,7 +63,7 @@ void AppCore::create(std::shared_ptr<X11Connection> x11, std::function<std::vect
     quitSignals_ = std::make_unique<QuitSignals>(main_, [this] { quit(); });
 }
 
-void AppCore::start() {
+void AppCore::start(const std::weak_ptr<PalettePresenting>& toasts) {
     try {
         paths_.createRoot();
         removeLeftoverStagedFiles();
@@ -70,8 +72,14 @@ void AppCore::start() {
         socketProblem_ =
             "Vexmoor: the CLI socket at " + paths_.socket().string() + " is not available: " + socketFailure(error);
         Log("app").error(*socketProblem_);
+        socketNotice_ = ErrorText::unservedControlSocket(error);
     }
     engine_->start();
+    // As the documents refused at start are: the app runs on, and says why
+    // the tool cannot reach it.
+    if (auto presenter = toasts.lock(); presenter && socketNotice_)
+        presenter->show(
+            Toast{.id = std::string(Toast::controlSocketID), .kind = Toast::Kind::error, .text = *socketNotice_});
 }
 
 void AppCore::removeLeftoverStagedFiles() {

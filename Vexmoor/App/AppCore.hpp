@@ -16,6 +16,7 @@ class CLICommandRouter;
 class CLIServer;
 class Executor;
 class PaletteEngine;
+class PalettePresenting;
 class QuitSignals;
 class SerialQueue;
 class X11Connection;
@@ -39,15 +40,16 @@ public:
     // removes the staged copies that writers killed mid-write left there
     // (logging each), serves the control socket and starts the engine. A
     // control socket that cannot start is logged with its path and the
-    // reason ("Vexmoor: the CLI socket at … is not available: …") and the
-    // app runs on without it.
+    // reason ("Vexmoor: the CLI socket at … is not available: …"), named in
+    // words in an error toast through `toasts`, and the app runs on
+    // without it.
     // create() installs the engine's terminate hook; whoever adds the
     // window hooks later sets them together with it.
     // `screens` and `fromWindowList` give the engine the monitors' frames
     // (see EngineDependencies::production).
     void create(std::shared_ptr<X11Connection> x11, std::function<std::vector<Rect>()> screens = {},
                 std::function<Rect(const Rect&)> fromWindowList = {});
-    void start();
+    void start(const std::weak_ptr<PalettePresenting>& toasts = {});
 
     // The quit path: the engine stops, then `terminate` ends the loop, and
     // the caller runs shutdown() once the loop has returned.
@@ -59,8 +61,10 @@ public:
     PaletteEngine& engine() { return *engine_; }
     const std::shared_ptr<PaletteEngine>& sharedEngine() const { return engine_; }
     bool isServing() const;
-    // What made the control socket unavailable, when it is.
+    // What made the control socket unavailable, when it is: the log's line.
     const std::optional<std::string>& socketProblem() const { return socketProblem_; }
+    // The same in the user's words: what the toast says.
+    const std::optional<std::string>& socketNotice() const { return socketNotice_; }
 
 private:
     void removeLeftoverStagedFiles();
@@ -75,6 +79,7 @@ private:
     std::unique_ptr<CLIServer> server_;
     std::unique_ptr<QuitSignals> quitSignals_;
     std::optional<std::string> socketProblem_;
+    std::optional<std::string> socketNotice_;
 };
 
 }  // namespace vexmoor

@@ -8,7 +8,10 @@ namespace vexmoor::test {
 
 namespace fs = std::filesystem;
 
-EngineHome::EngineHome(AppVariant variant) : variant_(variant), paths_(AppPaths::standard(variant)) {
+EngineHome::EngineHome(AppVariant variant) : EngineHome(variant, 0) {}
+
+EngineHome::EngineHome(AppVariant variant, std::size_t socketPathBytes)
+    : home_(socketPathBytes), variant_(variant), paths_(AppPaths::standard(variant)) {
     paths_.createRoot();
 }
 

@@ -23,6 +23,9 @@ public:
     static constexpr const char* preferencesFixture = "cubase-preferences";
 
     explicit EngineHome(AppVariant variant = AppVariant::development);
+    // A home so deep that the development build's control socket takes
+    // `socketPathBytes` bytes (TempHome).
+    EngineHome(AppVariant variant, std::size_t socketPathBytes);
 
     const std::filesystem::path& home() const { return home_.home(); }
     const AppPaths& paths() const { return paths_; }

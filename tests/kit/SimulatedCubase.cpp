@@ -6,11 +6,12 @@
 #include "PaletteServices/Cubase/CubaseMonitor.hpp"
 #include "PaletteServices/Cubase/ProcessInfo.hpp"
 #include "PaletteServices/Cubase/SystemWorkspace.hpp"
+#include "PaletteServices/System/CLISocketError.hpp"
+#include "PaletteServices/System/UnixSocket.hpp"
 #include "support/HostSimulator.hpp"
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 
 #include <cstdio>
 #include <fstream>
@@ -77,13 +78,13 @@ void SimulatedCubase::pump() {
     while (!stopping_) {
         // The engine makes new ports whenever it opens them again.
         if (!socket) {
-            FileDescriptor candidate(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", options_.bridgeSocket.c_str());
-            if (::connect(candidate.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            // Any path length: the bridge binds a long one through its folder.
+            try {
+                FileDescriptor candidate = UnixSocket::makeStreamSocket();
+                UnixSocket::connect(candidate, options_.bridgeSocket.string(), std::chrono::milliseconds(100));
                 socket = std::move(candidate);
                 frame.clear();
+            } catch (const CLISocketError&) {
             }
         }
         if (socket) {

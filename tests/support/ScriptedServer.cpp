@@ -11,7 +11,9 @@ namespace vexmoor::test {
 ScriptedServer::ScriptedServer(const std::filesystem::path& socketPath, std::function<void(int fd)> script)
     : listener_(UnixSocket::makeStreamSocket()) {
     std::filesystem::create_directories(socketPath.parent_path());
-    const auto address = UnixSocket::address(socketPath.string());
+    // Any path length, as the app binds it.
+    const auto place = UnixSocketPlace::open(socketPath.string());
+    const auto& address = place.address();
     if (::bind(listener_.get(), address.get(), address.length) < 0 || ::listen(listener_.get(), 4) < 0)
         throw std::runtime_error("cannot listen");
     thread_ = std::thread([this, script = std::move(script)] {

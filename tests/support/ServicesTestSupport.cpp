@@ -35,7 +35,31 @@ ShortTempDir::~ShortTempDir() {
     fs::remove_all(path_, ignored);
 }
 
-TempHome::TempHome() : home_(root_.path() / "home") {
+fs::path pathOfLength(const fs::path& base, const std::string& name, std::size_t bytes) {
+    constexpr std::size_t longestFolder = 200;
+    fs::path folder = base;
+    for (;;) {
+        const std::size_t used = folder.string().size() + 1 + name.size();
+        if (used > bytes)
+            throw std::invalid_argument("no path of " + std::to_string(bytes) + " bytes below " + base.string());
+        if (used == bytes) return folder / name;
+        // A folder takes "/" and its name, so what a folder of the longest
+        // name leaves must not be one byte.
+        const std::size_t left = bytes - used;
+        std::size_t length = left - 1;
+        if (length > longestFolder) length = left - (longestFolder + 1) == 1 ? longestFolder - 1 : longestFolder;
+        if (length == 0) throw std::invalid_argument("no folder fits in one byte");
+        folder /= std::string(length, 'p');
+    }
+}
+
+TempHome::TempHome() : TempHome(0) {}
+
+TempHome::TempHome(std::size_t socketPathBytes)
+    : home_(socketPathBytes == 0
+                ? root_.path() / "home"
+                : pathOfLength(root_.path(), "home",
+                               socketPathBytes - std::string("/.local/share/VexmoorDev/palette.sock").size())) {
     const std::pair<const char*, fs::path> folders[] = {
         {"HOME", home_},
         {"XDG_CONFIG_HOME", configHome()},

@@ -35,6 +35,11 @@ private:
     std::filesystem::path path_;
 };
 
+// The path `base`/…/`name` of exactly `bytes` bytes, through folders named
+// "p…" of at most 200 bytes each (none is made). Throws when `base` and
+// `name` alone take more.
+std::filesystem::path pathOfLength(const std::filesystem::path& base, const std::string& name, std::size_t bytes);
+
 // A temporary home for one test, or for a whole test program when its main
 // makes one: HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and
 // XDG_RUNTIME_DIR (mode 0700) point into a short temporary folder until the
@@ -43,6 +48,9 @@ private:
 class TempHome {
 public:
     TempHome();
+    // A home so deep that the development build's control socket
+    // (.local/share/VexmoorDev/palette.sock) takes `socketPathBytes` bytes.
+    explicit TempHome(std::size_t socketPathBytes);
     ~TempHome();
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;

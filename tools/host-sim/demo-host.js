@@ -67,6 +67,24 @@ function announce(version) {
     return file;
 }
 
+// A socket path longer than an address holds (103 bytes, the limit the app
+// keeps to) is reached through its folder's descriptor, as
+// /proc/self/fd/N/<name>, which Linux resolves: node would cut the path
+// short and connect to nothing there.
+function connectSocket(file) {
+    if (Buffer.byteLength(file) <= 103) return net.connect(file);
+    const folder = fs.openSync(path.dirname(file), fs.constants.O_RDONLY | fs.constants.O_DIRECTORY);
+    let held = true;
+    const release = () => {
+        if (held) fs.closeSync(folder);
+        held = false;
+    };
+    const socket = net.connect(`/proc/self/fd/${folder}/${path.basename(file)}`);
+    socket.once('connect', release);
+    socket.once('close', release);
+    return socket;
+}
+
 function hexOf(bytes) {
     return Buffer.from(bytes).toString('hex').toUpperCase();
 }
@@ -115,7 +133,14 @@ function main() {
     // The app opens its ports again after a restart: keep trying.
     const connect = () => {
         if (stopping) return;
-        const candidate = net.connect(path.join(options.data, 'midi.sock'));
+        let candidate;
+        try {
+            candidate = connectSocket(path.join(options.data, 'midi.sock'));
+        } catch (e) {
+            // No data folder yet.
+            setTimeout(connect, 200);
+            return;
+        }
         candidate.on('connect', () => {
             socket = candidate;
             partial = [];

@@ -28,16 +28,15 @@ milliseconds connectBound(CLIClient::Duration timeout) {
 
 FileDescriptor connectTo(std::string_view socketPath, CLIClient::Duration timeout) {
     ignoreBrokenPipeSignal();
-    UnixSocketAddress address;
     FileDescriptor socket;
     try {
-        address = UnixSocket::address(socketPath);
+        UnixSocketPlace::check(socketPath);
         socket = UnixSocket::makeStreamSocket();
     } catch (const CLISocketError& error) {
         throw CLIClientError::socket(error);
     }
     try {
-        UnixSocket::connect(socket, address, connectBound(timeout));
+        UnixSocket::connect(socket, socketPath, connectBound(timeout));
     } catch (const CLISocketError& error) {
         const auto* posix = error.as<CLISocketError::Posix>();
         if (posix && posix->operation == "connect") {
@@ -143,10 +142,9 @@ void CLIClient::close() {
 
 bool CLIClient::isServerAccepting(std::string_view path) {
     try {
-        const auto address = UnixSocket::address(path);
         const auto socket = UnixSocket::makeStreamSocket();
         // "Right now": a listener whose queue is full does not count.
-        UnixSocket::connect(socket, address, milliseconds(0));
+        UnixSocket::connect(socket, path, milliseconds(0));
         return true;
     } catch (const CLISocketError&) {
         return false;

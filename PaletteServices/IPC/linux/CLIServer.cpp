@@ -40,6 +40,24 @@ void createFolder(const fs::path& folder) {
     }
 }
 
+// The socket's folder, not following a link; nothing when it is missing.
+FileDescriptor openFolder(const fs::path& folder) {
+    FileDescriptor descriptor(::open(folder.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!descriptor && errno != ENOENT) throw CLISocketError::posix("open", errno);
+    return descriptor;
+}
+
+// Why a folder of this status is not served from.
+std::optional<CLISocketError> folderRefusal(const struct stat& status, const fs::path& folder) {
+    using Reason = CLISocketError::InsecureDirectory::Reason;
+    // A link is refused even when it leads to a fit folder: where it leads
+    // may change after the check.
+    if (S_ISLNK(status.st_mode)) return CLISocketError::insecureDirectory(folder.string(), Reason::symbolicLink);
+    if (!S_ISDIR(status.st_mode)) return CLISocketError::insecureDirectory(folder.string(), Reason::notADirectory);
+    if (status.st_uid != ::geteuid()) return CLISocketError::insecureDirectory(folder.string(), Reason::otherOwner);
+    return std::nullopt;
+}
+
 bool isSameUser(int socket) {
     ucred credentials{};
     socklen_t length = sizeof credentials;
@@ -75,21 +93,19 @@ CLIServer::~CLIServer() { stop(); }
 void CLIServer::start() {
     if (running_) return;
     ignoreBrokenPipeSignal();
-    // Fails for a path the address cannot hold, before anything is made.
-    UnixSocket::address(socketPath_);
-    prepareDirectory();
+    // Fails for a path no address can hold, before anything is made.
+    UnixSocketPlace::check(socketPath_);
+    auto place = preparePlace();
     auto socket = UnixSocket::makeStreamSocket();
-    bindReplacingStaleSocket(socket);
+    bindReplacingStaleSocket(socket, place);
 
     try {
-        if (::chmod(socketPath_.c_str(), 0600) < 0) throw CLISocketError::posix("chmod", errno);
+        if (::fchmodat(place.folder(), place.name().c_str(), 0600, 0) < 0) throw CLISocketError::posix("chmod", errno);
         if (::listen(socket.get(), listenBacklog) < 0) throw CLISocketError::posix("listen", errno);
         const int flags = ::fcntl(socket.get(), F_GETFL);
         if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags | O_NONBLOCK) < 0)
             throw CLISocketError::posix("fcntl", errno);
-        struct stat status {};
-        if (::lstat(socketPath_.c_str(), &status) == 0)
-            boundFile_ = FileIdentity{.device = status.st_dev, .inode = status.st_ino};
+        boundFile_ = socketFileIdentity(place);
         listener_ = std::move(socket);
         watchListener();
     } catch (...) {
@@ -97,38 +113,64 @@ void CLIServer::start() {
         acceptWatch_.remove();
         listener_.reset();
         boundFile_.reset();
-        ::unlink(socketPath_.c_str());
+        ::unlinkat(place.folder(), place.name().c_str(), 0);
         throw;
     }
+    place_ = std::move(place);
     running_ = true;
 }
 
-void CLIServer::prepareDirectory() const {
-    const auto folder = socketFolder(socketPath_);
+std::optional<CLIServer::FileIdentity> CLIServer::socketFileIdentity(const UnixSocketPlace& place) {
     struct stat status {};
-    if (::lstat(folder.c_str(), &status) < 0) {
-        if (errno != ENOENT) throw CLISocketError::posix("lstat", errno);
-        createFolder(folder);
-        if (::lstat(folder.c_str(), &status) < 0) throw CLISocketError::posix("lstat", errno);
-    }
-    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
-        throw CLISocketError::insecureDirectory(folder.string());
-    if ((status.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) < 0)
-        throw CLISocketError::posix("chmod", errno);
+    if (::fstatat(place.folder(), place.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) < 0) return std::nullopt;
+    return FileIdentity{.device = status.st_dev, .inode = status.st_ino, .isSocket = S_ISSOCK(status.st_mode)};
 }
 
-void CLIServer::bindReplacingStaleSocket(const FileDescriptor& socket) const {
-    const auto address = UnixSocket::address(socketPath_);
+std::optional<CLISocketError> CLIServer::refusal(std::string_view socketPath) {
+    const std::string path(socketPath);
+    try {
+        UnixSocketPlace::check(path);
+        const auto folder = socketFolder(path);
+        const auto descriptor = openFolder(folder);
+        if (!descriptor) return std::nullopt;
+        struct stat status {};
+        if (::fstat(descriptor.get(), &status) < 0) return std::nullopt;
+        return folderRefusal(status, folder);
+    } catch (const CLISocketError& error) {
+        if (error.kind() == CLISocketError::Kind::posix) return std::nullopt;
+        return error;
+    }
+}
+
+UnixSocketPlace CLIServer::preparePlace() const {
+    const auto folder = socketFolder(socketPath_);
+    auto descriptor = openFolder(folder);
+    if (!descriptor) {
+        createFolder(folder);
+        descriptor = openFolder(folder);
+        if (!descriptor) throw CLISocketError::posix("open", ENOENT);
+    }
+    // Checked on the descriptor that the file is then bound through.
+    struct stat status {};
+    if (::fstat(descriptor.get(), &status) < 0) throw CLISocketError::posix("fstat", errno);
+    if (const auto refused = folderRefusal(status, folder)) throw *refused;
+    if ((status.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) < 0)
+        throw CLISocketError::posix("chmod", errno);
+    return UnixSocketPlace::in(std::move(descriptor), socketPath_);
+}
+
+void CLIServer::bindReplacingStaleSocket(const FileDescriptor& socket, const UnixSocketPlace& place) {
+    const auto& address = place.address();
     if (::bind(socket.get(), address.get(), address.length) == 0) return;
     if (errno != EADDRINUSE) throw CLISocketError::posix("bind", errno);
     // Only a socket file is ever replaced: anything else at the path stays.
-    struct stat status {};
-    if (::lstat(socketPath_.c_str(), &status) < 0 || !S_ISSOCK(status.st_mode))
-        throw CLISocketError::posix("bind", EADDRINUSE);
+    const auto there = socketFileIdentity(place);
+    if (!there || !there->isSocket) throw CLISocketError::posix("bind", EADDRINUSE);
     // A listener that is merely slow to take the probe is alive: only a
     // refused connection makes the file stale.
-    if (SingleInstance::isAnotherInstanceRunning(socketPath_)) throw CLISocketError::alreadyRunning();
-    if (::unlink(socketPath_.c_str()) < 0 && errno != ENOENT) throw CLISocketError::posix("unlink", errno);
+    if (SingleInstance::isAnotherInstanceRunning(place)) throw CLISocketError::alreadyRunning();
+    if (::unlinkat(place.folder(), place.name().c_str(), 0) < 0 && errno != ENOENT)
+        throw CLISocketError::posix("unlink", errno);
     if (::bind(socket.get(), address.get(), address.length) < 0) throw CLISocketError::posix("bind", errno);
 }
 
@@ -220,13 +262,13 @@ void CLIServer::stop() {
     acceptWatch_.remove();
     listener_.reset();
     for (auto& [key, connection] : std::exchange(connections_, {})) connection->close();
-    if (boundFile_) {
-        struct stat status {};
-        if (::lstat(socketPath_.c_str(), &status) == 0 && status.st_dev == boundFile_->device &&
-            status.st_ino == boundFile_->inode)
-            ::unlink(socketPath_.c_str());
+    if (boundFile_ && place_) {
+        const auto there = socketFileIdentity(*place_);
+        if (there && there->device == boundFile_->device && there->inode == boundFile_->inode)
+            ::unlinkat(place_->folder(), place_->name().c_str(), 0);
     }
     boundFile_.reset();
+    place_.reset();
 }
 
 std::size_t CLIServer::pendingOutputBytes() const { return budget_->pendingBytes(); }

@@ -55,9 +55,10 @@ struct FileID {
     friend bool operator==(const FileID&, const FileID&) = default;
 };
 
-std::optional<FileID> socketFileID(const std::filesystem::path& path) {
+std::optional<FileID> socketFileID(const UnixSocketPlace& place) {
     struct stat status {};
-    if (::lstat(path.c_str(), &status) < 0 || !S_ISSOCK(status.st_mode)) return std::nullopt;
+    if (::fstatat(place.folder(), place.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) < 0 || !S_ISSOCK(status.st_mode))
+        return std::nullopt;
     return FileID{status.st_dev, status.st_ino};
 }
 
@@ -92,7 +93,7 @@ struct MIDISocketBridge::State : std::enable_shared_from_this<MIDISocketBridge::
     void close();
     void dropFromWithin();
 
-    void bindReplacingStaleSocket(const FileDescriptor& socket, const UnixSocketAddress& address);
+    static void bindReplacingStaleSocket(const FileDescriptor& socket, const UnixSocketPlace& place);
     void removeSocketFile();
     void run();
     void acceptPeers(std::optional<std::chrono::steady_clock::time_point>& pausedUntil);
@@ -114,6 +115,9 @@ struct MIDISocketBridge::State : std::enable_shared_from_this<MIDISocketBridge::
     // Set before the thread starts, released after it ended.
     FileDescriptor listener;
     FrameHandler onFrame;
+    // The socket's folder, held while open: a path of any length is bound
+    // through it, and the file removed from it.
+    std::optional<UnixSocketPlace> place;
     std::optional<FileID> boundFile;
     ReceiveThread thread;
 
@@ -128,10 +132,10 @@ void MIDISocketBridge::State::open(FrameHandler handler) {
         if (phase == Phase::open) return;
         if (phase == Phase::closed) throw MIDITransportError::closed();
     }
-    UnixSocketAddress address;
+    std::optional<UnixSocketPlace> opened;
     FileDescriptor socket;
     try {
-        address = UnixSocket::address(path.string());
+        opened.emplace(UnixSocketPlace::open(path.string()));
         socket = UnixSocket::makeStreamSocket();
     } catch (const CLISocketError& error) {
         if (const auto* posix = error.as<CLISocketError::Posix>())
@@ -139,15 +143,16 @@ void MIDISocketBridge::State::open(FrameHandler handler) {
         throw MIDITransportError::posix("sockaddr_un",
                                         error.kind() == CLISocketError::Kind::pathTooLong ? ENAMETOOLONG : EINVAL);
     }
-    bindReplacingStaleSocket(socket, address);
-    boundFile = socketFileID(path);
+    bindReplacingStaleSocket(socket, *opened);
+    place = std::move(opened);
+    boundFile = socketFileID(*place);
 
     const auto fail = [&](const char* operation) {
         const int error = errno;
         removeSocketFile();
         throw MIDITransportError::posix(operation, error);
     };
-    if (::chmod(path.c_str(), 0600) < 0) fail("chmod");
+    if (::fchmodat(place->folder(), place->name().c_str(), 0600, 0) < 0) fail("chmod");
     if (::listen(socket.get(), listenBacklog) < 0) fail("listen");
     const int flags = ::fcntl(socket.get(), F_GETFL);
     if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags | O_NONBLOCK) < 0) fail("fcntl");
@@ -172,22 +177,24 @@ void MIDISocketBridge::State::open(FrameHandler handler) {
     }
 }
 
-void MIDISocketBridge::State::bindReplacingStaleSocket(const FileDescriptor& socket,
-                                                       const UnixSocketAddress& address) {
+void MIDISocketBridge::State::bindReplacingStaleSocket(const FileDescriptor& socket, const UnixSocketPlace& place) {
+    const auto& address = place.address();
     if (::bind(socket.get(), address.get(), address.length) == 0) return;
     if (errno != EADDRINUSE) throw MIDITransportError::posix("bind", errno);
     // Only ever a socket file is replaced, never anything else at the path.
-    if (!socketFileID(path)) throw MIDITransportError::posix("bind", EADDRINUSE);
+    if (!socketFileID(place)) throw MIDITransportError::posix("bind", EADDRINUSE);
     // Someone answering, or too busy to answer in time, holds the ports.
-    if (SingleInstance::isAnotherInstanceRunning(path.string())) throw MIDITransportError::portsBusy();
-    if (::unlink(path.c_str()) < 0 && errno != ENOENT) throw MIDITransportError::posix("unlink", errno);
+    if (SingleInstance::isAnotherInstanceRunning(place)) throw MIDITransportError::portsBusy();
+    if (::unlinkat(place.folder(), place.name().c_str(), 0) < 0 && errno != ENOENT)
+        throw MIDITransportError::posix("unlink", errno);
     if (::bind(socket.get(), address.get(), address.length) < 0) throw MIDITransportError::posix("bind", errno);
 }
 
 void MIDISocketBridge::State::removeSocketFile() {
     // A newer bridge may have replaced the file meanwhile: leave that one.
-    if (boundFile && socketFileID(path) == boundFile) ::unlink(path.c_str());
+    if (place && boundFile && socketFileID(*place) == boundFile) ::unlinkat(place->folder(), place->name().c_str(), 0);
     boundFile.reset();
+    place.reset();
 }
 
 void MIDISocketBridge::State::send(std::span<const std::uint8_t> frame) {

@@ -11,7 +11,7 @@ class SyslogSink final : public LogSink {
 public:
     SyslogSink() {
         // The ident must outlive every syslog call: a literal does.
-        ::openlog("ad.tesk.Vexmoor", LOG_PID, LOG_USER);
+        ::openlog(systemLogIdentifier.data(), LOG_PID, LOG_USER);
     }
 
     void write(LogLevel level, std::string_view category, std::string_view message) override {

@@ -3,14 +3,29 @@
 #include "PaletteServices/System/CLISocketError.hpp"
 #include "PaletteServices/System/ProcessPolicy.hpp"
 
+#include <fcntl.h>
 #include <sys/time.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace vexmoor {
 
 static_assert(sizeof(sockaddr_un::sun_path) > UnixSocket::maxPathBytes);
+
+namespace {
+
+constexpr std::string_view throughFolderPrefix = "/proc/self/fd/";
+// The most digits a descriptor number takes.
+constexpr std::size_t descriptorDigits = 10;
+
+std::string fileName(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
 
 std::string_view UnixSocketAddress::path() const {
     const auto offset = offsetof(sockaddr_un, sun_path);
@@ -26,6 +41,40 @@ UnixSocketAddress UnixSocket::address(std::string_view path) {
     std::memcpy(address.storage.sun_path, path.data(), path.size());
     address.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
     return address;
+}
+
+UnixSocketPlace::UnixSocketPlace(FileDescriptor folder, std::string path, std::string name)
+    : folder_(std::move(folder)), path_(std::move(path)), name_(std::move(name)) {
+    if (path_.size() <= UnixSocket::maxPathBytes) {
+        address_ = UnixSocket::address(path_);
+        return;
+    }
+    address_ = UnixSocket::address(std::string(throughFolderPrefix) + std::to_string(folder_.get()) + "/" + name_);
+}
+
+UnixSocketPlace UnixSocketPlace::open(std::string_view path) {
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string_view::npos ? "."
+                               : slash == 0                    ? "/"
+                                                               : std::string(path.substr(0, slash));
+    check(path);
+    FileDescriptor descriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!descriptor) throw CLISocketError::posix("open", errno);
+    return in(std::move(descriptor), path);
+}
+
+void UnixSocketPlace::check(std::string_view path) {
+    if (path.empty()) throw CLISocketError::pathTooLong(std::string(path));
+    if (path.find('\0') != std::string_view::npos || path.back() == '/')
+        throw CLISocketError::invalidPath(std::string(path));
+    if (path.size() <= UnixSocket::maxPathBytes) return;
+    if (throughFolderPrefix.size() + descriptorDigits + 1 + fileName(path).size() > UnixSocket::maxPathBytes)
+        throw CLISocketError::pathTooLong(std::string(path));
+}
+
+UnixSocketPlace UnixSocketPlace::in(FileDescriptor folder, std::string_view path) {
+    check(path);
+    return UnixSocketPlace(std::move(folder), std::string(path), fileName(path));
 }
 
 FileDescriptor UnixSocket::makeStreamSocket() {
@@ -64,6 +113,18 @@ void UnixSocket::connect(const FileDescriptor& socket, const UnixSocketAddress& 
     if (result == 0) return;
     if (error == EAGAIN || error == EINPROGRESS || error == EINTR) error = ETIMEDOUT;
     throw CLISocketError::posix("connect", error);
+}
+
+void UnixSocket::connect(const FileDescriptor& socket, std::string_view path, std::chrono::milliseconds timeout) {
+    std::optional<UnixSocketPlace> place;
+    try {
+        place.emplace(UnixSocketPlace::open(path));
+    } catch (const CLISocketError& error) {
+        const auto* posix = error.as<CLISocketError::Posix>();
+        if (!posix) throw;
+        throw CLISocketError::posix("connect", posix->errorNumber);
+    }
+    connect(socket, place->address(), timeout);
 }
 
 }  // namespace vexmoor

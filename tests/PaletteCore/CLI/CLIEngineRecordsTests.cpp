@@ -162,6 +162,23 @@ TEST(CLIStatusReportFromEngine, AbsentPartsLeaveTheirFieldsOut) {
              EXPECT_EQ(r.cubaseLanguage, std::nullopt);
              EXPECT_EQ(r.cubaseProduct, "Nuendo");
          }},
+        // Linux: no menu tables read in any language, so none is unsupported.
+        {"no Accessibility reader",
+         [](auto& s) {
+             s.accessibility = AccessibilityStatus::unsupported;
+             s.cubase->language = "es";
+             s.cubase->isLanguageSupported = false;
+         },
+         [](const auto& r) {
+             EXPECT_EQ(r.cubaseLanguage, "es") << "the language itself stays";
+             EXPECT_EQ(r.cubaseLanguageSupported, std::nullopt);
+         }},
+        {"an unsupported language where Accessibility reads the menus",
+         [](auto& s) {
+             s.cubase->language = "es";
+             s.cubase->isLanguageSupported = false;
+         },
+         [](const auto& r) { EXPECT_EQ(r.cubaseLanguageSupported, false); }},
         {"no hello", [](auto& s) { s.script.loaded.reset(); },
          [](const auto& r) {
              EXPECT_FALSE(r.scriptLoaded);

@@ -84,7 +84,9 @@ TEST_F(CLIClientTest, NobodyListeningMeansTheAppIsNotRunning) {
     } rows[] = {
         {"no socket file", (dir / "missing.sock").string(), CLIClientError::appNotRunning()},
         {"a socket file left behind", (dir / "stale.sock").string(), CLIClientError::appNotRunning()},
-        {"a path the address cannot hold", tooLong, CLIClientError::socket(CLISocketError::pathTooLong(tooLong))},
+        {"a path longer than an address, nobody there", test::pathOfLength(dir.path(), "x.sock", 300).string(),
+         CLIClientError::appNotRunning()},
+        {"a name no address holds", tooLong, CLIClientError::socket(CLISocketError::pathTooLong(tooLong))},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -97,10 +97,11 @@ TEST_F(CLIServerTest, StartsOnAPrivateSocketAndStopRemovesIt) {
 }
 
 TEST_F(CLIServerTest, TheFolderIsMadePrivateOrRefused) {
+    using Reason = CLISocketError::InsecureDirectory::Reason;
     struct Row {
         const char* name;
         std::function<void(const fs::path& folder)> prepare;
-        bool refused;
+        std::optional<Reason> refused;
         bool needsRoot = false;
     };
     const std::vector<Row> rows = {
@@ -109,48 +110,57 @@ TEST_F(CLIServerTest, TheFolderIsMadePrivateOrRefused) {
              fs::create_directory(folder);
              ::chmod(folder.c_str(), 0755);
          },
-         false},
-        {"a file where the folder should be", [](const fs::path& folder) { test::writeFile(folder, "x"); }, true},
+         std::nullopt},
+        {"a file where the folder should be", [](const fs::path& folder) { test::writeFile(folder, "x"); },
+         Reason::notADirectory},
         {"a symbolic link to a folder",
          [](const fs::path& folder) {
              fs::create_directory(folder.string() + "-real");
              ::chmod((folder.string() + "-real").c_str(), 0700);
              fs::create_directory_symlink(folder.string() + "-real", folder);
          },
-         true},
+         Reason::symbolicLink},
         {"a folder of another user",
          [](const fs::path& folder) {
              fs::create_directory(folder);
              ::chmod(folder.c_str(), 0700);
              ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
          },
-         true, true},
+         Reason::otherOwner, true},
     };
     int index = 0;
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        if (row.needsRoot && ::geteuid() != 0) {
-            std::cout << "skipped \"" << row.name << "\": only root can give a folder away\n";
-            continue;
+        for (const bool deep : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (deep ? ", at a path longer than an address holds" : ""));
+            if (row.needsRoot && ::geteuid() != 0) {
+                std::cout << "skipped \"" << row.name << "\": only root can give a folder away\n";
+                continue;
+            }
+            const auto folder = (deep ? test::pathOfLength(dir.path(), "f", 300).parent_path() : dir.path()) /
+                                ("folder" + std::to_string(index++));
+            fs::create_directories(folder.parent_path());
+            row.prepare(folder);
+            const auto descriptors = test::openDescriptorCount();
+            CLIServer other(loop, (folder / "palette.sock").string(), test::testBuild, test::makeTestRouter(state));
+            // What the tool reads to say why an app runs without its socket.
+            EXPECT_EQ(CLIServer::refusal((folder / "palette.sock").string()),
+                      row.refused ? std::optional(CLISocketError::insecureDirectory(folder.string(), *row.refused))
+                                  : std::nullopt);
+            if (!row.refused) {
+                other.start();
+                EXPECT_EQ(statusOf(folder).st_mode & 07777, 0700u);
+                continue;
+            }
+            try {
+                other.start();
+                ADD_FAILURE() << "started";
+            } catch (const CLISocketError& error) {
+                EXPECT_EQ(error, CLISocketError::insecureDirectory(folder.string(), *row.refused));
+            }
+            EXPECT_FALSE(other.isRunning());
+            EXPECT_EQ(test::openDescriptorCount(), descriptors) << "nothing stays open";
+            EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "palette.sock")));
         }
-        const auto folder = dir / ("folder" + std::to_string(index++));
-        row.prepare(folder);
-        const auto descriptors = test::openDescriptorCount();
-        CLIServer other(loop, (folder / "palette.sock").string(), test::testBuild, test::makeTestRouter(state));
-        if (!row.refused) {
-            other.start();
-            EXPECT_EQ(statusOf(folder).st_mode & 07777, 0700u);
-            continue;
-        }
-        try {
-            other.start();
-            ADD_FAILURE() << "started";
-        } catch (const CLISocketError& error) {
-            EXPECT_EQ(error, CLISocketError::insecureDirectory(folder.string()));
-        }
-        EXPECT_FALSE(other.isRunning());
-        EXPECT_EQ(test::openDescriptorCount(), descriptors) << "nothing stays open";
-        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "palette.sock")));
     }
 }
 
@@ -205,6 +215,44 @@ TEST_F(CLIServerTest, OnlyASocketNobodyAnswersOnIsReplaced) {
             EXPECT_EQ(test::readFile(socketPath), "keep me");
             fs::remove(socketPath);
         }
+    }
+}
+
+// A home deep enough that the socket's path outgrows an address (122
+// bytes under a long user name, or far more) is served all the same: the
+// checks of the folder and the file and the replacement of a stale socket
+// go through the folder's descriptor.
+TEST_F(CLIServerTest, ServesPathsLongerThanAnAddressHolds) {
+    for (const std::size_t bytes : {std::size_t{122}, std::size_t{4000}}) {
+        SCOPED_TRACE(bytes);
+        const auto path = test::pathOfLength(dir / std::to_string(bytes), "palette.sock", bytes);
+        fs::create_directories(path.parent_path());
+        ::chmod(path.parent_path().c_str(), 0755);
+        {  // left by a crashed app
+            auto stale = UnixSocket::makeStreamSocket();
+            const auto place = UnixSocketPlace::open(path.string());
+            ASSERT_EQ(::bind(stale.get(), place.address().get(), place.address().length), 0);
+        }
+        const auto descriptors = test::openDescriptorCount();
+        CLIServer longServer(loop, path.string(), test::testBuild, test::makeTestRouter(state));
+        longServer.start();
+        EXPECT_EQ(statusOf(path.parent_path()).st_mode & 07777, 0700u);
+        EXPECT_EQ(statusOf(path).st_mode & 07777, 0600u);
+        RawClient client(loop, path);
+        EXPECT_EQ(client.readLines(1), std::vector<std::string>{serverHelloLine});
+        client.write(line(request(3, "echo", {{"x", 1}})));
+        EXPECT_EQ(client.readLines(1), std::vector<std::string>{R"({"id":3,"ok":true,"result":{"x":1},"v":1})"});
+
+        CLIServer second(loop, path.string(), "other-build", test::makeTestRouter(state));
+        try {
+            second.start();
+            ADD_FAILURE() << "a second server started";
+        } catch (const CLISocketError& error) {
+            EXPECT_EQ(error, CLISocketError::alreadyRunning());
+        }
+        longServer.stop();
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+        EXPECT_EQ(test::openDescriptorCount(), descriptors + 1) << "only the client's socket stays open";
     }
 }
 

@@ -113,7 +113,7 @@ std::size_t openDescriptorCount() {
 
 RawClient::RawClient(RunLoop& loop, const std::filesystem::path& socketPath)
     : loop_(loop), fd_(UnixSocket::makeStreamSocket()) {
-    UnixSocket::connect(fd_, UnixSocket::address(socketPath.string()), 1s);
+    UnixSocket::connect(fd_, socketPath.string(), 1s);
     const int flags = ::fcntl(fd_.get(), F_GETFL);
     ::fcntl(fd_.get(), F_SETFL, flags | O_NONBLOCK);
 }

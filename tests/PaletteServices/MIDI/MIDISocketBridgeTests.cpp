@@ -2,6 +2,7 @@
 
 #include "MIDITestSupport.hpp"
 #include "PaletteServices/MIDI/MIDITransportError.hpp"
+#include "PaletteServices/System/UnixSocket.hpp"
 #include "support/ServicesTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -210,6 +211,33 @@ TEST_F(MIDISocketBridgeTest, AStaleSocketFileIsReplacedButNothingElseIs) {
     EXPECT_EQ(fs::file_size(document), 7u);
 }
 
+// Beside a control socket of 122 bytes the bridge's path is 119 bytes,
+// more than an address holds: it is bound through its folder, a stale file
+// there replaced, and the file goes with the bridge.
+TEST_F(MIDISocketBridgeTest, APathLongerThanAnAddressHoldsIsServed) {
+    for (const std::size_t bytes : {std::size_t{119}, std::size_t{4000}}) {
+        SCOPED_TRACE(bytes);
+        const auto path = test::pathOfLength(folder / std::to_string(bytes), "midi.sock", bytes);
+        fs::create_directories(path.parent_path());
+        {
+            auto stale = UnixSocket::makeStreamSocket();
+            const auto place = UnixSocketPlace::open(path.string());
+            ASSERT_EQ(::bind(stale.get(), place.address().get(), place.address().length), 0);
+        }
+        test::FrameCollector frames;
+        MIDISocketBridge bridge(path);
+        bridge.open(frames.handler());
+        BridgePeer peer(path);
+        peer.write(sysex(5));
+        EXPECT_EQ(frames.waitFor(1).size(), 1u);
+        ASSERT_TRUE(pollUntil([&] { return bridge.peerCount() == 1; }, 10s));
+        bridge.send(sysex(6));
+        EXPECT_EQ(peer.read(6, 10s), sysex(6));
+        bridge.close();
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+    }
+}
+
 TEST_F(MIDISocketBridgeTest, UnusablePathsNameTheFailingCall) {
     const struct {
         const char* name;
@@ -218,7 +246,7 @@ TEST_F(MIDISocketBridgeTest, UnusablePathsNameTheFailingCall) {
     } rows[] = {
         {"a path the address cannot hold", folder / std::string(120, 'a'),
          MIDITransportError::posix("sockaddr_un", ENAMETOOLONG)},
-        {"a folder that does not exist", folder / "missing" / "midi.sock", MIDITransportError::posix("bind", ENOENT)},
+        {"a folder that does not exist", folder / "missing" / "midi.sock", MIDITransportError::posix("open", ENOENT)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

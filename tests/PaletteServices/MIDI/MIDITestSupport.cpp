@@ -29,7 +29,7 @@ std::vector<Bytes> FrameCollector::frames() const {
 }
 
 BridgePeer::BridgePeer(const std::filesystem::path& socketPath) : fd_(UnixSocket::makeStreamSocket()) {
-    UnixSocket::connect(fd_, UnixSocket::address(socketPath.string()), 5s);
+    UnixSocket::connect(fd_, socketPath.string(), 5s);
 }
 
 void BridgePeer::write(std::span<const std::uint8_t> bytes) const {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,7 +73,8 @@ TEST(UnixSocketTest, ErrorsPrintAsCaseAndPayload) {
         const char* text;
     } rows[] = {
         {CLISocketError::pathTooLong("/a\"b"), R"(pathTooLong("/a\"b"))"},
-        {CLISocketError::insecureDirectory("/tmp/x"), R"(insecureDirectory("/tmp/x"))"},
+        {CLISocketError::insecureDirectory("/tmp/x", CLISocketError::InsecureDirectory::Reason::symbolicLink),
+         R"(insecureDirectory("/tmp/x", reason: symbolicLink))"},
         {CLISocketError::posix("connect", ECONNREFUSED), R"(posix(operation: "connect", errno: 111))"},
         {CLISocketError::alreadyRunning(), "alreadyRunning"},
         {CLISocketError::invalidPath(std::string("\0x", 2)), R"(invalidPath("\u{0}x"))"},
@@ -91,14 +93,15 @@ FileDescriptor listenOn(const fs::path& path, int backlog = 8) {
     return socket;
 }
 
-// A folder path padded so that `name` in it makes exactly `bytes` bytes.
+std::size_t openDescriptorCount() {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// A socket path of exactly `bytes` bytes in `dir`, its folders made.
 fs::path pathOfLength(const test::ShortTempDir& dir, std::size_t bytes) {
-    const std::string name = "s.sock";
-    const auto base = dir.path().string() + "/";
-    const auto padding = bytes - base.size() - name.size() - 1;
-    const auto folder = dir.path() / std::string(padding, 'p');
-    fs::create_directories(folder);
-    return folder / name;
+    const auto path = test::pathOfLength(dir.path(), "s.sock", bytes);
+    fs::create_directories(path.parent_path());
+    return path;
 }
 
 TEST(UnixSocketTest, RealSocketsAtTheLongestPathWork) {
@@ -110,7 +113,73 @@ TEST(UnixSocketTest, RealSocketsAtTheLongestPathWork) {
     auto client = UnixSocket::makeStreamSocket();
     EXPECT_NO_THROW(UnixSocket::connect(client, UnixSocket::address(path.string()), 1s));
     EXPECT_TRUE(SingleInstance::isAnotherInstanceRunning(path.string()));
-    EXPECT_FALSE(SingleInstance::isAnotherInstanceRunning(path.string() + "x")) << "one byte more is refused";
+}
+
+// Past what an address holds, a path is bound and reached through its
+// folder's descriptor; the file lies in the folder all the same, and any
+// process reaches it through a descriptor of its own.
+TEST(UnixSocketTest, LongerPathsAreBoundAndReachedThroughTheirFolder) {
+    for (const std::size_t bytes : {std::size_t{103}, std::size_t{104}, std::size_t{107}, std::size_t{108},
+                                    std::size_t{200}, std::size_t{4000}}) {
+        SCOPED_TRACE(bytes);
+        test::ShortTempDir dir;
+        const auto path = pathOfLength(dir, bytes);
+        ASSERT_EQ(path.string().size(), bytes);
+        const auto descriptors = openDescriptorCount();
+
+        auto listener = UnixSocket::makeStreamSocket();
+        {
+            const auto place = UnixSocketPlace::open(path.string());
+            EXPECT_EQ(place.isThroughFolder(), bytes > UnixSocket::maxPathBytes);
+            EXPECT_EQ(place.name(), "s.sock");
+            ASSERT_EQ(::bind(listener.get(), place.address().get(), place.address().length), 0) << std::strerror(errno);
+        }
+        ASSERT_EQ(::listen(listener.get(), 4), 0);
+        EXPECT_TRUE(fs::is_socket(path)) << "the file is in the folder, not in /proc";
+
+        auto client = UnixSocket::makeStreamSocket();
+        EXPECT_NO_THROW(UnixSocket::connect(client, path.string(), 1s));
+        FileDescriptor accepted(::accept(listener.get(), nullptr, nullptr));
+        EXPECT_TRUE(accepted);
+        EXPECT_TRUE(SingleInstance::isAnotherInstanceRunning(path.string()));
+        test::ChildProcess other([&] {
+            auto socket = UnixSocket::makeStreamSocket();
+            UnixSocket::connect(socket, path.string(), 1s);
+            return 0;
+        });
+        EXPECT_EQ(other.wait(), 0) << "another process reaches it too";
+        client.reset();
+        accepted.reset();
+        listener.reset();
+        EXPECT_EQ(openDescriptorCount(), descriptors) << "no folder stays open";
+    }
+}
+
+TEST(UnixSocketTest, ANameNoAddressHoldsIsRefusedBeforeAnythingOpens) {
+    test::ShortTempDir dir;
+    // Past what an address holds either way.
+    const auto missing = dir / "missing" / std::string(100, 'm');
+    const struct {
+        const char* name;
+        std::string path;
+        std::optional<CLISocketError> error;
+    } rows[] = {
+        {"a name of 78 bytes fits after any descriptor", (missing / std::string(78, 'n')).string(),
+         CLISocketError::posix("open", ENOENT)},
+        {"one of 79 bytes may not", (missing / std::string(79, 'n')).string(),
+         CLISocketError::pathTooLong((missing / std::string(79, 'n')).string())},
+        {"no name", (dir / "folder/").string(), CLISocketError::invalidPath((dir / "folder/").string())},
+        {"the empty path", "", CLISocketError::pathTooLong("")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            UnixSocketPlace::open(row.path);
+            ADD_FAILURE() << "opened";
+        } catch (const CLISocketError& error) {
+            EXPECT_EQ(error, row.error);
+        }
+    }
 }
 
 TEST(UnixSocketTest, StreamSocketsCloseOnExecAndNeverRaiseSIGPIPE) {
@@ -145,13 +214,14 @@ TEST(UnixSocketTest, NobodyThereOnlyWhenRefusedOrMissing) {
         {"a stale socket file refuses", dir / "stale.sock", ECONNREFUSED},
         {"a missing file", dir / "missing.sock", ENOENT},
         {"a file that is no socket", dir / "plain", ECONNREFUSED},
+        {"a long path into a missing folder", test::pathOfLength(dir.path() / "missing", "s.sock", 300), ENOENT},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_FALSE(SingleInstance::isAnotherInstanceRunning(row.path.string()));
         auto client = UnixSocket::makeStreamSocket();
         try {
-            UnixSocket::connect(client, UnixSocket::address(row.path.string()), 1s);
+            UnixSocket::connect(client, row.path.string(), 1s);
             ADD_FAILURE() << "connected";
         } catch (const CLISocketError& error) {
             EXPECT_EQ(error, CLISocketError::posix("connect", row.errorNumber));

@@ -9,6 +9,7 @@
 #include "PaletteServices/IPC/CLIServer.hpp"
 #include "PaletteServices/System/RunLoop.hpp"
 #include "PaletteServices/X11/X11Connection.hpp"
+#include "kit/RecordingPresenter.hpp"
 #include "support/HostSimulator.hpp"
 #include "support/ServicesTestSupport.hpp"
 #include "support/TestSupport.hpp"
@@ -74,12 +75,37 @@ TEST(AppCoreTest, ServesStatusAndASignalTakesTheOrderedWayOut) {
     EXPECT_FALSE(core.isServing());
 }
 
-// Without its socket the app runs on, and says where and why.
+// A home so deep that the socket's path outgrows an address (a long user
+// name and a nested home make 122 bytes) is served all the same.
+TEST(AppCoreTest, ServesItsSocketFromADeepHome) {
+    test::TempHome home(122);
+    RunLoop loop;
+    const AppPaths paths = AppPaths::standard(AppVariant::development);
+    ASSERT_EQ(paths.socket().string().size(), 122u);
+    auto toasts = std::make_shared<test::RecordingPresenter>();
+    AppCore core(loop, AppVariant::development, paths, [] {});
+    core.create(X11Connection::open(loop, std::string(":987654")));
+    core.start(toasts);
+    ASSERT_TRUE(core.isServing()) << core.socketProblem().value_or("");
+    EXPECT_FALSE(core.socketNotice());
+    EXPECT_FALSE(toasts->toast(Toast::controlSocketID));
+    const auto status = appCoreAsk(loop, paths, "status");
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->isOK());
+    core.shutdown();
+    EXPECT_FALSE(std::filesystem::exists(paths.socket()));
+}
+
+// Without its socket the app runs on, and says where and why: its own form
+// in the log, words in a toast.
 TEST(AppCoreTest, RunsOnWithoutASocketAndSaysWhy) {
     struct Case {
         const char* name;
         std::function<AppPaths(const std::filesystem::path& home)> prepare;
         std::string reason;
+        // What the toast says after "The vexmoor command cannot reach
+        // Vexmoor: "; "$DATA" stands for the data folder.
+        std::string words;
     };
     std::unique_ptr<CLIServer> live;
     RunLoop loop;
@@ -89,7 +115,7 @@ TEST(AppCoreTest, RunsOnWithoutASocketAndSaysWhy) {
              std::ofstream(home / "plain-file") << "x";
              return AppPaths{home / "plain-file" / "data"};
          },
-         "Not a directory"},
+         "Not a directory", "a file stands where a folder belongs."},
         {"a plain file at the socket's path",
          [](const std::filesystem::path& home) {
              const AppPaths paths{home / "data"};
@@ -97,7 +123,8 @@ TEST(AppCoreTest, RunsOnWithoutASocketAndSaysWhy) {
              std::ofstream(paths.socket()) << "x";
              return paths;
          },
-         "posix(operation: \"bind\", errno: 98) (Address already in use)"},
+         "posix(operation: \"bind\", errno: 98) (Address already in use)",
+         "a file that is no socket stands at the path of its socket."},
         {"another app serving there",
          [&](const std::filesystem::path& home) {
              const AppPaths paths{home / "data"};
@@ -106,17 +133,33 @@ TEST(AppCoreTest, RunsOnWithoutASocketAndSaysWhy) {
              live->start();
              return paths;
          },
-         "alreadyRunning"},
+         "alreadyRunning", "another Vexmoor already answers on its socket."},
+        // Common on Linux: the data folder linked to another disk.
+        {"the data folder reached through a symbolic link",
+         [](const std::filesystem::path& home) {
+             std::filesystem::create_directories(home / "other-disk" / "data");
+             std::filesystem::create_directory_symlink(home / "other-disk" / "data", home / "data");
+             return AppPaths{home / "data"};
+         },
+         "insecureDirectory(", "the folder of its socket, “$DATA”, is a symbolic link."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempHome home;
         test::LogCapture log;
         const AppPaths paths = c.prepare(home.home());
+        auto toasts = std::make_shared<test::RecordingPresenter>();
         AppCore core(loop, AppVariant::development, paths, [] {});
         core.create(X11Connection::open(loop, std::string(":987654")));
-        core.start();
+        core.start(toasts);
         EXPECT_FALSE(core.isServing());
+        std::string words = "The vexmoor command cannot reach Vexmoor: " + c.words;
+        if (const auto at = words.find("$DATA"); at != std::string::npos) words.replace(at, 5, paths.root.string());
+        EXPECT_EQ(core.socketNotice(), words);
+        const auto toast = toasts->toast(Toast::controlSocketID);
+        ASSERT_TRUE(toast) << "named in a toast, as refused documents are";
+        EXPECT_EQ(toast->kind, Toast::Kind::error);
+        EXPECT_EQ(toast->text, words);
         ASSERT_TRUE(core.socketProblem());
         const std::string prefix = "Vexmoor: the CLI socket at " + paths.socket().string() + " is not available: ";
         EXPECT_EQ(core.socketProblem()->rfind(prefix, 0), 0u) << *core.socketProblem();
@@ -160,65 +203,73 @@ TEST(AppCoreTest, StartRemovesLeftoverStagedFilesAndLogsThem) {
 
 // The demo's road: a demo home made by the script, the app core serving,
 // the demo host announcing Cubase 15.0.20 and running the installed script
-// over the MIDI bridge; a run of Quantize reaches the simulated Cubase.
+// over the MIDI bridge; a run of Quantize reaches the simulated Cubase. Also
+// from a home so deep that the sockets' paths outgrow an address (122
+// bytes for the control socket): the script installs the MIDI Remote
+// script with the tool, and node reaches the bridge through its folder.
 TEST(AppCoreTest, DemoHostRunsQuantizeForTheApp) {
     const auto node = test::nodeExecutable();
     if (!node) GTEST_SKIP() << "node.js is not on PATH: the demo host runs in node";
-    test::TempHome home;
     const std::string source = VEXMOOR_SOURCE_DIR;
-    const auto demo = home.home() / "demo";
-    ASSERT_EQ(std::system(("'" + source + "/scripts/demo-home' --tool '" VEXMOOR_TOOL_PATH "' '" + demo.string() +
-                           "' >/dev/null")
-                              .c_str()),
-              0);
-    // The demo's own home replaces the test's.
-    std::ifstream env(demo / "env");
-    for (std::string line; std::getline(env, line);) {
-        const auto equals = line.find('=');
-        ASSERT_NE(equals, std::string::npos);
-        const auto name = line.substr(7, equals - 7);  // after "export "
-        const auto value = line.substr(equals + 2, line.size() - equals - 3);  // inside the quotes
-        ::setenv(name.c_str(), value.c_str(), 1);
+    const std::string socketInDemo = "/home/.local/share/VexmoorDev/palette.sock";
+    for (const std::size_t socketBytes : {std::size_t{0}, std::size_t{122}}) {
+        SCOPED_TRACE(socketBytes ? "a socket path of 122 bytes" : "a short home");
+        test::TempHome home;
+        const auto demo = socketBytes ? test::pathOfLength(home.home(), "demo", socketBytes - socketInDemo.size())
+                                      : home.home() / "demo";
+        ASSERT_EQ(std::system(("'" + source + "/scripts/demo-home' --tool '" VEXMOOR_TOOL_PATH "' '" + demo.string() +
+                               "' >/dev/null")
+                                  .c_str()),
+                  0);
+        // The demo's own home replaces the test's.
+        std::ifstream env(demo / "env");
+        for (std::string line; std::getline(env, line);) {
+            const auto equals = line.find('=');
+            ASSERT_NE(equals, std::string::npos);
+            const auto name = line.substr(7, equals - 7);                          // after "export "
+            const auto value = line.substr(equals + 2, line.size() - equals - 3);  // inside the quotes
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
+        const auto log = demo / "host.log";
+        test::ChildProcess host([&] {
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, 1);
+            ::execl(node->c_str(), node->c_str(), (source + "/tools/host-sim/demo-host.js").c_str(), "--scenario",
+                    (demo / "scenario.json").c_str(), static_cast<char*>(nullptr));
+            return 127;
+        });
+        const auto hostSaid = [&] {
+            std::ifstream file(log);
+            std::stringstream text;
+            text << file.rdbuf();
+            return text.str();
+        };
+
+        RunLoop loop;
+        const AppPaths paths = AppPaths::standard(AppVariant::development);
+        if (socketBytes) {
+            ASSERT_EQ(paths.socket().string().size(), socketBytes);
+        }
+        AppCore core(loop, AppVariant::development, paths, [] {});
+        core.create(X11Connection::open(loop, std::string(":987654")));
+        core.start();
+        ASSERT_TRUE(core.isServing()) << core.socketProblem().value_or("");
+        ASSERT_TRUE(test::runUntil(
+            loop, [&] { return core.engine().status().connection == ConnectionState::connected; }, 60s))
+            << "the engine is " << toString(core.engine().status().connection) << "; the host said: " << hostSaid();
+        EXPECT_EQ(core.engine().status().cubase->installation.version, "15.0.20");
+
+        const auto ran = appCoreAsk(loop, paths, "run", nullptr, {{"target", JSONValue("Quantize Category/Quantize")}});
+        ASSERT_TRUE(ran);
+        EXPECT_TRUE(ran->isOK());
+        EXPECT_TRUE(test::runUntil(
+            loop, [&] { return hostSaid().find("Cubase ran: Quantize Category › Quantize") != std::string::npos; },
+            10s))
+            << hostSaid();
+        core.shutdown();
+        host.kill(SIGTERM);
+        host.wait();
     }
-    const auto log = demo / "host.log";
-    test::ChildProcess host([&] {
-        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, 1);
-        ::execl(node->c_str(), node->c_str(), (source + "/tools/host-sim/demo-host.js").c_str(), "--scenario",
-                (demo / "scenario.json").c_str(), static_cast<char*>(nullptr));
-        return 127;
-    });
-
-    RunLoop loop;
-    const AppPaths paths = AppPaths::standard(AppVariant::development);
-    AppCore core(loop, AppVariant::development, paths, [] {});
-    core.create(X11Connection::open(loop, std::string(":987654")));
-    core.start();
-    ASSERT_TRUE(test::runUntil(
-        loop, [&] { return core.engine().status().connection == ConnectionState::connected; }, 60s))
-        << "the engine is " << toString(core.engine().status().connection) << "; the host said: " << [&] {
-               std::ifstream file(log);
-               std::stringstream text;
-               text << file.rdbuf();
-               return text.str();
-           }();
-    EXPECT_EQ(core.engine().status().cubase->installation.version, "15.0.20");
-
-    const auto ran = appCoreAsk(loop, paths, "run", nullptr, {{"target", JSONValue("Quantize Category/Quantize")}});
-    ASSERT_TRUE(ran);
-    EXPECT_TRUE(ran->isOK());
-    const auto hostSaid = [&] {
-        std::ifstream file(log);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    };
-    EXPECT_TRUE(test::runUntil(
-        loop, [&] { return hostSaid().find("Cubase ran: Quantize Category › Quantize") != std::string::npos; }, 10s))
-        << hostSaid();
-    core.shutdown();
-    host.kill(SIGTERM);
-    host.wait();
 }
 
 }  // namespace

@@ -7,11 +7,15 @@
 //   preferences            a small Cubase 14 preferences folder in the home
 //   server <scenario>      a scripted app on the socket (ScriptedApp.hpp)
 //   locale <VAR=value>     that locale variable in place of LC_ALL=C.UTF-8
+//   linked                 the data folder moved to another folder of the
+//                          home, a symbolic link in its place
+//   lock                   the app's instance lock held while the tool runs
 // The temporary home's path reads "$HOME" in the output. With
 // VEXMOOR_RECORD_GOLDEN set, a run writes what it got into its folder
 // instead, for review before it is committed.
 
 #include "PaletteCore/Persistence/FileIO.hpp"
+#include "PaletteCore/Persistence/FileLock.hpp"
 #include "ScriptedApp.hpp"
 #include "ToolFixture.hpp"
 #include "support/ServicesTestSupport.hpp"
@@ -61,6 +65,7 @@ TEST_P(GoldenCLITest, PrintsAndExitsAsRecorded) {
     const fs::path folder = toolTests / "golden" / GetParam();
     test::ShortTempDir home;
     const fs::path data = test::dataFolder(home.path());
+    // Scripted servers and held locks, for as long as the tool runs.
     std::vector<std::shared_ptr<void>> servers;
     test::ToolOptions options;
 
@@ -85,16 +90,32 @@ TEST_P(GoldenCLITest, PrintsAndExitsAsRecorded) {
             servers.push_back(test::startScenario(first, data / "palette.sock"));
         } else if (verb == "locale") {
             options.locale = {first};
+        } else if (verb == "linked") {
+            const fs::path elsewhere = home.path() / "other-disk" / data.filename();
+            fs::create_directories(data);
+            fs::create_directories(elsewhere.parent_path());
+            fs::rename(data, elsewhere);
+            fs::create_directory_symlink(elsewhere, data);
+        } else if (verb == "lock") {
+            fs::create_directories(data);
+            ::chmod(data.c_str(), 0700);
+            auto held = FileLock::holdExclusiveLock(data / "instance.lock");
+            ASSERT_TRUE(held);
+            servers.push_back(std::make_shared<HeldFileLock>(std::move(*held)));
         } else if (!verb.empty()) {
             FAIL() << "unknown setup step " << step;
         }
     }
 
-    test::ToolRun run = test::runTool(lines(fileText(folder / "argv")), home.path(), options);
     // The temporary home differs from run to run: the cases say $HOME.
-    for (std::string* text : {&run.out, &run.err})
-        for (std::size_t at; (at = text->find(home.path().string())) != std::string::npos;)
-            text->replace(at, home.path().string().size(), "$HOME");
+    const auto runCase = [&] {
+        test::ToolRun run = test::runTool(lines(fileText(folder / "argv")), home.path(), options);
+        for (std::string* text : {&run.out, &run.err})
+            for (std::size_t at; (at = text->find(home.path().string())) != std::string::npos;)
+                text->replace(at, home.path().string().size(), "$HOME");
+        return run;
+    };
+    const test::ToolRun run = runCase();
     if (std::getenv("VEXMOOR_RECORD_GOLDEN")) {
         std::ofstream(folder / "stdout", std::ios::binary) << run.out;
         std::ofstream(folder / "stderr", std::ios::binary) << run.err;
@@ -108,7 +129,7 @@ TEST_P(GoldenCLITest, PrintsAndExitsAsRecorded) {
     // Offline find leaves a search snapshot behind; the case run again over
     // it prints the same, byte for byte.
     if (!fs::exists(test::searchSnapshotFile(home.path()))) return;
-    const test::ToolRun again = test::runTool(lines(fileText(folder / "argv")), home.path());
+    const test::ToolRun again = runCase();
     EXPECT_EQ(again.out, fileText(folder / "stdout")) << "with the snapshot";
     EXPECT_EQ(again.err, fileText(folder / "stderr")) << "with the snapshot";
     EXPECT_EQ(again.status, std::stoi(fileText(folder / "exit"))) << "with the snapshot";

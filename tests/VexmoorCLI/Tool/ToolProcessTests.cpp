@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,13 +34,15 @@ protected:
     std::string err;
 
     // The driver in this process, writing into `out` and `err`.
-    PaletteCLI driver(std::function<bool()> isAppStarting, std::function<Date()> now) {
+    PaletteCLI driver(std::function<bool()> isAppHoldingLock, std::function<Date()> now,
+                      std::chrono::milliseconds startupWait = PaletteCLI{}.startupWait) {
         return PaletteCLI{
             .console = std::make_shared<Console>(
                 false, [this](std::string_view text) { out += text; }, [this](std::string_view text) { err += text; }),
             .paths = AppPaths{data},
             .build = std::string(builtBuildNumber()),
-            .isAppStarting = std::move(isAppStarting),
+            .isAppHoldingLock = std::move(isAppHoldingLock),
+            .startupWait = startupWait,
             .now = std::move(now),
         };
     }
@@ -166,6 +169,72 @@ TEST_F(ToolProcessTest, AnAppThatIsStartingIsWaitedForInsteadOfGoingOffline) {
     EXPECT_EQ(status, CLIExitCode::ok) << err;
     EXPECT_TRUE(out.starts_with("   30  Transport/Tempo Track\n")) << out;
     EXPECT_EQ(err, "");
+}
+
+// An app that holds its instance lock and does not answer, past the wait
+// for one starting, runs without its socket: the commands say so, with
+// where its log is, and generate leaves its files alone (offline find, which
+// only reads, is a golden case).
+TEST_F(ToolProcessTest, ALockHolderThatNeverAnswersIsNotTakenForAbsent) {
+    const std::string sentence = "Vexmoor is running, but nothing answers on its control socket (" +
+                                 socketPath.string() +
+                                 "). Run “journalctl -t ad.tesk.Vexmoor” for its log, which says why.";
+    const struct {
+        std::vector<std::string> words;
+        std::string err;
+    } rows[] = {
+        {{"status"}, sentence + "\n"},
+        {{"run", "Edit/Undo"}, sentence + "\n"},
+        {{"generate"},
+         sentence + " vexmoor generate does not write the files of a running Vexmoor: use “Regenerate Catalog and "
+                    "Script” in its palette, or quit Vexmoor and run vexmoor generate again.\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.words.front());
+        out.clear();
+        err.clear();
+        const PaletteCLI cli = driver([] { return true; }, [] { return Date{}; }, std::chrono::milliseconds(0));
+        EXPECT_EQ(cli.run(row.words), CLIExitCode::appNotRunning);
+        EXPECT_EQ(err, row.err);
+        EXPECT_EQ(out, "");
+    }
+}
+
+// A data folder reached through a symbolic link, which the running app
+// will not serve its socket from: generate writes nothing of the app's
+// beside it (nor installs a script), and once the app is gone it runs here.
+TEST_F(ToolProcessTest, AnAppRunningWithoutItsSocketKeepsItsFiles) {
+    test::fillDataFolder(home.path());
+    const fs::path preferences = home.path() / "Library" / "Preferences" / "Cubase 14";
+    fs::create_directories(preferences);
+    fs::copy(test::sourcePath("tests/fixtures/cubase-preferences"), preferences, fs::copy_options::recursive);
+    const fs::path elsewhere = home.path() / "other-disk" / "VexmoorDev";
+    fs::create_directories(elsewhere.parent_path());
+    fs::rename(data, elsewhere);
+    fs::create_directory_symlink(elsewhere, data);
+    const auto contents = [&] {
+        std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> files;
+        for (const auto& entry : fs::recursive_directory_iterator(elsewhere))
+            files[entry.path().string()] = {entry.is_regular_file() ? entry.file_size() : 0, entry.last_write_time()};
+        return files;
+    };
+    auto held = FileLock::holdExclusiveLock(data / "instance.lock");
+    ASSERT_TRUE(held);
+    const auto before = contents();
+
+    const test::ToolRun refused = test::runTool({"generate", "--install"}, home.path());
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_TRUE(refused.err.starts_with("Vexmoor is running without its control socket: the folder of its socket, “" +
+                                        data.string() + "”, is a symbolic link."))
+        << refused.err;
+    EXPECT_EQ(contents(), before) << "nothing written in the app's data folder";
+    EXPECT_FALSE(fs::exists(home.path() / "Documents")) << "no script installed";
+
+    held.reset();
+    const test::ToolRun offline = test::runTool({"generate", "--install"}, home.path());
+    EXPECT_EQ(offline.status, 0) << offline.err;
+    EXPECT_EQ(offline.err, "Vexmoor is not running: generated here, without it.\n");
 }
 
 // Whatever escapes the work of a command is still the tool's error: in
