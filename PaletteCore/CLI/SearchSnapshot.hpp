@@ -47,9 +47,9 @@ public:
     // from another file, or from itself after a change, without reading it.
     // Our writers replace a file by renaming a new one over it (another
     // inode); a write in place shows in the size or the modification time,
-    // kept to the nanosecond. Only a write in place that keeps the size,
-    // within the same tick of the file system's clock as the identity was
-    // taken, goes unseen.
+    // kept to the nanosecond. Only a write in place that keeps both goes
+    // unseen: one in the same tick of the file system's clock as the write
+    // before it, or one whose time is set back to the nanosecond.
     struct Source {
         std::string name;
         bool exists = false;  // opened as a regular file within its bound
@@ -109,8 +109,9 @@ public:
     // The snapshot of `origin` in `file`, of this format, its size and
     // block table holding; none for a missing, short, foreign, damaged or
     // stale one. The size and the header are checked first: a file larger
-    // than any snapshot of those inputs can be is not read. A block damaged
-    // since is found when a query first reads it.
+    // than any snapshot of those inputs can be is not read. The file's
+    // pages come in as a query reads them; a block damaged since is found
+    // when a query first reads it.
     static std::optional<SearchSnapshot> open(const std::filesystem::path& file, const Origin& origin);
     // Any snapshot over bytes in memory whose size and block table hold,
     // its blocks checked as for `open`.
