@@ -13,12 +13,12 @@
 namespace vexmoor {
 
 // A whole regular file mapped read-only into memory, its pages read in at
-// once or as they are first read; the bytes stay valid for the life of the value, and a file renamed
-// over this one leaves them as they were. Another program that cuts the
-// file short under the mapping does not end the process: what it cut away
-// reads as zeros from then on, and the value is no longer intact. Beyond 64
-// mappings at a time, or where a file cannot be mapped, it is read into
-// memory instead. Move-only.
+// once or as they are first read; the bytes stay valid for the life of the
+// value, and a file renamed over this one leaves them as they were. Another
+// program that cuts the file short under the mapping does not end the
+// process: what it cut away reads as zeros from then on, and the value is
+// no longer intact. Beyond 64 mappings at a time, or where a file cannot be
+// mapped, it is read into memory instead. Move-only.
 class MappedFile {
 public:
     // Whether a file is worth mapping, told from its size and its first
