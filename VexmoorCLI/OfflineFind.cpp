@@ -116,10 +116,10 @@ std::variant<CLIFindResult, UnusableCache> find(const CLIFindArgs& args, const A
 
     // What the app offers here, decided as the app decides it.
     const auto menuMap = CatalogPipeline::menuMapOffer();
-    // The cache is only summed, a piece at a time, while the snapshot
-    // answers: it is mapped whole only to be indexed.
-    SearchSnapshot::Origin origin =
-        SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::read(*url, CatalogCache::maxFileBytes), menuMap);
+    // The cache is not read while the snapshot answers: its identity,
+    // taken before it is read, tells whether the snapshot was made from it.
+    const SearchSnapshot::Origin origin =
+        SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::at(*url, CatalogCache::maxFileBytes), menuMap);
     if (!origin.catalogCache.exists) return UnusableCache::damaged;
     const std::optional<fs::path> snapshotFile = paths.searchSnapshot();
     bool snapshotIsCurrent = false;
@@ -136,17 +136,12 @@ std::variant<CLIFindResult, UnusableCache> find(const CLIFindArgs& args, const A
     const std::optional<MappedFile> mapped = MappedFile::open(
         *url, {.accepts = [](std::uint64_t size, std::string_view) { return size <= CatalogCache::maxFileBytes; }});
     if (!mapped) return UnusableCache::damaged;
-    const std::string_view contents = mapped->bytes();
-    // A cache replaced since it was summed: a snapshot names what is indexed.
-    if (SearchSnapshot::Source indexed = SearchSnapshot::Source::of(url->filename().string(), contents);
-        indexed != origin.catalogCache) {
-        origin.catalogCache = std::move(indexed);
-        snapshotIsCurrent = false;
-    }
-
+    // A cache replaced since its identity was taken is indexed all the
+    // same; the snapshot then names the file it replaced, and the next run
+    // finds it stale.
     std::optional<CatalogCache> cache;
     try {
-        cache = CatalogCache::decode(contents);
+        cache = CatalogCache::decode(mapped->bytes());
     } catch (const DecodingError&) {
         return UnusableCache::damaged;
     }

@@ -1,20 +1,17 @@
 // The `vexmoor` tool as a whole process, start to exit, as a user waits for
 // it: `--help` and a usage error; offline `find` (read the data folder,
-// rank, print) over the real Cubase 14 catalog and synthetic ones of 2,000,
-// 10,000 and 100,000 items, reading its search snapshot and, on a first
-// run, without one; and `find` through the running app, the test kit's
-// headless host in this process. Beside offline find, an `fzy -e` process
-// over the same titles, where fzy is installed: the general fuzzy finder a
-// user could pipe the titles into.
+// rank, print) over the real Cubase 14 catalog and catalogs titled like it
+// of 2,000, 10,000 and 100,000 commands, reading its search snapshot and,
+// on a first run, without one; and `find` through the running app, the test
+// kit's headless host in this process. Beside offline find, an `fzy -e`
+// process over the same titles, where fzy is installed: the general fuzzy
+// finder a user could pipe the titles into.
 
 #include "PaletteCore/CLI/OfflineSearch.hpp"
 #include "PaletteCore/Catalog/CatalogCache.hpp"
 #include "PaletteCore/Model/AppVariant.hpp"
-#include "PaletteCore/Persistence/SchemaJSON.hpp"
-#include "PaletteCore/Persistence/UserDocuments.hpp"
 #include "PaletteServices/Accessibility/AccessibilityPermission.hpp"
 #include "RealCatalog.hpp"
-#include "SyntheticContent.hpp"
 
 #ifdef VEXMOOR_HEADLESS_HOST
 #include "PaletteServices/Engine/PaletteEngine.hpp"
@@ -99,27 +96,23 @@ bool fzyInstalled() {
     return installed;
 }
 
-// A home whose data folder holds a catalog cache (and the macros of a
-// synthetic catalog), with the titles of the items offline find ranks, one
-// a line, beside it for fzy; removed at exit.
+// A home whose data folder holds a catalog cache, with the titles of the
+// items offline find ranks, one a line, beside it for fzy; removed at exit.
 struct ToolHome {
     ScratchFolder scratch{"vexmoor-tool-bench"};
     fs::path home = scratch.path() / "home";
     fs::path titles = scratch.path() / "titles.txt";
     bool ready = false;
 
-    explicit ToolHome(std::optional<Content> content) {
-        if (!content) return;
+    explicit ToolHome(const std::optional<Catalog>& catalog) {
+        if (!catalog) return;
         const fs::path data = home / ".local" / "share" / std::string(dataDirectoryName(currentAppVariant()));
         fs::create_directories(data);
         std::ofstream(data / "catalog-cache-cubase-14.json", std::ios::binary)
-            << CatalogCache::make(content->catalog, {}).encoded();
-        if (!content->macros.empty())
-            std::ofstream(data / "macros.json", std::ios::binary)
-                << SchemaJSON::encoded(MacrosDocument{content->macros}, true);
+            << CatalogCache::make(*catalog, {}).encoded();
         const AppPaths paths{.root = data};
         const Ranker ranker =
-            OfflineSearch::ranker(content->catalog, OfflineSearch::Documents::load(paths),
+            OfflineSearch::ranker(*catalog, OfflineSearch::Documents::load(paths),
                                   std::chrono::time_point_cast<DateTicks>(std::chrono::system_clock::now()),
                                   // As offline find offers it: fzy gets what the tool ranks.
                                   SearchIndexFactory::menuMapOffer(AccessibilityPermission::isOffered()));
@@ -132,20 +125,14 @@ struct ToolHome {
 const ToolHome& toolHome(int size) {
     static std::map<int, std::unique_ptr<ToolHome>> homes;
     auto& home = homes[size];
-    if (!home) {
-        std::optional<Content> content;
-        if (size == 0) {
-            if (auto catalog = realCubase14Catalog()) content = Content{.catalog = std::move(*catalog)};
-        } else {
-            content = makeSyntheticContent(static_cast<std::size_t>(size));
-        }
-        home = std::make_unique<ToolHome>(std::move(content));
-    }
+    if (!home)
+        home = std::make_unique<ToolHome>(size == 0 ? realCubase14Catalog()
+                                                    : realLikeCatalog(static_cast<std::size_t>(size)));
     return *home;
 }
 
-// The catalog by argument: 0 the real Cubase 14 one, else a synthetic one
-// of that many items.
+// The catalog by argument: 0 the real Cubase 14 one, else one titled like
+// it of that many commands.
 void catalogs(benchmark::internal::Benchmark* b) { b->Arg(0)->Arg(2000)->Arg(10000)->Arg(100000); }
 
 // The floor of the figures below on this machine: a process that does
@@ -171,6 +158,10 @@ void BM_ToolUsageError(benchmark::State& state) {
 }
 BENCHMARK(BM_ToolUsageError)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A prefix that reaches about one title in fifty: every "Quantize ..."
+// as a user starts to type it.
+constexpr const char* query = "quant";
+
 // What every run after the first reads: the snapshot the first one wrote.
 void BM_ToolFindOffline(benchmark::State& state) {
     const ToolHome& home = toolHome(static_cast<int>(state.range(0)));
@@ -178,12 +169,12 @@ void BM_ToolFindOffline(benchmark::State& state) {
         state.SkipWithError("real Cubase fixtures not present");
         return;
     }
-    if (runTool({"find", "quantize"}, home.home) != 0) {
+    if (runTool({"find", query}, home.home) != 0) {
         state.SkipWithError("vexmoor find failed");
         return;
     }
     for (auto _ : state)
-        if (runTool({"find", "quantize"}, home.home) != 0) state.SkipWithError("vexmoor find failed");
+        if (runTool({"find", query}, home.home) != 0) state.SkipWithError("vexmoor find failed");
 }
 BENCHMARK(BM_ToolFindOffline)->Apply(catalogs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -199,7 +190,7 @@ void BM_ToolFindOfflineWithoutSnapshot(benchmark::State& state) {
         state.PauseTiming();
         fs::remove(snapshotOf(home.home));
         state.ResumeTiming();
-        if (runTool({"find", "quantize"}, home.home) != 0) state.SkipWithError("vexmoor find failed");
+        if (runTool({"find", query}, home.home) != 0) state.SkipWithError("vexmoor find failed");
     }
 }
 BENCHMARK(BM_ToolFindOfflineWithoutSnapshot)->Apply(catalogs)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -215,7 +206,7 @@ void BM_FzyFind(benchmark::State& state) {
         return;
     }
     for (auto _ : state)
-        if (runProcess("fzy", {"-e", "quantize"}, home.home, home.titles) != 0) state.SkipWithError("fzy failed");
+        if (runProcess("fzy", {"-e", query}, home.home, home.titles) != 0) state.SkipWithError("fzy failed");
 }
 BENCHMARK(BM_FzyFind)->Apply(catalogs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -242,7 +233,7 @@ struct OnlineHome {
     bool answersOnline() const {
         int pipe[2];
         if (::pipe(pipe) != 0) return false;
-        const int status = runTool({"find", "quantize", "--json"}, home.home(), pipe[1]);
+        const int status = runTool({"find", query, "--json"}, home.home(), pipe[1]);
         ::close(pipe[1]);
         std::string out;
         char buffer[4096];
@@ -271,7 +262,7 @@ void BM_ToolFindOnline(benchmark::State& state) {
         return;
     }
     for (auto _ : state)
-        if (runTool({"find", "quantize"}, online.home.home()) != 0) state.SkipWithError("vexmoor find failed");
+        if (runTool({"find", query}, online.home.home()) != 0) state.SkipWithError("vexmoor find failed");
 }
 BENCHMARK(BM_ToolFindOnline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -287,7 +278,7 @@ void BM_AppFindRoundTrip(benchmark::State& state) {
         state.SkipWithError("the headless app did not load the catalog or did not answer");
         return;
     }
-    const CLIRequest request{.id = 1, .cmd = "find", .args = {{"text", JSONValue("quantize")}}};
+    const CLIRequest request{.id = 1, .cmd = "find", .args = {{"text", JSONValue(query)}}};
     for (auto _ : state) {
         CLIClient client(online.home.paths().socket().string());
         const CLIResponse response = client.call(request, CLIClient::defaultTimeout);

@@ -10,6 +10,8 @@
 #include "PaletteCore/Support/Checksum.hpp"
 #include "PaletteCore/Support/Unicode.hpp"
 
+#include <sys/stat.h>
+
 #include <limits>
 #include <numeric>
 #include <stdexcept>
@@ -90,29 +92,39 @@ std::vector<std::int32_t> groupsOf(const std::vector<SearchItem>& items, std::in
     return group;
 }
 
+// The identity of the file `opened` is, when it was admitted.
+SearchSnapshot::Source identified(const fs::path& path, const fileio::OpenedFile& opened) {
+    SearchSnapshot::Source source{.name = path.filename().string()};
+    struct stat info {};
+    if (!opened.fd || ::fstat(opened.fd.get(), &info) != 0) return source;
+    source.exists = true;
+    source.device = static_cast<std::uint64_t>(info.st_dev);
+    source.inode = static_cast<std::uint64_t>(info.st_ino);
+    source.size = static_cast<std::uint64_t>(info.st_size);
+    source.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    return source;
+}
+
 // A document refused unread counts as absent, as the documents read it.
 SearchSnapshot::Source documentSource(const fs::path& path) {
-    return SearchSnapshot::Source::read(path, SchemaJSON::maxFileBytes);
+    return SearchSnapshot::Source::at(path, SchemaJSON::maxFileBytes);
 }
 
 }  // namespace
 
-SearchSnapshot::Source SearchSnapshot::Source::of(std::string name, std::string_view bytes) {
-    return {.name = std::move(name), .exists = true, .size = bytes.size(), .checksum = checksum64(bytes)};
+SearchSnapshot::Source SearchSnapshot::Source::at(const fs::path& path, std::size_t limit) {
+    return identified(path, fileio::openBounded(path, limit));
 }
 
-SearchSnapshot::Source SearchSnapshot::Source::read(const fs::path& path, std::size_t limit) {
-    Source source{.name = path.filename().string()};
-    const fileio::OpenedFile opened = fileio::openBounded(path, limit);
-    if (!opened.fd) return source;
-    fileio::PieceReader reader(opened.fd.get(), limit);
-    Checksum64 sum;
-    std::uint64_t size = 0;
-    for (std::string_view piece; !(piece = reader.next()).empty(); size += piece.size()) sum.add(piece);
-    if (reader.errorNumber() != 0) return source;
-    source.exists = true;
-    source.size = size;
-    source.checksum = sum.value();
+SearchSnapshot::Source SearchSnapshot::Source::written(const fs::path& path, std::string_view bytes) {
+    const fileio::OpenedFile opened = fileio::openBounded(path, bytes.size());
+    const Source source = identified(path, opened);
+    if (!source.exists) return source;
+    fileio::PieceReader reader(opened.fd.get(), bytes.size());
+    std::size_t compared = 0;
+    for (std::string_view piece; !(piece = reader.next()).empty(); compared += piece.size())
+        if (bytes.substr(compared, piece.size()) != piece) return {.name = source.name};
+    if (reader.errorNumber() != 0 || compared != bytes.size()) return {.name = source.name};
     return source;
 }
 
@@ -397,10 +409,13 @@ SearchSnapshot::~SearchSnapshot() = default;
 
 std::optional<SearchSnapshot> SearchSnapshot::open(const fs::path& file, const Origin& origin) {
     const std::uint64_t largest = largestFile(origin);
-    auto mapped = MappedFile::open(file, {.headSize = snapshotfile::snapshotHeaderSize,
-                                          .accepts = [&](std::uint64_t size, std::string_view header) {
-                                              return size <= largest && snapshotfile::headerFits(header, size);
-                                          }});
+    // A query reads a few parts of the file: only those are brought in.
+    auto mapped = MappedFile::open(
+        file,
+        {.headSize = snapshotfile::snapshotHeaderSize,
+         .accepts = [&](std::uint64_t size,
+                        std::string_view header) { return size <= largest && snapshotfile::headerFits(header, size); }},
+        MappedFile::Paging::asRead);
     if (!mapped) return std::nullopt;
     auto layout = std::make_unique<snapshotfile::Layout>();
     layout->mapped = std::move(mapped);

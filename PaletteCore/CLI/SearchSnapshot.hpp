@@ -37,24 +37,35 @@ struct Layout;
 // The file is checked as it is read: its size, format and table of block
 // checksums when it is opened, each block of it the first time a query
 // reads any byte there. It names what it was made from: the catalog cache
-// by name, size and checksum, the user's documents, the build, and the
-// titles of the app actions offered, in the writer's language. A snapshot
-// that fails any of it is not used. Its queries note the blocks they
-// checked: one thread at a time reads a snapshot.
+// and the user's documents by their identity, the build, and the titles of
+// the app actions offered, in the writer's language. A snapshot that fails
+// any of it is not used. Its queries note the blocks they checked: one
+// thread at a time reads a snapshot.
 class SearchSnapshot {
 public:
-    // One input file as it was read.
+    // One input file, as it was before any of it was read: what tells it
+    // from another file, or from itself after a change, without reading it.
+    // Our writers replace a file by renaming a new one over it (another
+    // inode); a write in place shows in the size or the modification time,
+    // kept to the nanosecond. Only a write in place that keeps both goes
+    // unseen: one in the same tick of the file system's clock as the write
+    // before it, or one whose time is set back to the nanosecond.
     struct Source {
         std::string name;
-        bool exists = false;  // read at all; a file that cannot be read counts as missing
+        bool exists = false;  // opened as a regular file within its bound
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
         std::uint64_t size = 0;
-        std::uint64_t checksum = 0;
+        std::int64_t modified = 0;  // nanoseconds since 1970
 
-        static Source of(std::string name, std::string_view bytes);
-        // Read now from `path`, named by its file name, a piece at a time:
-        // anything but a regular file of at most `limit` bytes counts as
-        // missing.
-        static Source read(const std::filesystem::path& path, std::size_t limit);
+        // The file at `path` now, named by its file name, opened and
+        // examined but not read: anything but a regular file of at most
+        // `limit` bytes counts as missing.
+        static Source at(const std::filesystem::path& path, std::size_t limit);
+        // The file at `path` as `bytes` were just written there: missing
+        // unless it still holds them, compared a piece at a time after its
+        // identity was taken, so that the identity names those bytes.
+        static Source written(const std::filesystem::path& path, std::string_view bytes);
 
         friend bool operator==(const Source&, const Source&) = default;
     };
@@ -98,8 +109,9 @@ public:
     // The snapshot of `origin` in `file`, of this format, its size and
     // block table holding; none for a missing, short, foreign, damaged or
     // stale one. The size and the header are checked first: a file larger
-    // than any snapshot of those inputs can be is not read. A block damaged
-    // since is found when a query first reads it.
+    // than any snapshot of those inputs can be is not read. The file's
+    // pages come in as a query reads them; a block damaged since is found
+    // when a query first reads it.
     static std::optional<SearchSnapshot> open(const std::filesystem::path& file, const Origin& origin);
     // Any snapshot over bytes in memory whose size and block table hold,
     // its blocks checked as for `open`.

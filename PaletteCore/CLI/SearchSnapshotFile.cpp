@@ -131,15 +131,19 @@ Command takeCommand(RecordReader& b) {
 void putSource(SectionWriter& w, const SearchSnapshot::Source& source) {
     w.text(source.name);
     w.value<std::uint64_t>(source.exists ? 1 : 0);
+    w.value<std::uint64_t>(source.device);
+    w.value<std::uint64_t>(source.inode);
     w.value<std::uint64_t>(source.size);
-    w.value<std::uint64_t>(source.checksum);
+    w.value<std::int64_t>(source.modified);
 }
 
 SearchSnapshot::Source takeSource(SectionReader& c) {
     SearchSnapshot::Source source{.name = std::string(c.text())};
     source.exists = c.value<std::uint64_t>() != 0;
+    source.device = c.value<std::uint64_t>();
+    source.inode = c.value<std::uint64_t>();
     source.size = c.value<std::uint64_t>();
-    source.checksum = c.value<std::uint64_t>();
+    source.modified = c.value<std::int64_t>();
     return source;
 }
 
@@ -193,12 +197,12 @@ bool headerFits(std::string_view header, std::uint64_t size) {
 
 std::uint64_t sectionsEnd(std::string_view header) { return loadValue<std::uint64_t>(header.data() + 24); }
 
-std::string sealed(std::string file) {
+std::string sealed(std::string file, std::uint32_t format) {
     if (file.size() < snapshotHeaderSize) file.resize(snapshotHeaderSize, '\0');
     const std::uint64_t end = file.size();
     const std::uint64_t blocks = blockCount(end);
     std::memcpy(file.data(), snapshotMagic, sizeof snapshotMagic);
-    const std::uint32_t format = snapshotFormat, size = blockSize;
+    const std::uint32_t size = blockSize;
     std::memcpy(file.data() + 8, &format, sizeof format);
     std::memcpy(file.data() + 12, &size, sizeof size);
     const std::uint64_t total = end + blocks * sizeof(std::uint64_t);

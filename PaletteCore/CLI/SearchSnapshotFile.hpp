@@ -36,7 +36,7 @@ namespace vexmoor::snapshotfile {
 // time it reads any byte of it: a query reads a few blocks of a large file.
 constexpr char snapshotMagic[8] = {'V', 'X', 'S', 'E', 'A', 'R', 'C', 'H'};
 // Raised whenever what is stored, or what a stored value means, changes.
-constexpr std::uint32_t snapshotFormat = 4;
+constexpr std::uint32_t snapshotFormat = 5;
 constexpr std::size_t snapshotHeaderSize = 40;
 // A query reads values scattered over many columns: small blocks keep what
 // it sums and does not read small, while the table (8 bytes a block) stays
@@ -350,8 +350,8 @@ void putTexts(SectionWriter& w, const std::vector<std::string>& texts);
 // their blocks fills the rest.
 bool headerFits(std::string_view header, std::uint64_t size);
 // The file `sections` (a header's room, then the sections) with its header
-// and block table.
-std::string sealed(std::string sections);
+// and block table, of this format unless another is given.
+std::string sealed(std::string sections, std::uint32_t format = snapshotFormat);
 // Where the sections end, as a header that fits holds it.
 std::uint64_t sectionsEnd(std::string_view header);
 

@@ -87,7 +87,8 @@ void dropGuard(int slot) {
 
 }  // namespace
 
-std::optional<MappedFile> MappedFile::open(const std::filesystem::path& path, const Admission& admission) {
+std::optional<MappedFile> MappedFile::open(const std::filesystem::path& path, const Admission& admission,
+                                           Paging paging) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) return std::nullopt;
     struct stat info {};
@@ -101,10 +102,13 @@ std::optional<MappedFile> MappedFile::open(const std::filesystem::path& path, co
     MappedFile file;
     // Writers replace such files by renaming a new one over them, which
     // leaves the mapped inode as it was.
-    void* data = installHandler() ? ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ,
-                                           MAP_PRIVATE | MAP_POPULATE, fd.get(), 0)
-                                  : MAP_FAILED;
+    const int populate = paging == Paging::atOnce ? MAP_POPULATE : 0;
+    void* data = installHandler()
+                     ? ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE | populate, fd.get(), 0)
+                     : MAP_FAILED;
     if (data != MAP_FAILED) {
+        // Only advice: without it a page read brings its neighbours too.
+        if (paging == Paging::asRead) ::madvise(data, static_cast<std::size_t>(size), MADV_RANDOM);
         file.data_ = data;
         file.size_ = static_cast<std::size_t>(size);
         file.guard_ = takeGuard(data, file.size_);

@@ -13,12 +13,12 @@
 namespace vexmoor {
 
 // A whole regular file mapped read-only into memory, its pages read in at
-// once; the bytes stay valid for the life of the value, and a file renamed
-// over this one leaves them as they were. Another program that cuts the
-// file short under the mapping does not end the process: what it cut away
-// reads as zeros from then on, and the value is no longer intact. Beyond 64
-// mappings at a time, or where a file cannot be mapped, it is read into
-// memory instead. Move-only.
+// once or as they are first read; the bytes stay valid for the life of the
+// value, and a file renamed over this one leaves them as they were. Another
+// program that cuts the file short under the mapping does not end the
+// process: what it cut away reads as zeros from then on, and the value is
+// no longer intact. Beyond 64 mappings at a time, or where a file cannot be
+// mapped, it is read into memory instead. Move-only.
 class MappedFile {
 public:
     // Whether a file is worth mapping, told from its size and its first
@@ -29,9 +29,15 @@ public:
         std::function<bool(std::uint64_t size, std::string_view head)> accepts;
     };
 
+    // When the pages come in: all when the file is mapped, or each when it
+    // is first read, nothing read ahead: a caller that reads a few parts of
+    // a large file brings in only those.
+    enum class Paging { atOnce, asRead };
+
     // None when the file is missing, unreadable, empty, not a regular file
     // or not admitted.
-    static std::optional<MappedFile> open(const std::filesystem::path& path, const Admission& admission);
+    static std::optional<MappedFile> open(const std::filesystem::path& path, const Admission& admission,
+                                          Paging paging = Paging::atOnce);
     static std::optional<MappedFile> open(const std::filesystem::path& path) { return open(path, Admission{}); }
 
     MappedFile(MappedFile&& other) noexcept;

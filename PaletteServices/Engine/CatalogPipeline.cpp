@@ -255,9 +255,12 @@ void writeSearchSnapshot(const AppPaths& paths, const fs::path& cacheURL, std::s
     // The staged copies of writers ended mid-write, the tool's too.
     logStagedSweep(StagedFileSweep::inCacheFolder(paths, now), logger());
     try {
+        // Another writer's cache renamed over this one meanwhile must not
+        // be named for these bytes.
+        SearchSnapshot::Source source = SearchSnapshot::Source::written(cacheURL, cache);
+        if (!source.exists) return;
         const auto menuMap = menuMapOffer();
-        const auto origin = SearchSnapshot::Origin::current(
-            paths, SearchSnapshot::Source::of(cacheURL.filename().string(), cache), menuMap);
+        const auto origin = SearchSnapshot::Origin::current(paths, std::move(source), menuMap);
         const Catalog catalog = CatalogCache::decode(cache).catalog;
         const Ranker ranker = OfflineSearch::ranker(catalog, OfflineSearch::Documents::load(paths), now, menuMap);
         SearchSnapshot::write(*file, paths, origin, ranker, catalog);

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -374,22 +375,22 @@ TEST(SearchSnapshot, EveryBlockIsCheckedBeforeAQueryUsesIt) {
     EXPECT_GT(refusedByAQuery, 0u);
 }
 
-// An input is summed as it is read, a piece at a time, with its size: the
-// value of its bytes whole. What is not a regular file within the bound is
-// missing, and a FIFO does not hold the reader.
-TEST(SearchSnapshot, ASourceIsReadInPiecesFromARegularFileWithinItsBound) {
+// An input is known by its identity, taken from the file without reading
+// it: what is not a regular file within the bound is missing, and a FIFO
+// does not hold the caller. A file just written is named only while it
+// still holds what was written.
+TEST(SearchSnapshot, ASourceIsTheIdentityOfARegularFileWithinItsBound) {
     test::TempDir dir;
-    std::string large(3 * 65536 + 7, '\0');
-    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 13 % 251);
+    const std::string bytes(3 * 65536 + 7, 'x');
     const struct {
         const char* name;
         std::function<void(const fs::path&)> make;
         std::size_t limit;
         bool exists;
     } cases[] = {
-        {"a file of many pieces", [&](const fs::path& p) { test::writeFile(p, large); }, large.size(), true},
+        {"a file", [&](const fs::path& p) { test::writeFile(p, bytes); }, bytes.size(), true},
         {"an empty file", [](const fs::path& p) { test::writeFile(p, ""); }, 10, true},
-        {"a file past its bound", [&](const fs::path& p) { test::writeFile(p, large); }, large.size() - 1, false},
+        {"a file past its bound", [&](const fs::path& p) { test::writeFile(p, bytes); }, bytes.size() - 1, false},
         {"a FIFO", [](const fs::path& p) { test::makeFifo(p); }, 10, false},
         {"a folder", [](const fs::path& p) { fs::create_directory(p); }, 10, false},
         {"nothing", [](const fs::path&) {}, 10, false},
@@ -399,11 +400,32 @@ TEST(SearchSnapshot, ASourceIsReadInPiecesFromARegularFileWithinItsBound) {
         const fs::path path = dir / c.name;
         c.make(path);
         SearchSnapshot::Source source;
-        ASSERT_TRUE(test::returnsWithoutAWriter(path, [&] { source = SearchSnapshot::Source::read(path, c.limit); }));
-        const SearchSnapshot::Source expected = c.exists ? SearchSnapshot::Source::of(c.name, test::readFile(path))
-                                                         : SearchSnapshot::Source{.name = c.name};
+        ASSERT_TRUE(test::returnsWithoutAWriter(path, [&] { source = SearchSnapshot::Source::at(path, c.limit); }));
+        SearchSnapshot::Source expected{.name = c.name};
+        if (c.exists) {
+            struct stat info {};
+            ASSERT_EQ(::stat(path.c_str(), &info), 0);
+            expected = {.name = c.name,
+                        .exists = true,
+                        .device = info.st_dev,
+                        .inode = info.st_ino,
+                        .size = static_cast<std::uint64_t>(info.st_size),
+                        .modified = info.st_mtim.tv_sec * 1'000'000'000 + info.st_mtim.tv_nsec};
+        }
         EXPECT_EQ(source, expected);
     }
+
+    const fs::path written = dir / "catalog-cache-cubase-14.json";
+    test::writeFile(written, bytes);
+    const SearchSnapshot::Source identity = SearchSnapshot::Source::at(written, bytes.size());
+    const SearchSnapshot::Source missing{.name = "catalog-cache-cubase-14.json"};
+    std::string other = bytes;
+    other[bytes.size() - 1] = 'y';
+    EXPECT_EQ(SearchSnapshot::Source::written(written, bytes), identity);
+    EXPECT_EQ(SearchSnapshot::Source::written(written, other), missing) << "another writer's bytes";
+    EXPECT_EQ(SearchSnapshot::Source::written(written, bytes.substr(1)), missing) << "longer";
+    EXPECT_EQ(SearchSnapshot::Source::written(written, bytes + "x"), missing) << "shorter";
+    EXPECT_EQ(SearchSnapshot::Source::written(dir / "nothing", bytes), (SearchSnapshot::Source{.name = "nothing"}));
 }
 
 // A file whose header and block sums hold but whose sections do not, as
@@ -451,10 +473,8 @@ TEST(SearchSnapshot, TheOriginChangesWithEveryInput) {
     test::TempDir dir;
     const AppPaths paths{.root = dir / "data", .cacheRoot = dir / "cache"};
     fs::create_directories(paths.root);
-    const auto origin = [&] {
-        return SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-cubase-14.json", "{}"),
-                                               offered);
-    };
+    const SearchSnapshot::Source cache{.name = "catalog-cache-cubase-14.json", .exists = true, .inode = 7, .size = 2};
+    const auto origin = [&] { return SearchSnapshot::Origin::current(paths, cache, offered); };
     const SearchSnapshot::Origin before = origin();
     EXPECT_EQ(before.build, builtBuildNumber());
     EXPECT_EQ(before.appTitles.size(), std::size(EnumTraits<AppAction>::cases));
@@ -466,23 +486,20 @@ TEST(SearchSnapshot, TheOriginChangesWithEveryInput) {
         test::writeFile(file, "{\"schema\":1}");
         const SearchSnapshot::Origin written = origin();
         EXPECT_NE(written, before);
+        EXPECT_EQ(origin(), written);
         test::writeFile(file, "{\"schema\": 1}");
         EXPECT_NE(origin(), written);
         fs::remove(file);
         EXPECT_EQ(origin(), before);
     }
-    EXPECT_NE(SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-cubase-14.json", "{ }"),
-                                              offered),
-              before);
-    EXPECT_NE(SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-cubase-15.json", "{}"),
-                                              offered),
-              before);
+    SearchSnapshot::Source otherCache = cache;
+    otherCache.name = "catalog-cache-cubase-15.json";
+    EXPECT_NE(SearchSnapshot::Origin::current(paths, otherCache, offered), before);
 
     // A snapshot written where the menu map was offered holds Build Menu
     // Map: where it is not, that snapshot is of other inputs.
     const SearchSnapshot::Origin withoutMenuMap =
-        SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-cubase-14.json", "{}"),
-                                        SearchIndexFactory::MenuMapOffer::unavailable);
+        SearchSnapshot::Origin::current(paths, cache, SearchIndexFactory::MenuMapOffer::unavailable);
     EXPECT_NE(withoutMenuMap, before);
     EXPECT_EQ(withoutMenuMap.appTitles.size(), before.appTitles.size() - 1);
     EXPECT_EQ(std::ranges::count(withoutMenuMap.appTitles, "Build Menu Map"), 0);
@@ -496,8 +513,7 @@ TEST(SearchSnapshot, NoFileIsWrittenWhenADocumentChangedMeanwhile) {
     fs::create_directories(paths.root);
     const std::vector<SearchItem> items = {test::commandItem("Edit", "Undo")};
     const Ranker ranker = test::RankerSetup().make(test::indexOf(items));
-    const auto origin =
-        SearchSnapshot::Origin::current(paths, SearchSnapshot::Source::of("catalog-cache-x.json", "{}"), offered);
+    const auto origin = SearchSnapshot::Origin::current(paths, {.name = "catalog-cache-x.json"}, offered);
 
     test::writeFile(paths.macros(), "{\"schema\":1,\"macros\":[]}");
     SearchSnapshot::write(*paths.searchSnapshot(), paths, origin, ranker, catalogOf(items));
@@ -586,7 +602,7 @@ TEST(SearchSnapshot, CatalogsOfEveryShapeStayWithinTheLargestFile) {
         const Catalog catalog = shape.make();
         const std::string cache = CatalogCache::make(catalog, {}).encoded();
         const auto origin = SearchSnapshot::Origin::current(
-            paths, SearchSnapshot::Source::of("catalog-cache-cubase-14.json", cache), offered);
+            paths, {.name = "catalog-cache-cubase-14.json", .exists = true, .size = cache.size()}, offered);
         const Ranker ranker = OfflineSearch::ranker(catalog, OfflineSearch::Documents::load(paths),
                                                     *dateFromSecondsSince1970(1718000000), offered);
         const std::size_t size = SearchSnapshot::encode(origin, ranker, catalog).size();
@@ -605,7 +621,7 @@ TEST(SearchSnapshot, OpensTheSnapshotOfItsInputsAndReadsNoFileTooLargeForOne) {
     std::string claimingLarge = bytes.substr(0, snapshotfile::snapshotHeaderSize);
     std::memcpy(claimingLarge.data() + 16, &large, sizeof large);
     SearchSnapshot::Origin otherLibrary = anOrigin;
-    otherLibrary.library = SearchSnapshot::Source::of("library.json", "{}");
+    otherLibrary.library = {.name = "library.json", .exists = true, .inode = 12, .size = 2};
 
     const struct {
         const char* name;
@@ -630,6 +646,46 @@ TEST(SearchSnapshot, OpensTheSnapshotOfItsInputsAndReadsNoFileTooLargeForOne) {
         EXPECT_EQ(snapshot.has_value(), c.opens);
         EXPECT_LT(test::cachedBytes(file), 16u << 20);
     }
+}
+
+// A snapshot names each input by its identity: one that differs in any
+// field, for the catalog cache or a document, is another file or the same
+// file changed, and the snapshot is not opened for it.
+TEST(SearchSnapshot, OpensOnlyForTheIdentitiesOfItsInputs) {
+    const SearchSnapshot::Source file{.name = "catalog-cache-cubase-14.json",
+                                      .exists = true,
+                                      .device = 2049,
+                                      .inode = 5243021,
+                                      .size = 254342,
+                                      .modified = 1718000000'123456789};
+    SearchSnapshot::Origin made = anOrigin;
+    made.catalogCache = file;
+    made.library = file;
+    made.library.name = "library.json";
+    const std::vector<SearchItem> items = {test::commandItem("Edit", "Undo")};
+    test::TempDir dir;
+    const fs::path snapshot = dir / "offline-search.snapshot";
+    test::writeFile(snapshot,
+                    SearchSnapshot::encode(made, test::RankerSetup().make(test::indexOf(items)), catalogOf(items)));
+    ASSERT_TRUE(SearchSnapshot::open(snapshot, made));
+
+    const std::pair<const char*, std::function<void(SearchSnapshot::Source&)>> changes[] = {
+        {"another device", [](SearchSnapshot::Source& s) { ++s.device; }},
+        {"another inode", [](SearchSnapshot::Source& s) { ++s.inode; }},
+        {"another size", [](SearchSnapshot::Source& s) { --s.size; }},
+        {"written a nanosecond later", [](SearchSnapshot::Source& s) { ++s.modified; }},
+        {"written a second earlier", [](SearchSnapshot::Source& s) { s.modified -= 1'000'000'000; }},
+        {"gone", [](SearchSnapshot::Source& s) { s = {.name = s.name}; }},
+        {"another name", [](SearchSnapshot::Source& s) { s.name += "x"; }},
+    };
+    for (const auto& [name, change] : changes)
+        for (SearchSnapshot::Source SearchSnapshot::Origin::*input :
+             {&SearchSnapshot::Origin::catalogCache, &SearchSnapshot::Origin::library}) {
+            SCOPED_TRACE(name);
+            SearchSnapshot::Origin now = made;
+            change(now.*input);
+            EXPECT_FALSE(SearchSnapshot::open(snapshot, now)) << (now.*input).name;
+        }
 }
 
 // Another program cuts the snapshot short after it was opened: the

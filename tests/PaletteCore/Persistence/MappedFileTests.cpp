@@ -10,7 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,26 +112,74 @@ TEST(MappedFileTest, AFileCutShortUnderTheMappingReadsAsZerosFromTheCut) {
         {"at a page boundary", 2 * page, false},
         {"and written back", 0, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const fs::path path = dir / "cache.json";
-        writeFile(path, original);
-        auto mapped = MappedFile::open(path);
-        ASSERT_TRUE(mapped);
-        EXPECT_TRUE(mapped->intact());
-        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.cut)), 0);
-
-        const std::string read(mapped->bytes());
-        ASSERT_EQ(read.size(), original.size());
-        EXPECT_EQ(read.substr(0, c.cut), original.substr(0, c.cut));
-        EXPECT_EQ(read.substr(c.cut), std::string(original.size() - c.cut, '\0'));
-        if (c.writtenBack) {
+    for (const auto& c : cases)
+        for (const MappedFile::Paging paging : {MappedFile::Paging::atOnce, MappedFile::Paging::asRead}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(paging == MappedFile::Paging::atOnce ? "paged in at once" : "paged in as read");
+            TempDir dir;
+            const fs::path path = dir / "cache.json";
             writeFile(path, original);
-            EXPECT_EQ(mapped->bytes(), read) << "what was cut away stays zeros";
+            auto mapped = MappedFile::open(path, {}, paging);
+            ASSERT_TRUE(mapped);
+            EXPECT_TRUE(mapped->intact());
+            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.cut)), 0);
+
+            const std::string read(mapped->bytes());
+            ASSERT_EQ(read.size(), original.size());
+            EXPECT_EQ(read.substr(0, c.cut), original.substr(0, c.cut));
+            EXPECT_EQ(read.substr(c.cut), std::string(original.size() - c.cut, '\0'));
+            if (c.writtenBack) {
+                writeFile(path, original);
+                EXPECT_EQ(mapped->bytes(), read) << "what was cut away stays zeros";
+            }
+            EXPECT_FALSE(mapped->intact());
         }
-        EXPECT_FALSE(mapped->intact());
+}
+
+// The kilobytes of the mapping that holds `data` that this process holds
+// in memory, as /proc/self/smaps counts them.
+std::size_t residentKilobytes(const void* data) {
+    const auto address = reinterpret_cast<std::uintptr_t>(data);
+    std::ifstream smaps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (line.find(' ') > line.find('-') && head >> std::hex >> from >> dash >> to && dash == '-') {
+            inside = from <= address && address < to;
+            continue;
+        }
+        if (inside && line.starts_with("Rss:")) return std::stoul(line.substr(4));
     }
+    ADD_FAILURE() << "no mapping holds the bytes";
+    return 0;
+}
+
+// A file mapped to be paged in as read holds none of its pages in the
+// process until a read needs them, and then about those: a query of a
+// large snapshot brings in only what it reads. Paged in at once, it holds
+// them all.
+TEST(MappedFileTest, AFilePagedInAsReadHoldsOnlyThePagesRead) {
+    TempDir dir;
+    const fs::path path = dir / "offline-search.snapshot";
+    constexpr std::size_t size = 32 << 20;
+    writeFile(path, std::string(size, 'x'));
+
+    const auto asRead = MappedFile::open(path, {}, MappedFile::Paging::asRead);
+    ASSERT_TRUE(asRead);
+    EXPECT_EQ(residentKilobytes(asRead->bytes().data()), 0u);
+    const volatile char read = asRead->bytes()[size / 2];
+    EXPECT_EQ(read, 'x');
+    const std::size_t held = residentKilobytes(asRead->bytes().data());
+    EXPECT_GT(held, 0u);
+    // The page cache may hold the file in pieces of up to 2 MiB, each
+    // mapped whole.
+    EXPECT_LE(held, 2048u);
+
+    const auto atOnce = MappedFile::open(path);
+    ASSERT_TRUE(atOnce);
+    EXPECT_EQ(residentKilobytes(atOnce->bytes().data()), size / 1024);
 }
 
 // Files beyond those it can watch at once are read into memory instead,

@@ -107,7 +107,7 @@ TEST_F(CatalogPipelineTest, AParseLeavesASearchSnapshotOfTheCacheItWrote) {
     // Made for the tool on this desktop, with the app actions it offers.
     const auto snapshot = SearchSnapshot::open(
         file,
-        SearchSnapshot::Origin::current(paths(), SearchSnapshot::Source::read(cache(), CatalogCache::maxFileBytes),
+        SearchSnapshot::Origin::current(paths(), SearchSnapshot::Source::at(cache(), CatalogCache::maxFileBytes),
                                         SearchIndexFactory::menuMapOffer(AccessibilityPermission::isOffered())));
     ASSERT_TRUE(snapshot);
     const auto rows = snapshot->rank("undo", SearchScope::all(), 3);

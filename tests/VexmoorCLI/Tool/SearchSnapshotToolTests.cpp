@@ -83,9 +83,9 @@ void writeSnapshotOfTheOtherAppActions(const fs::path& home) {
     const auto other = AccessibilityPermission::isOffered() ? SearchIndexFactory::MenuMapOffer::unavailable
                                                             : SearchIndexFactory::MenuMapOffer::offered;
     const AppPaths paths{.root = test::dataFolder(home)};
-    const std::string bytes = test::readFile(catalogCacheFile(home));
     const auto origin = SearchSnapshot::Origin::current(
-        paths, SearchSnapshot::Source::of(catalogCacheFile(home).filename().string(), bytes), other);
+        paths, SearchSnapshot::Source::at(catalogCacheFile(home), CatalogCache::maxFileBytes), other);
+    const std::string bytes = test::readFile(catalogCacheFile(home));
     const Catalog catalog = CatalogCache::decode(bytes).catalog;
     const Ranker ranker =
         OfflineSearch::ranker(catalog, OfflineSearch::Documents::load(paths),
@@ -189,6 +189,125 @@ TEST(SearchSnapshotTool, ADamagedOrStaleSnapshotGivesTheAnswerOfAHomeWithoutOne)
         EXPECT_EQ(printed(test::runTool(c.words, home.path(), {.locale = c.locale})), printed(expected));
         EXPECT_EQ(writtenAs(snapshot), left);
     }
+}
+
+// When `file` was last written, to the nanosecond.
+timespec modifiedAt(const fs::path& file) {
+    struct stat s {};
+    EXPECT_EQ(::stat(file.c_str(), &s), 0) << file;
+    return s.st_mtim;
+}
+
+void setModified(const fs::path& file, timespec modified) {
+    const timespec times[2] = {{0, UTIME_OMIT}, modified};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
+}
+
+// `file` written over in place with `bytes`, then given back its time: as
+// a program that keeps times would leave it.
+void writeInPlaceKeepingTime(const fs::path& file, const std::string& bytes) {
+    const timespec modified = modifiedAt(file);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << file;
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    setModified(file, modified);
+}
+
+// While the snapshot is current, the files it names are not read at all:
+// written over with bytes of no use, their identity kept, they leave the
+// answer as it was, and the snapshot as it was written.
+TEST(SearchSnapshotTool, ACurrentSnapshotAnswersWithoutReadingTheFilesItNames) {
+    const std::vector<std::vector<std::string>> finds = {
+        findUndo, {"find", "bpm", "--json"}, {"find", "/m", "tidy"}, {"find", "/kb", "cmd+z"}};
+    test::ShortTempDir home;
+    test::fillDataFolder(home.path());
+    std::vector<test::ToolRun> first;
+    for (const auto& words : finds) first.push_back(test::runTool(words, home.path()));
+    const auto written = writtenAs(test::searchSnapshotFile(home.path()));
+    const fs::path data = test::dataFolder(home.path());
+    for (const fs::path& file : {catalogCacheFile(home.path()), data / "library.json", data / "macros.json"})
+        writeInPlaceKeepingTime(file, std::string(fs::file_size(file), '#'));
+
+    for (std::size_t i = 0; i < finds.size(); ++i) {
+        SCOPED_TRACE(finds[i][1]);
+        EXPECT_EQ(printed(test::runTool(finds[i], home.path())), printed(first[i]));
+    }
+    EXPECT_EQ(writtenAs(test::searchSnapshotFile(home.path())), written);
+}
+
+// A file the snapshot names changed in any part of its identity: renamed
+// over by a copy (another inode), written again (another time, even a
+// nanosecond later) or grown (another size). Its content may be the same;
+// the snapshot is stale all the same: the run answers from the whole
+// index, as a home without a snapshot does, and writes the snapshot anew,
+// which the next run reads as it is.
+TEST(SearchSnapshotTool, AnyChangeInTheIdentityOfAFileItNamesMakesTheSnapshotStale) {
+    const auto renamedOverByACopy = [](const fs::path& file) {
+        const fs::path copy = file.parent_path() / ("." + file.filename().string() + ".copy");
+        fs::copy_file(file, copy);
+        setModified(copy, modifiedAt(file));
+        fs::rename(copy, file);
+    };
+    const auto aNanosecondLater = [](const fs::path& file) {
+        timespec modified = modifiedAt(file);
+        if (++modified.tv_nsec == 1'000'000'000) {
+            modified.tv_nsec = 0;
+            ++modified.tv_sec;
+        }
+        setModified(file, modified);
+    };
+    const auto grownByABlank = [](const fs::path& file) { writeInPlaceKeepingTime(file, test::readFile(file) + " "); };
+    const auto library = [](const fs::path& home) { return test::dataFolder(home) / "library.json"; };
+    const struct {
+        const char* name;
+        std::function<fs::path(const fs::path& home)> file;
+        std::function<void(const fs::path& file)> change;
+    } cases[] = {
+        {"the catalog cache renamed over by a copy", catalogCacheFile, renamedOverByACopy},
+        {"the catalog cache written a nanosecond later", catalogCacheFile, aNanosecondLater},
+        {"the catalog cache grown, its time kept", catalogCacheFile, grownByABlank},
+        {"the library renamed over by a copy", library, renamedOverByACopy},
+        {"the library written a nanosecond later", library, aNanosecondLater},
+        {"the library grown, its time kept", library, grownByABlank},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ShortTempDir home;
+        const test::ToolRun first = firstFind(home.path());
+        const fs::path snapshot = test::searchSnapshotFile(home.path());
+        const auto before = writtenAs(snapshot);
+        c.change(c.file(home.path()));
+
+        test::ShortTempDir clean;
+        copyHome(home.path(), clean.path());
+        fs::remove(test::searchSnapshotFile(clean.path()));
+        const test::ToolRun expected = test::runTool(findUndo, clean.path());
+        EXPECT_EQ(printed(test::runTool(findUndo, home.path())), printed(expected));
+        EXPECT_EQ(printed(expected), printed(first));
+        const auto after = writtenAs(snapshot);
+        EXPECT_NE(after, before) << "written anew";
+        EXPECT_EQ(printed(test::runTool(findUndo, home.path())), printed(expected));
+        EXPECT_EQ(writtenAs(snapshot), after) << "read as it is";
+    }
+}
+
+// A snapshot of the former format, its sums holding, is never read as one
+// of this format: the run answers from the whole index and leaves a
+// snapshot of this format in its place.
+TEST(SearchSnapshotTool, ASnapshotOfTheFormerFormatIsWrittenAnew) {
+    test::ShortTempDir home;
+    const test::ToolRun first = firstFind(home.path());
+    const fs::path file = test::searchSnapshotFile(home.path());
+    const std::string current = test::readFile(file);
+    const std::string sections = current.substr(0, snapshotfile::sectionsEnd(current));
+    ASSERT_EQ(snapshotfile::sealed(sections), current);
+    const std::string former = snapshotfile::sealed(sections, snapshotfile::snapshotFormat - 1);
+    ASSERT_FALSE(SearchSnapshot::fromBytes(former));
+    test::writeFile(file, former);
+
+    EXPECT_EQ(printed(test::runTool(findUndo, home.path())), printed(first));
+    EXPECT_EQ(test::readFile(file), current) << "the same inputs, written in this format";
 }
 
 // Whether every block of a snapshot holds its sum.
