@@ -158,10 +158,9 @@ int appMain(int argc, char** argv) {
     });
 
     // A Quit the user picks asks the settings window's close guard first:
-    // unsaved work there keeps the app running while its tab asks the user.
-    const auto userQuit = [&core, w = settingsWindow.get()] {
-        if (w->closeForQuit()) core.quit();
-    };
+    // unsaved work there keeps the app running while its tab asks the
+    // user, and the answer carries the quit on or calls it off.
+    const auto userQuit = [&core, w = settingsWindow.get()] { w->closeForQuit([&core] { core.quit(); }); };
 
     // The app's menus in the settings window: About, Settings…, Quit (off
     // while the palette is the key window) and Edit.
