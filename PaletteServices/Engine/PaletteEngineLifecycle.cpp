@@ -72,8 +72,8 @@ void PaletteEngine::stop() {
     // atomically and the log only gains lines.
     const auto waitEnd = quitDeadline_ ? *quitDeadline_ - quitRestReserve : clock_.monotonicNow() + usageStopWait;
     if (!usageStore_->flush(waitEnd, clock_))
-        logger_.error(quitDeadline_ ? std::string("usage files still busy at the quit's deadline: stopping without "
-                                                  "waiting for them")
+        logger_.error(quitDeadline_ ? std::string("usage files still busy as the quit's deadline nears: stopping "
+                                                  "without waiting for them")
                                     : "usage files still busy after " + std::to_string(usageStopWait.count()) +
                                           " s: stopping without waiting for them");
 }

@@ -132,7 +132,9 @@ void MacrosTabModel::switchTo(const PendingSwitch& target) {
             close();
             return;
         }
-        case PendingSwitch::Kind::quit: root().continueQuit(); return;
+        case PendingSwitch::Kind::quit:
+            root().continueQuit();
+            return;
         case PendingSwitch::Kind::newMacro: setEditor(std::make_shared<MacroEditorModel>()); return;
         case PendingSwitch::Kind::macro: {
             const UserMacro* stored = target.id ? macrosTabStored(root(), *target.id) : nullptr;

@@ -192,9 +192,10 @@ public:
     bool shouldClose();
     // The same guard before a quit of the app: true when nothing holds it
     // (the caller quits now). When the Macros tab asks, its answer carries
-    // the quit: Save (once stored) or Discard runs `quit`; Cancel, a Save
-    // that fails or a later question drop it and the app runs on. A
-    // chain or quick-action sheet shown again takes no quit with it.
+    // the quit: only Save (once stored) or Discard runs `quit`; after
+    // Cancel or a Save that fails the app runs on, and a later close of
+    // the window closes only the window. A chain or quick-action sheet
+    // shown again takes no quit with it.
     bool shouldCloseForQuit(std::function<void()> quit);
     // The Macros tab's answer let the quit that asked go on.
     void continueQuit();

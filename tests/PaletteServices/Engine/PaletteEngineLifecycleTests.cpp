@@ -194,7 +194,7 @@ TEST(PaletteEngineLifecycleTest, AQuitWaitsForBusyUsageFilesUntilItsDeadlineOnly
     EXPECT_LE(ended - began, PaletteEngine::quitDeadline);
     EXPECT_EQ(logLines(log, "engine"),
               (std::vector<std::string>{
-                  "usage files still busy at the quit's deadline: stopping without waiting for them"}));
+                  "usage files still busy as the quit's deadline nears: stopping without waiting for them"}));
     EXPECT_FALSE(fs::exists(snapshot)) << "still queued behind the busy call";
 
     engine.quit();

@@ -6,9 +6,9 @@
 
 #include "PaletteCore/CLI/CLILineFramer.hpp"
 #include "PaletteCore/CLI/CLIProtocol.hpp"
-#include "PaletteCore/Model/AppBuild.hpp"
 #include "PaletteCore/Learning/LearningModel.hpp"
 #include "PaletteCore/Learning/UsageEvent.hpp"
+#include "PaletteCore/Model/AppBuild.hpp"
 #include "PaletteCore/Persistence/AppPaths.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
 #include "PaletteServices/Engine/UsageStore.hpp"

@@ -311,7 +311,9 @@ public:
     bool unsaved = false;
     std::vector<std::string> asked;
     bool hasUnsavedWork() const override { return unsaved; }
-    void askBeforeClosing(bool forQuit) override { asked.push_back(forQuit ? "askBeforeQuitting" : "askBeforeClosing"); }
+    void askBeforeClosing(bool forQuit) override {
+        asked.push_back(forQuit ? "askBeforeQuitting" : "askBeforeClosing");
+    }
     void recordingEnded() override { asked.push_back("recordingEnded"); }
 };
 class OtherKitTabModel : public SettingsTabModel {
