@@ -52,8 +52,8 @@
 namespace vexmoor {
 namespace {
 
-// How long the teardown after the ordered stop may take: it joins worker
-// threads whose work is done, which takes milliseconds.
+// How long the teardown after a stop that no quit began may take: it joins
+// worker threads whose work is done, which takes milliseconds.
 constexpr std::chrono::seconds appMainExitDeadline{2};
 
 bool appMainTrayWanted() { return MenuBarIconPreference{&JSONFileDefaults::shared(), {}}.isVisible(); }
@@ -134,6 +134,7 @@ int appMain(int argc, char** argv) {
     auto settingsWindow = std::make_unique<SettingsWindowController>(engine, nullptr, formatter, executor);
     auto onboardingWindow = std::make_unique<OnboardingWindowController>(
         engine, RegularAppWindows::shared(), executor, formatter, [] { return AccessibilityPermission::isTrusted(); });
+    bool quitBegan = false;
     engine->setAppHooks({
         .openSettings = [w = settingsWindow.get()](std::optional<std::string> tab) { w->show(tab); },
         .openOnboarding = [w = onboardingWindow.get()] { w->show(); },
@@ -144,6 +145,15 @@ int appMain(int argc, char** argv) {
                 if (w->model()) w->model()->edit(ref);
             },
         .openHelp = [w = onboardingWindow.get()] { w->show(); },
+        // The one deadline of a quit, whatever the stop waits on: the
+        // engine's wait for its files ends before it, so what is owed is
+        // saved and the socket goes first; the teardown after them (joining
+        // a worker still busy with a large file) is cut at it.
+        .quitting =
+            [&quitBegan] {
+                quitBegan = true;
+                armExitDeadline(PaletteEngine::quitDeadline, 0);
+            },
         // A quit that gets here is decided. Qt's own quit closes every
         // window first and gives up when one refuses, so the settings
         // window goes first, without asking: unsaved work there must not
@@ -158,10 +168,9 @@ int appMain(int argc, char** argv) {
     });
 
     // A Quit the user picks asks the settings window's close guard first:
-    // unsaved work there keeps the app running while its tab asks the user.
-    const auto userQuit = [&core, w = settingsWindow.get()] {
-        if (w->closeForQuit()) core.quit();
-    };
+    // unsaved work there keeps the app running while its tab asks the
+    // user, and the answer carries the quit on or calls it off.
+    const auto userQuit = [&core, w = settingsWindow.get()] { w->closeForQuit([&core] { core.quit(); }); };
 
     // The app's menus in the settings window: About, Settings…, Quit (off
     // while the palette is the key window) and Edit.
@@ -214,8 +223,9 @@ int appMain(int argc, char** argv) {
     core.shutdown();
     std::fprintf(stderr, "Vexmoor: stopped\n");
     // What follows only tears down; a worker stuck in a call that never
-    // returns must not keep the process from ending.
-    armExitDeadline(appMainExitDeadline, result);
+    // returns must not keep the process from ending. A quit has its
+    // deadline already.
+    if (!quitBegan) armExitDeadline(appMainExitDeadline, result);
     return result;
 }
 

@@ -90,6 +90,9 @@ public:
         std::function<void(const ItemRef&)> openSettingsEditor;
         std::function<void()> openHelp;
         std::function<void()> openDiagnostics;
+        // A quit has begun: the process ends within `quitDeadline` from
+        // now, whatever its stop still waits on.
+        std::function<void()> quitting;
         // Ends the application once the engine has stopped.
         std::function<void()> terminate;
     };
@@ -115,8 +118,15 @@ public:
     static constexpr std::chrono::seconds accessibilityRecheckInterval{1};
     static constexpr std::chrono::seconds snapshotSaveDelay{5};
     // How long stop() waits for the usage files: their writes take
-    // milliseconds, so only a call that never returns reaches it.
+    // milliseconds, so only a call that never returns, or the first read
+    // of a very large log, reaches it.
     static constexpr std::chrono::seconds usageStopWait{2};
+    // A quit ends the process within this of its start, on one deadline:
+    // the stop's wait for the usage files ends `quitRestReserve` before
+    // it, leaving that for the rest of the ordered stop (the control
+    // socket, the windows), which takes milliseconds.
+    static constexpr std::chrono::seconds quitDeadline{2};
+    static constexpr std::chrono::milliseconds quitRestReserve{500};
 
     // Reads the five documents from the data folder (a missing one is
     // empty, a corrupt one moved aside, a newer one read-only); opens,
@@ -138,7 +148,8 @@ public:
     void start();
     // Releases hot keys, timers, the watcher, the monitor and the ports,
     // writes a pending learning snapshot and waits for the usage files, at
-    // most `usageStopWait` (logged when it gives up). Nothing when not
+    // most `usageStopWait`, or within a quit until its deadline less
+    // `quitRestReserve` (logged when it gives up). Nothing when not
     // started.
     void stop();
     bool isStarted() const { return isStarted_; }
@@ -571,6 +582,8 @@ private:
 
     // Lifecycle.
     bool isStarted_ = false;
+    // When the quit under way must be over, from its start.
+    std::optional<BootClock::time_point> quitDeadline_;
     std::map<std::int64_t, SharedTask<void>> background_;
     std::int64_t nextBackgroundID_ = 0;
 

@@ -229,6 +229,12 @@ void PaletteEngine::openDataFolder() {
 }
 
 void PaletteEngine::quit() {
+    // One deadline from the first Quit, signal or `vexmoor quit` on: a
+    // second changes nothing.
+    if (!quitDeadline_) {
+        quitDeadline_ = clock_.monotonicNow() + quitDeadline;
+        if (hooks_.quitting) hooks_.quitting();
+    }
     stop();
     if (hooks_.terminate) hooks_.terminate();
 }

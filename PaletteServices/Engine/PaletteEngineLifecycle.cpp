@@ -66,10 +66,16 @@ void PaletteEngine::stop() {
     }
     endActivityIfIdle();
     // Usage appended before and the snapshot above are on disk on return,
-    // unless a file call hangs: the engine stops without it then.
-    if (!usageStore_->flush(usageStopWait))
-        logger_.error("usage files still busy after " + std::to_string(usageStopWait.count()) +
-                      " s: stopping without waiting for them");
+    // unless the files are still busy when the wait ends (a file call that
+    // hangs, the first read of a very large log): the engine stops without
+    // them then. What was written stays whole: the snapshot is replaced
+    // atomically and the log only gains lines.
+    const auto waitEnd = quitDeadline_ ? *quitDeadline_ - quitRestReserve : clock_.monotonicNow() + usageStopWait;
+    if (!usageStore_->flush(waitEnd, clock_))
+        logger_.error(quitDeadline_ ? std::string("usage files still busy as the quit's deadline nears: stopping "
+                                                  "without waiting for them")
+                                    : "usage files still busy after " + std::to_string(usageStopWait.count()) +
+                                          " s: stopping without waiting for them");
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteServices/System/RunOn.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <stdexcept>
@@ -83,13 +84,20 @@ void UsageStore::flush() {
     runNow([] {});
 }
 
-bool UsageStore::flush(std::chrono::milliseconds limit) {
+bool UsageStore::flush(BootClock::time_point deadline, const Clock& clock) {
     if (queue_.isCurrent()) throw std::logic_error("a waiting usage-store operation called from its own queue");
     // Shared: the queue may reach it after this call gave up.
     auto done = std::make_shared<std::promise<void>>();
     auto finished = done->get_future();
     queue_.post([done] { done->set_value(); });
-    return finished.wait_for(limit) == std::future_status::ready;
+    // The clock is read again after each short wait: it decides, be it
+    // the machine's or a test's that another thread moves.
+    for (;;) {
+        const auto left = deadline - clock.monotonicNow();
+        const auto wait = std::clamp<BootClock::duration>(left, BootClock::duration::zero(), flushPollInterval);
+        if (finished.wait_for(wait) == std::future_status::ready) return true;
+        if (left <= wait) return false;
+    }
 }
 
 JSONLinesLog& UsageStore::openedLog() {

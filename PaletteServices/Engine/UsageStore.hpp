@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PaletteCore/Async/Clock.hpp"
 #include "PaletteCore/Async/SharedTask.hpp"
 #include "PaletteCore/Learning/LearningModel.hpp"
 #include "PaletteCore/Learning/UsageEvent.hpp"
@@ -68,11 +69,15 @@ public:
     void replacingFiles(const std::function<void()>& body);
     // Waiting: returns once everything queued before it has run.
     void flush();
-    // The same, waiting at most `limit`: whether it all ran. A file call
-    // that never returns then holds the queue alone, not the caller.
-    bool flush(std::chrono::milliseconds limit);
+    // The same, waiting until `deadline` on `clock` at most: whether it
+    // all ran. A file call that never returns then holds the queue alone,
+    // not the caller.
+    bool flush(BootClock::time_point deadline, const Clock& clock);
 
 private:
+    // How often a bounded flush reads its clock again.
+    static constexpr std::chrono::milliseconds flushPollInterval{20};
+
     JSONLinesLog& openedLog();
     LearningModel loadModel();
     void writeSnapshot(const LearningModel& model);

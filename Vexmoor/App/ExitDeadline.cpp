@@ -12,8 +12,8 @@ void armExitDeadline(std::chrono::milliseconds limit, int status) {
     // Everything the thread needs is made now: when it wakes, the rest of
     // the process may be half torn down, so it touches none of it (not the
     // app's log sink either, which may be gone).
-    const std::string message = "Vexmoor: a worker still runs " + std::to_string(limit.count()) +
-                                " ms after the stop; ending without waiting for it\n";
+    const std::string message = "Vexmoor: still stopping after " + std::to_string(limit.count()) +
+                                " ms; ending without waiting for what is left\n";
     try {
         std::thread([limit, status, message] {
             std::this_thread::sleep_for(limit);

@@ -132,6 +132,9 @@ void MacrosTabModel::switchTo(const PendingSwitch& target) {
             close();
             return;
         }
+        case PendingSwitch::Kind::quit:
+            root().continueQuit();
+            return;
         case PendingSwitch::Kind::newMacro: setEditor(std::make_shared<MacroEditorModel>()); return;
         case PendingSwitch::Kind::macro: {
             const UserMacro* stored = target.id ? macrosTabStored(root(), *target.id) : nullptr;
@@ -159,8 +162,9 @@ void MacrosTabModel::resolvePendingSwitch(bool save) {
         switchTo(target);
         return;
     }
-    // Closing keeps what was recorded here; any other switch cancels it.
-    if (target.kind == PendingSwitch::Kind::close) finishRecordingHere();
+    // Closing (or quitting) keeps what was recorded here; any other switch
+    // cancels it.
+    if (target.endsWindow()) finishRecordingHere();
     if (!this->save()) return;
     switchTo(target);
 }

@@ -26,7 +26,8 @@ class MacrosTabModel final : public SettingsTabModel {
 public:
     // A change of editor, performed now or after the user's answer.
     struct PendingSwitch {
-        enum class Kind { macro, newMacro, duplicate, close };
+        // `quit` closes the window with the app: the question came from a Quit.
+        enum class Kind { macro, newMacro, duplicate, close, quit };
         Kind kind = Kind::newMacro;
         std::optional<UUID> id;  // macro and duplicate
 
@@ -34,6 +35,9 @@ public:
         static PendingSwitch newMacro() { return {Kind::newMacro, std::nullopt}; }
         static PendingSwitch duplicate(UUID id) { return {Kind::duplicate, id}; }
         static PendingSwitch close() { return {Kind::close, std::nullopt}; }
+        static PendingSwitch quit() { return {Kind::quit, std::nullopt}; }
+        // Either ends the window: what was recorded here is kept on Save.
+        bool endsWindow() const { return kind == Kind::close || kind == Kind::quit; }
         friend bool operator==(const PendingSwitch&, const PendingSwitch&) = default;
     };
 
@@ -90,7 +94,9 @@ public:
     void stopOwnRecording();
 
     bool hasUnsavedWork() const override;
-    void askBeforeClosing() override { setPendingSwitch(PendingSwitch::close()); }
+    void askBeforeClosing(bool forQuit) override {
+        setPendingSwitch(forQuit ? PendingSwitch::quit() : PendingSwitch::close());
+    }
     void recordingEnded() override { setOwnsRecording(false); }
     void windowWillClose() override { releaseRecording(); }
 

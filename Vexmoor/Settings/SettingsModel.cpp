@@ -216,6 +216,18 @@ std::string SettingsModel::menuMapCoverage(const MenuMapStatus& status) {
 }
 
 bool SettingsModel::shouldClose() {
+    // Closing the window alone: a quit asked earlier and cancelled is over.
+    pendingQuit_ = nullptr;
+    return guardClosing(false);
+}
+
+bool SettingsModel::shouldCloseForQuit(std::function<void()> quit) {
+    const bool free = guardClosing(true);
+    pendingQuit_ = free ? nullptr : std::move(quit);
+    return free;
+}
+
+bool SettingsModel::guardClosing(bool forQuit) {
     // The editor sheets come first: a close the Macros tab confirms later
     // does not pass this guard again. A sheet needs no question: on its
     // tab it shows again with its own Save and Cancel.
@@ -223,15 +235,33 @@ bool SettingsModel::shouldClose() {
         SettingsTabModel* model = existingTabModel(tab);
         if (!model || !model->hasUnsavedWork()) continue;
         setSelectedTab(tab);
-        model->askBeforeClosing();
+        model->askBeforeClosing(forQuit);
         return false;
     }
     return true;
 }
 
+void SettingsModel::continueQuit() {
+    // Taken first: the quit may close the window and drop this model.
+    const auto quit = std::exchange(pendingQuit_, nullptr);
+    if (quit) {
+        quit();
+    } else {
+        const std::function<void()> close = closeWindow_;
+        close();
+    }
+}
+
 void SettingsModel::restartApp() {
-    // Closing over unsaved work would lose it; its tab asks first.
-    if (!shouldClose()) return;
+    // Closing over unsaved work would lose it; its tab asks first, and
+    // the user's answer carries the restart on.
+    auto restart = [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->relaunch();
+    };
+    if (shouldCloseForQuit(restart)) restart();
+}
+
+void SettingsModel::relaunch() {
     try {
         system_.prepareRelaunch();
     } catch (const std::exception& error) {

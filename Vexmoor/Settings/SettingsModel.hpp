@@ -52,8 +52,9 @@ public:
     // Work that closing the window would lose.
     virtual bool hasUnsavedWork() const { return false; }
     // The window was asked to close over that work: the tab asks the user,
-    // and closes the window itself if the user discards it.
-    virtual void askBeforeClosing() {}
+    // and closes the window itself if the user discards it. With `forQuit`
+    // the app's quit asked, and the user's answer carries it on.
+    virtual void askBeforeClosing(bool forQuit) { static_cast<void>(forQuit); }
     // The engine's macro recording has ended.
     virtual void recordingEnded() {}
     // The window is closing for good.
@@ -189,6 +190,15 @@ public:
     // content is not stored (its sheet shows again for Save or Cancel),
     // else the Macros tab, which asks the user.
     bool shouldClose();
+    // The same guard before a quit of the app: true when nothing holds it
+    // (the caller quits now). When the Macros tab asks, its answer carries
+    // the quit: only Save (once stored) or Discard runs `quit`; after
+    // Cancel or a Save that fails the app runs on, and a later close of
+    // the window closes only the window. A chain or quick-action sheet
+    // shown again takes no quit with it.
+    bool shouldCloseForQuit(std::function<void()> quit);
+    // The Macros tab's answer let the quit that asked go on.
+    void continueQuit();
     // "Restart Now": the close guard first, then the relaunch; a relaunch
     // that cannot start is reported and the app keeps running.
     void restartApp();
@@ -271,6 +281,8 @@ private:
     void assign(Field field, T& member, T value);
     void announce(Field field) const { signals_.announce(field); }
     void rebuildDirectory();
+    bool guardClosing(bool forQuit);
+    void relaunch();
     static Task<void> runJob(std::weak_ptr<SettingsModel> weak, Job job, std::optional<std::string> success,
                              PartialJobBody body);
 
@@ -300,6 +312,8 @@ private:
     std::optional<ObserverToken> observerToken_;
     std::map<SettingsTab, std::unique_ptr<SettingsTabModel>> tabModels_;
     std::function<void()> closeWindow_ = [] {};
+    // The quit waiting on the Macros tab's question, while it asks.
+    std::function<void()> pendingQuit_;
     FieldSignals<Field> signals_;
 };
 

@@ -145,16 +145,30 @@ void SettingsWindowController::bringForward() {
 
 bool SettingsWindowController::windowShouldClose() { return model_ ? model_->shouldClose() : true; }
 
-bool SettingsWindowController::closeForQuit() {
-    if (!window_) return true;
-    if (!windowShouldClose()) {
+void SettingsWindowController::closeForQuit(std::function<void()> quit) {
+    if (!window_) {
+        quit();
+        return;
+    }
+    // The answer comes from inside the tab's own call: the window closes
+    // and the quit goes on on the next turn. A window gone by then (the
+    // app quit another way) takes the quit with it.
+    QPointer<Window> weakWindow(window_);
+    auto afterAnswer = [weakWindow, quit] {
+        if (!weakWindow) return;
+        QTimer::singleShot(0, weakWindow.data(), [weakWindow, quit] {
+            if (weakWindow) weakWindow->closeConfirmed();
+            quit();
+        });
+    };
+    if (!model_->shouldCloseForQuit(std::move(afterAnswer))) {
         // A Quit from the tray may find the window behind others: bring it
         // forward so the user sees what holds the quit.
         bringForward();
-        return false;
+        return;
     }
     windowWillClose();
-    return true;
+    quit();
 }
 
 void SettingsWindowController::windowWillClose() {

@@ -63,11 +63,14 @@ public:
     // deletes itself on the next turn of the event loop. A quit that cannot
     // ask (a signal, `vexmoor quit`) ends here too.
     void windowWillClose();
-    // A Quit the user picked asks what the close button asks. True when the
-    // app may quit: no window is open, or it has closed. False while it
-    // stays open over unsaved work: its tab asks the user, whose answer
-    // decides as it does for closing, and the quit does not happen.
-    bool closeForQuit();
+    // A Quit the user picked asks what the close button asks. With no
+    // window, or one that may close (it closes), `quit` runs at once.
+    // Over unsaved work the window stays and its tab asks the user: after
+    // the Macros tab's Save or Discard the window closes and `quit` runs,
+    // on a later turn; Cancel, a Save that fails or an editor sheet shown
+    // again keep the window open and the app running. Asking again while
+    // the question is up asks nothing more.
+    void closeForQuit(std::function<void()> quit);
 
     // The app's menu bar, made anew for each window: this desktop has no
     // global menu bar, so the settings window carries the app's menu.

@@ -1,6 +1,12 @@
 #include "kit/EngineRig.hpp"
 
+#include "PaletteCore/Async/ManualClock.hpp"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 namespace vexmoor {
 namespace {
@@ -130,6 +136,73 @@ TEST(PaletteEngineLifecycleTest, AnEngineGoneWhileItsLoadRunsLeavesTheLoadWithou
     EXPECT_TRUE(weak.expired()) << "nothing it started keeps it alive";
     rig.services.worker->release();
     rig.settle();
+}
+
+// A quit is bounded by one deadline from its start. With the usage files
+// held busy (a file call that does not return), the stop waits for them on
+// the engine's clock until `quitRestReserve` before that deadline, says so
+// and ends the app; the snapshot it owes is written once the files are free.
+// A second quit keeps the first one's deadline.
+TEST(PaletteEngineLifecycleTest, AQuitWaitsForBusyUsageFilesUntilItsDeadlineOnly) {
+    EngineRig rig;
+    auto& engine = rig.start();
+    ManualClock& clock = rig.services.time.clock();
+    const auto snapshot = rig.services.home.paths().usageSnapshot();
+    fs::remove(snapshot);
+    std::atomic<int> quittings = 0;
+    std::atomic<int> terminations = 0;
+    BootClock::time_point began{};
+    BootClock::time_point ended{};
+    engine.setAppHooks({
+        .quitting =
+            [&] {
+                began = clock.monotonicNow();
+                ++quittings;
+            },
+        .terminate =
+            [&] {
+                if (terminations++ == 0) ended = clock.monotonicNow();
+            },
+    });
+
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::thread holder([&] {
+        engine.usageStore().replacingFiles([&] {
+            entered.set_value();
+            release.get_future().wait();
+        });
+    });
+    entered.get_future().wait();
+    engine.scheduleSnapshotSave();
+
+    // The clock moves as the machine's would, once the quit has begun, to
+    // where the wait must end and no further; a stop waiting longer gets
+    // an hour more after a minute, so the test ends and says so.
+    const auto waitEnd = PaletteEngine::quitDeadline - PaletteEngine::quitRestReserve;
+    std::thread mover([&] {
+        while (quittings == 0) std::this_thread::sleep_for(1ms);
+        for (auto moved = 0ms; moved < waitEnd; moved += 50ms) clock.advance(50ms);
+        for (int waited = 0; waited < 60'000 && terminations == 0; ++waited) std::this_thread::sleep_for(1ms);
+        if (terminations == 0) clock.advance(1h);
+    });
+    test::LogCapture log;
+    engine.quit();
+    mover.join();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(ended - began, waitEnd) << "the stop waited up to its part of the one deadline";
+    EXPECT_LE(ended - began, PaletteEngine::quitDeadline);
+    EXPECT_EQ(logLines(log, "engine"),
+              (std::vector<std::string>{
+                  "usage files still busy as the quit's deadline nears: stopping without waiting for them"}));
+    EXPECT_FALSE(fs::exists(snapshot)) << "still queued behind the busy call";
+
+    engine.quit();
+    EXPECT_EQ(quittings, 1);
+    release.set_value();
+    holder.join();
+    engine.usageStore().flush();
+    EXPECT_TRUE(fs::exists(snapshot)) << "written once the files were free";
 }
 
 }  // namespace

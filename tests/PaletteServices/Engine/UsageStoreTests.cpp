@@ -1,3 +1,4 @@
+#include "PaletteCore/Async/ManualClock.hpp"
 #include "PaletteCore/Async/Spawn.hpp"
 #include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteCore/Persistence/FileIdentity.hpp"
@@ -290,9 +291,10 @@ TEST_F(UsageStoreTest, AnOddLogIsLeftAloneAndLearningGoesOn) {
     }
 }
 
-// The bounded wait gives up while a file call holds the queue, and says
-// so; the queue's work still runs once the call returns.
-TEST_F(UsageStoreTest, AWaitForTheFilesGivesUpAtItsLimit) {
+// The bounded wait gives up while a file call holds the queue, once its
+// clock reaches the deadline: a test's clock, moved by another thread, as
+// well as the machine's; the queue's work still runs once the call returns.
+TEST_F(UsageStoreTest, AWaitForTheFilesGivesUpAtItsDeadline) {
     UsageStore store(paths);
     std::promise<void> entered;
     std::promise<void> release;
@@ -303,11 +305,24 @@ TEST_F(UsageStoreTest, AWaitForTheFilesGivesUpAtItsLimit) {
         });
     });
     entered.get_future().wait();
-    EXPECT_FALSE(store.flush(std::chrono::milliseconds(50)));
+    // An hour of virtual time: a wait measured on the machine's clock
+    // instead would outlast the test's time-out.
+    ManualClock clock;
+    const auto deadline = clock.monotonicNow() + std::chrono::hours(1);
+    std::thread mover([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        clock.advance(std::chrono::minutes(30));
+        clock.advance(std::chrono::minutes(30));
+    });
+    EXPECT_FALSE(store.flush(deadline, clock));
+    mover.join();
+    EXPECT_EQ(clock.monotonicNow(), deadline);
+    const SystemClock machine;
+    EXPECT_FALSE(store.flush(machine.monotonicNow() + std::chrono::milliseconds(50), machine));
     store.append({event(1)});
     release.set_value();
     holder.join();
-    EXPECT_TRUE(store.flush(std::chrono::minutes(1)));
+    EXPECT_TRUE(store.flush(machine.monotonicNow() + std::chrono::minutes(1), machine));
     EXPECT_EQ(store.loadNow(), LearningModel(std::vector<UsageEvent>{event(1)}));
 }
 

@@ -10,11 +10,21 @@
 #include "PaletteServices/System/RunLoop.hpp"
 #include "PaletteServices/X11/X11Connection.hpp"
 #include "kit/RecordingPresenter.hpp"
+#include "Vexmoor/Controls/RegularAppWindows.hpp"
+#include "Vexmoor/Settings/MacrosTabModel.hpp"
+#include "Vexmoor/Settings/SettingsModel.hpp"
+#include "Vexmoor/Settings/SettingsTestKit.hpp"
+#include "Vexmoor/Settings/widgets/SettingsWindowController.hpp"
+#include "Vexmoor/Support/QtExecutor.hpp"
+#include "support/EventTurns.hpp"
 #include "support/HostSimulator.hpp"
 #include "support/ServicesTestSupport.hpp"
 #include "support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMessageBox>
 
 #include <algorithm>
 #include <csignal>
@@ -199,6 +209,83 @@ TEST(AppCoreTest, StartRemovesLeftoverStagedFilesAndLogsThem) {
                entry.message == "removed leftover staged file " + leftover.string();
     }));
     core.shutdown();
+}
+
+// The app's quit path over an unsaved macro, wired as the app wires it: a
+// Quit the user picks asks the settings window first, twice asked still one
+// question, and the answer in its dialog decides. Save stores the macro in
+// macros.json, then the engine stops and the app is told to end; Discard
+// ends it without the macro; Cancel, or a Save the disk refuses (its failure
+// shown), keeps the engine running and the window open with the edit.
+TEST(AppCoreTest, AUserQuitOverAnUnsavedMacroGoesAsTheDialogsAnswerSays) {
+    struct Case {
+        const char* name;
+        QMessageBox::ButtonRole answer;
+        bool diskRefuses;
+        bool quits;
+        bool stored;
+    } cases[] = {
+        {"Save", QMessageBox::AcceptRole, false, true, true},
+        {"Discard Changes", QMessageBox::DestructiveRole, false, true, false},
+        {"Cancel", QMessageBox::RejectRole, false, false, false},
+        {"Save, refused by the disk", QMessageBox::AcceptRole, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempHome home;
+        QtExecutor executor;
+        const AppPaths paths = AppPaths::standard(AppVariant::development);
+        int terminations = 0;
+        AppCore core(executor, AppVariant::development, paths, [&] { ++terminations; });
+        core.create(X11Connection::open(executor, std::string(":987654")));
+        core.start();
+        settingskit::KitSystem system;
+        settingskit::KitDefaults frames;
+        RegularAppWindows windows{[](ActivationPolicy) {}, [] {}};
+        SettingsWindowController settings(settingskit::windowDependencies(core.sharedEngine(), windows, system,
+                                                                          executor, frames, KeyComboFormatter{}));
+        const auto userQuit = [&] { settings.closeForQuit([&core] { core.quit(); }); };
+
+        settings.show("macros");
+        test::settleEvents();
+        MacrosTabModel& macros = settings.model()->macrosTab();
+        macros.requestSwitch(MacrosTabModel::PendingSwitch::newMacro());
+        macros.editor()->setName("Draft");
+        macros.editor()->insert({MacroStep::wait(250)});
+        test::settleEvents();
+
+        userQuit();
+        test::settleEvents();
+        userQuit();
+        test::settleEvents();
+        ASSERT_NE(settings.window(), nullptr);
+        const auto dialogs = settings.window()->findChildren<QMessageBox*>();
+        ASSERT_EQ(dialogs.size(), 1) << "one question, however many Quits";
+        EXPECT_EQ(terminations, 0);
+        EXPECT_TRUE(core.engine().isStarted());
+
+        // A folder where the file goes: its replacement cannot land.
+        if (c.diskRefuses) std::filesystem::create_directories(paths.macros() / "in-the-way");
+        for (QAbstractButton* button : dialogs.front()->buttons())
+            if (dialogs.front()->buttonRole(button) == c.answer) button->click();
+        test::settleEvents();
+
+        EXPECT_EQ(terminations, c.quits ? 1 : 0);
+        EXPECT_EQ(core.engine().isStarted(), !c.quits);
+        EXPECT_EQ(settings.window() == nullptr, c.quits);
+        const std::string stored =
+            std::filesystem::is_regular_file(paths.macros()) ? test::readFile(paths.macros()) : std::string();
+        EXPECT_EQ(stored.find("\"Draft\"") != std::string::npos, c.stored) << stored;
+        if (!c.quits) {
+            ASSERT_NE(settings.model(), nullptr);
+            EXPECT_TRUE(settings.model()->macrosTab().hasUnsavedWork()) << "the edit is still there";
+            EXPECT_EQ(settings.model()->banner().has_value(), c.diskRefuses);
+            if (c.diskRefuses) {
+                EXPECT_EQ(settings.model()->banner()->kind, SettingsModel::Banner::Kind::failure);
+            }
+        }
+        core.shutdown();
+    }
 }
 
 // The demo's road: a demo home made by the script, the app core serving,

@@ -6,7 +6,9 @@
 #include "PaletteCore/CLI/CLIProtocol.hpp"
 #include "PaletteCore/Persistence/AppDefaults.hpp"
 #include "PaletteCore/Persistence/AppPaths.hpp"
+#include "PaletteCore/Persistence/DocumentStore.hpp"
 #include "PaletteCore/Persistence/FileLock.hpp"
+#include "PaletteCore/Persistence/UserDocuments.hpp"
 #include "PaletteCore/Support/FileDescriptor.hpp"
 #include "PaletteServices/IPC/CLIClient.hpp"
 #include "Vexmoor/Settings/WindowFrame.hpp"
@@ -334,17 +336,40 @@ std::optional<AppProgramWindow> appProgramWaitForFocusedWindow(Display* x, const
     return found;
 }
 
-// Makes an unsaved macro in the settings window just opened, by keyboard:
-// the sidebar has the focus and Macros is its fifth row; the macro list and
-// its + button follow, then the new macro's name.
+// The demo's data folder: where its documents are.
+std::filesystem::path appProgramDataFolder(const std::filesystem::path& socket) { return socket.parent_path(); }
+
+// A stored macro of one step, "Vocal prep", in the demo's data folder, for
+// the settings window to edit.
+void appProgramStoreMacro(const std::filesystem::path& socket) {
+    DocumentStore<MacrosDocument> store(appProgramDataFolder(socket) / "macros.json");
+    store.document().macros = {UserMacro{.id = UUID::random(), .name = "Vocal prep", .steps = {MacroStep::wait(250)}}};
+    store.save();
+}
+
+// The names of the macros stored in the demo's data folder, in order.
+std::vector<std::string> appProgramStoredMacros(const std::filesystem::path& socket) {
+    const DocumentStore<MacrosDocument> store(appProgramDataFolder(socket) / "macros.json");
+    std::vector<std::string> names;
+    for (const UserMacro& macro : store.document().macros) names.push_back(macro.name);
+    return names;
+}
+
+// Renames the stored macro to "draft" without saving, by keyboard, in the
+// settings window just opened: the sidebar has the focus and Macros is its
+// fifth row; the macro list follows, where Down opens its one macro, then
+// the +, duplicate and delete buttons, then the macro's name, which the
+// focus selects whole.
 void appProgramTypeUnsavedMacro(test::TestDisplay& user) {
     const auto key = [&user](KeySym symbol) { return static_cast<unsigned>(XKeysymToKeycode(user.get(), symbol)); };
     for (const KeySym k : {XK_Down, XK_Down, XK_Down, XK_Down}) user.tap(key(k));
     // Each step's widgets are made on the app's loop before the next one.
     std::this_thread::sleep_for(300ms);
-    for (const KeySym k : {XK_Tab, XK_Tab, XK_space}) user.tap(key(k));
+    for (const KeySym k : {XK_Tab, XK_Down}) user.tap(key(k));
     std::this_thread::sleep_for(300ms);
-    for (const KeySym k : {XK_Tab, XK_d, XK_r, XK_a, XK_f, XK_t}) user.tap(key(k));
+    for (const KeySym k : {XK_Tab, XK_Tab, XK_Tab, XK_Tab}) user.tap(key(k));
+    std::this_thread::sleep_for(300ms);
+    for (const KeySym k : {XK_d, XK_r, XK_a, XK_f, XK_t}) user.tap(key(k));
     std::this_thread::sleep_for(300ms);
 }
 
@@ -419,6 +444,7 @@ TEST(E2EAppProgram, StartsServesHandsOverAndStopsInOrder) {
         const auto demo = home.home() / "demo";
         const auto socket = appProgramMakeDemo(demo, c.fresh);
         ASSERT_TRUE(socket);
+        if (!c.fresh) appProgramStoreMacro(*socket);
         const auto log = demo / "app.log";
 
         auto first = appProgramLaunch(demo, server->displayName(), log);
@@ -447,12 +473,53 @@ TEST(E2EAppProgram, StartsServesHandsOverAndStopsInOrder) {
 
         appProgramExpectOrderedStop(*first, *socket, log);
         if (!c.fresh) {
-            // and the open settings window keeps its frame.
+            // and the open settings window keeps its frame; the edit nobody
+            // answered for is not stored.
             const auto frame = appProgramSettingsFrame(demo);
             ASSERT_TRUE(frame) << "no settings frame stored at SIGTERM";
             EXPECT_EQ(frame->width, 860);
+            EXPECT_EQ(appProgramStoredMacros(*socket), std::vector<std::string>{"Vocal prep"});
         }
     }
+}
+
+// The window's own Quit (Ctrl+Q) over an unsaved macro, answered Discard
+// Changes: the edit is dropped and the app ends in order. No tray host is
+// needed: a second launch shows the settings window.
+TEST(E2EAppProgram, AQuitThatAskedEndsAfterDiscardChanges) {
+    std::string why;
+    auto server = test::XvfbServer::start(why);
+    if (!server) GTEST_SKIP() << "no private X server: " << why;
+    test::TempHome home;
+    const auto demo = home.home() / "demo";
+    const auto socket = appProgramMakeDemo(demo, false);
+    ASSERT_TRUE(socket);
+    appProgramStoreMacro(*socket);
+    const auto log = demo / "app.log";
+    auto app = appProgramLaunch(demo, server->displayName(), log);
+    ASSERT_TRUE(appProgramWaitFor([&] { return appProgramAnswers(*socket); }, 20s)) << appProgramFileText(log);
+    appProgramExpectQuickHandOver(demo, server->displayName());
+    test::TestDisplay user(server->displayName());
+    const AppProgramIgnoreXErrors ignoreGoneWindows;
+    Display* x = user.get();
+    const auto key = [x](KeySym symbol) { return static_cast<unsigned>(XKeysymToKeycode(x, symbol)); };
+    ASSERT_TRUE(appProgramWaitForFocusedWindow(x, "Vexmoor Settings", 5s)) << "the settings window shows";
+    appProgramTypeUnsavedMacro(user);
+
+    const auto open = appProgramWindows(x);
+    user.tap(key(XK_q), {key(XK_Control_L)});
+    const auto dialog = appProgramWaitForNewWindow(x, open, 5s);
+    ASSERT_TRUE(dialog) << "Ctrl+Q asked nothing";
+    ASSERT_TRUE(appProgramWaitFor([&] { return appProgramHasFocus(x, dialog->id); }, 5s));
+    EXPECT_FALSE(app->tryWait()) << "the app quit over unsaved work\n" << appProgramFileText(log);
+    user.tap(key(XK_Tab));
+    user.tap(key(XK_space));  // Discard Changes
+    const auto exit = appProgramWaitExit(*app, 15s);
+    ASSERT_TRUE(exit) << "Discard Changes did not carry the quit on\n" << appProgramFileText(log);
+    EXPECT_EQ(*exit, 0) << appProgramFileText(log);
+    EXPECT_EQ(appProgramStoredMacros(*socket), std::vector<std::string>{"Vocal prep"}) << "the edit is dropped";
+    EXPECT_FALSE(std::filesystem::exists(*socket)) << "the socket file is removed at shutdown";
+    EXPECT_NE(appProgramFileText(log).find("Vexmoor: stopped"), std::string::npos) << appProgramFileText(log);
 }
 
 // An X server that takes connections and never answers: a display the
@@ -704,9 +771,9 @@ TEST(E2EAppProgram, SecondLaunchWithATrayHostShowsThePalette) {
 // opens its menu; walked by keyboard, its first entry opens the palette, the
 // third from the end the settings window and the last quits. Over an
 // unsaved macro in the settings window both Quits (the window's Ctrl+Q and
-// the tray's) ask first and the app runs on; once the work is discarded
-// Quit ends the app in order and the settings window's frame is kept. (The
-// menu's texts are not readable from outside the app.)
+// the tray's) ask first: Cancel keeps the app running with the window open;
+// Save stores the macro and the app ends in order, keeping the settings
+// window's frame. (The menu's texts are not readable from outside the app.)
 TEST(E2EAppProgram, TheHotKeyRunsQuantizeAndTheTrayMenuLeadsOn) {
     const auto node = test::nodeExecutable();
     if (!node) GTEST_SKIP() << "node.js is not on PATH: the demo host runs in node";
@@ -722,6 +789,7 @@ TEST(E2EAppProgram, TheHotKeyRunsQuantizeAndTheTrayMenuLeadsOn) {
     const auto demo = home.home() / "demo";
     const auto socket = appProgramMakeDemo(demo, false);
     ASSERT_TRUE(socket);
+    appProgramStoreMacro(*socket);
     const auto hostLog = demo / "host.log";
     const auto vars = appProgramDemoEnv(demo);
     test::ChildProcess host([&] {
@@ -833,23 +901,18 @@ TEST(E2EAppProgram, TheHotKeyRunsQuantizeAndTheTrayMenuLeadsOn) {
     ASSERT_TRUE(appMenuDialog);
     user.tap(key(XK_Escape));  // Cancel: all stays as it was
     EXPECT_TRUE(appProgramWaitFor([&] { return !appProgramIsViewable(x, appMenuDialog->id); }, 5s));
-    EXPECT_TRUE(appProgramIsViewable(x, settings->id));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(appProgramIsViewable(x, settings->id)) << "Cancel closed the settings window";
+    ASSERT_FALSE(app->tryWait()) << "Cancel quit the app\n" << appProgramFileText(log);
+    EXPECT_TRUE(appProgramAnswers(*socket));
 
     const auto trayDialog = quitAsks("the tray menu's Quit", [&] { useTrayMenu({XK_Up, XK_Return}); });
     ASSERT_TRUE(trayDialog);
-    user.tap(key(XK_Tab));
-    user.tap(key(XK_space));  // Discard Changes: the window closes, the app stays
-    EXPECT_TRUE(appProgramWaitFor([&] { return !appProgramIsViewable(x, settings->id); }, 5s))
-        << "Discard Changes did not close the settings window";
-    std::this_thread::sleep_for(300ms);
-    ASSERT_FALSE(app->tryWait()) << "the answer to the dialog quit the app";
-    EXPECT_TRUE(appProgramAnswers(*socket));
-
-    // Quit again, nothing unsaved now: it goes on, in order.
-    ASSERT_TRUE(useTrayMenu({XK_Up, XK_Return}));
+    user.tap(key(XK_Return));  // Save: stored, and the quit goes on, in order
     const auto exit = appProgramWaitExit(*app, 15s);
-    ASSERT_TRUE(exit) << "Quit Vexmoor did not end the app\n" << appProgramFileText(log);
+    ASSERT_TRUE(exit) << "Save did not carry the quit on\n" << appProgramFileText(log);
     EXPECT_EQ(*exit, 0) << appProgramFileText(log);
+    EXPECT_EQ(appProgramStoredMacros(*socket), std::vector<std::string>{"draft"});
     EXPECT_FALSE(std::filesystem::exists(*socket)) << "the socket file is removed at shutdown";
     EXPECT_NE(appProgramFileText(log).find("Vexmoor: stopped"), std::string::npos) << appProgramFileText(log);
     EXPECT_TRUE(appProgramSettingsFrame(demo)) << "the settings window's frame is kept";

@@ -6,8 +6,12 @@
 
 #include "PaletteCore/CLI/CLILineFramer.hpp"
 #include "PaletteCore/CLI/CLIProtocol.hpp"
+#include "PaletteCore/Learning/LearningModel.hpp"
+#include "PaletteCore/Learning/UsageEvent.hpp"
 #include "PaletteCore/Model/AppBuild.hpp"
 #include "PaletteCore/Persistence/AppPaths.hpp"
+#include "PaletteCore/Support/JSONCoding.hpp"
+#include "PaletteServices/Engine/UsageStore.hpp"
 #include "PaletteServices/System/RunLoop.hpp"
 #include "support/ServicesTestSupport.hpp"
 #include "support/TestSupport.hpp"
@@ -20,6 +24,7 @@
 #include <fstream>
 #include <optional>
 #include <poll.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -237,7 +242,78 @@ TEST(ExitDeadlineTest, EndsAProcessThatAStuckWorkerHolds) {
     ASSERT_TRUE(status) << "the deadline did not end the process";
     EXPECT_EQ(*status, 7);
     EXPECT_EQ(test::readFile(output),
-              "Vexmoor: a worker still runs 100 ms after the stop; ending without waiting for it\n");
+              "Vexmoor: still stopping after 100 ms; ending without waiting for what is left\n");
+}
+
+UsageEvent exitDeadlineEvent(std::int64_t seq) {
+    return {.seq = seq,
+            .t = Date(std::chrono::seconds(1'700'000'000 + seq)),
+            .item = ItemRef::command("Edit", seq % 3 ? "Undo" : "Quantize"),
+            .ctx = UsageContext::unknown(),
+            .prev = ItemRef::command("Edit", "Redo"),
+            .query = "q" + std::to_string(seq % 7)};
+}
+
+// The deadline cuts the usage files' writes wherever they are: a process
+// appending events and replacing the snapshot without pause is ended by it,
+// and what it wrote stays readable. The log holds every event up to the last
+// line written whole, in order, with at most a last line cut short; the
+// snapshot is one the process wrote whole; a store opened afterwards loads
+// them both.
+TEST(ExitDeadlineTest, ACutMidWriteLeavesTheUsageFilesReadable) {
+    test::TempDir dir;
+    const AppPaths paths{dir.path()};
+    constexpr std::int64_t written = 2000;
+    {
+        UsageStore store(paths);
+        std::vector<UsageEvent> first;
+        for (std::int64_t seq = 1; seq <= written; ++seq) first.push_back(exitDeadlineEvent(seq));
+        store.append(first);
+        store.saveSnapshot(LearningModel(first));
+        store.flush();
+    }
+    test::ChildProcess child([&] {
+        UsageStore store(paths);
+        LearningModel model = store.loadNow();
+        armExitDeadline(300ms, 9);
+        for (std::int64_t seq = written + 1;; seq += 10) {
+            std::vector<UsageEvent> batch;
+            for (std::int64_t i = 0; i < 10; ++i) {
+                batch.push_back(exitDeadlineEvent(seq + i));
+                model.record(batch.back());
+            }
+            store.append(batch);
+            store.saveSnapshot(model);
+            store.flush();
+        }
+        return 0;
+    });
+    std::optional<int> status;
+    for (int waited = 0; waited < 600 && !(status = child.tryWait()); ++waited) std::this_thread::sleep_for(100ms);
+    if (!status) child.kill(SIGKILL);
+    ASSERT_EQ(status, 9) << "the deadline ends the process";
+
+    std::stringstream lines(test::readFile(paths.usageEvents()));
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, R"({"schema":1})");
+    std::int64_t seq = 0;
+    bool cutShort = false;
+    while (std::getline(lines, line)) {
+        ASSERT_FALSE(cutShort) << "only the last line may be cut short";
+        try {
+            const auto event = fromJSON<UsageEvent>(parseJSONText(line));
+            ASSERT_EQ(event, exitDeadlineEvent(seq + 1));
+            seq = event.seq;
+        } catch (const DecodingError&) {
+            cutShort = true;
+        }
+    }
+    EXPECT_GT(seq, written) << "the child's appends are there";
+    const auto snapshot = LearningModel::fromSnapshot(test::readFile(paths.usageSnapshot()));
+    EXPECT_GE(snapshot.seq(), written);
+    EXPECT_LE(snapshot.seq(), seq);
+    EXPECT_EQ(UsageStore(paths).loadNow().seq(), seq);
 }
 
 TEST(AboutContentTest, ShowsThisBuildsVersionAndBuild) {

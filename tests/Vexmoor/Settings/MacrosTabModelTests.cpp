@@ -320,41 +320,66 @@ TEST(MacrosTabModelTest, ASwitchWithRecordedStepsSavesWithoutThem) {
     EXPECT_EQ(tab.editor()->name(), "Bass");
 }
 
+// The question comes from closing the window or from a Quit of the app:
+// the answer closes the window, or carries the quit on, or neither when the
+// save cannot go through.
 TEST(MacrosTabModelTest, TheCloseGuardAsksAndTheAnswerSettlesIt) {
     struct Case {
         const char* name;
+        bool quit;  // a Quit asked, not the window's close
         bool startNew;
         bool answerSave;
+        bool diskRefuses;
         int closes;
+        int quits;
         std::size_t storedSteps;  // of Drums, or the editor's with a new macro
     } cases[] = {
-        {"save keeps the recorded steps and closes", false, true, 1, 2},
-        {"discard cancels the recording and closes", false, false, 1, 1},
-        {"an unnamed new macro stops at its problem", true, true, 0, 1},
+        {"save keeps the recorded steps and closes", false, false, true, false, 1, 0, 2},
+        {"discard cancels the recording and closes", false, false, false, false, 1, 0, 1},
+        {"an unnamed new macro stops at its problem", false, true, true, false, 0, 0, 1},
+        {"quit: save keeps the recorded steps and quits", true, false, true, false, 0, 1, 2},
+        {"quit: discard cancels the recording and quits", true, false, false, false, 0, 1, 1},
+        {"quit: an unnamed new macro stops at its problem", true, true, true, false, 0, 0, 1},
+        {"quit: a save the disk refuses neither closes nor quits", true, false, true, true, 0, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MacrosRig rig;
-        EXPECT_TRUE(rig.model->shouldClose());
+        int quits = 0;
+        const auto guard = [&] {
+            return c.quit ? rig.model->shouldCloseForQuit([&quits] { ++quits; }) : rig.model->shouldClose();
+        };
+        EXPECT_TRUE(guard());
         EXPECT_FALSE(rig.model->existingTabModel(SettingsTab::macros));
 
         MacrosTabModel& tab = rig.tab();
         tab.requestSwitch(c.startNew ? Switch::newMacro() : Switch::macro(rig.drums.id));
         tab.startRecordingHere();
-        EXPECT_TRUE(rig.model->shouldClose());  // nothing recorded yet
+        EXPECT_TRUE(guard());  // nothing recorded yet
+        EXPECT_EQ(quits, 0) << "nothing held it: the caller quits";
         rig.record({MacroStep::wait(300)});
         rig.model->setSelectedTab(SettingsTab::general);
-        EXPECT_FALSE(rig.model->shouldClose());
-        EXPECT_FALSE(rig.model->shouldClose());
+        EXPECT_FALSE(guard());
+        EXPECT_FALSE(guard());
         EXPECT_EQ(rig.model->selectedTab(), SettingsTab::macros);
-        EXPECT_EQ(tab.pendingSwitch(), Switch::close());
+        EXPECT_EQ(tab.pendingSwitch(), c.quit ? Switch::quit() : Switch::close());
 
+        if (c.diskRefuses)
+            rig.engine->failures["saveMacro"] = std::make_exception_ptr(PersistenceError::io(
+                "write", "/home/u/.local/share/Vexmoor/.macros.json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp", ENOSPC));
         tab.resolvePendingSwitch(c.answerSave);
         EXPECT_EQ(rig.closes, c.closes);
+        EXPECT_EQ(quits, c.quits);
+        EXPECT_FALSE(tab.pendingSwitch());
         EXPECT_FALSE(rig.preview->recordingSteps());
         if (c.startNew) {
             EXPECT_EQ(tab.editor()->steps().size(), c.storedSteps);
             EXPECT_EQ(rig.bannerText(), MacroProblem::emptyName().text());
+        } else if (c.diskRefuses) {
+            EXPECT_EQ(rig.bannerText(), "Vexmoor could not save the macros: the disk is full.");
+            EXPECT_EQ(tab.editor()->steps().size(), 2u) << "the recorded step stays in the editor, unsaved";
+            EXPECT_TRUE(tab.editor()->isDirty());
+            EXPECT_EQ(rig.stored(rig.drums.id).steps.size(), c.storedSteps);
         } else {
             EXPECT_EQ(rig.stored(rig.drums.id).steps.size(), c.storedSteps);
         }

@@ -311,7 +311,9 @@ public:
     bool unsaved = false;
     std::vector<std::string> asked;
     bool hasUnsavedWork() const override { return unsaved; }
-    void askBeforeClosing() override { asked.push_back("askBeforeClosing"); }
+    void askBeforeClosing(bool forQuit) override {
+        asked.push_back(forQuit ? "askBeforeQuitting" : "askBeforeClosing");
+    }
     void recordingEnded() override { asked.push_back("recordingEnded"); }
 };
 class OtherKitTabModel : public SettingsTabModel {
@@ -383,24 +385,54 @@ TEST(SettingsModelTest, RestartAsksTheCloseGuardThenRelaunchesThenQuits) {
         const char* name;
         bool unsaved;
         bool relaunchFails;
+        bool answered;  // the Macros tab's Save or Discard carried the quit on
         std::vector<std::string> hooks;
         int quits;
         bool failureBanner;
     } cases[] = {
-        {"restarts", false, false, {"prepareRelaunch"}, 1, false},
-        {"unsaved macro work: nothing happens", true, false, {}, 0, false},
-        {"relaunch fails: reported, the app keeps running", false, true, {"prepareRelaunch"}, 0, true},
+        {"restarts", false, false, false, {"prepareRelaunch"}, 1, false},
+        {"unsaved macro work: the tab asks, nothing else yet", true, false, false, {}, 0, false},
+        {"unsaved macro work, answered: restarts", true, false, true, {"prepareRelaunch"}, 1, false},
+        {"relaunch fails: reported, the app keeps running", false, true, false, {"prepareRelaunch"}, 0, true},
+        {"relaunch fails after the answer: reported", true, true, true, {"prepareRelaunch"}, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ModelRig rig;
-        rig.model->tabModel<KitTabModel>(SettingsTab::macros).unsaved = c.unsaved;
+        int closes = 0;
+        rig.model->setCloseWindow([&closes] { ++closes; });
+        auto& macros = rig.model->tabModel<KitTabModel>(SettingsTab::macros);
+        macros.unsaved = c.unsaved;
         if (c.relaunchFails) rig.system.relaunchError = std::make_exception_ptr(std::runtime_error("no fork"));
         rig.model->restartApp();
+        EXPECT_EQ(macros.asked, c.unsaved ? std::vector<std::string>{"askBeforeQuitting"} : std::vector<std::string>{});
+        if (c.answered) rig.model->continueQuit();
         EXPECT_EQ(rig.system.calls, c.hooks);
         EXPECT_EQ(rig.engine->calls["quit"], c.quits);
         EXPECT_EQ(rig.model->banner().has_value(), c.failureBanner);
+        EXPECT_EQ(closes, 0) << "the quit closes the window, or it stays with the failure";
     }
+}
+
+// A quit asked and then called off is over: a later close of the window
+// closes only the window.
+TEST(SettingsModelTest, AQuitCalledOffLeavesALaterCloseAClose) {
+    ModelRig rig;
+    int closes = 0;
+    int quits = 0;
+    rig.model->setCloseWindow([&closes] { ++closes; });
+    auto& macros = rig.model->tabModel<KitTabModel>(SettingsTab::macros);
+    macros.unsaved = true;
+    EXPECT_FALSE(rig.model->shouldCloseForQuit([&quits] { ++quits; }));
+    EXPECT_FALSE(rig.model->shouldClose());
+    EXPECT_EQ(macros.asked, (std::vector<std::string>{"askBeforeQuitting", "askBeforeClosing"}));
+    rig.model->continueQuit();
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(closes, 1);
+
+    macros.unsaved = false;
+    EXPECT_TRUE(rig.model->shouldCloseForQuit([&quits] { ++quits; }));
+    EXPECT_EQ(quits, 0) << "nothing held it: the caller quits";
 }
 
 class KitUpdater final : public AppUpdater {

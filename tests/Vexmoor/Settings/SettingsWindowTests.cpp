@@ -16,6 +16,7 @@
 
 #include "PaletteCore/Async/ManualExecutor.hpp"
 #include "PaletteCore/Catalog/Catalog.hpp"
+#include "PaletteCore/Persistence/PersistenceError.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "Vexmoor/Controls/RegularAppWindows.hpp"
 #include "Vexmoor/Settings/SettingsReviewImages.hpp"
@@ -38,6 +39,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 namespace vexmoor {
@@ -219,47 +221,114 @@ TEST(SettingsWindowTest, TheCloseGuardRunsThroughTheMacrosDialog) {
     settingsTurn();
 }
 
-// A Quit the user picks asks the close guard: unsaved macro work keeps the
-// window, the dialog asks and the quit does not happen; with nothing
-// unsaved the window closes, keeping its frame, and the quit goes on.
-TEST(SettingsWindowTest, AUserQuitAsksTheCloseGuardFirst) {
+// A Quit the user picks with nothing unsaved closes the window, keeping
+// its frame, and the quit goes on at once; so it does with no window.
+TEST(SettingsWindowTest, AUserQuitWithNothingUnsavedQuitsAtOnce) {
     WindowRig rig;
-    EXPECT_TRUE(rig.controller.closeForQuit()) << "no window, nothing to ask";
+    int quits = 0;
+    rig.controller.closeForQuit([&quits] { ++quits; });
+    EXPECT_EQ(quits, 1) << "no window, nothing to ask";
 
-    rig.controller.show("general");
+    rig.controller.show("macros");
     settingsTurn();
-    MacrosTabModel& macros = rig.model().macrosTab();
-    macros.requestSwitch(MacrosTabModel::PendingSwitch::newMacro());
-    macros.editor()->insert({MacroStep::wait(100)});
-    settingsTurn();
-    EXPECT_FALSE(rig.controller.closeForQuit());
-    settingsTurn();
-    ASSERT_NE(rig.controller.window(), nullptr);
-    EXPECT_EQ(rig.model().selectedTab(), SettingsTab::macros);
-    EXPECT_EQ(macros.pendingSwitch(), MacrosTabModel::PendingSwitch::close());
-    QMessageBox* asked = nullptr;
-    for (QWidget* child : rig.controller.rootView()->findChildren<QWidget*>())
-        if (auto* tab = dynamic_cast<MacrosTab*>(child)) asked = tab->unsavedChangesDialog();
-    ASSERT_NE(asked, nullptr) << "the unsaved-changes dialog asks the user";
-    EXPECT_TRUE(rig.frames.stored.empty()) << "the window stays where it is";
-
-    // The answer decides as it does for closing: Save keeps the macro and
-    // closes the window; the app stays.
-    macros.editor()->setName("Kept");
-    for (QAbstractButton* button : asked->buttons())
-        if (button->text() == "Save") button->click();
-    settingsTurn();
-    EXPECT_EQ(rig.preview->macros().size(), 1u);
-    EXPECT_EQ(rig.controller.window(), nullptr);
-
-    // Nothing unsaved: the window closes at once, keeping its frame.
-    rig.controller.show();
-    settingsTurn();
+    rig.model().macrosTab().requestSwitch(MacrosTabModel::PendingSwitch::newMacro());
     rig.controller.window()->setGeometry(30, 40, 880, 610);
-    EXPECT_TRUE(rig.controller.closeForQuit());
+    rig.controller.closeForQuit([&quits] { ++quits; });
+    EXPECT_EQ(quits, 2);
     EXPECT_EQ(rig.controller.window(), nullptr);
     EXPECT_EQ(WindowFrame::read(rig.frames, SettingsWindowController::frameName), (WindowFrame{30, 40, 880, 610}));
     settingsTurn();
+}
+
+// A Quit the user picks over unsaved macro work asks in the Macros tab's
+// dialog, and the answer decides the quit too: Save (once stored) and
+// Discard Changes close the window and quit; Cancel, or a Save the disk
+// refuses, keep the window open with the work and the app running. Edits
+// of the open macro and steps recorded from the tab ask alike, and a
+// second Quit while the question is up asks nothing more.
+TEST(SettingsWindowTest, AUserQuitOverUnsavedWorkGoesAsTheAnswerSays) {
+    struct Case {
+        const char* name;
+        bool recorded;  // the step comes from a recording started in the tab
+        QMessageBox::ButtonRole answer;
+        bool diskRefuses;
+        bool quits;
+        std::size_t storedSteps;
+    } cases[] = {
+        {"edits, Save", false, QMessageBox::AcceptRole, false, true, 2},
+        {"edits, Discard Changes", false, QMessageBox::DestructiveRole, false, true, 1},
+        {"edits, Cancel", false, QMessageBox::RejectRole, false, false, 1},
+        {"edits, Save the disk refuses", false, QMessageBox::AcceptRole, true, false, 1},
+        {"recorded steps, Save", true, QMessageBox::AcceptRole, false, true, 2},
+        {"recorded steps, Discard Changes", true, QMessageBox::DestructiveRole, false, true, 1},
+        {"recorded steps, Cancel", true, QMessageBox::RejectRole, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowRig rig;
+        const UserMacro stored{.id = UUID::random(), .name = "Vocal prep", .steps = {MacroStep::wait(100)}};
+        rig.preview->setMacros({stored});
+        rig.controller.show("general");
+        settingsTurn();
+        rig.controller.window()->setGeometry(30, 40, 880, 610);
+        MacrosTabModel& macros = rig.model().macrosTab();
+        macros.requestSwitch(MacrosTabModel::PendingSwitch::macro(stored.id));
+        if (c.recorded) {
+            macros.startRecordingHere();
+            rig.preview->setRecordingSteps(std::vector<MacroStep>{MacroStep::wait(250)});
+            rig.preview->notify(EngineChange::recording());
+        } else {
+            macros.editor()->insert({MacroStep::wait(250)});
+        }
+        settingsTurn();
+
+        int quits = 0;
+        rig.controller.closeForQuit([&quits] { ++quits; });
+        settingsTurn();
+        rig.controller.closeForQuit([&quits] { ++quits; });
+        settingsTurn();
+        ASSERT_NE(rig.controller.window(), nullptr);
+        EXPECT_EQ(quits, 0);
+        EXPECT_EQ(rig.model().selectedTab(), SettingsTab::macros);
+        const auto dialogs = rig.controller.window()->findChildren<QMessageBox*>();
+        ASSERT_EQ(dialogs.size(), 1) << "one question, however many Quits";
+        EXPECT_TRUE(dialogs.front()->isVisible());
+
+        if (c.diskRefuses)
+            rig.engine->failures["saveMacro"] = std::make_exception_ptr(PersistenceError::io(
+                "write", "/home/u/.local/share/Vexmoor/.macros.json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp", ENOSPC));
+        for (QAbstractButton* button : dialogs.front()->buttons())
+            if (dialogs.front()->buttonRole(button) == c.answer) button->click();
+        settingsTurn();
+
+        EXPECT_EQ(quits, c.quits ? 1 : 0);
+        ASSERT_EQ(rig.preview->macros().size(), 1u);
+        EXPECT_EQ(rig.preview->macros().front().steps.size(), c.storedSteps);
+        if (c.quits) {
+            EXPECT_EQ(rig.controller.window(), nullptr);
+            EXPECT_FALSE(rig.preview->recordingSteps()) << "the recording ends with the window";
+            EXPECT_EQ(WindowFrame::read(rig.frames, SettingsWindowController::frameName),
+                      (WindowFrame{30, 40, 880, 610}));
+            continue;
+        }
+        ASSERT_NE(rig.controller.window(), nullptr);
+        EXPECT_TRUE(rig.controller.window()->findChildren<QMessageBox*>().empty()) << "the question is over";
+        EXPECT_TRUE(rig.model().macrosTab().hasUnsavedWork()) << "the work is still there";
+        if (c.diskRefuses) {
+            ASSERT_TRUE(rig.model().banner());
+            EXPECT_EQ(rig.model().banner()->text, "Vexmoor could not save the macros: the disk is full.");
+        }
+        // Closing the window afterwards asks as a close: its answer closes
+        // only the window.
+        rig.engine->failures.clear();
+        EXPECT_FALSE(rig.controller.window()->close());
+        settingsTurn();
+        EXPECT_EQ(rig.model().macrosTab().pendingSwitch(), MacrosTabModel::PendingSwitch::close());
+        rig.model().macrosTab().resolvePendingSwitch(false);
+        settingsTurn();
+        EXPECT_EQ(rig.controller.window(), nullptr);
+        EXPECT_EQ(quits, 0);
+    }
 }
 
 // An edited chain left open in its sheet would go with the window: a user
@@ -280,8 +349,10 @@ TEST(SettingsWindowTest, AUserQuitKeepsAnEditedChainInItsSheet) {
     rig.controller.window()->showMinimized();  // a tray Quit may find it out of sight
     settingsTurn();
 
-    EXPECT_FALSE(rig.controller.closeForQuit());
+    int quits = 0;
+    rig.controller.closeForQuit([&quits] { ++quits; });
     settingsTurn();
+    EXPECT_EQ(quits, 0);
     ASSERT_NE(rig.controller.window(), nullptr);
     EXPECT_FALSE(rig.controller.window()->isMinimized()) << "the window holding the quit comes forward";
     EXPECT_EQ(rig.model().selectedTab(), SettingsTab::plugins);
@@ -295,7 +366,8 @@ TEST(SettingsWindowTest, AUserQuitKeepsAnEditedChainInItsSheet) {
 
     plugins.setEditor(nullptr);
     settingsTurn();
-    EXPECT_TRUE(rig.controller.closeForQuit());
+    rig.controller.closeForQuit([&quits] { ++quits; });
+    EXPECT_EQ(quits, 1);
     EXPECT_EQ(rig.controller.window(), nullptr);
     settingsTurn();
 }
