@@ -40,8 +40,15 @@ LanguageSources LanguageSources::environment(std::optional<std::string_view> sto
         .language = toolLanguageVariable("LANGUAGE"),
         .lcAll = toolLanguageVariable("LC_ALL"),
         .lcMessages = toolLanguageVariable("LC_MESSAGES"),
+        .lcNumeric = toolLanguageVariable("LC_NUMERIC"),
         .lang = toolLanguageVariable("LANG"),
     };
+}
+
+std::optional<std::string_view> LanguageSources::numberLocale() const {
+    for (const auto& variable : {lcAll, lcNumeric, lang})
+        if (variable && !variable->empty()) return variable;
+    return std::nullopt;
 }
 
 std::string toolLanguage(const LanguageSources& sources, std::span<const std::string> translations) {
@@ -61,20 +68,33 @@ std::string toolLanguage(const LanguageSources& sources, std::span<const std::st
     return "en";
 }
 
-void installToolLanguage(AppVariant variant, const std::optional<std::filesystem::path>& resources) {
-    if (!resources) return;
+namespace {
+
+// The code of the language whose translations were installed; "en" when
+// none was.
+std::string installToolTranslations(AppVariant variant, const std::optional<std::filesystem::path>& resources) {
+    if (!resources) return "en";
     const std::filesystem::path folder = *resources / "translations";
     const std::vector<std::string> translations = TranslationFile::languages(folder);
     // Nothing to choose between: the stored choice is not even read.
-    if (translations.empty()) return;
+    if (translations.empty()) return "en";
     const JSONFileDefaults defaults(JSONFileDefaults::standardFile(variant));
     const std::optional<std::string> stored = storedInterfaceLanguage(defaults);
     const std::string code = toolLanguage(LanguageSources::environment(stored), translations);
-    if (code == "en") return;
+    if (code == "en") return code;
     // A translation that cannot be read leaves the tool in English: a
     // warning would land in output that scripts read.
-    if (TranslationFile::Reading reading = TranslationFile::read(folder, code); reading.bundle)
-        Localization::setBundle(std::move(reading.bundle));
+    TranslationFile::Reading reading = TranslationFile::read(folder, code);
+    if (!reading.bundle) return "en";
+    Localization::setBundle(std::move(reading.bundle));
+    return code;
+}
+
+}  // namespace
+
+void installToolLanguage(AppVariant variant, const std::optional<std::filesystem::path>& resources) {
+    const std::string code = installToolTranslations(variant, resources);
+    Localization::setNumberLocale(formattingLocale(code, LanguageSources::environment(std::nullopt).numberLocale()));
 }
 
 }  // namespace vexmoor

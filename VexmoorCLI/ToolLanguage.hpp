@@ -18,10 +18,14 @@ struct LanguageSources {
     std::optional<std::string_view> language;
     std::optional<std::string_view> lcAll;
     std::optional<std::string_view> lcMessages;
+    std::optional<std::string_view> lcNumeric;
     std::optional<std::string_view> lang;
 
     // The locale variables of this process, with `stored` as given.
     static LanguageSources environment(std::optional<std::string_view> stored);
+    // The locale the environment names for numbers: LC_ALL, else
+    // LC_NUMERIC, else LANG; none when all three are unset or empty.
+    std::optional<std::string_view> numberLocale() const;
 };
 
 // The code of the language the tool speaks: "en", or one of `translations`
@@ -33,8 +37,9 @@ std::string toolLanguage(const LanguageSources& sources, std::span<const std::st
 
 // Decides the language from the stored choice of `variant` and this
 // process's environment, and installs its translations from `resources`
-// for every later `L`. Without resources, or when the translation cannot
-// be read, the tool speaks English.
+// for every later `L`, with numbers written as in that language. Without
+// resources, or when the translation cannot be read, the tool speaks
+// English.
 void installToolLanguage(AppVariant variant, const std::optional<std::filesystem::path>& resources);
 
 }  // namespace vexmoor

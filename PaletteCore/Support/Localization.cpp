@@ -2,6 +2,9 @@
 
 #include "PaletteCore/Support/PlatformTexts.hpp"
 
+#include <unicode/unum.h>
+
+#include <algorithm>
 #include <charconv>
 #include <locale>
 #include <mutex>
@@ -14,6 +17,8 @@ namespace {
 struct BundleSlot {
     std::mutex lock;
     std::optional<Localization::Bundle> bundle;  // unset until first needed
+    std::optional<std::string> numberLocale;
+    std::optional<std::string> separator;  // of numberLocale, once looked up
 };
 
 BundleSlot& slot() {
@@ -108,6 +113,57 @@ bool substitute(std::string& out, const Placeholder& placeholder, const FormatAr
     return false;
 }
 
+// The C library's, for a process that chose no locale: it names the
+// locale of its environment, taken once.
+std::string environmentSeparator() {
+    static const std::string separator = [] {
+        try {
+            return std::string(1, std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point());
+        } catch (const std::runtime_error&) {
+            return std::string(".");  // the environment names a locale that is not installed
+        }
+    }();
+    return separator;
+}
+
+void appendUTF8(std::string& out, char32_t scalar) {
+    if (scalar < 0x80) {
+        out.push_back(static_cast<char>(scalar));
+    } else if (scalar < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (scalar >> 6)));
+        out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
+    } else if (scalar < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (scalar >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (scalar >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((scalar >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
+    }
+}
+
+// ICU's (the CLDR's) decimal separator of `locale`; a locale ICU does not
+// know gets the root locale's ".".
+std::string separatorOf(const std::string& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    UNumberFormat* format = unum_open(UNUM_DECIMAL, nullptr, 0, locale.c_str(), nullptr, &status);
+    if (U_FAILURE(status)) return ".";
+    UChar symbol[8];
+    const int32_t length = unum_getSymbol(format, UNUM_DECIMAL_SEPARATOR_SYMBOL, symbol, 8, &status);
+    unum_close(format);
+    if (U_FAILURE(status) || length <= 0 || length > 8) return ".";
+    std::string separator;
+    for (int32_t i = 0; i < length; ++i) {
+        char32_t scalar = symbol[i];
+        const bool pair = scalar >= 0xD800 && scalar < 0xDC00 && i + 1 < length;
+        if (pair) scalar = 0x10000 + ((scalar - 0xD800) << 10) + (symbol[++i] - 0xDC00);
+        appendUTF8(separator, scalar);
+    }
+    return separator;
+}
+
 // Whether a number with a fraction is substituted anywhere in `format`.
 bool takesReal(std::string_view format) {
     for (std::size_t pos = format.find('%'); pos != std::string_view::npos; pos = format.find('%', pos + 1)) {
@@ -136,15 +192,47 @@ void Localization::setBundle(Bundle bundle) {
     s.bundle = std::move(bundle);
 }
 
-const std::string& Localization::decimalSeparator() {
-    static const std::string separator = [] {
-        try {
-            return std::string(1, std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point());
-        } catch (const std::runtime_error&) {
-            return std::string(".");  // the environment names a locale that is not installed
-        }
-    }();
+std::optional<std::string> Localization::numberLocale() {
+    BundleSlot& s = slot();
+    std::lock_guard guard(s.lock);
+    return s.numberLocale;
+}
+
+void Localization::setNumberLocale(std::optional<std::string> locale) {
+    BundleSlot& s = slot();
+    std::lock_guard guard(s.lock);
+    s.numberLocale = std::move(locale);
+    s.separator.reset();
+}
+
+std::string Localization::decimalSeparator() {
+    BundleSlot& s = slot();
+    std::optional<std::string> locale;
+    {
+        std::lock_guard guard(s.lock);
+        if (s.separator) return *s.separator;
+        locale = s.numberLocale;
+    }
+    if (!locale) return environmentSeparator();
+    // Looked up outside the lock, on first use only: the tool loads ICU
+    // when it first writes such a number.
+    std::string separator = separatorOf(*locale);
+    std::lock_guard guard(s.lock);
+    if (s.numberLocale == locale) s.separator = separator;
     return separator;
+}
+
+std::string formattingLocale(std::string_view language, std::optional<std::string_view> environment) {
+    if (environment) {
+        const std::string_view name = environment->substr(0, environment->find_first_of(".@"));
+        const std::string_view named = name.substr(0, name.find_first_of("_-"));
+        if (!named.empty() && named == language.substr(0, language.find_first_of("_-"))) {
+            std::string locale(name);
+            std::replace(locale.begin(), locale.end(), '-', '_');
+            return locale;
+        }
+    }
+    return std::string(language);
 }
 
 FormattedText formatText(std::string_view format, std::span<const FormatArgument> arguments,
@@ -197,9 +285,8 @@ std::string localize(std::string_view key, std::span<const FormatArgument> argum
     }
     if (arguments.empty()) return std::string(translation.value_or(key));
     // The locale's separator is looked up only for a text that shows one.
-    const std::string_view separator = takesReal(key) || (translation && takesReal(*translation))
-                                           ? std::string_view(Localization::decimalSeparator())
-                                           : std::string_view(".");
+    const std::string separator =
+        takesReal(key) || (translation && takesReal(*translation)) ? Localization::decimalSeparator() : ".";
     if (translation) {
         FormattedText translated = formatText(*translation, arguments, separator);
         if (translated.matched) return std::move(translated.text);

@@ -5,6 +5,7 @@
 #include <concepts>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,9 +40,19 @@ public:
     // means no translations.
     static void setBundle(Bundle bundle);
 
-    // The decimal separator of the locale the process runs in, taken once.
-    static const std::string& decimalSeparator();
+    // The locale whose conventions the numbers in `L`'s texts follow
+    // ("es", "es_MX"); none, until a program sets one, for the environment's.
+    static std::optional<std::string> numberLocale();
+    static void setNumberLocale(std::optional<std::string> locale);
+    // The decimal separator of the number locale.
+    static std::string decimalSeparator();
 };
+
+// The locale of the numbers and dates shown among texts in `language`
+// ("en", "es"): the environment's (a POSIX locale name such as
+// "es_MX.UTF-8") when it is one of that language, so that its region's
+// conventions stay, else the language's own. "es_MX", "es".
+std::string formattingLocale(std::string_view language, std::optional<std::string_view> environment);
 
 // One value for a placeholder: "%@" takes a text; "%d" and "%ld" an
 // integer; "%f" and "%.Nf" a floating-point number (an integer is widened).

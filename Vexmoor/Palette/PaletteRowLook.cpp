@@ -51,7 +51,9 @@ AppColor titleColor(Style style) {
     return AppColor::label;
 }
 
-AppColor emphasisColor(Style style) { return style == Style::disabled ? AppColor::tertiaryLabel : AppColor::accent; }
+AppColor emphasisColor(Style style) {
+    return style == Style::disabled ? AppColor::tertiaryLabel : AppColor::accentText;
+}
 
 AppColor secondaryColor(Style style) {
     return style == Style::normal ? AppColor::secondaryLabel : AppColor::tertiaryLabel;

@@ -4,6 +4,8 @@
 #include "PaletteServices/Engine/BundledScriptTemplate.hpp"
 #include "PaletteServices/System/Log.hpp"
 
+#include <cstdlib>
+
 namespace vexmoor::InterfaceTranslations {
 namespace {
 
@@ -11,6 +13,12 @@ Localization::Bundle english() {
     auto bundle = std::make_shared<TranslationBundle>();
     bundle->localizations = {"en"};
     return bundle;
+}
+
+std::optional<std::string_view> numbersVariable() {
+    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"})
+        if (const char* value = std::getenv(name); value && *value) return value;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -26,10 +34,21 @@ Localization::Bundle load(AppLanguage language, const std::filesystem::path& fol
     return std::move(reading.bundle);
 }
 
+QLocale formattingLocale(const Localization::Bundle& bundle, std::optional<std::string_view> environment) {
+    const std::string language = bundle && !bundle->localizations.empty() ? bundle->localizations.front() : "en";
+    return QLocale(QString::fromStdString(vexmoor::formattingLocale(language, environment)));
+}
+
+void show(Localization::Bundle bundle) {
+    const QLocale locale = formattingLocale(bundle, numbersVariable());
+    QLocale::setDefault(locale);
+    Localization::setNumberLocale(locale.name().toStdString());
+    Localization::setBundle(std::move(bundle));
+}
+
 void installAtLaunch() {
     const auto resources = BundledScriptTemplate::resourceDirectory();
-    Localization::setBundle(
-        load(LanguagePreference::atLaunch(), resources ? *resources / "translations" : std::filesystem::path()));
+    show(load(LanguagePreference::atLaunch(), resources ? *resources / "translations" : std::filesystem::path()));
 }
 
 }  // namespace vexmoor::InterfaceTranslations

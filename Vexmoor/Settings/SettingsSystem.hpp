@@ -25,6 +25,8 @@ struct SettingsSystem {
     // The interface language this process started with.
     AppLanguage launchLanguage = AppLanguage::system;
     MenuBarIconPreference menuBarIcon;
+    // Where the two profile dialogs open.
+    ProfileFolderPreference profileFolder;
     // The app runs from its installed bundle and can start itself again.
     bool canRelaunch = false;
     // Starts what reopens the app once this process has ended; throws when

@@ -2,13 +2,17 @@
 
 #include "PaletteCore/Support/JSONCoding.hpp"
 #include "PaletteCore/Persistence/AppDefaults.hpp"
+#include "PaletteServices/System/Log.hpp"
 
 #include <cstdlib>
+#include <exception>
+#include <system_error>
 
 namespace vexmoor {
 namespace {
 
 constexpr std::string_view menuBarIconKey = "showMenuBarIcon";
+constexpr std::string_view profileFolderKey = "profileFolder";
 
 // English or Spanish for a locale name such as "es_ES.UTF-8" or "en".
 std::optional<AppLanguage> supportedLanguage(std::string_view locale) {
@@ -78,6 +82,28 @@ bool MenuBarIconPreference::isVisible() const {
 void MenuBarIconPreference::setVisible(bool visible) const {
     defaults->set(menuBarIconKey, Json(visible));
     if (didChange) didChange();
+}
+
+std::filesystem::path ProfileFolderPreference::startFolder(const std::filesystem::path& home) const {
+    const Json stored = defaults->value(profileFolderKey);
+    if (!stored.is_string()) return home;
+    const std::filesystem::path folder = stored.get<std::string>();
+    std::error_code error;
+    // A folder removed or renamed since, or a relative path no chooser
+    // could start from.
+    if (!folder.is_absolute() || !std::filesystem::is_directory(folder, error)) return home;
+    return folder;
+}
+
+void ProfileFolderPreference::remember(const std::filesystem::path& chosenFile) const {
+    const std::filesystem::path folder = chosenFile.parent_path();
+    if (!folder.is_absolute()) return;
+    try {
+        defaults->set(profileFolderKey, Json(folder.string()));
+    } catch (const std::exception& error) {
+        // A folder name that is no UTF-8 cannot be a JSON text either.
+        Log("settings").error(std::string("profile folder not remembered: ") + error.what());
+    }
 }
 
 }  // namespace vexmoor

@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Support/EnumNames.hpp"
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -60,6 +61,19 @@ struct MenuBarIconPreference {
 
     bool isVisible() const;
     void setVisible(bool visible) const;
+};
+
+// The folder the profile choosers open in, stored as the text
+// "profileFolder": the folder of the last profile exported or imported, so
+// that it lasts across launches.
+struct ProfileFolderPreference {
+    AppDefaults* defaults = nullptr;
+
+    // The stored folder while it still is one, else `home`.
+    std::filesystem::path startFolder(const std::filesystem::path& home) const;
+    // Stores the folder that holds `chosenFile`. A store that refuses the
+    // write is logged, not reported: the export or import itself goes on.
+    void remember(const std::filesystem::path& chosenFile) const;
 };
 
 }  // namespace vexmoor

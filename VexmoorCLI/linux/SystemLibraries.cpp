@@ -2,8 +2,8 @@
 // one of their functions is first called rather than when the process
 // starts: the X display and keyboard (the hot keys of `status`, the
 // front-most Cubase of `generate`), ALSA (linked in with the MIDI code but
-// never called here), ICU (text beyond ASCII), expat (Cubase's XML files)
-// and libuuid. A process that needs none of them, such as `--help` or
+// never called here), ICU (text beyond ASCII, the decimal separator of the
+// tool's language), expat (Cubase's XML files) and libuuid. A process that needs none of them, such as `--help` or
 // `find` over plain words, starts without mapping any.
 //
 // Each function keeps the prototype of its header, so the compiler checks
@@ -24,6 +24,7 @@
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
 #include <unicode/unorm2.h>
+#include <unicode/unum.h>
 #include <unicode/ustring.h>
 #include <unicode/utext.h>
 #include <uuid/uuid.h>
@@ -243,6 +244,15 @@ VEXMOOR_FORWARD(icui18n, ucol_strcollUTF8,
                 (const UCollator* collator, const char* source, int32_t sourceLength, const char* target,
                  int32_t targetLength, UErrorCode* error),
                 (collator, source, sourceLength, target, targetLength, error))
+VEXMOOR_FORWARD(icui18n, unum_close, (UNumberFormat * format), (format))
+VEXMOOR_FORWARD(icui18n, unum_getSymbol,
+                (const UNumberFormat* format, UNumberFormatSymbol symbol, UChar* buffer, int32_t size,
+                 UErrorCode* error),
+                (format, symbol, buffer, size, error))
+VEXMOOR_FORWARD(icui18n, unum_open,
+                (UNumberFormatStyle style, const UChar* pattern, int32_t patternLength, const char* locale,
+                 UParseError* parseError, UErrorCode* error),
+                (style, pattern, patternLength, locale, parseError, error))
 
 // libexpat
 VEXMOOR_FORWARD(expat, XML_ErrorString, (enum XML_Error code), (code))

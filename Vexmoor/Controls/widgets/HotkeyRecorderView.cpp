@@ -70,7 +70,7 @@ protected:
         if (!isCapturing) return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(AppStyle::color(AppColor::accent, AppStyle::appearance(*this)), 2));
+        painter.setPen(QPen(AppStyle::color(AppColor::accentText, AppStyle::appearance(*this)), 2));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
     }
 

@@ -19,7 +19,6 @@
 namespace vexmoor {
 namespace {
 
-// The rows' faint rounded ground.
 class ItemSearchRowsGround final : public QWidget {
 public:
     using QWidget::QWidget;
@@ -28,10 +27,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = AppStyle::color(AppColor::label, AppStyle::appearance(*this));
-        fill.setAlphaF(0.05f);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
+        painter.setBrush(ItemSearchFieldView::rowsGround(AppStyle::appearance(*this)));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
     }
 };
@@ -82,6 +79,12 @@ ItemSearchFieldView::ItemSearchFieldView(IndexSource index, SearchScope scope, c
         if (rows.empty()) return;
         choose(index_().items()[static_cast<std::size_t>(rows.front())].ref);
     });
+}
+
+QColor ItemSearchFieldView::rowsGround(Appearance appearance) {
+    QColor fill = AppStyle::color(AppColor::label, appearance);
+    fill.setAlphaF(0.05f);
+    return fill;
 }
 
 int ItemSearchFieldView::widthShowingWhole(const std::string& placeholder, const QWidget& context) {

@@ -3,7 +3,9 @@
 #include "PaletteCore/Model/ItemRef.hpp"
 #include "PaletteCore/Search/SearchScope.hpp"
 #include "Vexmoor/Controls/ItemSearch.hpp"
+#include "Vexmoor/Support/AppColors.hpp"
 
+#include <QColor>
 #include <QWidget>
 
 #include <cstdint>
@@ -34,6 +36,8 @@ public:
     // The narrowest field that shows `placeholder` whole, in the font and
     // style of `context` (where the field goes).
     static int widthShowingWhole(const std::string& placeholder, const QWidget& context);
+    // The rows' faint rounded ground.
+    static QColor rowsGround(Appearance appearance);
 
     void setInclude(ItemSearch::Filter include);
     void setOnPick(std::function<void(const ItemRef&)> onPick);

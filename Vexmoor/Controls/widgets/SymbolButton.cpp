@@ -36,7 +36,7 @@ QColor SymbolButton::tint(Appearance appearance, bool enabled, bool onSelection,
     }
     // A style's own disabled shade is worked out from the window colour and
     // comes out as bright as the enabled symbol on a dark window.
-    return AppStyle::color(enabled ? AppColor::secondaryLabel : AppColor::tertiaryLabel, appearance);
+    return AppStyle::color(enabled ? AppColor::secondaryLabel : AppColor::disabledControl, appearance);
 }
 
 void SymbolButton::changeEvent(QEvent* event) {

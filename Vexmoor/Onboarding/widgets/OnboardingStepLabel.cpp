@@ -55,14 +55,18 @@ void OnboardingStepLabel::setState(bool isComplete, bool isCurrent, bool isAvail
     update();
 }
 
+QColor OnboardingStepLabel::currentFill(Appearance appearance) {
+    QColor fill = AppStyle::color(AppColor::accent, appearance);
+    fill.setAlphaF(0.15f);
+    return fill;
+}
+
 void OnboardingStepLabel::paintEvent(QPaintEvent*) {
     if (!isCurrent_) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = AppStyle::color(AppColor::accent, AppStyle::appearance(*this));
-    fill.setAlphaF(0.15f);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
+    painter.setBrush(currentFill(AppStyle::appearance(*this)));
     painter.drawRoundedRect(QRectF(rect()), 6, 6);
 }
 

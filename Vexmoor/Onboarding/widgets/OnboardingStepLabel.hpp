@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Vexmoor/Onboarding/OnboardingStep.hpp"
+#include "Vexmoor/Support/AppColors.hpp"
 
+#include <QColor>
 #include <QWidget>
 
 #include <functional>
@@ -24,6 +26,8 @@ public:
     bool isAvailable() const { return isAvailable_; }
     // The line under the title; empty for a step that is not optional.
     QString caption() const;
+    // The tinted ground of the step shown, over the list's own.
+    static QColor currentFill(Appearance appearance);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -142,11 +142,14 @@ void OnboardingView::forward() {
 }
 
 void OnboardingView::paintEvent(QPaintEvent*) {
-    // The list stands on a slightly darker ground than the page.
     QPainter painter(this);
-    QColor ground = AppStyle::color(AppColor::label, AppStyle::appearance(*this));
+    painter.fillRect(sidebar_->geometry(), listGround(AppStyle::appearance(*this)));
+}
+
+QColor OnboardingView::listGround(Appearance appearance) {
+    QColor ground = AppStyle::color(AppColor::label, appearance);
     ground.setAlphaF(0.04f);
-    painter.fillRect(sidebar_->geometry(), ground);
+    return ground;
 }
 
 }  // namespace vexmoor

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Vexmoor/Onboarding/OnboardingStep.hpp"
+#include "Vexmoor/Support/AppColors.hpp"
 
+#include <QColor>
 #include <QWidget>
 
 #include <memory>
@@ -36,6 +38,8 @@ public:
     QPushButton& backButton() { return *back_; }
     QPushButton& forwardButton() { return *forward_; }
     OnboardingStepLabel& stepLabel(OnboardingStep step);
+    // The list of steps stands on a slightly darker ground than the page.
+    static QColor listGround(Appearance appearance);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

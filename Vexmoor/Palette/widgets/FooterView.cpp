@@ -61,7 +61,7 @@ FooterView::FooterView(QWidget* parent) : QWidget(parent), pinView_(new SymbolIm
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QString::fromStdString(L("Shortcuts")));
     pinView_->setImage(SymbolImages::image("pin.fill", 11, FontWeight::regular));
-    pinView_->setTint(AppColor::accent);
+    pinView_->setTint(AppColor::accentText);
     const QString pinned = QString::fromStdString(L("Pinned: stays open after running"));
     pinView_->setAccessibleName(pinned);
     pinView_->setToolTip(pinned);
@@ -98,7 +98,7 @@ ProgressLineView::ProgressLineView(QWidget* parent)
       iconView_(new SymbolImageView(this)) {
     setFocusPolicy(Qt::NoFocus);
     iconView_->setImage(SymbolImages::image("arrow.triangle.2.circlepath", 11, FontWeight::semibold));
-    iconView_->setTint(AppColor::accent);
+    iconView_->setTint(AppColor::accentText);
 }
 
 void ProgressLineView::apply(const std::optional<std::string>& text) {

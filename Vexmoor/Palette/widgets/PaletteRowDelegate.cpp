@@ -91,11 +91,9 @@ struct Painting {
 };
 
 void paintSelection(QPainter& painter, const QRect& rect, Appearance appearance) {
-    QColor fill = AppStyle::color(AppColor::accent, appearance);
-    fill.setAlphaF(0.22f);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect).adjusted(6, 1, -6, -1), 7, 7);
-    painter.fillPath(path, fill);
+    painter.fillPath(path, PaletteRowDelegate::selectionColor(appearance));
 }
 
 }  // namespace
@@ -149,6 +147,12 @@ void PaletteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     }
     if (frames.star) paint.symbol(*frames.star, "star.fill", 10, FontWeight::regular, paint.color(AppColor::yellow));
     painter->restore();
+}
+
+QColor PaletteRowDelegate::selectionColor(Appearance appearance) {
+    QColor fill = AppStyle::color(AppColor::accent, appearance);
+    fill.setAlphaF(0.22f);
+    return fill;
 }
 
 QSize PaletteRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Vexmoor/Palette/widgets/QtTextMeasuring.hpp"
+#include "Vexmoor/Support/AppColors.hpp"
 
+#include <QColor>
 #include <QStyledItemDelegate>
 
 namespace vexmoor {
@@ -17,6 +19,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // 40 points for a row, 24 for a header.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The selected row's fill, drawn over the palette's panel.
+    static QColor selectionColor(Appearance appearance);
 
 private:
     QtTextMeasuring measuring_;

@@ -50,6 +50,7 @@ SettingsSystem SettingsSystem::live() {
     SettingsSystem system;
     system.language = LanguagePreference{&defaults};
     system.launchLanguage = LanguagePreference::atLaunch();
+    system.profileFolder = ProfileFolderPreference{&defaults};
     system.menuBarIcon = MenuBarIconPreference{&defaults, [] {
                                                    if (const auto& observer = menuBarIconObserver()) observer();
                                                }};

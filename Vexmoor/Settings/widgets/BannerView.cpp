@@ -30,12 +30,11 @@ QIcon tintedIcon(const char* name, double size, const QColor& color) {
     return QIcon(pixmap);
 }
 
-// The bar material: a shade off the window's own colour.
-QColor barColor(Appearance appearance) {
+}  // namespace
+
+QColor BannerView::barColor(Appearance appearance) {
     return appearance == Appearance::dark ? QColor(52, 52, 55, 235) : QColor(236, 236, 238, 235);
 }
-
-}  // namespace
 
 BannerView::BannerView(std::function<void()> onDismiss, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
@@ -127,7 +126,8 @@ void SheetBannerNote::refresh() {
         note_ = nullptr;
     }
     if (failure) {
-        note_ = new SettingNote(banner->text, SettingNote::Style::warning, this);
+        // A failure, as the note styles tell one from a warning.
+        note_ = new SettingNote(banner->text, SettingNote::Style::problem, this);
         layout()->addWidget(note_);
     }
     setVisible(note_ != nullptr);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Vexmoor/Settings/SettingsModel.hpp"
+#include "Vexmoor/Support/AppColors.hpp"
 
+#include <QColor>
 #include <QWidget>
 
 #include <functional>
@@ -30,6 +32,8 @@ public:
     // The height of a banner whose text takes one or two lines: the room
     // the window keeps for it, so that such a banner moves nothing.
     int roomHeight() const;
+    // The bar material: a shade off the window's own colour.
+    static QColor barColor(Appearance appearance);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -45,7 +49,7 @@ private:
 };
 
 // The window's failure banner repeated inside a window-modal sheet, which
-// covers the banner while the user works in it: a warning note with the
+// covers the banner while the user works in it: a problem note with the
 // banner's text. It shows a failure that arrives while the sheet is open
 // (one already up when the sheet opened belongs to the window) and goes
 // when that failure is dismissed or replaced.

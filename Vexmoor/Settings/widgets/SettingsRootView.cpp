@@ -86,7 +86,7 @@ SettingsRootView::SettingsRootView(std::shared_ptr<SettingsModel> model, Setting
 void SettingsRootView::fillSidebar() {
     const QSignalBlocker quiet(sidebar_);
     sidebar_->clear();
-    const QColor tint = AppStyle::color(AppColor::accent, AppStyle::appearance(*this));
+    const QColor tint = AppStyle::color(AppColor::accentText, AppStyle::appearance(*this));
     for (const SettingsTab tab : allSettingsTabs) {
         auto* item = new QListWidgetItem(sidebarIcon(symbol(tab), tint), QString::fromStdString(title(tab)));
         item->setData(Qt::UserRole, QString::fromUtf8(toString(tab).data(), toString(tab).size()));

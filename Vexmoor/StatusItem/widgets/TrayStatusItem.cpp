@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Engine/PaletteEngineAPI.hpp"
 #include "PaletteServices/System/Log.hpp"
+#include "Vexmoor/Support/widgets/AppStyle.hpp"
 #include "Vexmoor/Support/widgets/SymbolImages.hpp"
 
 #include <QAction>
@@ -85,7 +86,12 @@ QIcon TrayStatusItem::iconImage(const StatusMenuModel& model) {
 TrayStatusItem::TrayStatusItem(PaletteEngineAPI& engine, StatusMenuModel::Describe describe,
                                std::function<void()> quit)
     : engine_(engine), describe_(std::move(describe)), quit_(std::move(quit)), menu_(std::make_unique<QMenu>()) {
-    QObject::connect(menu_.get(), &QMenu::aboutToShow, [this] { refresh_.menuOpened(); });
+    QObject::connect(menu_.get(), &QMenu::aboutToShow, [this] {
+        // The disabled lines are the status, read in the desktop's colours
+        // as they are when the menu opens.
+        AppStyle::readDisabledText(*menu_);
+        refresh_.menuOpened();
+    });
     QObject::connect(menu_.get(), &QMenu::aboutToHide, [this, alive = std::weak_ptr<bool>(alive_)] {
         if (!refresh_.menuClosed()) return;
         // Not now: the clicked item's action runs after the menu hides, and

@@ -170,11 +170,19 @@ void AppStyle::choose(QWidget& window, std::optional<Appearance> appearance) {
     const bool dark = *appearance == Appearance::dark;
     window.setProperty(appStyleChosenProperty, dark ? 2 : 1);
     QPalette palette = QApplication::palette();
-    palette.setColor(QPalette::Window, dark ? QColor(40, 40, 42) : QColor(246, 246, 246));
+    palette.setColor(QPalette::Window, windowColor(*appearance));
     palette.setColor(QPalette::WindowText, color(AppColor::label, *appearance));
     palette.setColor(QPalette::ButtonText, color(AppColor::label, *appearance));
     palette.setColor(QPalette::Button, dark ? QColor(80, 80, 84) : QColor(252, 252, 252));
     window.setPalette(palette);
+}
+
+void AppStyle::readDisabledText(QWidget& widget) {
+    QPalette palette = QApplication::palette(&widget);
+    const Appearance shown = palette.color(QPalette::Window).lightness() < 128 ? Appearance::dark : Appearance::light;
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, color(AppColor::secondaryLabel, shown));
+    if (palette != widget.palette()) widget.setPalette(palette);
 }
 
 std::optional<Appearance> AppStyle::chosenAppearance(const QWidget& window) {
@@ -183,25 +191,37 @@ std::optional<Appearance> AppStyle::chosenAppearance(const QWidget& window) {
     return chosen.toInt() == 2 ? Appearance::dark : Appearance::light;
 }
 
+// Text reads at 4.5:1 or more (WCAG's body text) wherever it is drawn: on
+// the windows, lists and bars of either appearance, on the palette's
+// translucent panel over a black or a white desktop, on its selected row and
+// on the chips. The darkest ground of a light appearance is the palette's
+// selected row, the lightest of a dark one its panel over a white desktop;
+// the hues are the usual ones, darkened for light grounds and lightened for
+// dark ones. Tertiary text stays a step lighter than secondary text.
 QColor AppStyle::color(AppColor color, Appearance appearance) {
     const bool dark = appearance == Appearance::dark;
     const int ink = dark ? 255 : 0;
     switch (color) {
         case AppColor::label: return QColor(ink, ink, ink, 217);
-        case AppColor::secondaryLabel: return QColor(ink, ink, ink, dark ? 140 : 128);
-        case AppColor::tertiaryLabel: return QColor(ink, ink, ink, dark ? 64 : 66);
+        case AppColor::secondaryLabel: return QColor(ink, ink, ink, dark ? 160 : 165);
+        case AppColor::tertiaryLabel: return QColor(ink, ink, ink, dark ? 138 : 150);
         case AppColor::quaternaryLabel: return QColor(ink, ink, ink, dark ? 26 : 25);
         case AppColor::separator: return QColor(ink, ink, ink, 26);
-        case AppColor::red: return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+        case AppColor::disabledControl: return QColor(ink, ink, ink, dark ? 64 : 66);
+        case AppColor::red: return dark ? QColor(255, 111, 102) : QColor(191, 44, 36);
+        case AppColor::redFill: return dark ? QColor(215, 58, 49) : QColor(191, 44, 36);
         case AppColor::yellow: return dark ? QColor(255, 214, 10) : QColor(255, 204, 0);
-        // Warnings are read as text: the light one is dark enough for body
-        // text on a light window, a white list and the palette's selection.
-        case AppColor::orange: return dark ? QColor(255, 159, 10) : QColor(162, 62, 0);
+        case AppColor::orange: return dark ? QColor(255, 159, 10) : QColor(146, 56, 0);
         case AppColor::green: return dark ? QColor(50, 215, 75) : QColor(40, 205, 65);
-        case AppColor::accent: return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
+        case AppColor::accent: return dark ? QColor(7, 95, 184) : QColor(0, 92, 193);
+        case AppColor::accentText: return dark ? QColor(97, 176, 255) : QColor(0, 81, 170);
         case AppColor::white: return QColor(255, 255, 255);
     }
     return QColor(ink, ink, ink);
+}
+
+QColor AppStyle::windowColor(Appearance appearance) {
+    return appearance == Appearance::dark ? QColor(40, 40, 42) : QColor(246, 246, 246);
 }
 
 void AppStyle::install() { QApplication::setStyle(new AppProxyStyle); }

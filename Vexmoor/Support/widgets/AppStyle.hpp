@@ -17,6 +17,12 @@ namespace AppStyle {
 // application palette this way, and a test can set either.
 Appearance appearance(const QWidget& widget);
 QColor color(AppColor color, Appearance appearance);
+// The window colour of a window given a fixed appearance by choose().
+QColor windowColor(Appearance appearance);
+// Draws the widget's disabled text in the secondary text colour of its
+// palette's appearance instead of the desktop's faded one: for menus whose
+// disabled items are lines of status to read, not controls.
+void readDisabledText(QWidget& widget);
 // Gives a window a fixed appearance, or (none) lets it follow the system.
 void choose(QWidget& window, std::optional<Appearance> appearance);
 // What choose() last gave the window; none when it follows the system.

@@ -16,39 +16,39 @@ constexpr int inset = 7;
 constexpr int iconSide = 11;
 constexpr int iconTextStart = 22;
 
-AppColor textColor(ContextChipView::Style style) {
-    switch (style) {
-        case ContextChipView::Style::neutral: return AppColor::secondaryLabel;
-        case ContextChipView::Style::recording: return AppColor::white;
-        case ContextChipView::Style::warning: return AppColor::label;
-    }
-    return AppColor::label;
-}
-
 AppColor iconTint(ContextChipView::Style style) {
-    return style == ContextChipView::Style::warning ? AppColor::orange : textColor(style);
-}
-
-QColor background(ContextChipView::Style style, Appearance appearance) {
-    QColor fill;
-    switch (style) {
-        case ContextChipView::Style::neutral:
-            fill = AppStyle::color(AppColor::label, appearance);
-            fill.setAlphaF(0.08f);
-            break;
-        case ContextChipView::Style::recording: fill = AppStyle::color(AppColor::red, appearance); break;
-        case ContextChipView::Style::warning:
-            fill = AppStyle::color(AppColor::yellow, appearance);
-            fill.setAlphaF(0.25f);
-            break;
-    }
-    return fill;
+    return style == ContextChipView::Style::warning ? AppColor::orange : ContextChipView::textColor(style);
 }
 
 // Centring offsets are whole points, halves away from zero.
 int centred(int outer, int inner) { return static_cast<int>(std::lround((outer - inner) / 2.0)); }
 
 }  // namespace
+
+AppColor ContextChipView::textColor(Style style) {
+    switch (style) {
+        case Style::neutral: return AppColor::secondaryLabel;
+        case Style::recording: return AppColor::white;
+        case Style::warning: return AppColor::label;
+    }
+    return AppColor::label;
+}
+
+QColor ContextChipView::fillColor(Style style, Appearance appearance) {
+    QColor fill;
+    switch (style) {
+        case Style::neutral:
+            fill = AppStyle::color(AppColor::label, appearance);
+            fill.setAlphaF(0.08f);
+            break;
+        case Style::recording: fill = AppStyle::color(AppColor::redFill, appearance); break;
+        case Style::warning:
+            fill = AppStyle::color(AppColor::yellow, appearance);
+            fill.setAlphaF(0.25f);
+            break;
+    }
+    return fill;
+}
 
 SymbolImageView::SymbolImageView(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
@@ -123,7 +123,7 @@ void ContextChipView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const double radius = QWidget::height() / 2.0;
     painter.fillPath(PaletteViews::roundedShape(QRectF(rect()), radius),
-                     background(style_, AppStyle::appearance(*this)));
+                     fillColor(style_, AppStyle::appearance(*this)));
 }
 
 }  // namespace vexmoor

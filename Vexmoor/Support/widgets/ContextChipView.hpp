@@ -37,6 +37,9 @@ public:
     enum class Style { neutral, recording, warning };
 
     static constexpr int height = 18;
+    static AppColor textColor(Style style);
+    // The capsule, drawn over the palette's panel.
+    static QColor fillColor(Style style, Appearance appearance);
 
     ContextChipView(Style style, std::optional<std::string> symbol, QWidget* parent = nullptr);
 

@@ -37,7 +37,7 @@ ToastLook toastLook(Toast::Kind kind) {
     switch (kind) {
     case Toast::Kind::success: return {"checkmark.circle.fill", AppColor::green};
     case Toast::Kind::error: return {"xmark.octagon.fill", AppColor::red};
-    case Toast::Kind::progress: return {"arrow.triangle.2.circlepath", AppColor::accent};
+    case Toast::Kind::progress: return {"arrow.triangle.2.circlepath", AppColor::accentText};
     }
     return {"checkmark.circle.fill", AppColor::green};
 }

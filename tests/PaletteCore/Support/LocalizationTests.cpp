@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -17,14 +20,21 @@ Localization::Bundle bundleOf(std::initializer_list<std::pair<const std::string,
     return bundle;
 }
 
-// Puts the process's bundle back after each test.
+// Puts the process's bundle and number locale back after each test.
 class LocalizationTest : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = Localization::bundle(); }
-    void TearDown() override { Localization::setBundle(saved_); }
+    void SetUp() override {
+        saved_ = Localization::bundle();
+        savedNumbers_ = Localization::numberLocale();
+    }
+    void TearDown() override {
+        Localization::setBundle(saved_);
+        Localization::setNumberLocale(savedNumbers_);
+    }
 
 private:
     Localization::Bundle saved_;
+    std::optional<std::string> savedNumbers_;
 };
 
 TEST_F(LocalizationTest, EnglishIsTheFallback) {
@@ -32,6 +42,63 @@ TEST_F(LocalizationTest, EnglishIsTheFallback) {
     EXPECT_EQ(L("%d steps recorded", 3), "3 steps recorded");
     EXPECT_EQ(L("Step %ld of %ld: %@", 2, std::size_t{5}, std::string("Undo")), "Step 2 of 5: Undo");
     EXPECT_EQ(L("Pong in %.1f ms.", 12.34), "Pong in 12" + Localization::decimalSeparator() + "3 ms.");
+}
+
+// Numbers follow the locale a program chose for the language it shows, as
+// the CLDR writes them there, whatever the environment's; counts are
+// written as printf writes them, without grouping.
+TEST_F(LocalizationTest, NumbersFollowTheChosenNumberLocale) {
+    const struct {
+        const char* locale;
+        const char* separator;
+    } cases[] = {
+        {"es", ","},
+        {"es_ES", ","},
+        {"es_MX", "."},  // Mexico writes a decimal point
+        {"en", "."},
+        {"de_DE", ","},
+        {"no_such_language", "."},  // ICU's root locale
+    };
+    Localization::setBundle(bundleOf({{"%.1f MB", "%.1f MB"}, {"%ld commands", "%ld comandos"}}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        Localization::setNumberLocale(c.locale);
+        EXPECT_EQ(Localization::decimalSeparator(), c.separator);
+        EXPECT_EQ(L("%.1f MB", 6.5), std::string("6") + c.separator + "5 MB");
+        EXPECT_EQ(L("%ld commands", 24100), "24100 comandos");
+    }
+    // Switching back and forth looks the separator up again.
+    Localization::setNumberLocale("es");
+    EXPECT_EQ(L("Pong in %.1f ms.", 12.34), "Pong in 12,3 ms.");
+    Localization::setNumberLocale("en");
+    EXPECT_EQ(L("Pong in %.1f ms.", 12.34), "Pong in 12.3 ms.");
+}
+
+TEST(FormattingLocaleTest, TheEnvironmentsRegionStaysOnlyForItsOwnLanguage) {
+    const struct {
+        const char* name;
+        const char* language;
+        std::optional<std::string_view> environment;
+        const char* locale;
+    } cases[] = {
+        {"no environment", "es", std::nullopt, "es"},
+        {"the same language keeps its region", "es", "es_MX.UTF-8", "es_MX"},
+        {"a modifier goes", "es", "es_ES@euro", "es_ES"},
+        {"a bare language", "es", "es", "es"},
+        {"another language", "es", "en_US.UTF-8", "es"},
+        {"English over a German desktop", "en", "de_DE.UTF-8", "en"},
+        {"English keeps Britain", "en", "en_GB.UTF-8", "en_GB"},
+        {"C is no language", "en", "C.UTF-8", "en"},
+        {"POSIX", "en", "POSIX", "en"},
+        {"empty", "es", "", "es"},
+        {"a longer code is another language", "es", "est_EE.UTF-8", "es"},
+        {"a hyphen is read as a region", "es", "es-AR", "es_AR"},
+        {"a language with a region", "es_ES", "es_AR.UTF-8", "es_AR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(formattingLocale(c.language, c.environment), c.locale);
+    }
 }
 
 TEST_F(LocalizationTest, WithoutArgumentsNothingIsInterpreted) {

@@ -177,11 +177,11 @@ TEST(PaletteRowLookTest, DimmingTintsAndColoursFollowTheRowsReasons) {
     };
     const std::vector<Case> cases = {
         {"plain", PaletteRow{}, Style::normal, {AppColor::secondaryLabel, std::nullopt}, AppColor::label,
-         AppColor::accent, AppColor::secondaryLabel},
+         AppColor::accentText, AppColor::secondaryLabel},
         {"track colour while normal", PaletteRow{.color = trackRed}, Style::normal,
-         {AppColor::secondaryLabel, trackRed}, AppColor::label, AppColor::accent, AppColor::secondaryLabel},
+         {AppColor::secondaryLabel, trackRed}, AppColor::label, AppColor::accentText, AppColor::secondaryLabel},
         {"unavailable hides the track colour", PaletteRow{.color = trackRed, .unavailableReason = "Not now"},
-         Style::unavailable, {AppColor::tertiaryLabel, std::nullopt}, AppColor::secondaryLabel, AppColor::accent,
+         Style::unavailable, {AppColor::tertiaryLabel, std::nullopt}, AppColor::secondaryLabel, AppColor::accentText,
          AppColor::secondaryLabel},
         {"disabled wins over unavailable",
          PaletteRow{.color = trackRed, .unavailableReason = "Not now", .disabledReason = "No track"},

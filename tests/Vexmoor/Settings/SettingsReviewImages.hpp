@@ -34,7 +34,7 @@ inline QPalette reviewPalette(Appearance appearance) {
     palette.setColor(QPalette::Highlight, AppStyle::color(AppColor::accent, appearance));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     // A desktop's palette dims what is disabled.
-    const QColor disabled = AppStyle::color(AppColor::tertiaryLabel, appearance);
+    const QColor disabled = AppStyle::color(AppColor::disabledControl, appearance);
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, disabled);
     return palette;

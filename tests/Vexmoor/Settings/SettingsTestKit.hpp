@@ -72,7 +72,7 @@ public:
 // What the hooks were asked, in order, as short words ("openURL <url>").
 struct KitSystem {
     KitDefaults defaults;
-    // The store of the two preferences when not `defaults`: a file store
+    // The store of the preferences when not `defaults`: a file store
     // whose writes a test can refuse.
     AppDefaults* preferences = nullptr;
     std::shared_ptr<AppUpdater> updater;
@@ -85,6 +85,7 @@ struct KitSystem {
         AppDefaults* store = preferences ? preferences : &defaults;
         system.language = LanguagePreference{store};
         system.menuBarIcon = MenuBarIconPreference{store, [this] { calls.push_back("menuBarIconChanged"); }};
+        system.profileFolder = ProfileFolderPreference{store};
         system.updater = updater;
         system.canRelaunch = true;
         system.prepareRelaunch = [this] {
@@ -239,19 +240,26 @@ constexpr int tabWidthInWindow(int windowWidth) { return windowWidth - SettingsR
 constexpr int firstTabWidth = tabWidthInWindow(SettingsWindowController::defaultWidth);
 constexpr int narrowestTabWidth = tabWidthInWindow(SettingsRootView::minimumContentSize.width());
 
-// The interface in `language`, from the shipped translations as the app
-// loads them at launch, while it lives.
+// The interface in `language`, with its dates and numbers, from the
+// shipped translations as the app shows them at launch, while it lives.
 class ShownLanguage {
 public:
-    explicit ShownLanguage(AppLanguage language) : saved_(Localization::bundle()) {
-        Localization::setBundle(InterfaceTranslations::load(language, test::sourcePath("resources/translations")));
+    explicit ShownLanguage(AppLanguage language)
+        : saved_(Localization::bundle()), savedNumbers_(Localization::numberLocale()) {
+        InterfaceTranslations::show(InterfaceTranslations::load(language, test::sourcePath("resources/translations")));
     }
-    ~ShownLanguage() { Localization::setBundle(saved_); }
+    ~ShownLanguage() {
+        Localization::setBundle(saved_);
+        Localization::setNumberLocale(savedNumbers_);
+        QLocale::setDefault(savedLocale_);
+    }
     ShownLanguage(const ShownLanguage&) = delete;
     ShownLanguage& operator=(const ShownLanguage&) = delete;
 
 private:
     Localization::Bundle saved_;
+    std::optional<std::string> savedNumbers_;
+    QLocale savedLocale_;
 };
 
 }  // namespace vexmoor::settingskit

@@ -28,6 +28,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +43,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace vexmoor {
 namespace {
@@ -570,6 +575,62 @@ TEST(SupportTabTest, TheEmailCarriesThePageWithoutItsFragment) {
     const SupportPage page = SupportPage::forLanguage("es");
     EXPECT_TRUE(page.emailLink().starts_with("mailto:?subject=Vexmoor&body=https%3A%2F%2F"));
     EXPECT_TRUE(page.emailLink().ends_with("%2Fes%2Fvexmoor"));
+}
+
+// The profile choosers open in the home folder, never where the app was
+// started from, then where the last profile was chosen, for as long as that
+// folder is there.
+TEST(ProfileChooserTest, OpensAtHomeThenWhereTheLastProfileWas) {
+    WindowRig rig;
+    rig.controller.show("advanced");
+    settingsTurn();
+    const SettingsSystem& system = rig.model().system();
+    std::vector<std::optional<std::filesystem::path>> chosen;
+    const auto record = [&chosen](std::optional<std::filesystem::path> file) { chosen.push_back(std::move(file)); };
+    const auto shownChooser = [&rig]() -> QFileDialog* {
+        for (auto* chooser : rig.controller.window()->findChildren<QFileDialog*>())
+            if (chooser->isVisible()) return chooser;
+        return nullptr;
+    };
+    const auto opensIn = [](const QFileDialog& chooser) { return chooser.directory().canonicalPath().toStdString(); };
+    const std::string home = QDir(QDir::homePath()).canonicalPath().toStdString();
+    const test::TempDir elsewhere;
+    const std::filesystem::path profiles = elsewhere / "Profiles";
+    std::filesystem::create_directories(profiles);
+
+    system.chooseExportDestination(record);
+    settingsTurn();
+    QFileDialog* chooser = shownChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(opensIn(*chooser), home) << "first opening";
+    // The user goes to another folder and names the file there.
+    chooser->setDirectory(QString::fromStdString(profiles.string()));
+    settingsTurn();
+    auto* name = qobject_cast<QLineEdit*>(chooser->focusWidget());
+    ASSERT_NE(name, nullptr);
+    name->setText("Backup.json");
+    QMetaObject::invokeMethod(chooser, "accept");
+    settingsTurn();
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0], profiles / "Backup.json");
+
+    system.chooseImportSource(record);
+    settingsTurn();
+    chooser = shownChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(opensIn(*chooser), std::filesystem::canonical(profiles).string()) << "after a profile chosen there";
+    chooser->reject();
+    settingsTurn();
+    EXPECT_EQ(chosen.back(), std::nullopt) << "a cancelled chooser chooses nothing";
+
+    std::filesystem::remove_all(profiles);
+    system.chooseImportSource(record);
+    settingsTurn();
+    chooser = shownChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(opensIn(*chooser), home) << "the folder remembered is gone";
+    chooser->reject();
+    settingsTurn();
 }
 
 // --- Review images -------------------------------------------------------------

@@ -257,5 +257,53 @@ TEST(MenuBarIconPreferenceTest, EachWriteStoresABooleanThenNotifiesOnce) {
     EXPECT_TRUE(preference.isVisible());
 }
 
+// The choosers open where the last profile was, as long as that is still a
+// folder, else in the home folder; the app's working folder never counts.
+TEST(ProfileFolderPreferenceTest, OpensWhereTheLastProfileWasWhileThatFolderIsThere) {
+    const TempDir dir;
+    const fs::path home = dir / "home";
+    const fs::path profiles = dir / "Profiles";
+    fs::create_directories(home);
+    fs::create_directories(profiles);
+    writeFile(dir / "a file", "");
+    struct Case {
+        const char* name;
+        std::optional<Json> stored;
+        fs::path opens;
+    } cases[] = {
+        {"first opening", std::nullopt, home},
+        {"the folder remembered", Json(profiles.string()), profiles},
+        {"a folder gone since", Json((dir / "Gone").string()), home},
+        {"a file where the folder was", Json((dir / "a file").string()), home},
+        {"a relative path", Json("Profiles"), home},
+        {"not a text", Json::array({profiles.string()}), home},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryDefaults defaults;
+        if (c.stored) defaults.stored["profileFolder"] = *c.stored;
+        EXPECT_EQ(ProfileFolderPreference{&defaults}.startFolder(home), c.opens);
+    }
+}
+
+TEST(ProfileFolderPreferenceTest, RemembersTheFolderOfTheChosenFileAcrossLaunches) {
+    const TempDir dir;
+    const fs::path file = dir / "Vexmoor" / "defaults.json";
+    fs::create_directories(dir / "Profiles");
+    JSONFileDefaults defaults(file);
+    ProfileFolderPreference{&defaults}.remember(dir / "Profiles" / "Vexmoor Profile.json");
+    // Another launch reads the file afresh.
+    JSONFileDefaults next(file);
+    EXPECT_EQ(ProfileFolderPreference{&next}.startFolder(dir / "home"), dir / "Profiles");
+
+    // A store that refuses the write keeps what it had; the choice goes on.
+    test::FailingWriter writer;
+    JSONFileDefaults refused(file, writer.writer());
+    writer.refuse(file.parent_path());
+    fs::create_directories(dir / "Elsewhere");
+    EXPECT_NO_THROW(ProfileFolderPreference{&refused}.remember(dir / "Elsewhere" / "p.json"));
+    EXPECT_EQ(ProfileFolderPreference{&refused}.startFolder(dir / "home"), dir / "Profiles");
+}
+
 }  // namespace
 }  // namespace vexmoor

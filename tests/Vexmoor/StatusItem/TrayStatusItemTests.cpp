@@ -11,6 +11,12 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +143,59 @@ namespace {
 // each, both appearances: the script missing, waiting for it, an outdated
 // one, a sequence running with its Stop, and a palette hot key another app
 // holds.
+// The disabled lines of the menu are its status, to be read: not in the
+// desktop's faded colour of a disabled control, whose grey on Qt's own
+// palette is (190,190,190) on white, under 2:1. Measured on the menu as
+// drawn, under Qt's own palette and the review desktops'.
+TEST(TrayStatusItemTest, TheStatusLinesReadLikeText) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const struct {
+        const char* name;
+        QPalette palette;
+    } desktops[] = {
+        {"Qt's own", QApplication::style()->standardPalette()},
+        {"review light", settingskit::reviewPalette(Appearance::light)},
+        {"review dark", settingskit::reviewPalette(Appearance::dark)},
+    };
+    // The application's palette comes back also when an assertion ends the test.
+    const std::shared_ptr<void> restore(
+        nullptr, [original = QApplication::palette()](void*) { QApplication::setPalette(original); });
+    for (const auto& desktop : desktops) {
+        SCOPED_TRACE(desktop.name);
+        QApplication::setPalette(desktop.palette);
+        PreviewEngine engine;
+        engine.setStatus(trayTestStatus(ConnectionState::waitingForScript));
+        TrayStatusItem tray(engine, trayTestDescribe, [] {});
+        QMenu& menu = tray.menu();
+        menu.popup(QPoint(0, 0));
+        QApplication::processEvents();
+        const QImage drawn = menu.grab().toImage();
+        QAction* line = nullptr;
+        for (QAction* action : menu.actions())
+            if (!action->isSeparator() && !action->isEnabled()) line = action;
+        ASSERT_NE(line, nullptr);
+        const QRect rect = menu.actionGeometry(line).intersected(drawn.rect());
+        // The line's ground is its commonest colour, its text the one that
+        // differs most from it.
+        std::map<QRgb, int> counts;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x) ++counts[drawn.pixel(x, y)];
+        const QColor ground(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                return a.second < b.second;
+                            })->first);
+        double ratio = 1;
+        for (const auto& [pixel, count] : counts) {
+            const double lg = luminance(ground), lt = luminance(QColor(pixel));
+            ratio = std::max(ratio, (std::max(lg, lt) + 0.05) / (std::min(lg, lt) + 0.05));
+        }
+        EXPECT_GE(ratio, 4.5) << "the status line on " << ground.name().toStdString();
+        menu.hide();
+    }
+}
+
 TEST(TrayStatusItemTest, MenusOfEachStateInBothAppearances) {
     KeyCombo paletteKey{35, KeyModifiers::command() | KeyModifiers::shift() | KeyModifiers::control()};
     EngineStatus taken = trayTestStatus(ConnectionState::connected);

@@ -453,8 +453,13 @@ TEST(PluginsTabViewTest, ARefusedSaveShowsTheFailureInsideTheSheetUntilItGoes) {
         SettingNote* note = c.failureNote(rig, quick.get()).note();
         ASSERT_NE(note, nullptr);
         EXPECT_TRUE(note->isVisible());
-        EXPECT_EQ(note->style(), SettingNote::Style::warning);
+        // A failure, drawn in the error colour rather than as a warning.
+        EXPECT_EQ(note->style(), SettingNote::Style::problem);
         EXPECT_EQ(note->text(), QString::fromStdString(refused));
+        const QLabel* noteText = note->findChild<QLabel*>();
+        ASSERT_NE(noteText, nullptr);
+        EXPECT_EQ(noteText->palette().color(QPalette::WindowText),
+                  AppStyle::color(AppColor::red, AppStyle::appearance(*note)));
         if (c.reviewImage) test::saveReviewImage(*c.sheet(rig, quick.get()), c.reviewImage);
 
         // Dismissed from the banner, it goes from the sheet too.

@@ -15,7 +15,9 @@
 #include "Vexmoor/Onboarding/widgets/OnboardingWindowController.hpp"
 #include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
+#include "Vexmoor/Settings/CubaseTabForm.hpp"
 #include "Vexmoor/Settings/widgets/AdvancedTab.hpp"
+#include "Vexmoor/Settings/widgets/CubaseTab.hpp"
 #include "Vexmoor/Settings/widgets/MacroEditorView.hpp"
 #include "Vexmoor/Settings/widgets/MacrosTab.hpp"
 #include "Vexmoor/Settings/widgets/PluginsTab.hpp"
@@ -40,14 +42,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -58,6 +63,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTranslator>
 
 #include <algorithm>
@@ -447,9 +453,37 @@ struct SpanishSettingsRig {
     }
 };
 
+// The chooser's list of files, once Qt's file model has read `file` in:
+// the texts of its row, by column (name, size, type, date modified).
+std::vector<std::string> spanishChooserRow(QFileDialog& chooser, const std::string& file) {
+    QTreeView* list = nullptr;
+    for (auto* view : chooser.findChildren<QTreeView*>())
+        if (view->isVisible()) list = view;
+    if (!list || !list->model()) throw std::runtime_error("no detailed list of files");
+    QAbstractItemModel& files = *list->model();
+    std::vector<std::string> row;
+    // The file model reads folders and the details of files on a thread of
+    // its own; the limit only ends a hung wait.
+    const bool listed = QTest::qWaitFor(
+        [&] {
+            row.clear();
+            const QModelIndex root = list->rootIndex();
+            for (int r = 0; r < files.rowCount(root); ++r) {
+                if (files.index(r, 0, root).data().toString().toStdString() != file) continue;
+                for (int c = 0; c < files.columnCount(root); ++c)
+                    row.push_back(files.index(r, c, root).data().toString().toStdString());
+            }
+            return row.size() >= 4 && !row[1].empty() && !row[3].empty();
+        },
+        60000);
+    if (!listed) throw std::runtime_error("the chooser never listed " + file + " with its details");
+    return row;
+}
+
 // An empty folder at the same path on every machine, for the file chooser
-// to show in its review image: a temporary folder's name changes from run to
-// run, and the chooser would otherwise open where the process was started.
+// to show in its review image with a profile of its own: a temporary
+// folder's name changes from run to run, and so does the tests' home, where
+// the chooser opens.
 // One that is there already is used only when it is an empty folder of this
 // user's, so the image shows nothing of someone else's; removed when it goes.
 class SpanishChooserFolder {
@@ -466,15 +500,26 @@ public:
     }
     ~SpanishChooserFolder() {
         std::error_code ignored;
+        for (const auto& file : files_) std::filesystem::remove(path_ / file, ignored);
         std::filesystem::remove(path_, ignored);
     }
     SpanishChooserFolder(const SpanishChooserFolder&) = delete;
     SpanishChooserFolder& operator=(const SpanishChooserFolder&) = delete;
 
     QString path() const { return QString::fromStdString(path_.string()); }
+    // A file of `bytes` spaces, last modified at `modified`; removed with
+    // the folder.
+    void add(const std::string& name, std::size_t bytes, const QDateTime& modified) {
+        files_.push_back(name);
+        test::writeFile(path_ / name, std::string(bytes, ' '));
+        QFile file(QString::fromStdString((path_ / name).string()));
+        if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(modified, QFileDevice::FileModificationTime))
+            throw std::runtime_error(name + " cannot be dated");
+    }
 
 private:
     const std::filesystem::path path_ = "/tmp/vexmoor-review";
+    std::vector<std::string> files_;
 };
 
 // What a case showed: its texts and, for some, a review image.
@@ -590,8 +635,13 @@ std::vector<SpanishWindowCase> spanishWindowCases() {
              rig.button(tab, "Export Profile…").click();
              test::settleEvents();
              QFileDialog& chooser = rig.fileChooser();
-             const SpanishChooserFolder folder;
+             SpanishChooserFolder folder;
+             folder.add("Copia.json", 3000, QDateTime(QDate(2026, 12, 15), QTime(22, 54)));
+             // Wide enough for the list's columns to show whole.
+             chooser.resize(std::max(chooser.width(), 820), chooser.height());
              chooser.setDirectory(folder.path());
+             // Drawn once the list shows the profile's details.
+             spanishChooserRow(chooser, "Copia.json");
              test::settleEvents();
              return SpanishShownWindow(spanishShownTexts(chooser), chooser.grab().toImage());
          }),
@@ -721,6 +771,100 @@ TEST(SpanishWindowsTest, NoDialogSheetOrMenuShowsEnglish) {
         for (const std::string& text : texts)
             if (const std::string why = spanishEnglish().why(text); !why.empty())
                 ADD_FAILURE() << "English: “" << text << "” (" << why << ")";
+    }
+}
+
+// Dates, counts, sizes and durations in the Spanish windows are written as
+// Spanish writes them (QLocale's Spanish, from the CLDR: a decimal comma,
+// digits grouped only from five of them, abbreviated month names), Qt's
+// own in the file chooser included; none as the environment's locale does.
+TEST(SpanishWindowsTest, DatesAndNumbersAreWrittenAsInSpanish) {
+    const settingskit::ShownLanguage spanish(AppLanguage::spanish);
+    const settingskit::ReviewAppearance light(Appearance::light);
+    const QLocale es(QLocale::Spanish, QLocale::Spain);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(QLocale().language(), QLocale::Spanish) << "the default locale of Qt's own formatting";
+    const QDateTime local(QDate(2026, 12, 15), QTime(22, 54, 10));
+    const Date built = test::secondsAfter1970(static_cast<double>(local.toSecsSinceEpoch()));
+
+    struct Shown {
+        std::vector<std::string> texts;
+        std::vector<std::string> expected;  // each among `texts`, and not what English shows
+        std::vector<std::string> english;
+    };
+    const struct {
+        const char* name;
+        std::function<Shown()> open;
+    } cases[] = {
+        {"the Cubase tab's counts and the date the catalog was read",
+         [&] {
+             SpanishSettingsRig rig;
+             EngineStatus status;
+             status.catalog.commandCount = 12410;
+             status.catalog.pluginCount = 2410;
+             status.catalog.builtAt = built;
+             rig.preview->setStatus(status);
+             CubaseTab& tab = rig.open<CubaseTab>("cubase");
+             const auto row = [](const CubaseTabForm& form, const std::string& label) {
+                 for (const auto& r : form.catalogRows)
+                     if (r.label == label) return r.value;
+                 throw std::runtime_error("no row " + label);
+             };
+             const CubaseTabForm inSpanish = CubaseTabForm::of(*rig.controller->model(), es);
+             const CubaseTabForm inEnglish = CubaseTabForm::of(*rig.controller->model(), english);
+             return Shown{
+                 spanishShownTexts(tab),
+                 {es.toString(12410).toStdString(), es.toString(2410).toStdString(), row(inSpanish, L("Read"))},
+                 {english.toString(12410).toStdString(), row(inEnglish, L("Read"))}};
+         }},
+        {"the Advanced tab's memory and timings",
+         [&] {
+             SpanishSettingsRig rig;
+             rig.preview->setStats(EngineStats{.hotkeyToResults = {12.5}, .physicalFootprintBytes = 6815744});
+             AdvancedTab& tab = rig.open<AdvancedTab>("advanced");
+             return Shown{
+                 spanishShownTexts(tab),
+                 {es.toString(6.5, 'f', 1).toStdString() + " MB", es.toString(12.5, 'f', 1).toStdString() + " ms"},
+                 {"6.5 MB", "12.5 ms"}};
+         }},
+        {"the file chooser's size, type and date",
+         [&] {
+             SpanishSettingsRig rig;
+             const test::TempDir folder;
+             test::writeFile(folder / "Copia.json", std::string(3000, ' '));
+             QFile copy(QString::fromStdString((folder / "Copia.json").string()));
+             if (!copy.open(QIODevice::ReadWrite) || !copy.setFileTime(local, QFileDevice::FileModificationTime))
+                 throw std::runtime_error("the file's date cannot be set");
+             copy.close();
+             AdvancedTab& tab = rig.open<AdvancedTab>("advanced");
+             rig.button(tab, "Export Profile…").click();
+             test::settleEvents();
+             QFileDialog& chooser = rig.fileChooser();
+             chooser.setDirectory(QString::fromStdString(folder.path().string()));
+             // The type names are shared-mime-info's, with their translations.
+             return Shown{spanishChooserRow(chooser, "Copia.json"),
+                          {es.formattedDataSize(3000).toStdString(), "documento JSON",
+                           es.toString(local, QLocale::ShortFormat).toStdString()},
+                          {english.formattedDataSize(3000).toStdString(), "JSON document",
+                           QLocale::c().toString(local, QLocale::ShortFormat).toStdString()}};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown shown;
+        try {
+            shown = c.open();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "not shown: " << error.what();
+            continue;
+        }
+        std::string texts;
+        for (const auto& text : shown.texts) texts += "\n  " + text;
+        for (const auto& expected : shown.expected)
+            EXPECT_TRUE(std::ranges::find(shown.texts, expected) != shown.texts.end())
+                << "shows no “" << expected << "” among:" << texts;
+        for (const auto& english : shown.english)
+            EXPECT_TRUE(std::ranges::find(shown.texts, english) == shown.texts.end()) << "shows “" << english << "”";
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vexmoor {
@@ -47,6 +49,27 @@ TEST(ToolLanguageTest, StoredChoiceThenLocaleVariablesMatchedAgainstExistingTran
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(toolLanguage(c.sources, c.translations), c.expected);
+    }
+}
+
+// The variables POSIX reads for numbers, in its order; LC_MESSAGES and
+// LANGUAGE only choose the words.
+TEST(ToolLanguageTest, NumbersComeFromTheNumberVariables) {
+    struct Case {
+        const char* name;
+        LanguageSources sources;
+        std::optional<std::string_view> expected;
+    } cases[] = {
+        {"nothing set", {}, std::nullopt},
+        {"LANG", {.lang = "es_MX.UTF-8"}, "es_MX.UTF-8"},
+        {"LC_NUMERIC before LANG", {.lcNumeric = "de_DE.UTF-8", .lang = "es_MX.UTF-8"}, "de_DE.UTF-8"},
+        {"LC_ALL before LC_NUMERIC", {.lcAll = "C.UTF-8", .lcNumeric = "de_DE.UTF-8"}, "C.UTF-8"},
+        {"empty variables are unset", {.lcAll = "", .lcNumeric = "", .lang = "es_ES.UTF-8"}, "es_ES.UTF-8"},
+        {"the words' variables do not count", {.language = "es", .lcMessages = "es_ES.UTF-8"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.sources.numberLocale(), c.expected);
     }
 }
 

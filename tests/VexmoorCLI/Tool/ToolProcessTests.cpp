@@ -296,6 +296,38 @@ TEST_F(ToolProcessTest, SpeaksTheStoredChoiceElseTheLocaleLanguage) {
     }
 }
 
+// Numbers written for people follow the language the tool speaks, as the
+// CLDR writes them there, and keep the region of a locale of that
+// language; JSON keeps its own numbers.
+TEST_F(ToolProcessTest, WritesNumbersAsItsLanguageDoes) {
+    const auto app = test::startScenario("app", socketPath);
+    const fs::path defaultsFile =
+        home.path() / ".config" / std::string(dataDirectoryName(currentAppVariant())) / "defaults.json";
+    fs::create_directories(defaultsFile.parent_path());
+    struct Case {
+        const char* name;
+        std::vector<std::string> locale;
+        std::optional<std::string> defaults;
+        const char* median;
+    } cases[] = {
+        {"Spanish locale", {"LANG=es_ES.UTF-8"}, std::nullopt, "p50 1,2 ms"},
+        {"stored Spanish over the C locale", {"LC_ALL=C.UTF-8"}, R"({"AppleLanguages": ["es"]})", "p50 1,2 ms"},
+        {"Spanish of Mexico", {"LANG=es_MX.UTF-8"}, std::nullopt, "p50 1.2 ms"},
+        {"C locale", {"LC_ALL=C.UTF-8"}, std::nullopt, "p50 1.2 ms"},
+        {"stored English on a German desktop", {"LANG=de_DE.UTF-8"}, R"({"AppleLanguages": ["en"]})", "p50 1.2 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(defaultsFile);
+        if (c.defaults) test::writeFile(defaultsFile, *c.defaults);
+        const test::ToolRun text = test::runTool({"diag", "lag"}, home.path(), {.locale = c.locale});
+        EXPECT_EQ(text.status, 0) << text.err;
+        EXPECT_NE(text.out.find(c.median), std::string::npos) << text.out;
+        const test::ToolRun json = test::runTool({"diag", "lag", "--json"}, home.path(), {.locale = c.locale});
+        EXPECT_NE(json.out.find("\"p50Ms\":1.25"), std::string::npos) << json.out;
+    }
+}
+
 // A text one request line cannot hold is not sent: the user is told it is
 // too long, and by how much, in bytes of the text alone.
 TEST_F(ToolProcessTest, AQueryTooLongForOneRequestIsTheUsersToShorten) {
