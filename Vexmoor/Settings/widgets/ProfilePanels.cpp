@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QPointer>
+#include <QTreeView>
 
 namespace vexmoor::ProfilePanels {
 namespace {
@@ -34,9 +36,9 @@ public:
         }
     }
 
-private:
     // QFileSystemModel's columns: name, size, type, date modified.
     static constexpr int sizeColumn = 1;
+    static constexpr int typeColumn = 2;
     static constexpr int dateColumn = 3;
 };
 
@@ -47,6 +49,12 @@ void run(QWidget* window, QFileDialog::AcceptMode mode, const ProfileFolderPrefe
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(mode);
     dialog->setProxyModel(new LocalizedFileDetails(dialog));
+    // Type names and column titles in Spanish ("documento JSON", "Fecha de
+    // modificación") are longer than the widths Qt gives them, which cut
+    // them to a few letters.
+    if (auto* details = dialog->findChild<QTreeView*>("treeView"))
+        for (const int column : {LocalizedFileDetails::typeColumn, LocalizedFileDetails::dateColumn})
+            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     dialog->setNameFilter("JSON (*.json)");
     dialog->setDefaultSuffix("json");
     // Never where the app happened to be started from.

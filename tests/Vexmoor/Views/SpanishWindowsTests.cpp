@@ -13,9 +13,9 @@
 #include "Vexmoor/Controls/RegularAppWindows.hpp"
 #include "Vexmoor/Onboarding/widgets/OnboardingView.hpp"
 #include "Vexmoor/Onboarding/widgets/OnboardingWindowController.hpp"
+#include "Vexmoor/Settings/CubaseTabForm.hpp"
 #include "Vexmoor/Settings/SettingsReviewImages.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
-#include "Vexmoor/Settings/CubaseTabForm.hpp"
 #include "Vexmoor/Settings/widgets/AdvancedTab.hpp"
 #include "Vexmoor/Settings/widgets/CubaseTab.hpp"
 #include "Vexmoor/Settings/widgets/MacroEditorView.hpp"
@@ -42,11 +42,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateTime>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
@@ -63,8 +64,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeView>
 #include <QTranslator>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cctype>
@@ -480,6 +481,25 @@ std::vector<std::string> spanishChooserRow(QFileDialog& chooser, const std::stri
     return row;
 }
 
+// The chooser's columns too narrow for their title or for `file`'s text in
+// them, which Qt then cuts to a few letters and an ellipsis.
+std::vector<std::string> cutChooserColumns(QFileDialog& chooser, const std::string& file) {
+    const std::vector<std::string> row = spanishChooserRow(chooser, file);
+    std::vector<std::string> cut;
+    for (auto* list : chooser.findChildren<QTreeView*>()) {
+        if (!list->isVisible()) continue;
+        QHeaderView& header = *list->header();
+        const QFontMetrics metrics(list->font());
+        for (int c = 0; c < header.count() && c < static_cast<int>(row.size()); ++c) {
+            const QString title = header.model()->headerData(c, Qt::Horizontal).toString();
+            const int needed =
+                std::max(metrics.horizontalAdvance(title), metrics.horizontalAdvance(QString::fromStdString(row[c])));
+            if (header.sectionSize(c) < needed) cut.push_back(title.toStdString());
+        }
+    }
+    return cut;
+}
+
 // An empty folder at the same path on every machine, for the file chooser
 // to show in its review image with a profile of its own: a temporary
 // folder's name changes from run to run, and so does the tests' home, where
@@ -842,6 +862,8 @@ TEST(SpanishWindowsTest, DatesAndNumbersAreWrittenAsInSpanish) {
              QFileDialog& chooser = rig.fileChooser();
              chooser.setDirectory(QString::fromStdString(folder.path().string()));
              // The type names are shared-mime-info's, with their translations.
+             for (const std::string& column : cutChooserColumns(chooser, "Copia.json"))
+                 ADD_FAILURE() << "the chooser cuts its column “" << column << "”";
              return Shown{spanishChooserRow(chooser, "Copia.json"),
                           {es.formattedDataSize(3000).toStdString(), "documento JSON",
                            es.toString(local, QLocale::ShortFormat).toStdString()},
