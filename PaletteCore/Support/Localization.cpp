@@ -1,6 +1,7 @@
 #include "PaletteCore/Support/Localization.hpp"
 
 #include "PaletteCore/Support/PlatformTexts.hpp"
+#include "PaletteCore/Support/Unicode.hpp"
 
 #include <unicode/unum.h>
 
@@ -126,24 +127,6 @@ std::string environmentSeparator() {
     return separator;
 }
 
-void appendUTF8(std::string& out, char32_t scalar) {
-    if (scalar < 0x80) {
-        out.push_back(static_cast<char>(scalar));
-    } else if (scalar < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (scalar >> 6)));
-        out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
-    } else if (scalar < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (scalar >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (scalar >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((scalar >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
-    }
-}
-
 // ICU's (the CLDR's) decimal separator of `locale`; a locale ICU does not
 // know gets the root locale's ".".
 std::string separatorOf(const std::string& locale) {
@@ -159,7 +142,7 @@ std::string separatorOf(const std::string& locale) {
         char32_t scalar = symbol[i];
         const bool pair = scalar >= 0xD800 && scalar < 0xDC00 && i + 1 < length;
         if (pair) scalar = 0x10000 + ((scalar - 0xD800) << 10) + (symbol[++i] - 0xDC00);
-        appendUTF8(separator, scalar);
+        unicode::appendScalar(separator, scalar);
     }
     return separator;
 }
