@@ -117,10 +117,20 @@ bool PluginsTabModel::saveEditor() {
     const PluginChain chain = editor_->chain();
     const bool saved = model.save([&] { model.engine().saveChain(chain); });
     model.engineDidChange(EngineChange::content());
-    if (!saved) return false;
+    if (!saved) {
+        model.sheetAnswered(SettingsTab::plugins, false);
+        return false;
+    }
     setEditor(nullptr);
     model.setBanner(PluginsBanner::make(PluginsBanner::Kind::success, L("Saved the chain “%@”.", chain.name)));
+    // Last: a quit the sheet held goes on from here.
+    model.sheetAnswered(SettingsTab::plugins, true);
     return true;
+}
+
+void PluginsTabModel::cancelEditor() {
+    setEditor(nullptr);
+    root().sheetAnswered(SettingsTab::plugins, false);
 }
 
 Task<void> PluginsTabModel::saveInsertsAsChain() {

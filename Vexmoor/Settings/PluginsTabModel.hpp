@@ -63,6 +63,9 @@ public:
 
     // Stores the open editor's chain; false when nothing was stored.
     bool saveEditor();
+    // The sheet's Cancel, or the sheet dismissed: the edits go, and a quit
+    // the sheet held is called off (the app runs on).
+    void cancelEditor();
     // Stores the selected track's inserts as a chain named `insertsName`,
     // as the settings job `saveInsertsAsChain`, then opens it in the
     // editor unless one was opened meanwhile. The tab model is held weakly: a window closed meanwhile gets

@@ -148,9 +148,19 @@ bool QuickActionsTabModel::saveEditor() {
             list.push_back(*built);
     });
     const auto& stored = root().settings().quickActions;
-    if (std::find(stored.begin(), stored.end(), *built) == stored.end()) return false;
+    if (std::find(stored.begin(), stored.end(), *built) == stored.end()) {
+        root().sheetAnswered(SettingsTab::quickActions, false);
+        return false;
+    }
     setEditor(nullptr);
+    // Last: a quit the sheet held goes on from here.
+    root().sheetAnswered(SettingsTab::quickActions, true);
     return true;
+}
+
+void QuickActionsTabModel::cancelEditor() {
+    setEditor(nullptr);
+    root().sheetAnswered(SettingsTab::quickActions, false);
 }
 
 void QuickActionsTabModel::remove(const QuickAction& action) {

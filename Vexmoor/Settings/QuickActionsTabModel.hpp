@@ -114,6 +114,9 @@ public:
     // Stores the open editor's quick action in place (or at the end) and
     // closes the editor once the settings hold it; false otherwise.
     bool saveEditor();
+    // The sheet's Cancel, or the sheet dismissed: the edits go, and a quit
+    // the sheet held is called off (the app runs on).
+    void cancelEditor();
     // Removes every quick action with that id; the open editor stays.
     void remove(const QuickAction& action);
     // The one-line summary shown in the list.

@@ -217,17 +217,20 @@ std::string SettingsModel::menuMapCoverage(const MenuMapStatus& status) {
 
 bool SettingsModel::shouldClose() {
     // Closing the window alone: a quit asked earlier and cancelled is over.
-    pendingQuit_ = nullptr;
-    return guardClosing(false);
+    pendingQuit_.reset();
+    return !guardClosing(false);
 }
 
 bool SettingsModel::shouldCloseForQuit(std::function<void()> quit) {
-    const bool free = guardClosing(true);
-    pendingQuit_ = free ? nullptr : std::move(quit);
-    return free;
+    const auto holder = guardClosing(true);
+    if (holder)
+        pendingQuit_ = PendingQuit{*holder, std::move(quit)};
+    else
+        pendingQuit_.reset();
+    return !holder;
 }
 
-bool SettingsModel::guardClosing(bool forQuit) {
+std::optional<SettingsTab> SettingsModel::guardClosing(bool forQuit) {
     // The editor sheets come first: a close the Macros tab confirms later
     // does not pass this guard again. A sheet needs no question: on its
     // tab it shows again with its own Save and Cancel.
@@ -236,20 +239,36 @@ bool SettingsModel::guardClosing(bool forQuit) {
         if (!model || !model->hasUnsavedWork()) continue;
         setSelectedTab(tab);
         model->askBeforeClosing(forQuit);
-        return false;
+        return tab;
     }
-    return true;
+    return std::nullopt;
 }
 
 void SettingsModel::continueQuit() {
     // Taken first: the quit may close the window and drop this model.
-    const auto quit = std::exchange(pendingQuit_, nullptr);
+    const auto quit = std::exchange(pendingQuit_, std::nullopt);
     if (quit) {
-        quit();
+        quit->run();
     } else {
         const std::function<void()> close = closeWindow_;
         close();
     }
+}
+
+void SettingsModel::sheetAnswered(SettingsTab tab, bool stored) {
+    // Only the sheet holding the quit answers it: one left from a question
+    // cancelled elsewhere must not fire on this save.
+    if (!pendingQuit_ || pendingQuit_->heldBy != tab) return;
+    if (!stored) {
+        pendingQuit_.reset();
+        return;
+    }
+    // Other unsaved work may hold the quit now; its tab carries it on.
+    if (const auto holder = guardClosing(true)) {
+        pendingQuit_->heldBy = *holder;
+        return;
+    }
+    continueQuit();
 }
 
 void SettingsModel::restartApp() {

@@ -191,14 +191,18 @@ public:
     // else the Macros tab, which asks the user.
     bool shouldClose();
     // The same guard before a quit of the app: true when nothing holds it
-    // (the caller quits now). When the Macros tab asks, its answer carries
-    // the quit: only Save (once stored) or Discard runs `quit`; after
-    // Cancel or a Save that fails the app runs on, and a later close of
-    // the window closes only the window. A chain or quick-action sheet
-    // shown again takes no quit with it.
+    // (the caller quits now). Otherwise the answer of the tab holding it
+    // carries the quit: the Macros tab's Save (once stored) or Discard, or
+    // the Save of a chain or quick-action sheet once stored, runs `quit`
+    // when no other unsaved work holds it (else that tab asks in turn);
+    // after Cancel or a Save that fails the app runs on, and a later close
+    // of the window closes only the window.
     bool shouldCloseForQuit(std::function<void()> quit);
     // The Macros tab's answer let the quit that asked go on.
     void continueQuit();
+    // The chain or quick-action sheet of `tab` was answered: Save with its
+    // content `stored`, or Cancel (not stored). Settles the quit it holds.
+    void sheetAnswered(SettingsTab tab, bool stored);
     // "Restart Now": the close guard first, then the relaunch; a relaunch
     // that cannot start is reported and the app keeps running.
     void restartApp();
@@ -281,7 +285,8 @@ private:
     void assign(Field field, T& member, T value);
     void announce(Field field) const { signals_.announce(field); }
     void rebuildDirectory();
-    bool guardClosing(bool forQuit);
+    // The tab that holds the close (it was shown and asked), if any.
+    std::optional<SettingsTab> guardClosing(bool forQuit);
     void relaunch();
     static Task<void> runJob(std::weak_ptr<SettingsModel> weak, Job job, std::optional<std::string> success,
                              PartialJobBody body);
@@ -312,8 +317,12 @@ private:
     std::optional<ObserverToken> observerToken_;
     std::map<SettingsTab, std::unique_ptr<SettingsTabModel>> tabModels_;
     std::function<void()> closeWindow_ = [] {};
-    // The quit waiting on the Macros tab's question, while it asks.
-    std::function<void()> pendingQuit_;
+    // The quit waiting on the user's answer in the tab that holds it.
+    struct PendingQuit {
+        SettingsTab heldBy;
+        std::function<void()> run;
+    };
+    std::optional<PendingQuit> pendingQuit_;
     FieldSignals<Field> signals_;
 };
 

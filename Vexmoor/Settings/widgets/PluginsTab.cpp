@@ -259,7 +259,7 @@ void PluginsTab::refreshEditorSheet() {
     }
     const auto makeView = [this, editor](QWidget* parent) {
         return new ChainEditorView(
-            model_, editor, [this] { state_.saveEditor(); }, [this] { state_.setEditor(nullptr); }, parent);
+            model_, editor, [this] { state_.saveEditor(); }, [this] { state_.cancelEditor(); }, parent);
     };
     if (editorSheet_) {
         // The same chain in a new editor: the sheet stays, its content follows.
@@ -274,7 +274,7 @@ void PluginsTab::refreshEditorSheet() {
     editorView_ = static_cast<ChainEditorView*>(content);
     shownEditorID_ = editor->id();
     // Escape or closing the sheet drops the edits, as Cancel does.
-    connect(editorSheet_, &QDialog::rejected, this, [this] { state_.setEditor(nullptr); });
+    connect(editorSheet_, &QDialog::rejected, this, [this] { state_.cancelEditor(); });
     editorSheet_->open();
 }
 

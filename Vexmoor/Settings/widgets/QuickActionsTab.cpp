@@ -228,7 +228,7 @@ QuickActionEditorView::QuickActionEditorView(std::shared_ptr<SettingsModel> mode
     buttons->addStretch(1);
     cancel_ = new QPushButton(quickText(L("Cancel")), this);
     cancel_->setAutoDefault(false);
-    connect(cancel_, &QPushButton::clicked, this, [this] { state_.setEditor(nullptr); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { state_.cancelEditor(); });
     buttons->addWidget(cancel_);
     save_ = new QPushButton(quickText(L("Save")), this);
     save_->setAutoDefault(false);
@@ -466,7 +466,7 @@ void QuickActionsTab::showSheet() {
     const UUID id = editor->id();
     sheet_->onDismiss = [this, id] {
         // Only the editor this sheet shows; a newer one stays.
-        if (state_.editor() && state_.editor()->id() == id) state_.setEditor(nullptr);
+        if (state_.editor() && state_.editor()->id() == id) state_.cancelEditor();
     };
     sheet_->open();
 }

@@ -66,10 +66,11 @@ public:
     // A Quit the user picked asks what the close button asks. With no
     // window, or one that may close (it closes), `quit` runs at once.
     // Over unsaved work the window stays and its tab asks the user: after
-    // the Macros tab's Save or Discard the window closes and `quit` runs,
-    // on a later turn; Cancel, a Save that fails or an editor sheet shown
-    // again keep the window open and the app running. Asking again while
-    // the question is up asks nothing more.
+    // the Macros tab's Save or Discard, or the Save of an editor sheet shown
+    // again, with nothing else unsaved, the window closes and `quit` runs,
+    // on a later turn; Cancel or a Save that fails keep the window open and
+    // the app running. Asking again while the question is up asks nothing
+    // more.
     void closeForQuit(std::function<void()> quit);
 
     // The app's menu bar, made anew for each window: this desktop has no

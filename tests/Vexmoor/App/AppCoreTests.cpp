@@ -12,8 +12,13 @@
 #include "kit/RecordingPresenter.hpp"
 #include "Vexmoor/Controls/RegularAppWindows.hpp"
 #include "Vexmoor/Settings/MacrosTabModel.hpp"
+#include "Vexmoor/Settings/PluginsTabModel.hpp"
+#include "Vexmoor/Settings/QuickActionsTabModel.hpp"
 #include "Vexmoor/Settings/SettingsModel.hpp"
 #include "Vexmoor/Settings/SettingsTestKit.hpp"
+#include "Vexmoor/Settings/widgets/ChainEditorView.hpp"
+#include "Vexmoor/Settings/widgets/PluginsTab.hpp"
+#include "Vexmoor/Settings/widgets/QuickActionsTab.hpp"
 #include "Vexmoor/Settings/widgets/SettingsWindowController.hpp"
 #include "Vexmoor/Support/QtExecutor.hpp"
 #include "support/EventTurns.hpp"
@@ -25,6 +30,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <algorithm>
 #include <csignal>
@@ -211,24 +217,99 @@ TEST(AppCoreTest, StartRemovesLeftoverStagedFilesAndLogsThem) {
     core.shutdown();
 }
 
-// The app's quit path over an unsaved macro, wired as the app wires it: a
-// Quit the user picks asks the settings window first, twice asked still one
-// question, and the answer in its dialog decides. Save stores the macro in
-// macros.json, then the engine stops and the app is told to end; Discard
-// ends it without the macro; Cancel, or a Save the disk refuses (its failure
-// shown), keeps the engine running and the window open with the edit.
-TEST(AppCoreTest, AUserQuitOverAnUnsavedMacroGoesAsTheDialogsAnswerSays) {
+// What holds a user Quit in the settings window: the tab with the unsaved
+// work, the document its Save writes and what that document then holds.
+struct QuitHolder {
+    SettingsTab tab;
+    std::filesystem::path (AppPaths::*document)() const;
+    const char* stored;
+    std::function<void(SettingsModel&)> leaveUnsaved;
+};
+
+const QuitHolder unsavedMacro{SettingsTab::macros, &AppPaths::macros, "\"Draft\"", [](SettingsModel& model) {
+                                  MacrosTabModel& macros = model.macrosTab();
+                                  macros.requestSwitch(MacrosTabModel::PendingSwitch::newMacro());
+                                  macros.editor()->setName("Draft");
+                                  macros.editor()->insert({MacroStep::wait(250)});
+                              }};
+const QuitHolder unsavedChain{SettingsTab::plugins, &AppPaths::chains, "\"Lead Vocals\"", [](SettingsModel& model) {
+                                  model.pluginsTab().setEditor(std::make_shared<ChainEditorModel>());
+                                  model.pluginsTab().editor()->setName("Lead Vocals");
+                                  model.pluginsTab().editor()->add("A");
+                              }};
+const QuitHolder unsavedQuickAction{
+    SettingsTab::quickActions, &AppPaths::settings, "/p reverb", [](SettingsModel& model) {
+        QuickActionsTabModel& quick = model.quickActionsTab();
+        quick.setEditor(std::make_shared<QuickActionEditorModel>());
+        quick.editor()->setHotkey(
+            KeyCombo{.keyCode = 96, .modifiers = KeyModifiers::command() | KeyModifiers::control()});
+        quick.editor()->setText("/p reverb");
+    }};
+
+// The user's answer where the holder asks: the Macros tab's dialog, or the
+// Save or Cancel of the editor sheet shown again.
+enum class QuitAnswer { save, discard, cancel };
+void answerQuitHolder(SettingsWindowController& settings, const QuitHolder& holder, QuitAnswer answer) {
+    QWidget* window = settings.window();
+    ASSERT_NE(window, nullptr);
+    QPushButton* button = nullptr;
+    if (holder.tab == SettingsTab::macros) {
+        const auto dialogs = window->findChildren<QMessageBox*>();
+        ASSERT_EQ(dialogs.size(), 1u) << "one question, however many Quits";
+        const auto role = answer == QuitAnswer::save      ? QMessageBox::AcceptRole
+                          : answer == QuitAnswer::discard ? QMessageBox::DestructiveRole
+                                                          : QMessageBox::RejectRole;
+        for (QAbstractButton* each : dialogs.front()->buttons())
+            if (dialogs.front()->buttonRole(each) == role) each->click();
+        test::settleEvents();
+        return;
+    }
+    ASSERT_TRUE(window->findChildren<QMessageBox*>().empty()) << "a sheet asks no question";
+    if (holder.tab == SettingsTab::plugins) {
+        auto* tab = window->findChild<PluginsTab*>();
+        ASSERT_TRUE(tab && tab->chainEditorView() && tab->chainEditorSheet()->isVisible());
+        button = answer == QuitAnswer::save ? &tab->chainEditorView()->saveButton()
+                                            : &tab->chainEditorView()->cancelButton();
+    } else {
+        auto* tab = window->findChild<QuickActionsTab*>();
+        ASSERT_TRUE(tab && tab->sheet() && tab->sheet()->isVisible());
+        button = answer == QuitAnswer::save ? &tab->sheet()->view().saveButton() : &tab->sheet()->view().cancelButton();
+    }
+    button->click();
+    test::settleEvents();
+}
+
+// The app's quit path over unsaved work, wired as the app wires it: a Quit
+// the user picks asks the settings window first, twice asked still one
+// question, and the answer decides. Save stores the work in its document,
+// then the engine stops and the app is told to end; the Macros tab's
+// Discard ends it without the macro; Cancel, or a Save the disk refuses
+// (its failure shown), keeps the engine running and the window open. An
+// edited chain or quick action holds the quit in its sheet before the
+// Macros tab asks, and each Save carries the same quit on.
+TEST(AppCoreTest, AUserQuitOverUnsavedWorkGoesAsTheAnswersSay) {
     struct Case {
         const char* name;
-        QMessageBox::ButtonRole answer;
+        std::vector<const QuitHolder*> holders;  // in the order they ask
+        QuitAnswer answer;
         bool diskRefuses;
         bool quits;
-        bool stored;
     } cases[] = {
-        {"Save", QMessageBox::AcceptRole, false, true, true},
-        {"Discard Changes", QMessageBox::DestructiveRole, false, true, false},
-        {"Cancel", QMessageBox::RejectRole, false, false, false},
-        {"Save, refused by the disk", QMessageBox::AcceptRole, true, false, false},
+        {"macro, Save", {&unsavedMacro}, QuitAnswer::save, false, true},
+        {"macro, Discard Changes", {&unsavedMacro}, QuitAnswer::discard, false, true},
+        {"macro, Cancel", {&unsavedMacro}, QuitAnswer::cancel, false, false},
+        {"macro, Save refused by the disk", {&unsavedMacro}, QuitAnswer::save, true, false},
+        {"chain sheet, Save", {&unsavedChain}, QuitAnswer::save, false, true},
+        {"chain sheet, Cancel", {&unsavedChain}, QuitAnswer::cancel, false, false},
+        {"chain sheet, Save refused by the disk", {&unsavedChain}, QuitAnswer::save, true, false},
+        {"quick-action sheet, Save", {&unsavedQuickAction}, QuitAnswer::save, false, true},
+        {"quick-action sheet, Cancel", {&unsavedQuickAction}, QuitAnswer::cancel, false, false},
+        {"quick-action sheet, Save refused by the disk", {&unsavedQuickAction}, QuitAnswer::save, true, false},
+        {"chain sheet, quick-action sheet and macro, Save in each",
+         {&unsavedChain, &unsavedQuickAction, &unsavedMacro},
+         QuitAnswer::save,
+         false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,39 +327,49 @@ TEST(AppCoreTest, AUserQuitOverAnUnsavedMacroGoesAsTheDialogsAnswerSays) {
                                                                           executor, frames, KeyComboFormatter{}));
         const auto userQuit = [&] { settings.closeForQuit([&core] { core.quit(); }); };
 
-        settings.show("macros");
+        settings.show("general");
         test::settleEvents();
-        MacrosTabModel& macros = settings.model()->macrosTab();
-        macros.requestSwitch(MacrosTabModel::PendingSwitch::newMacro());
-        macros.editor()->setName("Draft");
-        macros.editor()->insert({MacroStep::wait(250)});
+        for (const QuitHolder* holder : c.holders) holder->leaveUnsaved(*settings.model());
         test::settleEvents();
 
         userQuit();
         test::settleEvents();
         userQuit();
         test::settleEvents();
-        ASSERT_NE(settings.window(), nullptr);
-        const auto dialogs = settings.window()->findChildren<QMessageBox*>();
-        ASSERT_EQ(dialogs.size(), 1) << "one question, however many Quits";
         EXPECT_EQ(terminations, 0);
         EXPECT_TRUE(core.engine().isStarted());
 
-        // A folder where the file goes: its replacement cannot land.
-        if (c.diskRefuses) std::filesystem::create_directories(paths.macros() / "in-the-way");
-        for (QAbstractButton* button : dialogs.front()->buttons())
-            if (dialogs.front()->buttonRole(button) == c.answer) button->click();
-        test::settleEvents();
+        const QuitHolder& last = *c.holders.back();
+        for (const QuitHolder* holder : c.holders) {
+            ASSERT_NE(settings.model(), nullptr);
+            EXPECT_EQ(settings.model()->selectedTab(), holder->tab) << "each holder asks in turn";
+            // A folder where the file goes: its replacement cannot land.
+            if (c.diskRefuses) {
+                std::filesystem::remove((paths.*holder->document)());
+                std::filesystem::create_directories((paths.*holder->document)() / "in-the-way");
+            }
+            answerQuitHolder(settings, *holder, c.answer);
+            if (holder != &last) {
+                EXPECT_EQ(terminations, 0);
+            }
+        }
 
         EXPECT_EQ(terminations, c.quits ? 1 : 0);
         EXPECT_EQ(core.engine().isStarted(), !c.quits);
         EXPECT_EQ(settings.window() == nullptr, c.quits);
-        const std::string stored =
-            std::filesystem::is_regular_file(paths.macros()) ? test::readFile(paths.macros()) : std::string();
-        EXPECT_EQ(stored.find("\"Draft\"") != std::string::npos, c.stored) << stored;
+        for (const QuitHolder* holder : c.holders) {
+            const auto document = (paths.*holder->document)();
+            const std::string stored =
+                std::filesystem::is_regular_file(document) ? test::readFile(document) : std::string();
+            EXPECT_EQ(stored.find(holder->stored) != std::string::npos, c.answer == QuitAnswer::save && !c.diskRefuses)
+                << stored;
+        }
         if (!c.quits) {
             ASSERT_NE(settings.model(), nullptr);
-            EXPECT_TRUE(settings.model()->macrosTab().hasUnsavedWork()) << "the edit is still there";
+            // Cancel drops a sheet's edits; the Macros tab keeps its work.
+            EXPECT_EQ(settings.model()->existingTabModel(last.tab)->hasUnsavedWork(),
+                      c.diskRefuses || last.tab == SettingsTab::macros)
+                << "what the answer left";
             EXPECT_EQ(settings.model()->banner().has_value(), c.diskRefuses);
             if (c.diskRefuses) {
                 EXPECT_EQ(settings.model()->banner()->kind, SettingsModel::Banner::Kind::failure);

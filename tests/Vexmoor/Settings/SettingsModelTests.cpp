@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -433,6 +434,79 @@ TEST(SettingsModelTest, AQuitCalledOffLeavesALaterCloseAClose) {
     macros.unsaved = false;
     EXPECT_TRUE(rig.model->shouldCloseForQuit([&quits] { ++quits; }));
     EXPECT_EQ(quits, 0) << "nothing held it: the caller quits";
+}
+
+// A sheet's answer settles only the quit that sheet holds: its Save
+// carries the quit on, or to the next tab holding unsaved work, whose
+// answer carries it in turn; its Cancel calls it off. A quit left by a
+// plain close, by another tab or by a question cancelled elsewhere never
+// fires on a sheet's save.
+TEST(SettingsModelTest, ASheetsAnswerSettlesOnlyTheQuitItHolds) {
+    enum class Act { save, cancel, close, macrosSave };
+    struct Step {
+        Act act;
+        SettingsTab tab = SettingsTab::plugins;
+    };
+    const auto plugins = SettingsTab::plugins;
+    const auto quick = SettingsTab::quickActions;
+    const auto macros = SettingsTab::macros;
+    struct Case {
+        const char* name;
+        std::vector<SettingsTab> unsaved;  // at the Quit
+        std::vector<Step> steps;
+        int quits;
+        std::vector<std::string> macrosAsked;
+        SettingsTab selected;
+    } cases[] = {
+        {"chain sheet, Save", {plugins}, {{Act::save, plugins}}, 1, {}, plugins},
+        {"quick-action sheet, Save", {quick}, {{Act::save, quick}}, 1, {}, quick},
+        {"Cancel, then a later Save", {plugins}, {{Act::cancel, plugins}, {Act::save, plugins}}, 0, {}, plugins},
+        {"both sheets and macro work: each in turn",
+         {plugins, quick, macros},
+         {{Act::save, plugins}, {Act::save, quick}, {Act::macrosSave}},
+         1,
+         {"askBeforeQuitting"},
+         macros},
+        {"the second sheet's Cancel", {plugins, quick}, {{Act::save, plugins}, {Act::cancel, quick}}, 0, {}, quick},
+        {"a sheet that holds nothing saves", {plugins, quick}, {{Act::save, quick}}, 0, {}, plugins},
+        {"a plain close came between", {plugins}, {{Act::close}, {Act::save, plugins}}, 0, {}, plugins},
+        {"the Macros question cancelled, then a chain saved",
+         {macros},
+         {{Act::save, plugins}},
+         0,
+         {"askBeforeQuitting"},
+         macros},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelRig rig;
+        int closes = 0;
+        int quits = 0;
+        rig.model->setCloseWindow([&closes] { ++closes; });
+        std::map<SettingsTab, KitTabModel*> tabs;
+        for (const SettingsTab tab : {plugins, quick, macros}) tabs[tab] = &rig.model->tabModel<KitTabModel>(tab);
+        for (const SettingsTab tab : c.unsaved) tabs[tab]->unsaved = true;
+        EXPECT_FALSE(rig.model->shouldCloseForQuit([&quits] { ++quits; }));
+        for (const Step& step : c.steps) {
+            switch (step.act) {
+                case Act::save:
+                case Act::cancel:
+                    // Either way the sheet's edits are no longer unsaved.
+                    tabs[step.tab]->unsaved = false;
+                    rig.model->sheetAnswered(step.tab, step.act == Act::save);
+                    break;
+                case Act::close: EXPECT_FALSE(rig.model->shouldClose()); break;
+                case Act::macrosSave:
+                    tabs[macros]->unsaved = false;
+                    rig.model->continueQuit();
+                    break;
+            }
+        }
+        EXPECT_EQ(quits, c.quits);
+        EXPECT_EQ(closes, 0);
+        EXPECT_EQ(tabs[macros]->asked, c.macrosAsked);
+        EXPECT_EQ(rig.model->selectedTab(), c.selected);
+    }
 }
 
 class KitUpdater final : public AppUpdater {

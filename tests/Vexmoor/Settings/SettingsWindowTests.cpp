@@ -4,12 +4,16 @@
 #include "Vexmoor/Settings/MacroValidation.hpp"
 #include "Vexmoor/Settings/MacrosTabModel.hpp"
 #include "Vexmoor/Settings/PluginsTabModel.hpp"
+#include "Vexmoor/Settings/QuickActionsTabModel.hpp"
 #include "Vexmoor/Settings/SettingsModel.hpp"
 #include "Vexmoor/Settings/WindowFrame.hpp"
 #include "Vexmoor/Settings/widgets/BannerView.hpp"
+#include "Vexmoor/Settings/widgets/ChainEditorView.hpp"
 #include "Vexmoor/Settings/widgets/CommandsTab.hpp"
 #include "Vexmoor/Settings/widgets/MacrosTab.hpp"
 #include "Vexmoor/Settings/widgets/PluginsTab.hpp"
+#include "Vexmoor/Settings/widgets/QuickActionsTab.hpp"
+#include "Vexmoor/Settings/widgets/SettingNote.hpp"
 #include "Vexmoor/Settings/widgets/SettingsRootView.hpp"
 #include "Vexmoor/Settings/widgets/SettingsWindowController.hpp"
 #include "Vexmoor/Settings/widgets/SupportTab.hpp"
@@ -43,6 +47,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -336,9 +341,187 @@ TEST(SettingsWindowTest, AUserQuitOverUnsavedWorkGoesAsTheAnswerSays) {
     }
 }
 
+// An editor sheet that the user's answer settles, driven through its
+// buttons; found on its tab while the tab shows it.
+struct QuitHoldingSheet {
+    const char* name;
+    SettingsTab tab;
+    const char* engineCall;
+    const char* document;  // the data file its save writes
+    const char* refused;   // the failure the sheet shows for a full disk
+    std::function<void(SettingsModel&)> openEdited;
+    std::function<QDialog*(WindowRig&)> sheet;
+    std::function<QPushButton&(WindowRig&, bool save)> button;
+    std::function<SheetBannerNote&(WindowRig&)> failureNote;
+    std::function<bool(WindowRig&)> stored;
+};
+
+const PluginChain quitChain{.id = UUID::random(), .name = "Vocals", .uids = {"A"}};
+
+PluginsTab* shownPluginsTab(WindowRig& rig) { return rig.controller.rootView()->findChild<PluginsTab*>(); }
+QuickActionsTab* shownQuickActionsTab(WindowRig& rig) {
+    return rig.controller.rootView()->findChild<QuickActionsTab*>();
+}
+
+const QuitHoldingSheet quitHoldingSheets[] = {
+    {
+        "chain editor",
+        SettingsTab::plugins,
+        "saveChain",
+        "chains",
+        "Vexmoor could not save the plug-in chains: the disk is full.",
+        [](SettingsModel& model) {
+            model.pluginsTab().setEditor(std::make_shared<ChainEditorModel>(quitChain));
+            model.pluginsTab().editor()->setName("Lead Vocals");
+        },
+        [](WindowRig& rig) -> QDialog* {
+            PluginsTab* tab = shownPluginsTab(rig);
+            return tab ? tab->chainEditorSheet() : nullptr;
+        },
+        [](WindowRig& rig, bool save) -> QPushButton& {
+            ChainEditorView* view = shownPluginsTab(rig)->chainEditorView();
+            return save ? view->saveButton() : view->cancelButton();
+        },
+        [](WindowRig& rig) -> SheetBannerNote& { return shownPluginsTab(rig)->chainEditorView()->failureNote(); },
+        [](WindowRig& rig) { return rig.preview->chains().front().name == "Lead Vocals"; },
+    },
+    {
+        "quick-action editor",
+        SettingsTab::quickActions,
+        "updateSettings",
+        "settings",
+        "Vexmoor could not save the settings: the disk is full.",
+        [](SettingsModel& model) {
+            model.quickActionsTab().setEditor(std::make_shared<QuickActionEditorModel>());
+            model.quickActionsTab().editor()->setHotkey(
+                KeyCombo{.keyCode = 96, .modifiers = KeyModifiers::command() | KeyModifiers::control()});
+            model.quickActionsTab().editor()->setText("/p reverb");
+        },
+        [](WindowRig& rig) -> QDialog* {
+            QuickActionsTab* tab = shownQuickActionsTab(rig);
+            return tab ? tab->sheet() : nullptr;
+        },
+        [](WindowRig& rig, bool save) -> QPushButton& {
+            QuickActionEditorView& view = shownQuickActionsTab(rig)->sheet()->view();
+            return save ? view.saveButton() : view.cancelButton();
+        },
+        [](WindowRig& rig) -> SheetBannerNote& { return shownQuickActionsTab(rig)->sheet()->view().failureNote(); },
+        [](WindowRig& rig) { return rig.preview->settings().quickActions.size() == 1; },
+    },
+};
+
+// A Quit held by an editor sheet whose content is not stored shows the
+// sheet again, and its answer decides the quit: Save stores the content,
+// then the window closes and the quit goes on, or, over unsaved macro work
+// too, the Macros tab asks next and its answer carries the same quit.
+// Cancel, or a Save the disk refuses (the failure shown in the sheet), keep
+// the window and the app running; the quit they called off fires on no
+// later save, and a later close closes only the window.
+TEST(SettingsWindowTest, AUserQuitHeldByAnEditorSheetGoesAsTheSheetsAnswerSays) {
+    struct Case {
+        const char* name;
+        bool save;
+        bool diskRefuses;
+        bool macroWorkToo;
+        bool quits;
+    } cases[] = {
+        {"Save", true, false, false, true},
+        {"Cancel", false, false, false, false},
+        {"Save the disk refuses", true, true, false, false},
+        {"Save, then Save in the Macros tab's question", true, false, true, true},
+    };
+    for (const QuitHoldingSheet& sheet : quitHoldingSheets) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(sheet.name) + ", " + c.name);
+            WindowRig rig;
+            const UserMacro macro{.id = UUID::random(), .name = "Vocal prep", .steps = {MacroStep::wait(100)}};
+            rig.preview->setMacros({macro});
+            rig.preview->setChains({quitChain});
+            rig.controller.show("general");
+            settingsTurn();
+            rig.controller.window()->setGeometry(30, 40, 880, 610);
+            sheet.openEdited(rig.model());
+            if (c.macroWorkToo) {
+                rig.model().macrosTab().requestSwitch(MacrosTabModel::PendingSwitch::macro(macro.id));
+                rig.model().macrosTab().editor()->insert({MacroStep::wait(250)});
+            }
+            rig.model().setSelectedTab(SettingsTab::general);  // the sheet goes with its tab
+            settingsTurn();
+
+            int quits = 0;
+            rig.controller.closeForQuit([&quits] { ++quits; });
+            settingsTurn();
+            rig.controller.closeForQuit([&quits] { ++quits; });
+            settingsTurn();
+            ASSERT_NE(rig.controller.window(), nullptr);
+            EXPECT_EQ(quits, 0);
+            EXPECT_EQ(rig.model().selectedTab(), sheet.tab);
+            ASSERT_NE(sheet.sheet(rig), nullptr);
+            EXPECT_TRUE(sheet.sheet(rig)->isVisible());
+            EXPECT_TRUE(rig.controller.window()->findChildren<QMessageBox*>().empty()) << "the sheet first";
+
+            if (c.diskRefuses)
+                rig.engine->failures[sheet.engineCall] = std::make_exception_ptr(
+                    PersistenceError::io("write",
+                                         std::string("/home/u/.local/share/Vexmoor/.") + sheet.document +
+                                             ".json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp",
+                                         ENOSPC));
+            sheet.button(rig, c.save).click();
+            settingsTurn();
+
+            if (c.macroWorkToo) {
+                EXPECT_EQ(quits, 0);
+                ASSERT_NE(rig.controller.window(), nullptr);
+                EXPECT_TRUE(sheet.stored(rig));
+                EXPECT_EQ(rig.model().selectedTab(), SettingsTab::macros);
+                const auto dialogs = rig.controller.window()->findChildren<QMessageBox*>();
+                ASSERT_EQ(dialogs.size(), 1u) << "the macro work asks next";
+                for (QAbstractButton* button : dialogs.front()->buttons())
+                    if (dialogs.front()->buttonRole(button) == QMessageBox::AcceptRole) button->click();
+                settingsTurn();
+                EXPECT_EQ(rig.preview->macros().front().steps.size(), 2u);
+            }
+
+            EXPECT_EQ(quits, c.quits ? 1 : 0);
+            EXPECT_EQ(sheet.stored(rig), c.quits);
+            if (c.quits) {
+                EXPECT_EQ(rig.controller.window(), nullptr);
+                EXPECT_EQ(WindowFrame::read(rig.frames, SettingsWindowController::frameName),
+                          (WindowFrame{30, 40, 880, 610}));
+                continue;
+            }
+            ASSERT_NE(rig.controller.window(), nullptr);
+            if (c.diskRefuses) {
+                ASSERT_NE(sheet.sheet(rig), nullptr) << "the sheet stays with the edit";
+                EXPECT_TRUE(sheet.sheet(rig)->isVisible());
+                SettingNote* note = sheet.failureNote(rig).note();
+                ASSERT_NE(note, nullptr);
+                EXPECT_EQ(note->text().toStdString(), sheet.refused);
+            } else {
+                EXPECT_EQ(sheet.sheet(rig), nullptr);
+                sheet.openEdited(rig.model());
+                settingsTurn();
+            }
+
+            // The quit called off fires on no later save.
+            rig.engine->failures.clear();
+            ASSERT_NE(sheet.sheet(rig), nullptr);
+            sheet.button(rig, true).click();
+            settingsTurn();
+            EXPECT_TRUE(sheet.stored(rig));
+            EXPECT_EQ(quits, 0);
+            ASSERT_NE(rig.controller.window(), nullptr);
+            EXPECT_TRUE(rig.controller.window()->close()) << "a close closes only the window";
+            settingsTurn();
+            EXPECT_EQ(rig.controller.window(), nullptr);
+            EXPECT_EQ(quits, 0);
+        }
+    }
+}
+
 // An edited chain left open in its sheet would go with the window: a user
 // Quit keeps the window, shows the Plug-ins tab with the sheet again and
-// does not quit; after Cancel the quit goes on.
+// does not quit; after Cancel a later Quit quits at once.
 TEST(SettingsWindowTest, AUserQuitKeepsAnEditedChainInItsSheet) {
     WindowRig rig;
     const PluginChain stored{.id = UUID::random(), .name = "Vocals", .uids = {"A"}};
@@ -369,8 +552,9 @@ TEST(SettingsWindowTest, AUserQuitKeepsAnEditedChainInItsSheet) {
     EXPECT_EQ(plugins.editor()->name(), "Lead Vocals");
     EXPECT_EQ(rig.preview->chains(), std::vector<PluginChain>{stored});
 
-    plugins.setEditor(nullptr);
+    plugins.cancelEditor();
     settingsTurn();
+    EXPECT_EQ(quits, 0);
     rig.controller.closeForQuit([&quits] { ++quits; });
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(rig.controller.window(), nullptr);
