@@ -26,7 +26,7 @@ public:
     // An error caught on any thread, as ErrorValue::current() took it there.
     bool setError(ErrorValue error) { return producer_->state->setError(std::move(error)); }
     // The value or the error of work that ran on another thread.
-    bool setOutcome(Outcome<T>&& outcome) { return producer_->state->setOutcome(std::move(outcome)); }
+    bool setResult(WorkResult<T>&& result) { return producer_->state->setResult(std::move(result)); }
 
     SharedTask<T> task() const { return SharedTask<T>(producer_->state); }
     bool isDone() const { return producer_->state->isDone(); }

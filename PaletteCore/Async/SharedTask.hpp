@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PaletteCore/Async/Outcome.hpp"
 #include "PaletteCore/Async/Task.hpp"
+#include "PaletteCore/Async/WorkResult.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -24,7 +24,7 @@ public:
         return complete(std::in_place, std::forward<A>(value)...);
     }
     bool setError(ErrorValue error) { return complete(std::move(error)); }
-    bool setOutcome(Outcome<T>&& outcome) { return complete(std::move(outcome)); }
+    bool setResult(WorkResult<T>&& result) { return complete(std::move(result)); }
 
     bool isDone() const {
         std::lock_guard lock(mutex_);
@@ -80,7 +80,7 @@ private:
     }
 
     mutable std::mutex mutex_;
-    std::optional<Outcome<T>> result_;
+    std::optional<WorkResult<T>> result_;
     std::vector<Waker> waiters_;
     std::stop_source stop_;
 };

@@ -62,7 +62,7 @@ protected:
 template <class Self>
 class Transferable : public TransferableError {
 public:
-    ErrorValue errorValue() const final { return ErrorValue::of(static_cast<const Self&>(*this)); }
+    ErrorValue errorValue() const override { return ErrorValue::of(static_cast<const Self&>(*this)); }
 };
 
 namespace detail {

@@ -1,6 +1,6 @@
 #include "PaletteServices/Engine/UsageStore.hpp"
 
-#include "PaletteCore/Async/Outcome.hpp"
+#include "PaletteCore/Async/WorkResult.hpp"
 #include "PaletteCore/Persistence/AtomicFile.hpp"
 #include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteServices/System/RunOn.hpp"
@@ -16,9 +16,9 @@ template <class F>
 auto UsageStore::runNow(F work) -> decltype(work()) {
     if (queue_.isCurrent()) throw std::logic_error("a waiting usage-store operation called from its own queue");
     using T = decltype(work());
-    std::promise<Outcome<T>> promise;
+    std::promise<WorkResult<T>> promise;
     auto result = promise.get_future();
-    queue_.post([&promise, &work] { promise.set_value(Outcome<T>::of(work)); });
+    queue_.post([&promise, &work] { promise.set_value(WorkResult<T>::of(work)); });
     return result.get().get();
 }
 

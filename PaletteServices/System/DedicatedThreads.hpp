@@ -67,8 +67,8 @@ SharedTask<std::invoke_result_t<F&>> DedicatedThreads::run(std::string name, F b
     shared_->pending.emplace(id, source);
     try {
         startThread(std::move(name), [shared = shared_, id, body = std::move(body)]() mutable {
-            deliver(shared, id, [outcome = Outcome<T>::of(body)](void* s) mutable {
-                static_cast<CompletionSource<T>*>(s)->setOutcome(std::move(outcome));
+            deliver(shared, id, [result = WorkResult<T>::of(body)](void* s) mutable {
+                static_cast<CompletionSource<T>*>(s)->setResult(std::move(result));
             });
         });
     } catch (...) {

@@ -21,7 +21,7 @@ SharedTask<std::invoke_result_t<F&>> runOn(Executor& executor, F work) {
     auto task = source.task();
     executor.post([source = std::move(source), work = std::move(work)]() mutable {
         if (source.stopToken().stop_requested()) return;
-        source.setOutcome(Outcome<T>::of(work));
+        source.setResult(WorkResult<T>::of(work));
     });
     return task;
 }

@@ -26,7 +26,7 @@ std::string threadName(const std::string& label) {
 }  // namespace
 
 SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
-    std::promise<Outcome<RunLoop*>> ready;
+    std::promise<WorkResult<RunLoop*>> ready;
     auto loop = ready.get_future();
     // The thread owns the promise: it may still be inside set_value() when
     // this constructor returns.
@@ -46,10 +46,10 @@ SerialQueue::~SerialQueue() {
     thread_.join();
 }
 
-void SerialQueue::work(std::string name, std::promise<Outcome<RunLoop*>>& ready) {
+void SerialQueue::work(std::string name, std::promise<WorkResult<RunLoop*>>& ready) {
     ::pthread_setname_np(::pthread_self(), name.c_str());
     std::optional<RunLoop> loop;
-    auto made = Outcome<RunLoop*>::of([&loop] { return &loop.emplace(); });
+    auto made = WorkResult<RunLoop*>::of([&loop] { return &loop.emplace(); });
     const bool running = made.hasValue();
     ready.set_value(std::move(made));
     if (!running) return;

@@ -19,24 +19,24 @@ using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 // it threw as an ErrorValue, which get() throws afresh on the reading
 // thread. Every hand-over of a result between threads goes through it.
 template <class T>
-class Outcome {
+class WorkResult {
 public:
     template <class... A>
-    explicit Outcome(std::in_place_t, A&&... value) : result_(std::in_place_index<0>, std::forward<A>(value)...) {}
-    explicit Outcome(ErrorValue error) : result_(std::in_place_index<1>, std::move(error)) {}
+    explicit WorkResult(std::in_place_t, A&&... value) : result_(std::in_place_index<0>, std::forward<A>(value)...) {}
+    explicit WorkResult(ErrorValue error) : result_(std::in_place_index<1>, std::move(error)) {}
 
     // Runs `work` on the calling thread and keeps what it gives or throws.
     template <class F>
-    static Outcome of(F&& work) {
+    static WorkResult of(F&& work) {
         try {
             if constexpr (std::is_void_v<T>) {
                 work();
-                return Outcome(std::in_place);
+                return WorkResult(std::in_place);
             } else {
-                return Outcome(std::in_place, work());
+                return WorkResult(std::in_place, work());
             }
         } catch (...) {
-            return Outcome(ErrorValue::current());
+            return WorkResult(ErrorValue::current());
         }
     }
 
