@@ -17,7 +17,7 @@ using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
 // What work done on one thread hands to another: its value, or the error
 // it threw as an ErrorValue, which get() throws afresh on the reading
-// thread. Every hand-over of a result between threads goes through it.
+// thread.
 template <class T>
 class WorkResult {
 public:

@@ -44,8 +44,6 @@ ErrorValue ErrorValue::current() {
 
 void ErrorValue::raise() const { held_->raise(); }
 
-const char* ErrorValue::what() const noexcept { return held_->error().what(); }
-
 namespace detail {
 
 std::string filesystemErrorArgument(const std::filesystem::filesystem_error& error) {

@@ -10,12 +10,12 @@ namespace vexmoor {
 
 // An error handed from the thread that caught it to another thread, as a
 // value. An exception object stays with the thread that threw it: the
-// catching thread takes a copy here, and the receiving thread throws a
-// copy of its own with raise(). No thread then reads an object, or a
-// message the standard errors share between their copies, that another
-// may be releasing; both counts are kept where a race detector cannot see.
-// Copies of one ErrorValue share the one error they hold, which nobody
-// changes.
+// catching thread takes a copy here, and the receiving thread throws a copy
+// of its own with raise(), so no thread reads an object that another may
+// be releasing. (The C++ runtime counts the holders of an exception, and
+// the standard errors those of the message their copies share, out of a
+// race detector's sight.) Copies of one ErrorValue share the one error
+// they hold, which nobody changes.
 class ErrorValue {
 public:
     // The exception being handled, on the thread that caught it: call it in
@@ -31,13 +31,11 @@ public:
 
     // Throws a copy of the error made on the calling thread; never returns.
     void raise() const;
-    const char* what() const noexcept;
 
 private:
     struct Held {
         virtual ~Held() = default;
         [[noreturn]] virtual void raise() const = 0;
-        virtual const std::exception& error() const noexcept = 0;
     };
     template <class E>
     struct HeldError;
@@ -98,7 +96,6 @@ template <class E>
 struct ErrorValue::HeldError final : Held {
     explicit HeldError(const E& error) : held(detail::ownCopy(error)) {}
     [[noreturn]] void raise() const override { throw detail::ownCopy(held); }
-    const std::exception& error() const noexcept override { return held; }
 
     E held;
 };

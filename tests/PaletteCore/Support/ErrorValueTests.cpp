@@ -58,7 +58,6 @@ void expectOwnCopy(const Case& c) {
         ADD_FAILURE() << "nothing thrown";
     } catch (const std::exception& thrown) {
         const ErrorValue value = ErrorValue::current();
-        EXPECT_STREQ(value.what(), thrown.what());
         for (int round = 0; round < 2; ++round) {
             try {
                 value.raise();
