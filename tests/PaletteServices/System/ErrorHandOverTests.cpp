@@ -79,6 +79,8 @@ Task<void> await(SharedTask<int> task, const Failure& failure, const std::uintpt
     } catch (const std::exception& error) {
         failure.check(error);
         sameObject = reinterpret_cast<std::uintptr_t>(&error) == thrownAt;
+    } catch (...) {
+        ADD_FAILURE() << "the awaiter caught no std::exception";
     }
     done = true;
 }
