@@ -23,7 +23,10 @@ public:
     bool setValue(A&&... value) {
         return producer_->state->setValue(std::forward<A>(value)...);
     }
-    bool setException(std::exception_ptr error) { return producer_->state->setException(std::move(error)); }
+    // An error caught on any thread, as ErrorValue::current() took it there.
+    bool setError(ErrorValue error) { return producer_->state->setError(std::move(error)); }
+    // The value or the error of work that ran on another thread.
+    bool setResult(WorkResult<T>&& result) { return producer_->state->setResult(std::move(result)); }
 
     SharedTask<T> task() const { return SharedTask<T>(producer_->state); }
     bool isDone() const { return producer_->state->isDone(); }
@@ -35,7 +38,7 @@ private:
         Producer() = default;
         Producer(const Producer&) = delete;
         Producer& operator=(const Producer&) = delete;
-        ~Producer() { state->setException(std::make_exception_ptr(BrokenPromise())); }
+        ~Producer() { state->setError(ErrorValue::of(BrokenPromise())); }
 
         std::shared_ptr<detail::SharedState<T>> state = std::make_shared<detail::SharedState<T>>();
     };

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "PaletteCore/Async/Task.hpp"
+#include "PaletteCore/Async/WorkResult.hpp"
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -11,29 +13,28 @@ namespace vexmoor {
 
 namespace detail {
 
-template <class T>
-using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
-
 // One result that several frames await. Set once, from any thread; the
-// waiters are woken in the order they began to wait.
+// waiters are woken in the order they began to wait. An error is kept as a
+// value: each awaiter throws a copy of its own, on its own thread.
 template <class T>
 class SharedState {
 public:
     template <class... A>
     bool setValue(A&&... value) {
-        return complete<1>(std::forward<A>(value)...);
+        return complete(std::in_place, std::forward<A>(value)...);
     }
-    bool setException(std::exception_ptr error) { return complete<2>(std::move(error)); }
+    bool setError(ErrorValue error) { return complete(std::move(error)); }
+    bool setResult(WorkResult<T>&& result) { return complete(std::move(result)); }
 
     bool isDone() const {
         std::lock_guard lock(mutex_);
-        return result_.index() != 0;
+        return result_.has_value();
     }
 
     // False when the result is in already: the awaiter then goes on at once.
     bool addWaiter(Waker waker) {
         std::lock_guard lock(mutex_);
-        if (result_.index() != 0) return false;
+        if (result_) return false;
         waiters_.push_back(std::move(waker));
         return true;
     }
@@ -49,37 +50,29 @@ public:
         waiters_.erase(found);
     }
 
-    // A copy of the value for one of several awaiters, or its exception.
+    // A copy of the value for one of several awaiters, or its error.
     T get() const {
         std::lock_guard lock(mutex_);
-        if (result_.index() == 2) std::rethrow_exception(std::get<2>(result_));
-        if constexpr (std::is_void_v<T>)
-            return;
-        else
-            return std::get<1>(result_);
+        return result_->get();
     }
 
     // The value itself, for the one reader of a result nobody else sees.
     T take() {
         std::lock_guard lock(mutex_);
-        if (result_.index() == 2) std::rethrow_exception(std::get<2>(result_));
-        if constexpr (std::is_void_v<T>)
-            return;
-        else
-            return std::move(std::get<1>(result_));
+        return std::move(*result_).get();
     }
 
     // Requested when the result is no longer wanted.
     std::stop_source& stopSource() { return stop_; }
 
 private:
-    template <std::size_t index, class... A>
+    template <class... A>
     bool complete(A&&... args) {
         std::vector<Waker> woken;
         {
             std::lock_guard lock(mutex_);
-            if (result_.index() != 0) return false;
-            result_.template emplace<index>(std::forward<A>(args)...);
+            if (result_) return false;
+            result_.emplace(std::forward<A>(args)...);
             woken.swap(waiters_);
         }
         for (auto& waker : woken) waker.wake();
@@ -87,15 +80,15 @@ private:
     }
 
     mutable std::mutex mutex_;
-    std::variant<std::monostate, Stored<T>, std::exception_ptr> result_;
+    std::optional<WorkResult<T>> result_;
     std::vector<Waker> waiters_;
     std::stop_source stop_;
 };
 
 }  // namespace detail
 
-// A result several tasks may await, each getting a copy of the value or the
-// exception; made by spawnShared() from work, or by a CompletionSource.
+// A result several tasks may await, each getting a copy of the value or of
+// the error; made by spawnShared() from work, or by a CompletionSource.
 // Awaiting a finished one goes on without suspending; otherwise the awaiter
 // continues on a later turn of its own executor. An awaiter whose own task
 // is cancelled leaves with TaskCancelled and the result stays for the others.
@@ -113,7 +106,7 @@ public:
     // await. Thread safe.
     void cancel() const {
         state_->stopSource().request_stop();
-        state_->setException(std::make_exception_ptr(TaskCancelled()));
+        state_->setError(ErrorValue::of(TaskCancelled()));
     }
 
     class Awaiter {

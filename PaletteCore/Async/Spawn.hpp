@@ -46,7 +46,8 @@ Root runShared(Task<T> work, std::shared_ptr<SharedState<T>> state) {
             state->setValue(std::move(value));
         }
     } catch (...) {
-        state->setException(std::current_exception());
+        // Its awaiters may run on other executors, and threads.
+        state->setError(ErrorValue::current());
     }
 }
 

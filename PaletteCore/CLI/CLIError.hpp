@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Model/PaletteErrorCode.hpp"
+#include "PaletteCore/Support/ErrorValue.hpp"
 #include "PaletteCore/Support/JSONCodec.hpp"
 
 #include <array>
@@ -73,7 +74,7 @@ inline const CLIErrorCode CLIErrorCode::tooManyConnections{"tooManyConnections"}
 
 // The error a command handler throws and a failure response carries.
 // `what()` is the message.
-class CLIError : public std::runtime_error {
+class CLIError : public std::runtime_error, public Transferable<CLIError> {
 public:
     CLIError(CLIErrorCode code, std::string message);
     // The code's raw value stands in for a missing message.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PaletteCore/Support/ErrorValue.hpp"
 #include "PaletteCore/Support/JSONCoding.hpp"
 
 #include <cstddef>
@@ -13,7 +14,7 @@
 namespace vexmoor {
 
 // `what()` is the case with its payload: "lineTooLong(limit: 65536)".
-class CLIFramingError : public std::runtime_error {
+class CLIFramingError : public std::runtime_error, public Transferable<CLIFramingError> {
 public:
     static CLIFramingError lineTooLong(std::int64_t limit);
     std::int64_t limit() const noexcept { return limit_; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PaletteCore/Support/ErrorValue.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -12,7 +14,7 @@ namespace vexmoor {
 // carries no message of its own: `description()` (also `what()`) is its
 // plain textual form, such as
 //   malformedXML(source: "Key Commands.xml", line: 3, reason: "no element found")
-class CatalogError : public std::runtime_error {
+class CatalogError : public std::runtime_error, public Transferable<CatalogError> {
 public:
     struct CatalogTooLarge {
         std::int64_t needed = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Engine/EngineFix.hpp"
+#include "PaletteCore/Support/ErrorValue.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -14,7 +15,7 @@ namespace vexmoor {
 // `what()` is the case with its payload, for logs, such as tagInUse(5);
 // `errorDescription()` is the localized text a user sees, and `fix()` the
 // one-click solution offered beside it.
-class EngineError : public std::runtime_error {
+class EngineError : public std::runtime_error, public Transferable<EngineError> {
 public:
     enum class Kind {
         languageNotSupported,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Support/EnumNames.hpp"
+#include "PaletteCore/Support/ErrorValue.hpp"
 
 #include <stdexcept>
 #include <string>
@@ -66,7 +67,7 @@ struct EnumTraits<PaletteErrorCode> {
 };
 
 // A code thrown as an error in its own right.
-class PaletteError : public std::runtime_error {
+class PaletteError : public std::runtime_error, public Transferable<PaletteError> {
 public:
     explicit PaletteError(PaletteErrorCode code) : std::runtime_error(std::string(toString(code))), code_(code) {}
     PaletteErrorCode code() const noexcept { return code_; }

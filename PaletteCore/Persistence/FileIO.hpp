@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PaletteCore/Support/ErrorValue.hpp"
 #include "PaletteCore/Support/FileDescriptor.hpp"
 
 #include <fcntl.h>
@@ -106,7 +107,7 @@ std::optional<std::string> readUpTo(int fd, std::size_t count, off_t offset = 0)
 
 // The platform's file error of a failed read, told apart from a folder that
 // could not be made, so that the user reads which of the two went wrong.
-class ReadError : public std::filesystem::filesystem_error {
+class ReadError : public std::filesystem::filesystem_error, public Transferable<ReadError> {
 public:
     using std::filesystem::filesystem_error::filesystem_error;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PaletteCore/Support/ErrorValue.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,7 +13,7 @@ namespace vexmoor {
 
 // The error of the storage layer. The layers above word it for the user;
 // `what()` is a plain description for logs.
-class PersistenceError : public std::runtime_error {
+class PersistenceError : public std::runtime_error, public Transferable<PersistenceError> {
 public:
     // A write refused: the document or log at `path` is read-only (newer
     // schema or unreadable).

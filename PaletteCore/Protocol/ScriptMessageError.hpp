@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PaletteCore/Support/ErrorValue.hpp"
+
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -10,7 +12,7 @@ namespace vexmoor {
 
 // Why a reply of the script is not a message. No user-facing wording: it
 // reaches logs as invalidJSON or invalidMessage(type: "hello", reason: "...").
-class ScriptMessageError : public std::runtime_error {
+class ScriptMessageError : public std::runtime_error, public Transferable<ScriptMessageError> {
 public:
     // The bytes are not JSON (or nest too deep to read).
     struct InvalidJSON {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PaletteCore/Support/ErrorValue.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -10,7 +12,7 @@ namespace vexmoor {
 
 // Why a request could not be encoded. No user-facing wording: the script
 // link logs `description()` (also `what()`), such as slotOutOfRange(128).
-class ScriptRequestError : public std::runtime_error {
+class ScriptRequestError : public std::runtime_error, public Transferable<ScriptRequestError> {
 public:
     struct InvalidCatalogHash {
         std::string hash;

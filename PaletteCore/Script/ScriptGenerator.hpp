@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Model/AppVariant.hpp"
 #include "PaletteCore/Model/Command.hpp"
+#include "PaletteCore/Support/ErrorValue.hpp"
 
 #include <array>
 #include <cstddef>
@@ -54,7 +55,7 @@ public:
 
     // Why no script was generated. Its text is the case with its payload:
     // catalogTooLarge(maxId: 9000), templateMismatch("...").
-    class Failure : public std::runtime_error {
+    class Failure : public std::runtime_error, public Transferable<Failure> {
     public:
         struct CatalogTooLarge {
             std::int64_t maxId = 0;

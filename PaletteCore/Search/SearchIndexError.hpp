@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Support/EnumNames.hpp"
+#include "PaletteCore/Support/ErrorValue.hpp"
 
 #include <cstdint>
 #include <stdexcept>
@@ -10,7 +11,7 @@ namespace vexmoor {
 // The search index keeps positions, ids and offsets in signed 32-bit
 // columns; an input that would need a larger value is refused rather than
 // stored wrapped.
-class SearchIndexError : public std::runtime_error {
+class SearchIndexError : public std::runtime_error, public Transferable<SearchIndexError> {
 public:
     // Which count outgrew its column.
     enum class Column { items, fields, fieldWords, vocabulary, vocabChars, titleLength };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Support/EnumNames.hpp"
+#include "PaletteCore/Support/ErrorValue.hpp"
 #include "PaletteCore/Support/JSONCodec.hpp"
 
 #include <nlohmann/json.hpp>
@@ -21,7 +22,7 @@ namespace vexmoor {
 
 // A value that does not read as the type asked for. `description` is the
 // text users and logs see; `codingPath` says where ("a.b[2]").
-class DecodingError : public std::runtime_error {
+class DecodingError : public std::runtime_error, public Transferable<DecodingError> {
 public:
     enum class Kind { typeMismatch, valueNotFound, keyNotFound, dataCorrupted };
 
@@ -41,7 +42,7 @@ private:
 };
 
 // A value that has no JSON form (NaN, infinity).
-class EncodingError : public std::runtime_error {
+class EncodingError : public std::runtime_error, public Transferable<EncodingError> {
 public:
     explicit EncodingError(std::string description);
     const std::string& description() const noexcept { return description_; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Support/EnumNames.hpp"
+#include "PaletteCore/Support/ErrorValue.hpp"
 #include "PaletteServices/Accessibility/AXElement.hpp"
 
 #include <stdexcept>
@@ -16,7 +17,7 @@ bool isFatal(AXError status);
 // A read that failed, with the status that made it fail; a value that is
 // missing or of the wrong kind is reported as noValue. Prints as
 // AXReadError(code: -25212).
-class AXReadError : public std::runtime_error {
+class AXReadError : public std::runtime_error, public Transferable<AXReadError> {
 public:
     explicit AXReadError(AXError code);
 

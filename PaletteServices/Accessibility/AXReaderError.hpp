@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PaletteCore/Support/ErrorValue.hpp"
 #include "PaletteServices/Accessibility/AXReadError.hpp"
 
 #include <stdexcept>
@@ -8,7 +9,7 @@ namespace vexmoor {
 
 // Why a menu walk gave up. Prints as the case with its payload:
 // menuBarUnavailable(notTrusted), targetChanged.
-class AXReaderError : public std::runtime_error {
+class AXReaderError : public std::runtime_error, public Transferable<AXReaderError> {
 public:
     enum class Kind {
         menuBarUnavailable,  // the menu bar or one of its menus cannot be read

@@ -39,6 +39,7 @@
 // no application is in front.
 
 #include "PaletteCore/Cubase/CubaseInstallation.hpp"
+#include "PaletteCore/Support/ErrorValue.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -82,7 +83,7 @@ std::optional<std::int32_t> frontmostPID(std::string_view text);
 }  // namespace AppAnnouncementFormat
 
 // A folder that cannot be used, or a file that cannot be written.
-class AnnouncementError : public std::runtime_error {
+class AnnouncementError : public std::runtime_error, public Transferable<AnnouncementError> {
 public:
     using std::runtime_error::runtime_error;
 };

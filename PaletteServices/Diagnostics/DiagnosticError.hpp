@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PaletteCore/Support/ErrorValue.hpp"
 #include "PaletteServices/Accessibility/MenuEntry.hpp"
 
 #include <functional>
@@ -9,7 +10,7 @@ namespace vexmoor {
 
 // What stops an Accessibility diagnostic. Prints as the case with its
 // payload: notTrusted, menuBarUnavailable, menuItemNotFound(["Edit", "Undo"]).
-class DiagnosticError : public std::runtime_error {
+class DiagnosticError : public std::runtime_error, public Transferable<DiagnosticError> {
 public:
     enum class Kind { notTrusted, menuBarUnavailable, menuItemNotFound };
 

@@ -5,6 +5,7 @@
 #include "PaletteCore/Model/PaletteErrorCode.hpp"
 #include "PaletteCore/Protocol/ScriptContextMessages.hpp"
 #include "PaletteCore/Protocol/ScriptRequest.hpp"
+#include "PaletteCore/Support/ErrorValue.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -58,7 +59,7 @@ struct ExecutionPlan {
 };
 
 // Why a request cannot be planned, with the message ready to show.
-class PlanFailure : public std::runtime_error {
+class PlanFailure : public std::runtime_error, public Transferable<PlanFailure> {
 public:
     PlanFailure(PaletteErrorCode code, std::string text, std::optional<EngineFix> fix = std::nullopt)
         : std::runtime_error(text), code_(code), text_(std::move(text)), fix_(std::move(fix)) {}

@@ -1,5 +1,6 @@
 #include "PaletteServices/Engine/UsageStore.hpp"
 
+#include "PaletteCore/Async/WorkResult.hpp"
 #include "PaletteCore/Persistence/AtomicFile.hpp"
 #include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteServices/System/RunOn.hpp"
@@ -16,21 +17,10 @@ template <class F>
 auto UsageStore::runNow(F work) -> decltype(work()) {
     if (queue_.isCurrent()) throw std::logic_error("a waiting usage-store operation called from its own queue");
     using T = decltype(work());
-    std::promise<T> promise;
+    std::promise<WorkResult<T>> promise;
     auto result = promise.get_future();
-    queue_.post([&promise, &work] {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                work();
-                promise.set_value();
-            } else {
-                promise.set_value(work());
-            }
-        } catch (...) {
-            promise.set_exception(std::current_exception());
-        }
-    });
-    return result.get();
+    queue_.post([&promise, &work] { promise.set_value(WorkResult<T>::of(work)); });
+    return result.get().get();
 }
 
 UsageStore::UsageStore(AppPaths paths) : paths_(std::move(paths)) {}

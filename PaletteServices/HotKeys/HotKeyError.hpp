@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PaletteCore/Support/ErrorValue.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -9,7 +11,7 @@ namespace vexmoor {
 // A hot key that could not be registered, with the status of the failing
 // step. The statuses keep the numbers of the hot-key service the engine
 // was written for, so the texts shown for them stay as they are.
-class HotKeyError : public std::runtime_error {
+class HotKeyError : public std::runtime_error, public Transferable<HotKeyError> {
 public:
     // Another client (or another of our own hot keys) holds the combination.
     static constexpr std::int32_t combinationTakenStatus = -9878;

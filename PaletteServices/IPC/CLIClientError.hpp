@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteCore/CLI/CLIError.hpp"
+#include "PaletteCore/Support/ErrorValue.hpp"
 #include "PaletteServices/System/CLISocketError.hpp"
 
 #include <stdexcept>
@@ -15,7 +16,7 @@ namespace vexmoor {
 //   invalidMessage("Expected a hello line")
 //   socket(posix(operation: "connect", errno: 13))
 //   refused(code: "tooManyConnections", message: "...")
-class CLIClientError : public std::runtime_error {
+class CLIClientError : public std::runtime_error, public Transferable<CLIClientError> {
 public:
     // Nothing listens on the socket path.
     struct AppNotRunning {

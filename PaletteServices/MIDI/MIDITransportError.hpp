@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Model/PaletteErrorCode.hpp"
+#include "PaletteCore/Support/ErrorValue.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +15,7 @@ namespace vexmoor {
 // The error of the MIDI ports. It has no texts of its own: its textual form
 // (what()) is the case name with its payload, such as
 //   coreMIDI(operation: "snd_seq_open", status: -2)
-class MIDITransportError : public std::runtime_error {
+class MIDITransportError : public std::runtime_error, public Transferable<MIDITransportError> {
 public:
     // A call of the platform's MIDI layer failed. On Linux `operation` names
     // the failing ALSA or socket call and `status` is the negative errno.

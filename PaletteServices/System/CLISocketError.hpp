@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PaletteCore/Support/ErrorValue.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -11,7 +13,7 @@ namespace vexmoor {
 // The error of the control socket's layer. It has no texts of its own: its
 // textual form (what()) is the case name with its payload, such as
 //   posix(operation: "connect", errno: 111)
-class CLISocketError : public std::runtime_error {
+class CLISocketError : public std::runtime_error, public Transferable<CLISocketError> {
 public:
     // A socket path of no bytes, or of more than fit the address.
     struct PathTooLong {

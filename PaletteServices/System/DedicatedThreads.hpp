@@ -29,7 +29,8 @@ public:
     DedicatedThreads& operator=(const DedicatedThreads&) = delete;
 
     // Starts a thread called `name` (cut to 15 bytes) that runs `body` once;
-    // its value or exception reaches the awaiters on the main executor.
+    // its value or exception (a copy of their own) reaches the awaiters on
+    // the main executor.
     // Cancelling an awaiter does not interrupt the body. Main thread only;
     // throws std::system_error when no thread can be made.
     template <class F>
@@ -66,19 +67,9 @@ SharedTask<std::invoke_result_t<F&>> DedicatedThreads::run(std::string name, F b
     shared_->pending.emplace(id, source);
     try {
         startThread(std::move(name), [shared = shared_, id, body = std::move(body)]() mutable {
-            try {
-                if constexpr (std::is_void_v<T>) {
-                    body();
-                    deliver(shared, id, [](void* s) { static_cast<CompletionSource<T>*>(s)->setValue(); });
-                } else {
-                    deliver(shared, id,
-                            [value = body()](void* s) { static_cast<CompletionSource<T>*>(s)->setValue(value); });
-                }
-            } catch (...) {
-                deliver(shared, id, [error = std::current_exception()](void* s) {
-                    static_cast<CompletionSource<T>*>(s)->setException(error);
-                });
-            }
+            deliver(shared, id, [result = WorkResult<T>::of(body)](void* s) mutable {
+                static_cast<CompletionSource<T>*>(s)->setResult(std::move(result));
+            });
         });
     } catch (...) {
         shared_->pending.erase(id);

@@ -2,6 +2,7 @@
 
 #include "PaletteCore/Model/AppVariant.hpp"
 #include "PaletteCore/Model/ConnectionState.hpp"
+#include "PaletteCore/Support/ErrorValue.hpp"
 
 #include <filesystem>
 #include <stdexcept>
@@ -12,7 +13,7 @@ namespace vexmoor {
 // A login item that cannot be written: the executable's path holds a
 // control character, which an autostart entry cannot carry. Its textual
 // form is unsafePath("...").
-class LoginItemError : public std::runtime_error {
+class LoginItemError : public std::runtime_error, public Transferable<LoginItemError> {
 public:
     static LoginItemError unsafePath(const std::string& path);
     const std::string& path() const { return path_; }

@@ -2,7 +2,6 @@
 
 #include "PaletteCore/Async/CompletionSource.hpp"
 
-#include <exception>
 #include <type_traits>
 #include <utility>
 
@@ -13,8 +12,8 @@ namespace vexmoor {
 //   auto snapshot = co_await runOn(usageQueue, [events] { return rebuild(events); });
 // The work is a plain function: it runs to its end once started. Cancelling
 // the returned task before it starts skips it. An exception of the work
-// reaches the awaiters; an executor destroyed without running it gives them
-// BrokenPromise.
+// reaches the awaiters as a copy of their own; an executor destroyed
+// without running it gives them BrokenPromise.
 template <class F>
 SharedTask<std::invoke_result_t<F&>> runOn(Executor& executor, F work) {
     using T = std::invoke_result_t<F&>;
@@ -22,16 +21,7 @@ SharedTask<std::invoke_result_t<F&>> runOn(Executor& executor, F work) {
     auto task = source.task();
     executor.post([source = std::move(source), work = std::move(work)]() mutable {
         if (source.stopToken().stop_requested()) return;
-        try {
-            if constexpr (std::is_void_v<T>) {
-                work();
-                source.setValue();
-            } else {
-                source.setValue(work());
-            }
-        } catch (...) {
-            source.setException(std::current_exception());
-        }
+        source.setResult(WorkResult<T>::of(work));
     });
     return task;
 }

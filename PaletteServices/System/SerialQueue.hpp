@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaletteCore/Async/Executor.hpp"
+#include "PaletteCore/Async/WorkResult.hpp"
 
 #include <future>
 #include <string>
@@ -34,7 +35,7 @@ public:
     const std::string& label() const { return label_; }
 
 private:
-    void work(std::string threadName, std::promise<RunLoop*>& ready);
+    void work(std::string threadName, std::promise<WorkResult<RunLoop*>>& ready);
 
     std::string label_;
     RunLoop* loop_ = nullptr;

@@ -26,14 +26,14 @@ std::string threadName(const std::string& label) {
 }  // namespace
 
 SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
-    std::promise<RunLoop*> ready;
+    std::promise<WorkResult<RunLoop*>> ready;
     auto loop = ready.get_future();
     // The thread owns the promise: it may still be inside set_value() when
     // this constructor returns.
     thread_ = std::thread(
         [this, name = threadName(label_), ready = std::move(ready)]() mutable { work(std::move(name), ready); });
     try {
-        loop_ = loop.get();
+        loop_ = loop.get().get();
     } catch (...) {
         thread_.join();
         throw;
@@ -46,16 +46,13 @@ SerialQueue::~SerialQueue() {
     thread_.join();
 }
 
-void SerialQueue::work(std::string name, std::promise<RunLoop*>& ready) {
+void SerialQueue::work(std::string name, std::promise<WorkResult<RunLoop*>>& ready) {
     ::pthread_setname_np(::pthread_self(), name.c_str());
     std::optional<RunLoop> loop;
-    try {
-        loop.emplace();
-    } catch (...) {
-        ready.set_exception(std::current_exception());
-        return;
-    }
-    ready.set_value(&*loop);
+    auto made = WorkResult<RunLoop*>::of([&loop] { return &loop.emplace(); });
+    const bool running = made.hasValue();
+    ready.set_value(std::move(made));
+    if (!running) return;
     // A function that throws must not end the process; what else was due
     // stays queued and the loop goes on.
     for (;;) {

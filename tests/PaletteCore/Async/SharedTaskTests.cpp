@@ -132,7 +132,7 @@ TEST_F(SharedTaskTest, SourceTakesTheFirstCompletionOnly) {
     awaitTwice(source.task());
     EXPECT_TRUE(source.setValue(4));
     EXPECT_FALSE(source.setValue(5));
-    EXPECT_FALSE(source.setException(std::make_exception_ptr(std::runtime_error("late"))));
+    EXPECT_FALSE(source.setError(ErrorValue::of(std::runtime_error("late"))));
     executor.runUntilIdle();
     EXPECT_EQ(first.value, 4);
     EXPECT_EQ(second.value, 4);

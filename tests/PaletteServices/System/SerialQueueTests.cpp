@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <exception>
 #include <future>
 #include <optional>
 #include <stdexcept>
@@ -72,15 +71,8 @@ TEST(SerialQueueTest, AFailingFunctionIsLoggedAndTheQueueGoesOn) {
 
 // A main-thread task that hands work to the queue and continues with the
 // answer back on the main loop.
-//
-// The work's exception is one object shared by both threads: the queue
-// thread lets go of it while leaving the work, after the awaiter was woken,
-// and the last to let go frees it. That count is kept inside the C++
-// runtime, out of ThreadSanitizer's sight, so the message is read only once
-// the queue has moved on to later work.
 Task<void> askQueue(SerialQueue& queue, RunLoop& loop, std::optional<int>& answer, bool& backOnLoop,
                     std::string& failure) {
-    std::exception_ptr error;
     try {
         answer = co_await runOn(queue, [&queue] {
             if (!queue.isCurrent()) throw std::logic_error("not on the queue");
@@ -88,14 +80,8 @@ Task<void> askQueue(SerialQueue& queue, RunLoop& loop, std::optional<int>& answe
         });
         backOnLoop = loop.isCurrent();
         co_await runOn(queue, [] { throw std::runtime_error("read failed"); });
-    } catch (...) {
-        error = std::current_exception();
-    }
-    co_await runOn(queue, [] {});
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const std::exception& thrown) {
-        failure = thrown.what();
+    } catch (const std::exception& error) {
+        failure = error.what();
     }
 }
 
