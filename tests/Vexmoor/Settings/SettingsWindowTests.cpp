@@ -82,6 +82,10 @@ struct WindowRig {
 
     SettingsModel& model() { return *controller.model(); }
     QListWidget& sidebar() { return *controller.rootView()->sidebar(); }
+
+    int quits = 0;  // the user's Quits the window let through
+    void quit() { controller.closeForQuit([this] { ++quits; }); }
+
     ~WindowRig() {
         if (controller.window()) controller.window()->close();
         settingsTurn();
@@ -235,16 +239,15 @@ TEST(SettingsWindowTest, TheCloseGuardRunsThroughTheMacrosDialog) {
 // its frame, and the quit goes on at once; so it does with no window.
 TEST(SettingsWindowTest, AUserQuitWithNothingUnsavedQuitsAtOnce) {
     WindowRig rig;
-    int quits = 0;
-    rig.controller.closeForQuit([&quits] { ++quits; });
-    EXPECT_EQ(quits, 1) << "no window, nothing to ask";
+    rig.quit();
+    EXPECT_EQ(rig.quits, 1) << "no window, nothing to ask";
 
     rig.controller.show("macros");
     settingsTurn();
     rig.model().macrosTab().requestSwitch(MacrosTabModel::PendingSwitch::newMacro());
     rig.controller.window()->setGeometry(30, 40, 880, 610);
-    rig.controller.closeForQuit([&quits] { ++quits; });
-    EXPECT_EQ(quits, 2);
+    rig.quit();
+    EXPECT_EQ(rig.quits, 2);
     EXPECT_EQ(rig.controller.window(), nullptr);
     EXPECT_EQ(WindowFrame::read(rig.frames, SettingsWindowController::frameName), (WindowFrame{30, 40, 880, 610}));
     settingsTurn();
@@ -292,13 +295,12 @@ TEST(SettingsWindowTest, AUserQuitOverUnsavedWorkGoesAsTheAnswerSays) {
         }
         settingsTurn();
 
-        int quits = 0;
-        rig.controller.closeForQuit([&quits] { ++quits; });
+        rig.quit();
         settingsTurn();
-        rig.controller.closeForQuit([&quits] { ++quits; });
+        rig.quit();
         settingsTurn();
         ASSERT_NE(rig.controller.window(), nullptr);
-        EXPECT_EQ(quits, 0);
+        EXPECT_EQ(rig.quits, 0);
         EXPECT_EQ(rig.model().selectedTab(), SettingsTab::macros);
         const auto dialogs = rig.controller.window()->findChildren<QMessageBox*>();
         ASSERT_EQ(dialogs.size(), 1) << "one question, however many Quits";
@@ -311,7 +313,7 @@ TEST(SettingsWindowTest, AUserQuitOverUnsavedWorkGoesAsTheAnswerSays) {
             if (dialogs.front()->buttonRole(button) == c.answer) button->click();
         settingsTurn();
 
-        EXPECT_EQ(quits, c.quits ? 1 : 0);
+        EXPECT_EQ(rig.quits, c.quits ? 1 : 0);
         ASSERT_EQ(rig.preview->macros().size(), 1u);
         EXPECT_EQ(rig.preview->macros().front().steps.size(), c.storedSteps);
         if (c.quits) {
@@ -337,7 +339,7 @@ TEST(SettingsWindowTest, AUserQuitOverUnsavedWorkGoesAsTheAnswerSays) {
         rig.model().macrosTab().resolvePendingSwitch(false);
         settingsTurn();
         EXPECT_EQ(rig.controller.window(), nullptr);
-        EXPECT_EQ(quits, 0);
+        EXPECT_EQ(rig.quits, 0);
     }
 }
 
@@ -448,13 +450,12 @@ TEST(SettingsWindowTest, AUserQuitHeldByAnEditorSheetGoesAsTheSheetsAnswerSays) 
             rig.model().setSelectedTab(SettingsTab::general);  // the sheet goes with its tab
             settingsTurn();
 
-            int quits = 0;
-            rig.controller.closeForQuit([&quits] { ++quits; });
+            rig.quit();
             settingsTurn();
-            rig.controller.closeForQuit([&quits] { ++quits; });
+            rig.quit();
             settingsTurn();
             ASSERT_NE(rig.controller.window(), nullptr);
-            EXPECT_EQ(quits, 0);
+            EXPECT_EQ(rig.quits, 0);
             EXPECT_EQ(rig.model().selectedTab(), sheet.tab);
             ASSERT_NE(sheet.sheet(rig), nullptr);
             EXPECT_TRUE(sheet.sheet(rig)->isVisible());
@@ -470,7 +471,7 @@ TEST(SettingsWindowTest, AUserQuitHeldByAnEditorSheetGoesAsTheSheetsAnswerSays) 
             settingsTurn();
 
             if (c.macroWorkToo) {
-                EXPECT_EQ(quits, 0);
+                EXPECT_EQ(rig.quits, 0);
                 ASSERT_NE(rig.controller.window(), nullptr);
                 EXPECT_TRUE(sheet.stored(rig));
                 EXPECT_EQ(rig.model().selectedTab(), SettingsTab::macros);
@@ -482,7 +483,7 @@ TEST(SettingsWindowTest, AUserQuitHeldByAnEditorSheetGoesAsTheSheetsAnswerSays) 
                 EXPECT_EQ(rig.preview->macros().front().steps.size(), 2u);
             }
 
-            EXPECT_EQ(quits, c.quits ? 1 : 0);
+            EXPECT_EQ(rig.quits, c.quits ? 1 : 0);
             EXPECT_EQ(sheet.stored(rig), c.quits);
             if (c.quits) {
                 EXPECT_EQ(rig.controller.window(), nullptr);
@@ -509,12 +510,12 @@ TEST(SettingsWindowTest, AUserQuitHeldByAnEditorSheetGoesAsTheSheetsAnswerSays) 
             sheet.button(rig, true).click();
             settingsTurn();
             EXPECT_TRUE(sheet.stored(rig));
-            EXPECT_EQ(quits, 0);
+            EXPECT_EQ(rig.quits, 0);
             ASSERT_NE(rig.controller.window(), nullptr);
             EXPECT_TRUE(rig.controller.window()->close()) << "a close closes only the window";
             settingsTurn();
             EXPECT_EQ(rig.controller.window(), nullptr);
-            EXPECT_EQ(quits, 0);
+            EXPECT_EQ(rig.quits, 0);
         }
     }
 }
@@ -537,10 +538,9 @@ TEST(SettingsWindowTest, AUserQuitKeepsAnEditedChainInItsSheet) {
     rig.controller.window()->showMinimized();  // a tray Quit may find it out of sight
     settingsTurn();
 
-    int quits = 0;
-    rig.controller.closeForQuit([&quits] { ++quits; });
+    rig.quit();
     settingsTurn();
-    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(rig.quits, 0);
     ASSERT_NE(rig.controller.window(), nullptr);
     EXPECT_FALSE(rig.controller.window()->isMinimized()) << "the window holding the quit comes forward";
     EXPECT_EQ(rig.model().selectedTab(), SettingsTab::plugins);
@@ -554,9 +554,9 @@ TEST(SettingsWindowTest, AUserQuitKeepsAnEditedChainInItsSheet) {
 
     plugins.cancelEditor();
     settingsTurn();
-    EXPECT_EQ(quits, 0);
-    rig.controller.closeForQuit([&quits] { ++quits; });
-    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(rig.quits, 0);
+    rig.quit();
+    EXPECT_EQ(rig.quits, 1);
     EXPECT_EQ(rig.controller.window(), nullptr);
     settingsTurn();
 }
