@@ -92,19 +92,6 @@ std::vector<std::int32_t> groupsOf(const std::vector<SearchItem>& items, std::in
     return group;
 }
 
-// The identity of the file `opened` is, when it was admitted.
-SearchSnapshot::Source identified(const fs::path& path, const fileio::OpenedFile& opened) {
-    SearchSnapshot::Source source{.name = path.filename().string()};
-    struct stat info {};
-    if (!opened.fd || ::fstat(opened.fd.get(), &info) != 0) return source;
-    source.exists = true;
-    source.device = static_cast<std::uint64_t>(info.st_dev);
-    source.inode = static_cast<std::uint64_t>(info.st_ino);
-    source.size = static_cast<std::uint64_t>(info.st_size);
-    source.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    return source;
-}
-
 // A document refused unread counts as absent, as the documents read it.
 SearchSnapshot::Source documentSource(const fs::path& path) {
     return SearchSnapshot::Source::at(path, SchemaJSON::maxFileBytes);
@@ -113,19 +100,19 @@ SearchSnapshot::Source documentSource(const fs::path& path) {
 }  // namespace
 
 SearchSnapshot::Source SearchSnapshot::Source::at(const fs::path& path, std::size_t limit) {
-    return identified(path, fileio::openBounded(path, limit));
+    const fileio::OpenedFile opened = fileio::openBounded(path, limit);
+    struct stat status {};
+    if (!opened.fd || ::fstat(opened.fd.get(), &status) != 0) return {.name = path.filename().string()};
+    return of(path.filename().string(), status);
 }
 
-SearchSnapshot::Source SearchSnapshot::Source::written(const fs::path& path, std::string_view bytes) {
-    const fileio::OpenedFile opened = fileio::openBounded(path, bytes.size());
-    const Source source = identified(path, opened);
-    if (!source.exists) return source;
-    fileio::PieceReader reader(opened.fd.get(), bytes.size());
-    std::size_t compared = 0;
-    for (std::string_view piece; !(piece = reader.next()).empty(); compared += piece.size())
-        if (bytes.substr(compared, piece.size()) != piece) return {.name = source.name};
-    if (reader.errorNumber() != 0 || compared != bytes.size()) return {.name = source.name};
-    return source;
+SearchSnapshot::Source SearchSnapshot::Source::of(std::string name, const struct stat& status) {
+    return {.name = std::move(name),
+            .exists = true,
+            .device = static_cast<std::uint64_t>(status.st_dev),
+            .inode = static_cast<std::uint64_t>(status.st_ino),
+            .size = static_cast<std::uint64_t>(status.st_size),
+            .modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
 }
 
 SearchSnapshot::Origin SearchSnapshot::Origin::current(const AppPaths& paths, Source catalogCache,

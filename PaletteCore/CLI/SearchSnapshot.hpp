@@ -10,6 +10,8 @@
 #include "PaletteCore/Search/SearchScope.hpp"
 #include "PaletteCore/Shortcuts/KeyStroke.hpp"
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -62,10 +64,9 @@ public:
         // examined but not read: anything but a regular file of at most
         // `limit` bytes counts as missing.
         static Source at(const std::filesystem::path& path, std::size_t limit);
-        // The file at `path` as `bytes` were just written there: missing
-        // unless it still holds them, compared a piece at a time after its
-        // identity was taken, so that the identity names those bytes.
-        static Source written(const std::filesystem::path& path, std::string_view bytes);
+        // The regular file of this `status`, named `name`: one just written,
+        // as its writer saw it.
+        static Source of(std::string name, const struct stat& status);
 
         friend bool operator==(const Source&, const Source&) = default;
     };

@@ -16,8 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Writes `data` to a fresh temporary sibling of `url`, flushed and closed.
-fs::path stage(std::string_view data, const fs::path& url, std::uint16_t permissions) {
+// Writes `data` to a fresh temporary sibling of `url`, flushed and closed;
+// its status in `status` when asked.
+fs::path stage(std::string_view data, const fs::path& url, std::uint16_t permissions,
+               struct stat* status = nullptr) {
     const fs::path folder = fileio::folderOf(url);
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0 && errno == ENOENT) fileio::createFolders(folder);
@@ -37,6 +39,7 @@ fs::path stage(std::string_view data, const fs::path& url, std::uint16_t permiss
         fail("write", e.as<PersistenceError::IO>()->errorNumber);
     }
     if (::fsync(fd.get()) != 0) fail("fsync", errno);
+    if (status && ::fstat(fd.get(), status) != 0) fail("fstat", errno);
     if (fd.close() != 0) fail("close", errno);
     return temporary;
 }
@@ -58,13 +61,15 @@ void rollBack(const std::vector<Committed>& committed) {
 
 }  // namespace
 
-void AtomicFile::write(std::string_view data, const fs::path& url, std::uint16_t permissions) {
-    const fs::path temporary = stage(data, url, permissions);
+struct stat AtomicFile::write(std::string_view data, const fs::path& url, std::uint16_t permissions) {
+    struct stat status {};
+    const fs::path temporary = stage(data, url, permissions, &status);
     if (::rename(temporary.c_str(), url.c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
         throw PersistenceError::io("rename", url.string(), error);
     }
+    return status;
 }
 
 void AtomicFile::write(const std::vector<Item>& items, std::uint16_t permissions) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -21,8 +23,10 @@ public:
 
     // Replaces `url` with `data`. On failure the old file is untouched and no
     // temporary file is left. The new file gets a new inode and `permissions`
-    // (through the creation mask).
-    static void write(std::string_view data, const std::filesystem::path& url, std::uint16_t permissions);
+    // (through the creation mask). Its status, taken before it was put in
+    // place, names these bytes even when another writer's file is renamed
+    // over `url` right after.
+    static struct stat write(std::string_view data, const std::filesystem::path& url, std::uint16_t permissions);
 
     // Replaces every destination or none: each old file is kept as a hard
     // link ".<name>.<UUID>.bak" until all renames succeeded, and put back if

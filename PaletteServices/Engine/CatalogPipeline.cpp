@@ -247,20 +247,18 @@ CatalogBuild failedBuild(const std::optional<Catalog>& fallback, std::string mes
 }
 
 // What offline `find` reads instead of indexing the cache just written,
-// made from the cache's own bytes as the tool would decode them. One that
-// is not written leaves the tool slower, never wrong.
-void writeSearchSnapshot(const AppPaths& paths, const fs::path& cacheURL, std::string_view cache, Date now) {
+// made from the cache's own bytes as the tool would decode them and named
+// by the file `written` as it was put in place: another writer's cache
+// renamed over it since is another file. One that is not written leaves the
+// tool slower, never wrong.
+void writeSearchSnapshot(const AppPaths& paths, SearchSnapshot::Source written, std::string_view cache, Date now) {
     const auto file = paths.searchSnapshot();
     if (!file) return;
     // The staged copies of writers ended mid-write, the tool's too.
     logStagedSweep(StagedFileSweep::inCacheFolder(paths, now), logger());
     try {
-        // Another writer's cache renamed over this one meanwhile must not
-        // be named for these bytes.
-        SearchSnapshot::Source source = SearchSnapshot::Source::written(cacheURL, cache);
-        if (!source.exists) return;
         const auto menuMap = menuMapOffer();
-        const auto origin = SearchSnapshot::Origin::current(paths, std::move(source), menuMap);
+        const auto origin = SearchSnapshot::Origin::current(paths, std::move(written), menuMap);
         const Catalog catalog = CatalogCache::decode(cache).catalog;
         const Ranker ranker = OfflineSearch::ranker(catalog, OfflineSearch::Documents::load(paths), now, menuMap);
         SearchSnapshot::write(*file, paths, origin, ranker, catalog);
@@ -333,8 +331,8 @@ CatalogBuild parse(const CatalogTarget& target, const CubasePreferenceFiles& fil
         sources.push_back({.path = path, .inode = identity.inode, .mtime = identity.mtime, .size = identity.size});
     try {
         const std::string cache = CatalogCache::make(catalog, std::move(sources)).encoded();
-        AtomicFile::write(cache, cacheURL, 0600);
-        writeSearchSnapshot(paths, cacheURL, cache, now);
+        const struct stat written = AtomicFile::write(cache, cacheURL, 0600);
+        writeSearchSnapshot(paths, SearchSnapshot::Source::of(cacheURL.filename().string(), written), cache, now);
     } catch (const std::exception& e) {
         logger().error("catalog cache not written: " + description(e));
         failures.push_back(ErrorText::describe(e));

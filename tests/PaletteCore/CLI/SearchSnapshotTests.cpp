@@ -9,6 +9,7 @@
 #include "PaletteCore/CLI/SearchSnapshotFile.hpp"
 #include "PaletteCore/Catalog/CatalogCache.hpp"
 #include "PaletteCore/Model/AppBuild.hpp"
+#include "PaletteCore/Persistence/AtomicFile.hpp"
 #include "PaletteCore/Shortcuts/ShortcutQuery.hpp"
 #include "PaletteCore/Support/Checksum.hpp"
 
@@ -377,8 +378,7 @@ TEST(SearchSnapshot, EveryBlockIsCheckedBeforeAQueryUsesIt) {
 
 // An input is known by its identity, taken from the file without reading
 // it: what is not a regular file within the bound is missing, and a FIFO
-// does not hold the caller. A file just written is named only while it
-// still holds what was written.
+// does not hold the caller.
 TEST(SearchSnapshot, ASourceIsTheIdentityOfARegularFileWithinItsBound) {
     test::TempDir dir;
     const std::string bytes(3 * 65536 + 7, 'x');
@@ -415,17 +415,14 @@ TEST(SearchSnapshot, ASourceIsTheIdentityOfARegularFileWithinItsBound) {
         EXPECT_EQ(source, expected);
     }
 
+    // What the writer saw of the file it put in place names that file, and
+    // no longer the path once another writer's file is renamed over it.
     const fs::path written = dir / "catalog-cache-cubase-14.json";
-    test::writeFile(written, bytes);
-    const SearchSnapshot::Source identity = SearchSnapshot::Source::at(written, bytes.size());
-    const SearchSnapshot::Source missing{.name = "catalog-cache-cubase-14.json"};
-    std::string other = bytes;
-    other[bytes.size() - 1] = 'y';
-    EXPECT_EQ(SearchSnapshot::Source::written(written, bytes), identity);
-    EXPECT_EQ(SearchSnapshot::Source::written(written, other), missing) << "another writer's bytes";
-    EXPECT_EQ(SearchSnapshot::Source::written(written, bytes.substr(1)), missing) << "longer";
-    EXPECT_EQ(SearchSnapshot::Source::written(written, bytes + "x"), missing) << "shorter";
-    EXPECT_EQ(SearchSnapshot::Source::written(dir / "nothing", bytes), (SearchSnapshot::Source{.name = "nothing"}));
+    const struct stat status = AtomicFile::write(bytes, written, 0600);
+    const SearchSnapshot::Source ours = SearchSnapshot::Source::of(written.filename().string(), status);
+    EXPECT_EQ(ours, SearchSnapshot::Source::at(written, bytes.size()));
+    AtomicFile::write(bytes, written, 0600);
+    EXPECT_NE(ours, SearchSnapshot::Source::at(written, bytes.size())) << "another writer's file, same bytes";
 }
 
 // A file whose header and block sums hold but whose sections do not, as
