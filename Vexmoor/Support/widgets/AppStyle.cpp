@@ -20,6 +20,11 @@ namespace {
 // few pixels, which reads cramped beside buttons kept at their minimum width.
 constexpr int pushButtonPadding = 12;
 
+// The appearance a palette shows, from its window colour.
+Appearance shownBy(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128 ? Appearance::dark : Appearance::light;
+}
+
 class AppProxyStyle final : public QProxyStyle {
 public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -63,7 +68,7 @@ public:
     }
 
 private:
-    static bool isDark(const QStyleOption& option) { return option.palette.color(QPalette::Window).lightness() < 128; }
+    static bool isDark(const QStyleOption& option) { return shownBy(option.palette) == Appearance::dark; }
 
     // The square of a check box or radio button, centred in the option's
     // height, with the painter saved and set up for it: antialiased, faded
@@ -153,7 +158,7 @@ private:
 }  // namespace
 
 Appearance AppStyle::appearance(const QWidget& widget) {
-    return widget.palette().color(QPalette::Window).lightness() < 128 ? Appearance::dark : Appearance::light;
+    return shownBy(widget.palette());
 }
 
 namespace {
@@ -179,9 +184,9 @@ void AppStyle::choose(QWidget& window, std::optional<Appearance> appearance) {
 
 void AppStyle::readDisabledText(QWidget& widget) {
     QPalette palette = QApplication::palette(&widget);
-    const Appearance shown = palette.color(QPalette::Window).lightness() < 128 ? Appearance::dark : Appearance::light;
+    const QColor text = color(AppColor::secondaryLabel, shownBy(palette));
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, color(AppColor::secondaryLabel, shown));
+        palette.setColor(QPalette::Disabled, role, text);
     if (palette != widget.palette()) widget.setPalette(palette);
 }
 
