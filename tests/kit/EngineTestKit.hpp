@@ -56,6 +56,8 @@
 //   by those FakeEngineServices makes ("monitor.start", "transport.open").
 // - HeldWorker: the engine's background worker on the main thread; it can
 //   hold jobs and run them in any order.
+// - BusyUsageFiles: the usage store's queue held by a file call until the
+//   test releases it.
 // - ObserverTrackingEngine (included on its own): an engine seen through
 //   its interface, forwarding everything and keeping the observers added
 //   through it until they are removed.
@@ -69,6 +71,7 @@
 // - HeadlessHost: the app without windows on a run loop of its own (engine,
 //   router, control server, bridge) on real time, for the built tool.
 
+#include "kit/BusyUsageFiles.hpp"
 #include "kit/EngineHome.hpp"
 #include "kit/EventLog.hpp"
 #include "kit/FailingWriter.hpp"

@@ -11,6 +11,11 @@
 
 namespace vexmoor::test {
 
+// An error of a type none of ours knows, as a library would throw.
+struct ForeignError : std::exception {
+    const char* what() const noexcept override { return "a library's own error"; }
+};
+
 // Whether `copy`, caught where an error was handed over, is `original` as a
 // catcher sees it: its exact type, its text and its payload.
 template <class E>

@@ -35,6 +35,12 @@ ShortTempDir::~ShortTempDir() {
     fs::remove_all(path_, ignored);
 }
 
+std::size_t openDescriptorCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
 fs::path pathOfLength(const fs::path& base, const std::string& name, std::size_t bytes) {
     constexpr std::size_t longestFolder = 200;
     fs::path folder = base;

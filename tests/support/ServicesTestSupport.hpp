@@ -35,6 +35,9 @@ private:
     std::filesystem::path path_;
 };
 
+// Open descriptors of this process.
+std::size_t openDescriptorCount();
+
 // The path `base`/…/`name` of exactly `bytes` bytes, through folders named
 // "p…" of at most 200 bytes each (none is made). Throws when `base` and
 // `name` alone take more.

@@ -24,10 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path socketFolder(const std::string& socketPath) {
-    const auto folder = fs::path(socketPath).parent_path();
-    return folder.empty() ? fs::path(".") : folder;
-}
+fs::path socketFolder(const std::string& socketPath) { return UnixSocketPlace::folderOf(socketPath); }
 
 // Creates the folder and its missing parents, each 0700.
 void createFolder(const fs::path& folder) {

@@ -52,13 +52,15 @@ UnixSocketPlace::UnixSocketPlace(FileDescriptor folder, std::string path, std::s
     address_ = UnixSocket::address(std::string(throughFolderPrefix) + std::to_string(folder_.get()) + "/" + name_);
 }
 
-UnixSocketPlace UnixSocketPlace::open(std::string_view path) {
+std::string UnixSocketPlace::folderOf(std::string_view path) {
     const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string_view::npos ? "."
-                               : slash == 0                    ? "/"
-                                                               : std::string(path.substr(0, slash));
+    if (slash == std::string_view::npos) return ".";
+    return slash == 0 ? "/" : std::string(path.substr(0, slash));
+}
+
+UnixSocketPlace UnixSocketPlace::open(std::string_view path) {
     check(path);
-    FileDescriptor descriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor descriptor(::open(folderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!descriptor) throw CLISocketError::posix("open", errno);
     return in(std::move(descriptor), path);
 }
@@ -116,6 +118,12 @@ void UnixSocket::connect(const FileDescriptor& socket, const UnixSocketAddress& 
 }
 
 void UnixSocket::connect(const FileDescriptor& socket, std::string_view path, std::chrono::milliseconds timeout) {
+    // Most paths fit: no folder to open for them.
+    UnixSocketPlace::check(path);
+    if (path.size() <= maxPathBytes) {
+        connect(socket, address(path), timeout);
+        return;
+    }
     std::optional<UnixSocketPlace> place;
     try {
         place.emplace(UnixSocketPlace::open(path));

@@ -102,10 +102,6 @@ TEST(ErrorValueTest, RaisesACopyOfItsOwnWithTheTypeAndPayload) {
     }
 }
 
-struct ForeignError : std::exception {
-    const char* what() const noexcept override { return "a library's own error"; }
-};
-
 TEST(ErrorValueTest, AnErrorOfAnotherTypeKeepsWhatItSays) {
     struct Generic {
         std::string name;
@@ -114,7 +110,7 @@ TEST(ErrorValueTest, AnErrorOfAnotherTypeKeepsWhatItSays) {
         std::string text;
     };
     const std::vector<Generic> cases = {
-        {"an unknown std::exception", [] { throw ForeignError(); }, typeid(std::runtime_error),
+        {"an unknown std::exception", [] { throw test::ForeignError(); }, typeid(std::runtime_error),
          "a library's own error"},
         {"no std::exception at all", [] { throw 42; }, typeid(std::runtime_error),
          "an exception that is no std::exception"},

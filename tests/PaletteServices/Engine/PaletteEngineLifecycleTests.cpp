@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
 #include <thread>
 
 namespace vexmoor {
@@ -165,15 +164,7 @@ TEST(PaletteEngineLifecycleTest, AQuitWaitsForBusyUsageFilesUntilItsDeadlineOnly
             },
     });
 
-    std::promise<void> entered;
-    std::promise<void> release;
-    std::thread holder([&] {
-        engine.usageStore().replacingFiles([&] {
-            entered.set_value();
-            release.get_future().wait();
-        });
-    });
-    entered.get_future().wait();
+    test::BusyUsageFiles busy(engine.usageStore());
     engine.scheduleSnapshotSave();
 
     // The clock moves as the machine's would, once the quit has begun, to
@@ -199,8 +190,7 @@ TEST(PaletteEngineLifecycleTest, AQuitWaitsForBusyUsageFilesUntilItsDeadlineOnly
 
     engine.quit();
     EXPECT_EQ(quittings, 1);
-    release.set_value();
-    holder.join();
+    busy.release();
     engine.usageStore().flush();
     EXPECT_TRUE(fs::exists(snapshot)) << "written once the files were free";
 }

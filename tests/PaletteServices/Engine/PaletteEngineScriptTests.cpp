@@ -11,9 +11,6 @@
 
 #include <sys/stat.h>
 
-#include <future>
-#include <thread>
-
 namespace vexmoor {
 namespace {
 
@@ -149,15 +146,7 @@ TEST(PaletteEngineScriptTest, AWriterWaitingForLearningChecksTheCatalogAgain) {
     const auto writes = rig.writesOfScript();
 
     // The usage store's queue is held, so the learning load stays pending.
-    std::promise<void> entered;
-    std::promise<void> gate;
-    std::thread blocker([&] {
-        engine.usageStore().replacingFiles([&] {
-            entered.set_value();
-            gate.get_future().wait();
-        });
-    });
-    entered.get_future().wait();
+    test::BusyUsageFiles busy(engine.usageStore());
     engine.loadLearning();
 
     std::optional<std::string> failure;
@@ -179,8 +168,7 @@ TEST(PaletteEngineScriptTest, AWriterWaitingForLearningChecksTheCatalogAgain) {
     rig.complete(engine.reloadCatalog(true));
     ASSERT_TRUE(engine.catalog().commands.empty());
 
-    gate.set_value();
-    blocker.join();
+    busy.release();
     rig.settle();
     EXPECT_EQ(failure, "noCatalog");
     EXPECT_EQ(rig.writesOfScript(), writes);

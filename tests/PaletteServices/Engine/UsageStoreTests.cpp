@@ -5,6 +5,7 @@
 #include "PaletteCore/Persistence/JSONLinesLog.hpp"
 #include "PaletteCore/Persistence/PersistenceError.hpp"
 #include "PaletteServices/Engine/UsageStore.hpp"
+#include "kit/BusyUsageFiles.hpp"
 #include "kit/LogLines.hpp"
 #include "support/ServicesTestSupport.hpp"
 #include "support/TestSupport.hpp"
@@ -14,7 +15,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -296,15 +296,7 @@ TEST_F(UsageStoreTest, AnOddLogIsLeftAloneAndLearningGoesOn) {
 // well as the machine's; the queue's work still runs once the call returns.
 TEST_F(UsageStoreTest, AWaitForTheFilesGivesUpAtItsDeadline) {
     UsageStore store(paths);
-    std::promise<void> entered;
-    std::promise<void> release;
-    std::thread holder([&] {
-        store.replacingFiles([&] {
-            entered.set_value();
-            release.get_future().wait();
-        });
-    });
-    entered.get_future().wait();
+    test::BusyUsageFiles busy(store);
     // An hour of virtual time: a wait measured on the machine's clock
     // instead would outlast the test's time-out.
     ManualClock clock;
@@ -320,8 +312,7 @@ TEST_F(UsageStoreTest, AWaitForTheFilesGivesUpAtItsDeadline) {
     const SystemClock machine;
     EXPECT_FALSE(store.flush(machine.monotonicNow() + std::chrono::milliseconds(50), machine));
     store.append({event(1)});
-    release.set_value();
-    holder.join();
+    busy.release();
     EXPECT_TRUE(store.flush(machine.monotonicNow() + std::chrono::minutes(1), machine));
     EXPECT_EQ(store.loadNow(), LearningModel(std::vector<UsageEvent>{event(1)}));
 }

@@ -105,12 +105,6 @@ CLIRequest request(std::int64_t id, std::string cmd, JSONValue::Object args) {
     return {.id = id, .cmd = std::move(cmd), .args = std::move(args)};
 }
 
-std::size_t openDescriptorCount() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-    return count;
-}
-
 RawClient::RawClient(RunLoop& loop, const std::filesystem::path& socketPath)
     : loop_(loop), fd_(UnixSocket::makeStreamSocket()) {
     UnixSocket::connect(fd_, socketPath.string(), 1s);

@@ -66,9 +66,6 @@ CLIRequestHandler makeTestRouter(std::shared_ptr<RouterState> state);
 
 CLIRequest request(std::int64_t id, std::string cmd, JSONValue::Object args = {});
 
-// Open descriptors of this process.
-std::size_t openDescriptorCount();
-
 // A non-blocking client on the test's own thread, which turns the loop of
 // the server while it waits. Bytes as they come, no protocol of its own.
 class RawClient {

@@ -130,10 +130,6 @@ TEST(ErrorHandOverTest, ATypedErrorReachesTheAwaiterWithItsTypeAndPayload) {
         }
 }
 
-struct ForeignError : std::exception {
-    const char* what() const noexcept override { return "a library's own error"; }
-};
-
 void expectGeneric(const std::exception& caught, const std::string& text) {
     EXPECT_EQ(typeid(caught).name(), std::string(typeid(std::runtime_error).name()));
     EXPECT_EQ(caught.what(), text);
@@ -141,7 +137,7 @@ void expectGeneric(const std::exception& caught, const std::string& text) {
 
 TEST(ErrorHandOverTest, AnUnknownErrorReachesTheAwaiterAsAGenericErrorWithItsText) {
     const std::vector<Failure> failures = {
-        {"unknown std::exception", [] { throw ForeignError(); },
+        {"unknown std::exception", [] { throw test::ForeignError(); },
          [](const std::exception& caught) { expectGeneric(caught, "a library's own error"); }},
         {"no std::exception at all", [] { throw 42; },
          [](const std::exception& caught) { expectGeneric(caught, "an exception that is no std::exception"); }},

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,10 +92,6 @@ FileDescriptor listenOn(const fs::path& path, int backlog = 8) {
     return socket;
 }
 
-std::size_t openDescriptorCount() {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
-}
-
 // A socket path of exactly `bytes` bytes in `dir`, its folders made.
 fs::path pathOfLength(const test::ShortTempDir& dir, std::size_t bytes) {
     const auto path = test::pathOfLength(dir.path(), "s.sock", bytes);
@@ -125,7 +120,7 @@ TEST(UnixSocketTest, LongerPathsAreBoundAndReachedThroughTheirFolder) {
         test::ShortTempDir dir;
         const auto path = pathOfLength(dir, bytes);
         ASSERT_EQ(path.string().size(), bytes);
-        const auto descriptors = openDescriptorCount();
+        const auto descriptors = test::openDescriptorCount();
 
         auto listener = UnixSocket::makeStreamSocket();
         {
@@ -151,7 +146,7 @@ TEST(UnixSocketTest, LongerPathsAreBoundAndReachedThroughTheirFolder) {
         client.reset();
         accepted.reset();
         listener.reset();
-        EXPECT_EQ(openDescriptorCount(), descriptors) << "no folder stays open";
+        EXPECT_EQ(test::openDescriptorCount(), descriptors) << "no folder stays open";
     }
 }
 

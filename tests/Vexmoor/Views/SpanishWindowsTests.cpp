@@ -474,7 +474,7 @@ std::vector<std::string> spanishChooserRow(QFileDialog& chooser, const std::stri
                 for (int c = 0; c < files.columnCount(root); ++c)
                     row.push_back(files.index(r, c, root).data().toString().toStdString());
             }
-            return row.size() >= 4 && !row[1].empty() && !row[3].empty();
+            return row.size() >= 4 && !row[1].empty() && !row[2].empty() && !row[3].empty();
         },
         60000);
     if (!listed) throw std::runtime_error("the chooser never listed " + file + " with its details");
@@ -484,20 +484,28 @@ std::vector<std::string> spanishChooserRow(QFileDialog& chooser, const std::stri
 // The chooser's columns too narrow for their title or for `file`'s text in
 // them, which Qt then cuts to a few letters and an ellipsis.
 std::vector<std::string> cutChooserColumns(QFileDialog& chooser, const std::string& file) {
-    const std::vector<std::string> row = spanishChooserRow(chooser, file);
     std::vector<std::string> cut;
-    for (auto* list : chooser.findChildren<QTreeView*>()) {
-        if (!list->isVisible()) continue;
-        QHeaderView& header = *list->header();
-        const QFontMetrics metrics(list->font());
-        for (int c = 0; c < header.count() && c < static_cast<int>(row.size()); ++c) {
-            const QString title = header.model()->headerData(c, Qt::Horizontal).toString();
-            const int needed =
-                std::max(metrics.horizontalAdvance(title), metrics.horizontalAdvance(QString::fromStdString(row[c])));
-            if (header.sectionSize(c) < needed) cut.push_back(title.toStdString());
-        }
-    }
-    return cut;
+    // The header fits its columns to what was listed on a later turn of the
+    // loop, which a busy machine delays; the limit only ends a hung wait.
+    const bool fits = QTest::qWaitFor(
+        [&] {
+            const std::vector<std::string> row = spanishChooserRow(chooser, file);
+            cut.clear();
+            for (auto* list : chooser.findChildren<QTreeView*>()) {
+                if (!list->isVisible()) continue;
+                QHeaderView& header = *list->header();
+                const QFontMetrics metrics(list->font());
+                for (int c = 0; c < header.count() && c < static_cast<int>(row.size()); ++c) {
+                    const QString title = header.model()->headerData(c, Qt::Horizontal).toString();
+                    const int needed = std::max(metrics.horizontalAdvance(title),
+                                                metrics.horizontalAdvance(QString::fromStdString(row[c])));
+                    if (header.sectionSize(c) < needed) cut.push_back(title.toStdString());
+                }
+            }
+            return cut.empty();
+        },
+        60000);
+    return fits ? std::vector<std::string>{} : cut;
 }
 
 // An empty folder at the same path on every machine, for the file chooser
