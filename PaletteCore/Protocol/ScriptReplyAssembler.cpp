@@ -8,31 +8,6 @@
 #include <algorithm>
 
 namespace vexmoor {
-namespace {
-
-// UTF-16 to UTF-8; every unpaired surrogate becomes U+FFFD.
-std::string utf8FromUnits(const std::vector<char16_t>& units) {
-    std::string text;
-    text.reserve(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const char16_t unit = units[i];
-        if (unit < 0x80) {
-            text += static_cast<char>(unit);
-        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-                   units[i + 1] <= 0xDFFF) {
-            unicode::appendScalar(text,
-                                  0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00));
-            ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            unicode::appendScalar(text, 0xFFFD);
-        } else {
-            unicode::appendScalar(text, unit);
-        }
-    }
-    return text;
-}
-
-}  // namespace
 
 std::string ScriptReplyAssembler::Discard::description() const {
     switch (kind()) {
@@ -78,7 +53,7 @@ ScriptReplyAssembler::Outcome ScriptReplyAssembler::consume(std::span<const std:
     }
     if (!isLast) return Outcome::incomplete();
 
-    const std::string text = utf8FromUnits(units_);
+    const std::string text = unicode::fromUTF16(std::u16string_view(units_.data(), units_.size()));
     units_.clear();
     try {
         return Outcome::message(ScriptMessage::decode(text));

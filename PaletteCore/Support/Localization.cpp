@@ -137,14 +137,7 @@ std::string separatorOf(const std::string& locale) {
     const int32_t length = unum_getSymbol(format, UNUM_DECIMAL_SEPARATOR_SYMBOL, symbol, 8, &status);
     unum_close(format);
     if (U_FAILURE(status) || length <= 0 || length > 8) return ".";
-    std::string separator;
-    for (int32_t i = 0; i < length; ++i) {
-        char32_t scalar = symbol[i];
-        const bool pair = scalar >= 0xD800 && scalar < 0xDC00 && i + 1 < length;
-        if (pair) scalar = 0x10000 + ((scalar - 0xD800) << 10) + (symbol[++i] - 0xDC00);
-        unicode::appendScalar(separator, scalar);
-    }
-    return separator;
+    return unicode::fromUTF16(std::u16string_view(symbol, static_cast<std::size_t>(length)));
 }
 
 // Whether a number with a fraction is substituted anywhere in `format`.

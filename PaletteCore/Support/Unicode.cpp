@@ -37,20 +37,6 @@ std::u16string toUTF16(std::string_view text) {
     return out;
 }
 
-std::string toUTF8(const char16_t* text, std::size_t length) {
-    std::string out;
-    out.reserve(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        appendScalar(out, c);
-    }
-    return out;
-}
-
 const UNormalizer2* normalizer(bool compose) {
     UErrorCode err = U_ZERO_ERROR;
     const UNormalizer2* n = compose ? unorm2_getNFCInstance(&err) : unorm2_getNFDInstance(&err);
@@ -257,6 +243,22 @@ void appendScalar(std::string& out, char32_t c) {
     }
 }
 
+std::string fromUTF16(std::u16string_view units) {
+    std::string text;
+    text.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char32_t unit = units[i];
+        const bool high = unit >= 0xD800 && unit < 0xDC00;
+        if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+            appendScalar(text, 0x10000 + ((unit - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00));
+            ++i;
+        } else {
+            appendScalar(text, unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
+        }
+    }
+    return text;
+}
+
 std::size_t utf16Width(char32_t scalar) { return scalar >= 0x10000 ? 2 : 1; }
 
 std::size_t utf16Length(std::string_view text) {
@@ -277,7 +279,7 @@ std::size_t scalarCount(std::string_view text) {
 std::string nfc(std::string_view text) {
     if (isWellFormedNFC(text)) return std::string(text);
     std::u16string composed = normalized(toUTF16(text), true);
-    return toUTF8(composed.data(), composed.size());
+    return fromUTF16(composed);
 }
 
 namespace {
@@ -367,7 +369,7 @@ std::string caseFolded(std::string_view text) {
 std::string foldCaseAndDiacritics(std::string_view text) {
     if (isASCII(text)) return lowercased(text);
     std::u16string composed = normalized(withoutNonSpacingMarks(normalized(toUTF16(caseFolded(text)), false)), true);
-    return toUTF8(composed.data(), composed.size());
+    return fromUTF16(composed);
 }
 
 std::string foldWidth(std::string_view text) {
@@ -389,7 +391,8 @@ std::string foldWidth(std::string_view text) {
                                                                  static_cast<int32_t>(std::size(mapping)), &err)
                                        : -1;
             if (length > 0 && U_SUCCESS(err)) {
-                out += toUTF8(reinterpret_cast<const char16_t*>(mapping), static_cast<std::size_t>(length));
+                out += fromUTF16(
+                    std::u16string_view(reinterpret_cast<const char16_t*>(mapping), static_cast<std::size_t>(length)));
                 continue;
             }
         }
@@ -403,7 +406,7 @@ std::string foldCaseDiacriticsAndWidth(std::string_view text) {
     // Widths first, so a half-width voiced sound mark becomes the combining
     // mark it stands for and goes with the other marks.
     const std::u16string bare = withoutNonSpacingMarks(normalized(toUTF16(foldWidth(text)), false));
-    return nfc(caseFolded(toUTF8(bare.data(), bare.size())));
+    return nfc(caseFolded(fromUTF16(bare)));
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {

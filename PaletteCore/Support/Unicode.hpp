@@ -14,6 +14,8 @@ bool isASCII(std::string_view text);
 // Decodes the scalar at `pos` and advances past it.
 char32_t decodeScalar(std::string_view text, std::size_t& pos);
 void appendScalar(std::string& out, char32_t scalar);
+// UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string fromUTF16(std::u16string_view units);
 std::size_t utf16Width(char32_t scalar);
 std::size_t utf16Length(std::string_view text);
 std::size_t scalarCount(std::string_view text);

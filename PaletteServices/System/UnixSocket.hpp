@@ -3,9 +3,11 @@
 #include "PaletteCore/Support/FileDescriptor.hpp"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,8 +27,8 @@ struct UnixSocketAddress {
 // length of its path. A path the address holds is used as it is. A longer
 // one is reached through its folder, held open (O_PATH) while the place
 // lives, as "/proc/self/fd/N/<name>": Linux resolves that to the same
-// file, so only the file's name has to fit. The folder also serves the
-// *at() calls on the file (status, mode, unlink) at any length.
+// file, so only the file's name has to fit. The file's status, mode and
+// removal go through the folder too, at any length.
 class UnixSocketPlace {
 public:
     // Throws what no folder can mend, before anything is opened:
@@ -45,11 +47,17 @@ public:
     static std::string folderOf(std::string_view path);
 
     const UnixSocketAddress& address() const { return address_; }
-    int folder() const { return folder_.get(); }
     // The file's name in the folder.
     const std::string& name() const { return name_; }
     // Whether the address goes through the folder's descriptor.
     bool isThroughFolder() const { return address_.path() != path_; }
+
+    // What is at the file's place now, not following a link; none when
+    // nothing is there.
+    std::optional<struct stat> fileStatus() const;
+    // As unlink(2) and chmod(2) of the file: -1 with errno on failure.
+    int removeFile() const;
+    int setFileMode(mode_t mode) const;
 
 private:
     UnixSocketPlace(FileDescriptor folder, std::string path, std::string name);

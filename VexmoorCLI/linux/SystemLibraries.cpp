@@ -3,8 +3,9 @@
 // starts: the X display and keyboard (the hot keys of `status`, the
 // front-most Cubase of `generate`), ALSA (linked in with the MIDI code but
 // never called here), ICU (text beyond ASCII, the decimal separator of the
-// tool's language), expat (Cubase's XML files) and libuuid. A process that needs none of them, such as `--help` or
-// `find` over plain words, starts without mapping any.
+// tool's language), expat (Cubase's XML files) and libuuid. A process that
+// needs none of them, such as `--help` or `find` over plain words, starts
+// without mapping any.
 //
 // Each function keeps the prototype of its header, so the compiler checks
 // it against the real one, and forwards to the library's own function,

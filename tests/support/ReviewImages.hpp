@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -26,6 +27,17 @@ namespace vexmoor::test {
 // The window colour of each appearance, as the desktop gives it.
 inline QColor reviewWindowColor(Appearance appearance) {
     return appearance == Appearance::dark ? QColor(40, 40, 42) : QColor(246, 246, 246);
+}
+
+// WCAG's contrast ratio of two opaque colours, from their relative
+// luminance: 4.5 is what body text needs.
+inline double contrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& color) {
+        const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // Saves `image` as `name` in the screenshots folder; a file of a few bytes

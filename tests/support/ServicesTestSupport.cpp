@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+#include <system_error>
 
 namespace vexmoor::test {
 namespace {
@@ -59,13 +60,24 @@ fs::path pathOfLength(const fs::path& base, const std::string& name, std::size_t
     }
 }
 
+void leaveStaleSocket(const fs::path& path) {
+    const auto socket = UnixSocket::makeStreamSocket();
+    const auto place = UnixSocketPlace::open(path.string());
+    if (::bind(socket.get(), place.address().get(), place.address().length) < 0)
+        throw std::system_error(errno, std::generic_category(), "bind " + path.string());
+}
+
+void moveBehindLink(const fs::path& folder, const fs::path& elsewhere) {
+    fs::create_directories(elsewhere.parent_path());
+    fs::rename(folder, elsewhere);
+    fs::create_directory_symlink(elsewhere, folder);
+}
+
 TempHome::TempHome() : TempHome(0) {}
 
 TempHome::TempHome(std::size_t socketPathBytes)
-    : home_(socketPathBytes == 0
-                ? root_.path() / "home"
-                : pathOfLength(root_.path(), "home",
-                               socketPathBytes - std::string("/.local/share/VexmoorDev/palette.sock").size())) {
+    : home_(socketPathBytes == 0 ? root_.path() / "home"
+                                 : pathOfLength(root_.path(), "home", socketPathBytes - devSocketInHome.size())) {
     const std::pair<const char*, fs::path> folders[] = {
         {"HOME", home_},
         {"XDG_CONFIG_HOME", configHome()},

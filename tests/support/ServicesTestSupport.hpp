@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,9 @@ private:
     std::filesystem::path path_;
 };
 
+// Where the development build's control socket lies below a home.
+inline constexpr std::string_view devSocketInHome = "/.local/share/VexmoorDev/palette.sock";
+
 // Open descriptors of this process.
 std::size_t openDescriptorCount();
 
@@ -42,6 +46,15 @@ std::size_t openDescriptorCount();
 // "p…" of at most 200 bytes each (none is made). Throws when `base` and
 // `name` alone take more.
 std::filesystem::path pathOfLength(const std::filesystem::path& base, const std::string& name, std::size_t bytes);
+
+// A socket file at `path`, of any length, whose listener has gone: what a
+// crashed app leaves. Throws when it cannot be bound.
+void leaveStaleSocket(const std::filesystem::path& path);
+
+// Moves `folder` to `elsewhere` and leaves a symbolic link to it in its
+// place, as a data folder kept on another disk; `elsewhere`'s parents are
+// made.
+void moveBehindLink(const std::filesystem::path& folder, const std::filesystem::path& elsewhere);
 
 // A temporary home for one test, or for a whole test program when its main
 // makes one: HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and
@@ -52,7 +65,7 @@ class TempHome {
 public:
     TempHome();
     // A home so deep that the development build's control socket
-    // (.local/share/VexmoorDev/palette.sock) takes `socketPathBytes` bytes.
+    // (devSocketInHome) takes `socketPathBytes` bytes.
     explicit TempHome(std::size_t socketPathBytes);
     ~TempHome();
     TempHome(const TempHome&) = delete;

@@ -97,7 +97,7 @@ void CLIServer::start() {
     bindReplacingStaleSocket(socket, place);
 
     try {
-        if (::fchmodat(place.folder(), place.name().c_str(), 0600, 0) < 0) throw CLISocketError::posix("chmod", errno);
+        if (place.setFileMode(0600) < 0) throw CLISocketError::posix("chmod", errno);
         if (::listen(socket.get(), listenBacklog) < 0) throw CLISocketError::posix("listen", errno);
         const int flags = ::fcntl(socket.get(), F_GETFL);
         if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags | O_NONBLOCK) < 0)
@@ -110,7 +110,7 @@ void CLIServer::start() {
         acceptWatch_.remove();
         listener_.reset();
         boundFile_.reset();
-        ::unlinkat(place.folder(), place.name().c_str(), 0);
+        place.removeFile();
         throw;
     }
     place_ = std::move(place);
@@ -118,9 +118,9 @@ void CLIServer::start() {
 }
 
 std::optional<CLIServer::FileIdentity> CLIServer::socketFileIdentity(const UnixSocketPlace& place) {
-    struct stat status {};
-    if (::fstatat(place.folder(), place.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) < 0) return std::nullopt;
-    return FileIdentity{.device = status.st_dev, .inode = status.st_ino, .isSocket = S_ISSOCK(status.st_mode)};
+    const auto status = place.fileStatus();
+    if (!status) return std::nullopt;
+    return FileIdentity{.device = status->st_dev, .inode = status->st_ino, .isSocket = S_ISSOCK(status->st_mode)};
 }
 
 std::optional<CLISocketError> CLIServer::refusal(std::string_view socketPath) {
@@ -166,8 +166,7 @@ void CLIServer::bindReplacingStaleSocket(const FileDescriptor& socket, const Uni
     // A listener that is merely slow to take the probe is alive: only a
     // refused connection makes the file stale.
     if (SingleInstance::isAnotherInstanceRunning(place)) throw CLISocketError::alreadyRunning();
-    if (::unlinkat(place.folder(), place.name().c_str(), 0) < 0 && errno != ENOENT)
-        throw CLISocketError::posix("unlink", errno);
+    if (place.removeFile() < 0 && errno != ENOENT) throw CLISocketError::posix("unlink", errno);
     if (::bind(socket.get(), address.get(), address.length) < 0) throw CLISocketError::posix("bind", errno);
 }
 
@@ -261,8 +260,7 @@ void CLIServer::stop() {
     for (auto& [key, connection] : std::exchange(connections_, {})) connection->close();
     if (boundFile_ && place_) {
         const auto there = socketFileIdentity(*place_);
-        if (there && there->device == boundFile_->device && there->inode == boundFile_->inode)
-            ::unlinkat(place_->folder(), place_->name().c_str(), 0);
+        if (there && there->device == boundFile_->device && there->inode == boundFile_->inode) place_->removeFile();
     }
     boundFile_.reset();
     place_.reset();

@@ -56,10 +56,9 @@ struct FileID {
 };
 
 std::optional<FileID> socketFileID(const UnixSocketPlace& place) {
-    struct stat status {};
-    if (::fstatat(place.folder(), place.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) < 0 || !S_ISSOCK(status.st_mode))
-        return std::nullopt;
-    return FileID{status.st_dev, status.st_ino};
+    const auto status = place.fileStatus();
+    if (!status || !S_ISSOCK(status->st_mode)) return std::nullopt;
+    return FileID{status->st_dev, status->st_ino};
 }
 
 // Writes what the socket takes without blocking; a failure other than a
@@ -152,7 +151,7 @@ void MIDISocketBridge::State::open(FrameHandler handler) {
         removeSocketFile();
         throw MIDITransportError::posix(operation, error);
     };
-    if (::fchmodat(place->folder(), place->name().c_str(), 0600, 0) < 0) fail("chmod");
+    if (place->setFileMode(0600) < 0) fail("chmod");
     if (::listen(socket.get(), listenBacklog) < 0) fail("listen");
     const int flags = ::fcntl(socket.get(), F_GETFL);
     if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags | O_NONBLOCK) < 0) fail("fcntl");
@@ -185,14 +184,13 @@ void MIDISocketBridge::State::bindReplacingStaleSocket(const FileDescriptor& soc
     if (!socketFileID(place)) throw MIDITransportError::posix("bind", EADDRINUSE);
     // Someone answering, or too busy to answer in time, holds the ports.
     if (SingleInstance::isAnotherInstanceRunning(place)) throw MIDITransportError::portsBusy();
-    if (::unlinkat(place.folder(), place.name().c_str(), 0) < 0 && errno != ENOENT)
-        throw MIDITransportError::posix("unlink", errno);
+    if (place.removeFile() < 0 && errno != ENOENT) throw MIDITransportError::posix("unlink", errno);
     if (::bind(socket.get(), address.get(), address.length) < 0) throw MIDITransportError::posix("bind", errno);
 }
 
 void MIDISocketBridge::State::removeSocketFile() {
     // A newer bridge may have replaced the file meanwhile: leave that one.
-    if (place && boundFile && socketFileID(*place) == boundFile) ::unlinkat(place->folder(), place->name().c_str(), 0);
+    if (place && boundFile && socketFileID(*place) == boundFile) place->removeFile();
     boundFile.reset();
     place.reset();
 }

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/time.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -78,6 +79,16 @@ UnixSocketPlace UnixSocketPlace::in(FileDescriptor folder, std::string_view path
     check(path);
     return UnixSocketPlace(std::move(folder), std::string(path), fileName(path));
 }
+
+std::optional<struct stat> UnixSocketPlace::fileStatus() const {
+    struct stat status {};
+    if (::fstatat(folder_.get(), name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) < 0) return std::nullopt;
+    return status;
+}
+
+int UnixSocketPlace::removeFile() const { return ::unlinkat(folder_.get(), name_.c_str(), 0); }
+
+int UnixSocketPlace::setFileMode(mode_t mode) const { return ::fchmodat(folder_.get(), name_.c_str(), mode, 0); }
 
 FileDescriptor UnixSocket::makeStreamSocket() {
     ignoreBrokenPipeSignal();

@@ -71,11 +71,7 @@ TEST_F(CLIClientTest, AnAnswerLeavesBeforeTheLoopItEndsStops) {
 }
 
 TEST_F(CLIClientTest, NobodyListeningMeansTheAppIsNotRunning) {
-    {
-        auto stale = UnixSocket::makeStreamSocket();
-        const auto address = UnixSocket::address((dir / "stale.sock").string());
-        ASSERT_EQ(::bind(stale.get(), address.get(), address.length), 0);
-    }
+    test::leaveStaleSocket(dir / "stale.sock");
     const std::string tooLong = (dir / std::string(120, 'p')).string();
     const struct {
         const char* name;

@@ -173,13 +173,7 @@ TEST_F(CLIServerTest, OnlyASocketNobodyAnswersOnIsReplaced) {
         std::optional<CLISocketError> error;
     };
     const std::vector<Row> rows = {
-        {"a socket file left by a crashed app",
-         [&] {
-             auto socket = UnixSocket::makeStreamSocket();
-             const auto address = UnixSocket::address(socketPath.string());
-             ASSERT_EQ(::bind(socket.get(), address.get(), address.length), 0);
-         },
-         std::nullopt},
+        {"a socket file left by a crashed app", [&] { test::leaveStaleSocket(socketPath); }, std::nullopt},
         {"a live server",
          [&] {
              live.emplace(loop, socketPath.string(), "other-build", test::makeTestRouter(state));
@@ -228,11 +222,7 @@ TEST_F(CLIServerTest, ServesPathsLongerThanAnAddressHolds) {
         const auto path = test::pathOfLength(dir / std::to_string(bytes), "palette.sock", bytes);
         fs::create_directories(path.parent_path());
         ::chmod(path.parent_path().c_str(), 0755);
-        {  // left by a crashed app
-            auto stale = UnixSocket::makeStreamSocket();
-            const auto place = UnixSocketPlace::open(path.string());
-            ASSERT_EQ(::bind(stale.get(), place.address().get(), place.address().length), 0);
-        }
+        test::leaveStaleSocket(path);
         const auto descriptors = test::openDescriptorCount();
         CLIServer longServer(loop, path.string(), test::testBuild, test::makeTestRouter(state));
         longServer.start();

@@ -2,7 +2,6 @@
 
 #include "MIDITestSupport.hpp"
 #include "PaletteServices/MIDI/MIDITransportError.hpp"
-#include "PaletteServices/System/UnixSocket.hpp"
 #include "support/ServicesTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -188,14 +187,7 @@ TEST_F(MIDISocketBridgeTest, ALiveBridgeAtThePathMakesThePortsBusy) {
 }
 
 TEST_F(MIDISocketBridgeTest, AStaleSocketFileIsReplacedButNothingElseIs) {
-    {
-        // A socket file whose listener has gone.
-        FileDescriptor stale(::socket(AF_UNIX, SOCK_STREAM, 0));
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strcpy(address.sun_path, socketPath.c_str());
-        ASSERT_EQ(::bind(stale.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    }
+    test::leaveStaleSocket(socketPath);
     ASSERT_TRUE(fs::is_socket(socketPath));
     MIDISocketBridge bridge(socketPath);
     bridge.open(collector.handler());
@@ -219,11 +211,7 @@ TEST_F(MIDISocketBridgeTest, APathLongerThanAnAddressHoldsIsServed) {
         SCOPED_TRACE(bytes);
         const auto path = test::pathOfLength(folder / std::to_string(bytes), "midi.sock", bytes);
         fs::create_directories(path.parent_path());
-        {
-            auto stale = UnixSocket::makeStreamSocket();
-            const auto place = UnixSocketPlace::open(path.string());
-            ASSERT_EQ(::bind(stale.get(), place.address().get(), place.address().length), 0);
-        }
+        test::leaveStaleSocket(path);
         test::FrameCollector frames;
         MIDISocketBridge bridge(path);
         bridge.open(frames.handler());

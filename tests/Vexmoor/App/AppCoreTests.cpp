@@ -28,7 +28,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -153,8 +152,8 @@ TEST(AppCoreTest, RunsOnWithoutASocketAndSaysWhy) {
         // Common on Linux: the data folder linked to another disk.
         {"the data folder reached through a symbolic link",
          [](const std::filesystem::path& home) {
-             std::filesystem::create_directories(home / "other-disk" / "data");
-             std::filesystem::create_directory_symlink(home / "other-disk" / "data", home / "data");
+             std::filesystem::create_directories(home / "data");
+             test::moveBehindLink(home / "data", home / "other-disk" / "data");
              return AppPaths{home / "data"};
          },
          "insecureDirectory(", "the folder of its socket, “$DATA”, is a symbolic link."},
@@ -259,8 +258,7 @@ void answerQuitHolder(SettingsWindowController& settings, const QuitHolder& hold
         const auto role = answer == QuitAnswer::save      ? QMessageBox::AcceptRole
                           : answer == QuitAnswer::discard ? QMessageBox::DestructiveRole
                                                           : QMessageBox::RejectRole;
-        for (QAbstractButton* each : dialogs.front()->buttons())
-            if (dialogs.front()->buttonRole(each) == role) each->click();
+        settingskit::answer(*dialogs.front(), role);
         test::settleEvents();
         return;
     }
@@ -389,7 +387,8 @@ TEST(AppCoreTest, DemoHostRunsQuantizeForTheApp) {
     const auto node = test::nodeExecutable();
     if (!node) GTEST_SKIP() << "node.js is not on PATH: the demo host runs in node";
     const std::string source = VEXMOOR_SOURCE_DIR;
-    const std::string socketInDemo = "/home/.local/share/VexmoorDev/palette.sock";
+    // scripts/demo-home makes the demo's home in its folder's "home".
+    const std::string socketInDemo = "/home" + std::string(test::devSocketInHome);
     for (const std::size_t socketBytes : {std::size_t{0}, std::size_t{122}}) {
         SCOPED_TRACE(socketBytes ? "a socket path of 122 bytes" : "a short home");
         test::TempHome home;

@@ -373,6 +373,24 @@ void appProgramTypeUnsavedMacro(test::TestDisplay& user) {
     std::this_thread::sleep_for(300ms);
 }
 
+// A Quit picked by `pickQuit` over unsaved work asks first: the
+// unsaved-changes dialog opens with the focus and the app runs on. The
+// dialog, or none.
+std::optional<AppProgramWindow> appProgramQuitAsks(Display* x, test::ChildProcess& app,
+                                                   const std::filesystem::path& log,
+                                                   const std::function<void()>& pickQuit) {
+    const auto open = appProgramWindows(x);
+    pickQuit();
+    auto dialog = appProgramWaitForNewWindow(x, open, 5s);
+    EXPECT_TRUE(dialog) << "no unsaved-changes dialog";
+    if (dialog && !appProgramWaitFor([&] { return appProgramHasFocus(x, dialog->id); }, 5s)) {
+        ADD_FAILURE() << "the dialog has no focus";
+        dialog.reset();
+    }
+    EXPECT_FALSE(app.tryWait()) << "the app quit over unsaved work\n" << appProgramFileText(log);
+    return dialog;
+}
+
 // How many pixels of the window show the success toast's green check
 // mark: green well above red and blue.
 int appProgramGreenPixels(Display* x, const AppProgramWindow& window) {
@@ -506,12 +524,8 @@ TEST(E2EAppProgram, AQuitThatAskedEndsAfterDiscardChanges) {
     ASSERT_TRUE(appProgramWaitForFocusedWindow(x, "Vexmoor Settings", 5s)) << "the settings window shows";
     appProgramTypeUnsavedMacro(user);
 
-    const auto open = appProgramWindows(x);
-    user.tap(key(XK_q), {key(XK_Control_L)});
-    const auto dialog = appProgramWaitForNewWindow(x, open, 5s);
+    const auto dialog = appProgramQuitAsks(x, *app, log, [&] { user.tap(key(XK_q), {key(XK_Control_L)}); });
     ASSERT_TRUE(dialog) << "Ctrl+Q asked nothing";
-    ASSERT_TRUE(appProgramWaitFor([&] { return appProgramHasFocus(x, dialog->id); }, 5s));
-    EXPECT_FALSE(app->tryWait()) << "the app quit over unsaved work\n" << appProgramFileText(log);
     user.tap(key(XK_Tab));
     user.tap(key(XK_space));  // Discard Changes
     const auto exit = appProgramWaitExit(*app, 15s);
@@ -885,20 +899,9 @@ TEST(E2EAppProgram, TheHotKeyRunsQuantizeAndTheTrayMenuLeadsOn) {
     ASSERT_TRUE(settings) << "Settings… opened no settings window";
     appProgramTypeUnsavedMacro(user);
 
-    // Each Quit the user can pick asks first: the dialog opens and the app
-    // runs on. Returns the dialog, focused.
-    const auto quitAsks = [&](const char* which, const std::function<void()>& pickQuit) {
-        SCOPED_TRACE(which);
-        const auto open = appProgramWindows(x);
-        pickQuit();
-        auto dialog = appProgramWaitForNewWindow(x, open, 5s);
-        EXPECT_TRUE(dialog) << "no unsaved-changes dialog";
-        if (dialog && !appProgramWaitFor([&] { return appProgramHasFocus(x, dialog->id); }, 5s)) dialog.reset();
-        EXPECT_FALSE(app->tryWait()) << "the app quit over unsaved work\n" << appProgramFileText(log);
-        return dialog;
-    };
-    const auto appMenuDialog = quitAsks("the app menu's Quit", [&] { user.tap(key(XK_q), {key(XK_Control_L)}); });
-    ASSERT_TRUE(appMenuDialog);
+    // Each Quit the user can pick asks first.
+    const auto appMenuDialog = appProgramQuitAsks(x, *app, log, [&] { user.tap(key(XK_q), {key(XK_Control_L)}); });
+    ASSERT_TRUE(appMenuDialog) << "the app menu's Quit";
     user.tap(key(XK_Escape));  // Cancel: all stays as it was
     EXPECT_TRUE(appProgramWaitFor([&] { return !appProgramIsViewable(x, appMenuDialog->id); }, 5s));
     std::this_thread::sleep_for(300ms);
@@ -906,8 +909,8 @@ TEST(E2EAppProgram, TheHotKeyRunsQuantizeAndTheTrayMenuLeadsOn) {
     ASSERT_FALSE(app->tryWait()) << "Cancel quit the app\n" << appProgramFileText(log);
     EXPECT_TRUE(appProgramAnswers(*socket));
 
-    const auto trayDialog = quitAsks("the tray menu's Quit", [&] { useTrayMenu({XK_Up, XK_Return}); });
-    ASSERT_TRUE(trayDialog);
+    const auto trayDialog = appProgramQuitAsks(x, *app, log, [&] { useTrayMenu({XK_Up, XK_Return}); });
+    ASSERT_TRUE(trayDialog) << "the tray menu's Quit";
     user.tap(key(XK_Return));  // Save: stored, and the quit goes on, in order
     const auto exit = appProgramWaitExit(*app, 15s);
     ASSERT_TRUE(exit) << "Save did not carry the quit on\n" << appProgramFileText(log);
@@ -930,7 +933,8 @@ TEST(E2EAppProgram, TellsWhyItServesNoSocketAndServesADeepHome) {
     std::string why;
     auto server = test::XvfbServer::start(why);
     if (!server) GTEST_SKIP() << "no private X server: " << why;
-    const std::string socketInDemo = "/home/.local/share/VexmoorDev/palette.sock";
+    // scripts/demo-home makes the demo's home in its folder's "home".
+    const std::string socketInDemo = "/home" + std::string(test::devSocketInHome);
     for (const bool linked : {true, false}) {
         SCOPED_TRACE(linked ? "a linked data folder" : "a socket path of 122 bytes");
         test::TempHome home;
@@ -940,10 +944,7 @@ TEST(E2EAppProgram, TellsWhyItServesNoSocketAndServesADeepHome) {
         ASSERT_TRUE(socket) << "the demo home could not be made";
         const auto data = socket->parent_path();
         if (linked) {
-            const auto elsewhere = home.home() / "other-disk" / "VexmoorDev";
-            std::filesystem::create_directories(elsewhere.parent_path());
-            std::filesystem::rename(data, elsewhere);
-            std::filesystem::create_directory_symlink(elsewhere, data);
+            test::moveBehindLink(data, home.home() / "other-disk" / "VexmoorDev");
         } else {
             ASSERT_EQ(socket->string().size(), 122u);
         }

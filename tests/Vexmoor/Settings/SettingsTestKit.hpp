@@ -17,6 +17,9 @@
 #include "support/LearningTestSupport.hpp"
 #include "support/TestSupport.hpp"
 
+#include <QAbstractButton>
+#include <QMessageBox>
+
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -239,6 +242,12 @@ constexpr int tabWidthInWindow(int windowWidth) { return windowWidth - SettingsR
 // A tab's width in the window at its first width and at its narrowest.
 constexpr int firstTabWidth = tabWidthInWindow(SettingsWindowController::defaultWidth);
 constexpr int narrowestTabWidth = tabWidthInWindow(SettingsRootView::minimumContentSize.width());
+
+// Clicks the button of `question` that plays `role`, as the user answers.
+inline void answer(QMessageBox& question, QMessageBox::ButtonRole role) {
+    for (QAbstractButton* button : question.buttons())
+        if (question.buttonRole(button) == role) button->click();
+}
 
 // The interface in `language`, with its dates and numbers, from the
 // shipped translations as the app shows them at launch, while it lives.

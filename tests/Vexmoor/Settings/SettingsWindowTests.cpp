@@ -85,6 +85,17 @@ struct WindowRig {
 
     int quits = 0;  // the user's Quits the window let through
     void quit() { controller.closeForQuit([this] { ++quits; }); }
+    // Two Quits over unsaved work that `tab` holds: the window stays with
+    // `tab` shown, and nothing quits.
+    void quitTwiceOverWorkIn(SettingsTab tab) {
+        quit();
+        settingsTurn();
+        quit();
+        settingsTurn();
+        ASSERT_NE(controller.window(), nullptr);
+        EXPECT_EQ(quits, 0);
+        EXPECT_EQ(model().selectedTab(), tab);
+    }
 
     ~WindowRig() {
         if (controller.window()) controller.window()->close();
@@ -295,13 +306,7 @@ TEST(SettingsWindowTest, AUserQuitOverUnsavedWorkGoesAsTheAnswerSays) {
         }
         settingsTurn();
 
-        rig.quit();
-        settingsTurn();
-        rig.quit();
-        settingsTurn();
-        ASSERT_NE(rig.controller.window(), nullptr);
-        EXPECT_EQ(rig.quits, 0);
-        EXPECT_EQ(rig.model().selectedTab(), SettingsTab::macros);
+        ASSERT_NO_FATAL_FAILURE(rig.quitTwiceOverWorkIn(SettingsTab::macros));
         const auto dialogs = rig.controller.window()->findChildren<QMessageBox*>();
         ASSERT_EQ(dialogs.size(), 1) << "one question, however many Quits";
         EXPECT_TRUE(dialogs.front()->isVisible());
@@ -309,8 +314,7 @@ TEST(SettingsWindowTest, AUserQuitOverUnsavedWorkGoesAsTheAnswerSays) {
         if (c.diskRefuses)
             rig.engine->failures["saveMacro"] = std::make_exception_ptr(PersistenceError::io(
                 "write", "/home/u/.local/share/Vexmoor/.macros.json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp", ENOSPC));
-        for (QAbstractButton* button : dialogs.front()->buttons())
-            if (dialogs.front()->buttonRole(button) == c.answer) button->click();
+        settingskit::answer(*dialogs.front(), c.answer);
         settingsTurn();
 
         EXPECT_EQ(rig.quits, c.quits ? 1 : 0);
@@ -450,13 +454,7 @@ TEST(SettingsWindowTest, AUserQuitHeldByAnEditorSheetGoesAsTheSheetsAnswerSays) 
             rig.model().setSelectedTab(SettingsTab::general);  // the sheet goes with its tab
             settingsTurn();
 
-            rig.quit();
-            settingsTurn();
-            rig.quit();
-            settingsTurn();
-            ASSERT_NE(rig.controller.window(), nullptr);
-            EXPECT_EQ(rig.quits, 0);
-            EXPECT_EQ(rig.model().selectedTab(), sheet.tab);
+            ASSERT_NO_FATAL_FAILURE(rig.quitTwiceOverWorkIn(sheet.tab));
             ASSERT_NE(sheet.sheet(rig), nullptr);
             EXPECT_TRUE(sheet.sheet(rig)->isVisible());
             EXPECT_TRUE(rig.controller.window()->findChildren<QMessageBox*>().empty()) << "the sheet first";
@@ -477,8 +475,7 @@ TEST(SettingsWindowTest, AUserQuitHeldByAnEditorSheetGoesAsTheSheetsAnswerSays) 
                 EXPECT_EQ(rig.model().selectedTab(), SettingsTab::macros);
                 const auto dialogs = rig.controller.window()->findChildren<QMessageBox*>();
                 ASSERT_EQ(dialogs.size(), 1u) << "the macro work asks next";
-                for (QAbstractButton* button : dialogs.front()->buttons())
-                    if (dialogs.front()->buttonRole(button) == QMessageBox::AcceptRole) button->click();
+                settingskit::answer(*dialogs.front(), QMessageBox::AcceptRole);
                 settingsTurn();
                 EXPECT_EQ(rig.preview->macros().front().steps.size(), 2u);
             }

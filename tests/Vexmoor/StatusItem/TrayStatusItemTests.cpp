@@ -139,19 +139,11 @@ TEST(TrayStatusItemTest, TheIconFillsAndCentresInAnySlot) {
 namespace vexmoor {
 namespace {
 
-// The tray's icon and open menu in each state the user meets, one column
-// each, both appearances: the script missing, waiting for it, an outdated
-// one, a sequence running with its Stop, and a palette hot key another app
-// holds.
 // The disabled lines of the menu are its status, to be read: not in the
 // desktop's faded colour of a disabled control, whose grey on Qt's own
 // palette is (190,190,190) on white, under 2:1. Measured on the menu as
 // drawn, under Qt's own palette and the review desktops'.
 TEST(TrayStatusItemTest, TheStatusLinesReadLikeText) {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
     const struct {
         const char* name;
         QPalette palette;
@@ -187,15 +179,16 @@ TEST(TrayStatusItemTest, TheStatusLinesReadLikeText) {
                                 return a.second < b.second;
                             })->first);
         double ratio = 1;
-        for (const auto& [pixel, count] : counts) {
-            const double lg = luminance(ground), lt = luminance(QColor(pixel));
-            ratio = std::max(ratio, (std::max(lg, lt) + 0.05) / (std::min(lg, lt) + 0.05));
-        }
+        for (const auto& [pixel, count] : counts) ratio = std::max(ratio, test::contrastRatio(ground, QColor(pixel)));
         EXPECT_GE(ratio, 4.5) << "the status line on " << ground.name().toStdString();
         menu.hide();
     }
 }
 
+// The tray's icon and open menu in each state the user meets, one column
+// each, both appearances: the script missing, waiting for it, an outdated
+// one, a sequence running with its Stop, and a palette hot key another app
+// holds.
 TEST(TrayStatusItemTest, MenusOfEachStateInBothAppearances) {
     KeyCombo paletteKey{35, KeyModifiers::command() | KeyModifiers::shift() | KeyModifiers::control()};
     EngineStatus taken = trayTestStatus(ConnectionState::connected);

@@ -30,17 +30,6 @@
 namespace vexmoor {
 namespace {
 
-// WCAG's relative luminance and contrast ratio of two opaque colours.
-double styleLuminance(const QColor& color) {
-    const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
-double styleContrast(const QColor& a, const QColor& b) {
-    const double la = styleLuminance(a), lb = styleLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // `top` drawn over the opaque `bottom`.
 QColor styleOver(const QColor& top, const QColor& bottom) {
     const double a = top.alphaF();
@@ -77,9 +66,9 @@ TEST(AppColorsTest, WarningTextIsAsLegibleAsBodyTextOnEveryBackground) {
         const QColor warning = AppStyle::color(AppColor::orange, appearance);
         for (const auto& b : backgrounds) {
             SCOPED_TRACE(styleName(appearance) + ", " + b.name);
-            const double body =
-                styleContrast(styleOver(AppStyle::color(AppColor::label, appearance), b.background), b.background);
-            EXPECT_GE(styleContrast(warning, b.background), std::min(4.5, body));
+            const double body = test::contrastRatio(
+                styleOver(AppStyle::color(AppColor::label, appearance), b.background), b.background);
+            EXPECT_GE(test::contrastRatio(warning, b.background), std::min(4.5, body));
         }
         // Still orange: a saturated hue between red and yellow.
         EXPECT_GE(warning.hsvHue(), 15) << styleName(appearance);
@@ -180,7 +169,7 @@ TEST(AppColorsTest, EveryTextReadsOnEveryGroundItIsDrawnOn) {
         for (const Use& use : uses)
             for (const Ground& ground : use.grounds) {
                 ++pairs;
-                const double ratio = styleContrast(styleOver(use.color, ground.color), ground.color);
+                const double ratio = test::contrastRatio(styleOver(use.color, ground.color), ground.color);
                 if (ratio < 4.5)
                     failures.push_back(styleName(appearance) + ": " + use.text + " " + styleColorName(use.color) +
                                        " on " + ground.name + " " + styleColorName(ground.color) + ": " +

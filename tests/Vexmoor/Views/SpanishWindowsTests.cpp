@@ -447,8 +447,7 @@ struct SpanishSettingsRig {
         button(tab, "Import Profile…").click();
         test::settleEvents();
         QMessageBox& question = spanishShownOrThrow(tab.confirmation(), "question");
-        for (QAbstractButton* answer : question.buttons())
-            if (question.buttonRole(answer) == QMessageBox::AcceptRole) answer->click();
+        settingskit::answer(question, QMessageBox::AcceptRole);
         test::settleEvents();
         return spanishShownTexts(fileChooser());
     }
@@ -508,6 +507,15 @@ std::vector<std::string> cutChooserColumns(QFileDialog& chooser, const std::stri
     return fits ? std::vector<std::string>{} : cut;
 }
 
+// A file of `bytes` spaces at `file`, last modified at `modified`: a
+// profile for the file chooser to list with its details.
+void spanishDatedFile(const std::filesystem::path& file, std::size_t bytes, const QDateTime& modified) {
+    test::writeFile(file, std::string(bytes, ' '));
+    QFile dated(QString::fromStdString(file.string()));
+    if (!dated.open(QIODevice::ReadWrite) || !dated.setFileTime(modified, QFileDevice::FileModificationTime))
+        throw std::runtime_error(file.string() + " cannot be dated");
+}
+
 // An empty folder at the same path on every machine, for the file chooser
 // to show in its review image with a profile of its own: a temporary
 // folder's name changes from run to run, and so does the tests' home, where
@@ -539,10 +547,7 @@ public:
     // the folder.
     void add(const std::string& name, std::size_t bytes, const QDateTime& modified) {
         files_.push_back(name);
-        test::writeFile(path_ / name, std::string(bytes, ' '));
-        QFile file(QString::fromStdString((path_ / name).string()));
-        if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(modified, QFileDevice::FileModificationTime))
-            throw std::runtime_error(name + " cannot be dated");
+        spanishDatedFile(path_ / name, bytes, modified);
     }
 
 private:
@@ -859,11 +864,7 @@ TEST(SpanishWindowsTest, DatesAndNumbersAreWrittenAsInSpanish) {
          [&] {
              SpanishSettingsRig rig;
              const test::TempDir folder;
-             test::writeFile(folder / "Copia.json", std::string(3000, ' '));
-             QFile copy(QString::fromStdString((folder / "Copia.json").string()));
-             if (!copy.open(QIODevice::ReadWrite) || !copy.setFileTime(local, QFileDevice::FileModificationTime))
-                 throw std::runtime_error("the file's date cannot be set");
-             copy.close();
+             spanishDatedFile(folder / "Copia.json", 3000, local);
              AdvancedTab& tab = rig.open<AdvancedTab>("advanced");
              rig.button(tab, "Export Profile…").click();
              test::settleEvents();

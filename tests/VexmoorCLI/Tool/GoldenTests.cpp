@@ -91,11 +91,8 @@ TEST_P(GoldenCLITest, PrintsAndExitsAsRecorded) {
         } else if (verb == "locale") {
             options.locale = {first};
         } else if (verb == "linked") {
-            const fs::path elsewhere = home.path() / "other-disk" / data.filename();
             fs::create_directories(data);
-            fs::create_directories(elsewhere.parent_path());
-            fs::rename(data, elsewhere);
-            fs::create_directory_symlink(elsewhere, data);
+            test::moveBehindLink(data, home.path() / "other-disk" / data.filename());
         } else if (verb == "lock") {
             fs::create_directories(data);
             ::chmod(data.c_str(), 0700);

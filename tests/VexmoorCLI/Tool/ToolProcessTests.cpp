@@ -209,9 +209,7 @@ TEST_F(ToolProcessTest, AnAppRunningWithoutItsSocketKeepsItsFiles) {
     fs::create_directories(preferences);
     fs::copy(test::sourcePath("tests/fixtures/cubase-preferences"), preferences, fs::copy_options::recursive);
     const fs::path elsewhere = home.path() / "other-disk" / "VexmoorDev";
-    fs::create_directories(elsewhere.parent_path());
-    fs::rename(data, elsewhere);
-    fs::create_directory_symlink(elsewhere, data);
+    test::moveBehindLink(data, elsewhere);
     const auto contents = [&] {
         std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> files;
         for (const auto& entry : fs::recursive_directory_iterator(elsewhere))
