@@ -43,8 +43,6 @@ public:
     // The file `path` names, in `folder` already open on its folder (the
     // server opens it without following a link, to check it first).
     static UnixSocketPlace in(FileDescriptor folder, std::string_view path);
-    // The folder `path` names its file in: "." for a bare name.
-    static std::string folderOf(std::string_view path);
 
     const UnixSocketAddress& address() const { return address_; }
     // The file's name in the folder.

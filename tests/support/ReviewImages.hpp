@@ -29,6 +29,14 @@ inline QColor reviewWindowColor(Appearance appearance) {
     return appearance == Appearance::dark ? QColor(40, 40, 42) : QColor(246, 246, 246);
 }
 
+// `top` drawn over the opaque `bottom`.
+inline QColor over(const QColor& top, const QColor& bottom) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(static_cast<float>(top.redF() * a + bottom.redF() * (1 - a)),
+                            static_cast<float>(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            static_cast<float>(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
 // WCAG's contrast ratio of two opaque colours, from their relative
 // luminance: 4.5 is what body text needs.
 inline double contrastRatio(const QColor& a, const QColor& b) {

@@ -1,6 +1,7 @@
 #include "PaletteServices/IPC/CLIServer.hpp"
 
 #include "PaletteCore/CLI/CLILineFramer.hpp"
+#include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteCore/Support/Localization.hpp"
 #include "PaletteServices/IPC/CLIConnection.hpp"
 #include "PaletteServices/IPC/CLIOutputBudget.hpp"
@@ -23,8 +24,6 @@ namespace vexmoor {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path socketFolder(const std::string& socketPath) { return UnixSocketPlace::folderOf(socketPath); }
 
 // Creates the folder and its missing parents, each 0700.
 void createFolder(const fs::path& folder) {
@@ -127,7 +126,7 @@ std::optional<CLISocketError> CLIServer::refusal(std::string_view socketPath) {
     const std::string path(socketPath);
     try {
         UnixSocketPlace::check(path);
-        const auto folder = socketFolder(path);
+        const auto folder = fileio::folderOf(path);
         const auto descriptor = openFolder(folder);
         if (!descriptor) return std::nullopt;
         struct stat status {};
@@ -140,7 +139,7 @@ std::optional<CLISocketError> CLIServer::refusal(std::string_view socketPath) {
 }
 
 UnixSocketPlace CLIServer::preparePlace() const {
-    const auto folder = socketFolder(socketPath_);
+    const auto folder = fileio::folderOf(socketPath_);
     auto descriptor = openFolder(folder);
     if (!descriptor) {
         createFolder(folder);

@@ -1,5 +1,6 @@
 #include "PaletteServices/System/UnixSocket.hpp"
 
+#include "PaletteCore/Persistence/FileIO.hpp"
 #include "PaletteServices/System/CLISocketError.hpp"
 #include "PaletteServices/System/ProcessPolicy.hpp"
 
@@ -53,15 +54,9 @@ UnixSocketPlace::UnixSocketPlace(FileDescriptor folder, std::string path, std::s
     address_ = UnixSocket::address(std::string(throughFolderPrefix) + std::to_string(folder_.get()) + "/" + name_);
 }
 
-std::string UnixSocketPlace::folderOf(std::string_view path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string_view::npos) return ".";
-    return slash == 0 ? "/" : std::string(path.substr(0, slash));
-}
-
 UnixSocketPlace UnixSocketPlace::open(std::string_view path) {
     check(path);
-    FileDescriptor descriptor(::open(folderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor descriptor(::open(fileio::folderOf(std::string(path)).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!descriptor) throw CLISocketError::posix("open", errno);
     return in(std::move(descriptor), path);
 }

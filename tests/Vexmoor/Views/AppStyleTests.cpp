@@ -22,21 +22,12 @@
 #include <QStyleOptionSlider>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace vexmoor {
 namespace {
-
-// `top` drawn over the opaque `bottom`.
-QColor styleOver(const QColor& top, const QColor& bottom) {
-    const double a = top.alphaF();
-    return QColor::fromRgbF(static_cast<float>(top.redF() * a + bottom.redF() * (1 - a)),
-                            static_cast<float>(top.greenF() * a + bottom.greenF() * (1 - a)),
-                            static_cast<float>(top.blueF() * a + bottom.blueF() * (1 - a)));
-}
 
 QColor styleOpaque(QColor color) {
     color.setAlpha(255);
@@ -61,13 +52,13 @@ TEST(AppColorsTest, WarningTextIsAsLegibleAsBodyTextOnEveryBackground) {
             {"a window", desktop.color(QPalette::Window)},
             {"a list or a settings group", desktop.color(QPalette::Base)},
             {"the palette", panel},
-            {"the palette's selected row", styleOver(selection, panel)},
+            {"the palette's selected row", test::over(selection, panel)},
         };
         const QColor warning = AppStyle::color(AppColor::orange, appearance);
         for (const auto& b : backgrounds) {
             SCOPED_TRACE(styleName(appearance) + ", " + b.name);
             const double body = test::contrastRatio(
-                styleOver(AppStyle::color(AppColor::label, appearance), b.background), b.background);
+                test::over(AppStyle::color(AppColor::label, appearance), b.background), b.background);
             EXPECT_GE(test::contrastRatio(warning, b.background), std::min(4.5, body));
         }
         // Still orange: a saturated hue between red and yellow.
@@ -103,7 +94,7 @@ TEST(AppColorsTest, EveryTextReadsOnEveryGroundItIsDrawnOn) {
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         const auto over = [](const std::vector<Ground>& grounds, const QColor& fill, const std::string& what) {
             std::vector<Ground> out;
-            for (const auto& g : grounds) out.push_back({what + " on " + g.name, styleOver(fill, g.color)});
+            for (const auto& g : grounds) out.push_back({what + " on " + g.name, test::over(fill, g.color)});
             return out;
         };
         std::vector<Ground> windows{{"a chosen window", AppStyle::windowColor(appearance)}};
@@ -119,7 +110,7 @@ TEST(AppColorsTest, EveryTextReadsOnEveryGroundItIsDrawnOn) {
         for (const auto& [desktop, behind] :
              {std::pair{"black", QColor(0, 0, 0)}, std::pair{"white", QColor(255, 255, 255)}})
             panels.push_back({std::string("the palette over a ") + desktop + " desktop",
-                              styleOver(PaletteViews::materialColor(PaletteViews::material(appearance)), behind)});
+                              test::over(PaletteViews::materialColor(PaletteViews::material(appearance)), behind)});
         const auto bars = over(windows, BannerView::barColor(appearance), "the banner bar");
         const auto setupList = over(windows, OnboardingView::listGround(appearance), "the setup window's list");
         const auto currentStep = over(setupList, OnboardingStepLabel::currentFill(appearance), "the current step");
@@ -169,7 +160,7 @@ TEST(AppColorsTest, EveryTextReadsOnEveryGroundItIsDrawnOn) {
         for (const Use& use : uses)
             for (const Ground& ground : use.grounds) {
                 ++pairs;
-                const double ratio = test::contrastRatio(styleOver(use.color, ground.color), ground.color);
+                const double ratio = test::contrastRatio(test::over(use.color, ground.color), ground.color);
                 if (ratio < 4.5)
                     failures.push_back(styleName(appearance) + ": " + use.text + " " + styleColorName(use.color) +
                                        " on " + ground.name + " " + styleColorName(ground.color) + ": " +

@@ -359,9 +359,7 @@ QColor controlSymbolOver(const QIcon& icon, QIcon::Mode mode, const QColor& back
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (image.pixelColor(x, y).alpha() > ink.alpha()) ink = image.pixelColor(x, y);
-    const double a = ink.alphaF();
-    const auto mix = [a](int top, int bottom) { return static_cast<int>(std::lround(top * a + bottom * (1 - a))); };
-    return {mix(ink.red(), background.red()), mix(ink.green(), background.green()), mix(ink.blue(), background.blue())};
+    return test::over(ink, background);
 }
 
 int controlContrast(const QColor& a, const QColor& b) { return std::abs(qGray(a.rgb()) - qGray(b.rgb())); }
