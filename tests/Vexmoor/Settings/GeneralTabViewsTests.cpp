@@ -99,13 +99,8 @@ bool tabViewHasNote(QWidget& tab, const std::string& text) {
 
 void pressConfirmation(AdvancedTab& tab, const std::string& button) {
     ASSERT_NE(tab.confirmation(), nullptr);
-    for (auto* candidate : tab.confirmation()->buttons())
-        if (candidate->text().toStdString() == button) {
-            candidate->click();
-            test::settleEvents();
-            return;
-        }
-    FAIL() << "no button " << button;
+    ASSERT_TRUE(settingskit::answer(*tab.confirmation(), QString::fromStdString(button))) << "no button " << button;
+    test::settleEvents();
 }
 
 TEST(GeneralTabViewTest, ControlsActAtOnceAndNotesFollow) {

@@ -162,8 +162,7 @@ std::string diskFull(const fs::path& file) {
 // Answers a deletion's question with Delete.
 void refusedConfirmDeletion(RefusedRig& rig, QMessageBox* dialog) {
     if (!dialog) throw std::logic_error("no question asked");
-    for (QAbstractButton* button : dialog->buttons())
-        if (button->text() == "Delete") button->click();
+    settingskit::answer(*dialog, "Delete");
     rig.turn();
 }
 

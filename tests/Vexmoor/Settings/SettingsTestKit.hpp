@@ -243,10 +243,23 @@ constexpr int tabWidthInWindow(int windowWidth) { return windowWidth - SettingsR
 constexpr int firstTabWidth = tabWidthInWindow(SettingsWindowController::defaultWidth);
 constexpr int narrowestTabWidth = tabWidthInWindow(SettingsRootView::minimumContentSize.width());
 
-// Clicks the button of `question` that plays `role`, as the user answers.
-inline void answer(QMessageBox& question, QMessageBox::ButtonRole role) {
+// Clicks the button of `question` that plays `role`, or that reads
+// `text`, as the user answers; whether `question` has one.
+inline bool answer(QMessageBox& question, QMessageBox::ButtonRole role) {
     for (QAbstractButton* button : question.buttons())
-        if (question.buttonRole(button) == role) button->click();
+        if (question.buttonRole(button) == role) {
+            button->click();
+            return true;
+        }
+    return false;
+}
+inline bool answer(QMessageBox& question, const QString& text) {
+    for (QAbstractButton* button : question.buttons())
+        if (button->text() == text) {
+            button->click();
+            return true;
+        }
+    return false;
 }
 
 // The interface in `language`, with its dates and numbers, from the

@@ -226,8 +226,7 @@ TEST(SettingsWindowTest, TheCloseGuardRunsThroughTheMacrosDialog) {
     const auto answer = [&](const char* text) {
         QMessageBox* asked = dialog();
         ASSERT_NE(asked, nullptr);
-        for (QAbstractButton* button : asked->buttons())
-            if (button->text() == QString::fromUtf8(text)) button->click();
+        settingskit::answer(*asked, QString::fromUtf8(text));
         settingsTurn();
     };
 

@@ -509,8 +509,7 @@ TEST(PluginsTabViewTest, DeletingAChainAsksFirst) {
         if (c.answer && std::string_view(c.answer) == "Return") {
             QTest::keyClick(dialog, Qt::Key_Return);
         } else if (c.answer) {
-            for (QAbstractButton* button : dialog->buttons())
-                if (button->text() == c.answer) button->click();
+            settingskit::answer(*dialog, c.answer);
         } else {
             dialog->reject();
         }
