@@ -258,7 +258,7 @@ void answerQuitHolder(SettingsWindowController& settings, const QuitHolder& hold
         const auto role = answer == QuitAnswer::save      ? QMessageBox::AcceptRole
                           : answer == QuitAnswer::discard ? QMessageBox::DestructiveRole
                                                           : QMessageBox::RejectRole;
-        settingskit::answer(*dialogs.front(), role);
+        ASSERT_TRUE(settingskit::answer(*dialogs.front(), role));
         test::settleEvents();
         return;
     }

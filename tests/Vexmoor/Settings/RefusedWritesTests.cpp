@@ -162,7 +162,7 @@ std::string diskFull(const fs::path& file) {
 // Answers a deletion's question with Delete.
 void refusedConfirmDeletion(RefusedRig& rig, QMessageBox* dialog) {
     if (!dialog) throw std::logic_error("no question asked");
-    settingskit::answer(*dialog, "Delete");
+    if (!settingskit::answer(*dialog, "Delete")) throw std::logic_error("no Delete button");
     rig.turn();
 }
 

@@ -245,7 +245,7 @@ constexpr int narrowestTabWidth = tabWidthInWindow(SettingsRootView::minimumCont
 
 // Clicks the button of `question` that plays `role`, or that reads
 // `text`, as the user answers; whether `question` has one.
-inline bool answer(QMessageBox& question, QMessageBox::ButtonRole role) {
+[[nodiscard]] inline bool answer(QMessageBox& question, QMessageBox::ButtonRole role) {
     for (QAbstractButton* button : question.buttons())
         if (question.buttonRole(button) == role) {
             button->click();
@@ -253,7 +253,7 @@ inline bool answer(QMessageBox& question, QMessageBox::ButtonRole role) {
         }
     return false;
 }
-inline bool answer(QMessageBox& question, const QString& text) {
+[[nodiscard]] inline bool answer(QMessageBox& question, const QString& text) {
     for (QAbstractButton* button : question.buttons())
         if (button->text() == text) {
             button->click();

@@ -226,7 +226,7 @@ TEST(SettingsWindowTest, TheCloseGuardRunsThroughTheMacrosDialog) {
     const auto answer = [&](const char* text) {
         QMessageBox* asked = dialog();
         ASSERT_NE(asked, nullptr);
-        settingskit::answer(*asked, QString::fromUtf8(text));
+        ASSERT_TRUE(settingskit::answer(*asked, QString::fromUtf8(text))) << "no button " << text;
         settingsTurn();
     };
 
@@ -313,7 +313,7 @@ TEST(SettingsWindowTest, AUserQuitOverUnsavedWorkGoesAsTheAnswerSays) {
         if (c.diskRefuses)
             rig.engine->failures["saveMacro"] = std::make_exception_ptr(PersistenceError::io(
                 "write", "/home/u/.local/share/Vexmoor/.macros.json.6F9619FF-8B86-D011-B42D-00C04FC964FF.tmp", ENOSPC));
-        settingskit::answer(*dialogs.front(), c.answer);
+        ASSERT_TRUE(settingskit::answer(*dialogs.front(), c.answer));
         settingsTurn();
 
         EXPECT_EQ(rig.quits, c.quits ? 1 : 0);
@@ -474,7 +474,7 @@ TEST(SettingsWindowTest, AUserQuitHeldByAnEditorSheetGoesAsTheSheetsAnswerSays) 
                 EXPECT_EQ(rig.model().selectedTab(), SettingsTab::macros);
                 const auto dialogs = rig.controller.window()->findChildren<QMessageBox*>();
                 ASSERT_EQ(dialogs.size(), 1u) << "the macro work asks next";
-                settingskit::answer(*dialogs.front(), QMessageBox::AcceptRole);
+                ASSERT_TRUE(settingskit::answer(*dialogs.front(), QMessageBox::AcceptRole));
                 settingsTurn();
                 EXPECT_EQ(rig.preview->macros().front().steps.size(), 2u);
             }

@@ -509,7 +509,7 @@ TEST(PluginsTabViewTest, DeletingAChainAsksFirst) {
         if (c.answer && std::string_view(c.answer) == "Return") {
             QTest::keyClick(dialog, Qt::Key_Return);
         } else if (c.answer) {
-            settingskit::answer(*dialog, c.answer);
+            ASSERT_TRUE(settingskit::answer(*dialog, c.answer)) << "no button " << c.answer;
         } else {
             dialog->reject();
         }

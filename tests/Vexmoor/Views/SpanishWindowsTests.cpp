@@ -447,7 +447,7 @@ struct SpanishSettingsRig {
         button(tab, "Import Profile…").click();
         test::settleEvents();
         QMessageBox& question = spanishShownOrThrow(tab.confirmation(), "question");
-        settingskit::answer(question, QMessageBox::AcceptRole);
+        if (!settingskit::answer(question, QMessageBox::AcceptRole)) throw std::runtime_error("the question has no OK");
         test::settleEvents();
         return spanishShownTexts(fileChooser());
     }
