@@ -97,16 +97,6 @@ public:
     static std::optional<CLISocketError> refusal(std::string_view socketPath);
 
 private:
-    // The socket file as bound: a file put there later by someone else is
-    // not ours to delete.
-    struct FileIdentity {
-        dev_t device = 0;
-        ino_t inode = 0;
-        bool isSocket = false;
-    };
-
-    // What is at the socket's path now, not following a link.
-    static std::optional<FileIdentity> socketFileIdentity(const UnixSocketPlace& place);
     // The folder, made when missing, checked and made private, as the
     // place of the socket file.
     UnixSocketPlace preparePlace() const;
@@ -136,7 +126,8 @@ private:
     TimerHandle refusalLog_;
     // While running: the folder, which the file is removed from at stop.
     std::optional<UnixSocketPlace> place_;
-    std::optional<FileIdentity> boundFile_;
+    // The file as bound, the only one stop() removes.
+    std::optional<UnixSocketPlace::SocketFile> boundFile_;
     std::unordered_map<const CLIConnection*, std::shared_ptr<CLIConnection>> connections_;
 };
 

@@ -50,9 +50,16 @@ public:
     // Whether the address goes through the folder's descriptor.
     bool isThroughFolder() const { return address_.path() != path_; }
 
-    // What is at the file's place now, not following a link; none when
-    // nothing is there.
-    std::optional<struct stat> fileStatus() const;
+    // A socket file as it was bound: one put there later by someone else
+    // is not ours to delete.
+    struct SocketFile {
+        dev_t device = 0;
+        ino_t inode = 0;
+        friend bool operator==(const SocketFile&, const SocketFile&) = default;
+    };
+    // The socket file at the place now, not following a link; none when
+    // nothing, or something other than a socket, is there.
+    std::optional<SocketFile> socketFile() const;
     // As unlink(2) and chmod(2) of the file: -1 with errno on failure.
     int removeFile() const;
     int setFileMode(mode_t mode) const;

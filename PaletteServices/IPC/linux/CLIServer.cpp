@@ -101,7 +101,7 @@ void CLIServer::start() {
         const int flags = ::fcntl(socket.get(), F_GETFL);
         if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags | O_NONBLOCK) < 0)
             throw CLISocketError::posix("fcntl", errno);
-        boundFile_ = socketFileIdentity(place);
+        boundFile_ = place.socketFile();
         listener_ = std::move(socket);
         watchListener();
     } catch (...) {
@@ -114,12 +114,6 @@ void CLIServer::start() {
     }
     place_ = std::move(place);
     running_ = true;
-}
-
-std::optional<CLIServer::FileIdentity> CLIServer::socketFileIdentity(const UnixSocketPlace& place) {
-    const auto status = place.fileStatus();
-    if (!status) return std::nullopt;
-    return FileIdentity{.device = status->st_dev, .inode = status->st_ino, .isSocket = S_ISSOCK(status->st_mode)};
 }
 
 std::optional<CLISocketError> CLIServer::refusal(std::string_view socketPath) {
@@ -160,8 +154,7 @@ void CLIServer::bindReplacingStaleSocket(const FileDescriptor& socket, const Uni
     if (::bind(socket.get(), address.get(), address.length) == 0) return;
     if (errno != EADDRINUSE) throw CLISocketError::posix("bind", errno);
     // Only a socket file is ever replaced: anything else at the path stays.
-    const auto there = socketFileIdentity(place);
-    if (!there || !there->isSocket) throw CLISocketError::posix("bind", EADDRINUSE);
+    if (!place.socketFile()) throw CLISocketError::posix("bind", EADDRINUSE);
     // A listener that is merely slow to take the probe is alive: only a
     // refused connection makes the file stale.
     if (SingleInstance::isAnotherInstanceRunning(place)) throw CLISocketError::alreadyRunning();
@@ -257,10 +250,7 @@ void CLIServer::stop() {
     acceptWatch_.remove();
     listener_.reset();
     for (auto& [key, connection] : std::exchange(connections_, {})) connection->close();
-    if (boundFile_ && place_) {
-        const auto there = socketFileIdentity(*place_);
-        if (there && there->device == boundFile_->device && there->inode == boundFile_->inode) place_->removeFile();
-    }
+    if (boundFile_ && place_ && place_->socketFile() == boundFile_) place_->removeFile();
     boundFile_.reset();
     place_.reset();
 }

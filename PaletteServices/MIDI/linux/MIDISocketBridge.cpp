@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -48,18 +47,6 @@ struct Peer {
 
     std::size_t unsent() const { return pending.size() - pendingOffset; }
 };
-
-struct FileID {
-    dev_t device = 0;
-    ino_t inode = 0;
-    friend bool operator==(const FileID&, const FileID&) = default;
-};
-
-std::optional<FileID> socketFileID(const UnixSocketPlace& place) {
-    const auto status = place.fileStatus();
-    if (!status || !S_ISSOCK(status->st_mode)) return std::nullopt;
-    return FileID{status->st_dev, status->st_ino};
-}
 
 // Writes what the socket takes without blocking; a failure other than a
 // full buffer marks the peer broken.
@@ -117,7 +104,7 @@ struct MIDISocketBridge::State : std::enable_shared_from_this<MIDISocketBridge::
     // The socket's folder, held while open: a path of any length is bound
     // through it, and the file removed from it.
     std::optional<UnixSocketPlace> place;
-    std::optional<FileID> boundFile;
+    std::optional<UnixSocketPlace::SocketFile> boundFile;
     ReceiveThread thread;
 
     std::atomic<std::uint64_t> droppedIncoming{0};
@@ -144,7 +131,7 @@ void MIDISocketBridge::State::open(FrameHandler handler) {
     }
     bindReplacingStaleSocket(socket, *opened);
     place = std::move(opened);
-    boundFile = socketFileID(*place);
+    boundFile = place->socketFile();
 
     const auto fail = [&](const char* operation) {
         const int error = errno;
@@ -181,7 +168,7 @@ void MIDISocketBridge::State::bindReplacingStaleSocket(const FileDescriptor& soc
     if (::bind(socket.get(), address.get(), address.length) == 0) return;
     if (errno != EADDRINUSE) throw MIDITransportError::posix("bind", errno);
     // Only ever a socket file is replaced, never anything else at the path.
-    if (!socketFileID(place)) throw MIDITransportError::posix("bind", EADDRINUSE);
+    if (!place.socketFile()) throw MIDITransportError::posix("bind", EADDRINUSE);
     // Someone answering, or too busy to answer in time, holds the ports.
     if (SingleInstance::isAnotherInstanceRunning(place)) throw MIDITransportError::portsBusy();
     if (place.removeFile() < 0 && errno != ENOENT) throw MIDITransportError::posix("unlink", errno);
@@ -190,7 +177,7 @@ void MIDISocketBridge::State::bindReplacingStaleSocket(const FileDescriptor& soc
 
 void MIDISocketBridge::State::removeSocketFile() {
     // A newer bridge may have replaced the file meanwhile: leave that one.
-    if (place && boundFile && socketFileID(*place) == boundFile) place->removeFile();
+    if (place && boundFile && place->socketFile() == boundFile) place->removeFile();
     boundFile.reset();
     place.reset();
 }

@@ -75,10 +75,11 @@ UnixSocketPlace UnixSocketPlace::in(FileDescriptor folder, std::string_view path
     return UnixSocketPlace(std::move(folder), std::string(path), fileName(path));
 }
 
-std::optional<struct stat> UnixSocketPlace::fileStatus() const {
+std::optional<UnixSocketPlace::SocketFile> UnixSocketPlace::socketFile() const {
     struct stat status {};
-    if (::fstatat(folder_.get(), name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) < 0) return std::nullopt;
-    return status;
+    if (::fstatat(folder_.get(), name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) < 0 || !S_ISSOCK(status.st_mode))
+        return std::nullopt;
+    return SocketFile{.device = status.st_dev, .inode = status.st_ino};
 }
 
 int UnixSocketPlace::removeFile() const { return ::unlinkat(folder_.get(), name_.c_str(), 0); }
