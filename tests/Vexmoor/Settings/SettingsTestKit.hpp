@@ -243,6 +243,13 @@ constexpr int tabWidthInWindow(int windowWidth) { return windowWidth - SettingsR
 constexpr int firstTabWidth = tabWidthInWindow(SettingsWindowController::defaultWidth);
 constexpr int narrowestTabWidth = tabWidthInWindow(SettingsRootView::minimumContentSize.width());
 
+// The button of `question` that reads `text`, or none.
+inline QAbstractButton* buttonReading(QMessageBox& question, const QString& text) {
+    for (QAbstractButton* button : question.buttons())
+        if (button->text() == text) return button;
+    return nullptr;
+}
+
 // Clicks the button of `question` that plays `role`, or that reads
 // `text`, as the user answers; whether `question` has one.
 [[nodiscard]] inline bool answer(QMessageBox& question, QMessageBox::ButtonRole role) {
@@ -254,12 +261,9 @@ constexpr int narrowestTabWidth = tabWidthInWindow(SettingsRootView::minimumCont
     return false;
 }
 [[nodiscard]] inline bool answer(QMessageBox& question, const QString& text) {
-    for (QAbstractButton* button : question.buttons())
-        if (button->text() == text) {
-            button->click();
-            return true;
-        }
-    return false;
+    QAbstractButton* button = buttonReading(question, text);
+    if (button) button->click();
+    return button != nullptr;
 }
 
 // The interface in `language`, with its dates and numbers, from the

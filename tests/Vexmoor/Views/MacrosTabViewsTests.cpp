@@ -78,9 +78,7 @@ struct MacrosViewRig {
         return names;
     }
     static QPushButton* button(QMessageBox& dialog, const char* text) {
-        for (QAbstractButton* b : dialog.buttons())
-            if (b->text() == QString::fromUtf8(text)) return qobject_cast<QPushButton*>(b);
-        return nullptr;
+        return qobject_cast<QPushButton*>(settingskit::buttonReading(dialog, QString::fromUtf8(text)));
     }
     MacroStepRow& row(int index) {
         auto& list = editor().stepList();
