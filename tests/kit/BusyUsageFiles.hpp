@@ -36,7 +36,7 @@ private:
     std::promise<void> entered_;
     std::future<void> holding_ = entered_.get_future();
     std::promise<void> release_;
-    std::shared_future<void> released_ = release_.get_future().share();
+    std::future<void> released_ = release_.get_future();
     std::thread holder_;
 };
 
