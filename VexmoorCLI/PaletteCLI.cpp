@@ -246,13 +246,15 @@ CLIExitCode PaletteCLI::findOffline(const ParsedCommand& parsed, OutputRenderer&
         return fail(output, error);
     }
     if (const auto* unusable = std::get_if<OfflineFind::UnusableCache>(&found)) {
+        const bool missing = *unusable == OfflineFind::UnusableCache::missing;
         // Not "not running": the app runs, only its socket is missing.
         if (appWithoutSocket)
-            output.failure("noControlSocket", *appWithoutSocket);
+            output.failure("noControlSocket", *appWithoutSocket + " " +
+                                                  (missing ? CLIErrorText::noCatalogCacheEither()
+                                                           : CLIErrorText::damagedCatalogCacheEither()));
         else
-            output.failure("appNotRunning", *unusable == OfflineFind::UnusableCache::missing
-                                                ? CLIErrorText::noCatalogCache()
-                                                : CLIErrorText::damagedCatalogCache());
+            output.failure("appNotRunning",
+                           missing ? CLIErrorText::noCatalogCache() : CLIErrorText::damagedCatalogCache());
         return CLIExitCode::appNotRunning;
     }
     const JSONValue value = JSONValue::encoding(std::get<CLIFindResult>(found));

@@ -162,4 +162,10 @@ std::string damagedCatalogCache() {
         "which rebuilds it.");
 }
 
+std::string noCatalogCacheEither() { return L("There is no catalog cache to search without the socket either."); }
+
+std::string damagedCatalogCacheEither() {
+    return L("Its catalog cache is damaged, so there is nothing to search without the socket either.");
+}
+
 }  // namespace vexmoor::CLIErrorText

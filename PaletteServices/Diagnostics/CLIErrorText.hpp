@@ -35,5 +35,8 @@ CLIError queryTooLong(std::int64_t bytes, std::int64_t limit);
 // the newest one cannot be read or decoded.
 std::string noCatalogCache();
 std::string damagedCatalogCache();
+// The same, said after the sentence that Vexmoor runs without its socket.
+std::string noCatalogCacheEither();
+std::string damagedCatalogCacheEither();
 
 }  // namespace vexmoor::CLIErrorText

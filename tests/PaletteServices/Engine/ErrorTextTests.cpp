@@ -262,6 +262,14 @@ TEST(ErrorTextTest, TheControlSocketsFailuresSayWhatToDoInBothLanguages) {
          "which rebuilds it.",
          "Vexmoor no está abierto y su caché del catálogo está dañada, así que no hay nada en lo que buscar: abre "
          "Vexmoor, que la reconstruye."},
+        {"offline find without a catalog cache beside an app without its socket",
+         [] { return CLIErrorText::noCatalogCacheEither(); },
+         "There is no catalog cache to search without the socket either.",
+         "Tampoco hay caché del catálogo en la que buscar sin el socket."},
+        {"offline find with a damaged catalog cache beside an app without its socket",
+         [] { return CLIErrorText::damagedCatalogCacheEither(); },
+         "Its catalog cache is damaged, so there is nothing to search without the socket either.",
+         "Su caché del catálogo está dañada, así que tampoco hay nada en lo que buscar sin el socket."},
     };
     {
         const EnglishTexts english;
